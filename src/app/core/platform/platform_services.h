@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+class QWidget;
+
+// The services the host program registers at start. The app reaches the
+// desktop only through these, so tests can put fakes in their place.
+
+class WindowService {
+public:
+    virtual ~WindowService() = default;
+    // Size, centre and show the main window with a normal title bar, then focus it.
+    virtual void applyInitialGeometry(QWidget *window, const QSize &size) = 0;
+    virtual void setPreventClose(bool prevent) = 0;
+    virtual bool preventClose() const = 0;
+    virtual void closeWindow(QWidget *window) = 0;
+};
+
+class ScreenService {
+public:
+    virtual ~ScreenService() = default;
+    virtual QRect primaryScreenGeometry() const = 0;
+};
+
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    virtual QString openFile(QWidget *parent, const QString &title, const QString &filter) = 0;
+    virtual QString saveFile(QWidget *parent, const QString &title, const QString &suggested) = 0;
+    virtual QString pickFolder(QWidget *parent, const QString &title) = 0;
+};
+
+class PrintService {
+public:
+    virtual ~PrintService() = default;
+    // Shows the system's print dialog for the PDF; false when it was cancelled or failed.
+    virtual bool printPdf(QWidget *parent, const QString &pdfPath) = 0;
+};
+
+class UrlLauncher {
+public:
+    virtual ~UrlLauncher() = default;
+    virtual bool openUrl(const QUrl &url) = 0;
+};
+
+class SoundService {
+public:
+    virtual ~SoundService() = default;
+    virtual void playNotification() = 0;
+};
+
+class ConnectivityService {
+public:
+    virtual ~ConnectivityService() = default;
+    // True when a mobile, Wi-Fi or Ethernet connection is up.
+    virtual bool isOnline() const = 0;
+};
+
+class SingleInstanceService {
+public:
+    virtual ~SingleInstanceService() = default;
+    // True for the first running instance of the program.
+    virtual bool isFirstInstance() = 0;
+};
+
+// Registry of the services; the host fills it before calling the app's entry.
+class PlatformServices {
+public:
+    static WindowService *window();
+    static ScreenService *screen();
+    static FileDialogService *fileDialogs();
+    static PrintService *printing();
+    static UrlLauncher *urls();
+    static SoundService *sound();
+    static ConnectivityService *connectivity();
+    static SingleInstanceService *singleInstance();
+
+    static void setWindow(std::unique_ptr<WindowService> s);
+    static void setScreen(std::unique_ptr<ScreenService> s);
+    static void setFileDialogs(std::unique_ptr<FileDialogService> s);
+    static void setPrinting(std::unique_ptr<PrintService> s);
+    static void setUrls(std::unique_ptr<UrlLauncher> s);
+    static void setSound(std::unique_ptr<SoundService> s);
+    static void setConnectivity(std::unique_ptr<ConnectivityService> s);
+    static void setSingleInstance(std::unique_ptr<SingleInstanceService> s);
+    static void clear();
+};

@@ -1,0 +1,73 @@
+#include "core/utils/rounding.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Exact decimal digits of |x| (glibc prints the exact binary value), then a
+// manual round half away from zero at the wanted position.
+std::string roundedDigits(double x, int decimals)
+{
+    constexpr int kExtra = 60; // far more digits than any tie decision needs
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals + kExtra, std::fabs(x));
+    std::string s(buf);
+    const auto dot = s.find('.');
+    std::string intPart = s.substr(0, dot);
+    std::string frac = s.substr(dot + 1);
+    std::string kept = intPart + frac.substr(0, static_cast<size_t>(decimals));
+    const bool roundUp = frac[static_cast<size_t>(decimals)] >= '5';
+    if (roundUp) {
+        int i = static_cast<int>(kept.size()) - 1;
+        while (i >= 0) {
+            if (kept[static_cast<size_t>(i)] == '9') {
+                kept[static_cast<size_t>(i)] = '0';
+                --i;
+            } else {
+                ++kept[static_cast<size_t>(i)];
+                break;
+            }
+        }
+        if (i < 0)
+            kept.insert(kept.begin(), '1');
+    }
+    std::string out = kept.substr(0, kept.size() - static_cast<size_t>(decimals));
+    if (decimals > 0)
+        out += "." + kept.substr(kept.size() - static_cast<size_t>(decimals));
+    return out;
+}
+
+} // namespace
+
+QString Rounding::toFixed(double x, int decimals)
+{
+    if (std::isnan(x))
+        return QStringLiteral("NaN");
+    if (std::isinf(x))
+        return x > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    if (decimals < 0)
+        decimals = 0;
+    QString text = QString::fromStdString(roundedDigits(x, decimals));
+    if (x < 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+double Rounding::r2(double x)
+{
+    if (!std::isfinite(x))
+        return x;
+    return QString::fromStdString(roundedDigits(x, 2)).toDouble() * (std::signbit(x) ? -1.0 : 1.0);
+}
+
+double Rounding::r2OrZero(double x)
+{
+    return std::isnan(x) ? 0.0 : r2(x);
+}
+
+long long Rounding::roundHalfAwayFromZero(double x)
+{
+    return static_cast<long long>(std::llround(x));
+}

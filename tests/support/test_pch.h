@@ -1,0 +1,13 @@
+#pragma once
+#include <QtCore>
+#include <QtGui>
+#include <QtWidgets>
+#include <QtNetwork>
+#include <QtTest>
+#include <QCoroTask>
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+#include <QCoroSignal>
+#include <functional>
+#include <memory>
+#include <optional>
