@@ -1,9 +1,125 @@
+#include "backend_settings.h"
+#include "database.h"
+#include "handlers.h"
+#include "seed_loader.h"
+#include "server.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#ifndef BRIVANA_SOURCE_SEED_DIR
+#define BRIVANA_SOURCE_SEED_DIR ""
+#endif
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so the database closes cleanly.
+bool installSignalHandlers(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        notifier->setEnabled(false);
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+QString defaultSeedDir()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("seed"));
+    if (QDir(beside).exists())
+        return beside;
+    return QStringLiteral(BRIVANA_SOURCE_SEED_DIR);
+}
+
+QHostAddress hostAddress(const QString &host)
+{
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return QHostAddress(QHostAddress::LocalHost);
+    return QHostAddress(host);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::fprintf(stdout, "placeholder\n");
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("brivana_backend_server"));
+
+    const QString defaultDb = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                                  .filePath(QStringLiteral("brivana_backend.sqlite3"));
+    QString error;
+    const auto settings = BackendSettings::parse(QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment(),
+                                                 defaultDb, defaultSeedDir(), &error);
+    if (!settings) {
+        std::fprintf(stderr, "brivana_backend_server: %s\n%s", qPrintable(error), qPrintable(BackendSettings::usage()));
+        return 2;
+    }
+    if (settings->showHelp) {
+        std::fprintf(stdout, "%s", qPrintable(BackendSettings::usage()));
+        return 0;
+    }
+    const QHostAddress address = hostAddress(settings->host);
+    if (address.isNull()) {
+        std::fprintf(stderr, "brivana_backend_server: not a listen address: %s\n", qPrintable(settings->host));
+        return 2;
+    }
+
+    Database db;
+    try {
+        db.open(settings->dbPath);
+        if (settings->seed) {
+            const int written = SeedLoader::loadIfEmpty(db, settings->seedDir);
+            if (written > 0)
+                std::fprintf(stderr, "brivana_backend_server: demo data loaded (%d records)\n", written);
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "brivana_backend_server: %s\n", e.what());
+        return 1;
+    }
+
+    BackendServer server(db);
+    registerAllHandlers(server);
+    const quint16 port = server.listen(address, settings->port);
+    if (port == 0) {
+        std::fprintf(stderr, "brivana_backend_server: cannot listen on %s port %u\n", qPrintable(settings->host),
+                     static_cast<unsigned>(settings->port));
+        return 1;
+    }
+    if (!installSignalHandlers(app))
+        std::fprintf(stderr, "brivana_backend_server: cannot install signal handlers\n");
+
+    const QString shownHost = address.protocol() == QAbstractSocket::IPv6Protocol
+                                  ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                                  : address.toString();
+    std::fprintf(stdout, "brivana_backend_server listening on http://%s:%u/\n", qPrintable(shownHost),
+                 static_cast<unsigned>(port));
+    std::fflush(stdout);
+
+    const int rc = app.exec();
+    db.close();
+    return rc;
 }

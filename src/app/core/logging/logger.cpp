@@ -58,8 +58,16 @@ QString Logger::addDateTimeToLogMessage(const QString &message)
     using namespace std::chrono;
     const auto now = system_clock::now();
     const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count();
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
-    QString stamp = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // Local-time conversion is slow; it changes only once a second.
+    static qint64 cachedSecond = -1;
+    static QString cachedStamp;
+    const qint64 second = micros / 1000000;
+    if (second != cachedSecond) {
+        cachedSecond = second;
+        cachedStamp = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    QString stamp = cachedStamp + QLatin1Char('.')
+        + QStringLiteral("%1").arg(static_cast<int>((micros / 1000) % 1000), 3, 10, QLatin1Char('0'));
     if (const int us = static_cast<int>(micros % 1000); us != 0)
         stamp += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
     return stamp + QLatin1Char(' ') + message;

@@ -33,9 +33,12 @@ std::string roundedDigits(double x, int decimals)
         if (i < 0)
             kept.insert(kept.begin(), '1');
     }
-    std::string out = kept.substr(0, kept.size() - static_cast<size_t>(decimals));
-    if (decimals > 0)
-        out += "." + kept.substr(kept.size() - static_cast<size_t>(decimals));
+    const size_t wholeDigits = kept.size() - static_cast<size_t>(decimals);
+    std::string out(kept, 0, wholeDigits);
+    if (decimals > 0) {
+        out.push_back('.');
+        out.append(kept, wholeDigits, std::string::npos);
+    }
     return out;
 }
 

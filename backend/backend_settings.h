@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// How the stand-in service is started: command-line options over environment
+// variables over defaults.
+struct BackendSettings {
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 8765; // 0 picks a free port
+    QString dbPath;
+    bool seed = true;
+    QString seedDir;
+    bool showHelp = false;
+
+    // defaultDbPath and defaultSeedDir apply when neither an option nor a variable names them.
+    // Returns nothing and sets error for an unknown option or a bad value.
+    static std::optional<BackendSettings> parse(const QStringList &arguments, const QProcessEnvironment &env,
+                                                const QString &defaultDbPath, const QString &defaultSeedDir,
+                                                QString *error);
+    static QString usage();
+};

@@ -1,0 +1,440 @@
+#include "database.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+QString toText(const QJsonObject &doc)
+{
+    return QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject objectFromText(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QVariant nullableText(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+} // namespace
+
+const char *tableName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Entities: return "entities";
+    case Kind::Stores: return "stores";
+    case Kind::Users: return "users";
+    case Kind::PosTerminals: return "pos_terminals";
+    case Kind::Skus: return "skus";
+    case Kind::InventoryBatches: return "inventory_batches";
+    case Kind::Sales: return "sales";
+    case Kind::Purchases: return "purchases";
+    case Kind::Suppliers: return "suppliers";
+    case Kind::Customers: return "customers";
+    case Kind::Doctors: return "doctors";
+    case Kind::Drafts: return "drafts";
+    case Kind::ShortcutTemplates: return "shortcut_templates";
+    case Kind::UiRoleControls: return "ui_role_controls";
+    case Kind::ReportDefinitions: return "report_definitions";
+    }
+    throw DbError("unknown record kind");
+}
+
+const QList<Kind> &allKinds()
+{
+    static const QList<Kind> kinds{Kind::Entities,         Kind::Stores,           Kind::Users,
+                                   Kind::PosTerminals,     Kind::Skus,             Kind::InventoryBatches,
+                                   Kind::Sales,            Kind::Purchases,        Kind::Suppliers,
+                                   Kind::Customers,        Kind::Doctors,          Kind::Drafts,
+                                   Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions};
+    return kinds;
+}
+
+QString nowIsoUtc()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+qint64 nowEpochSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+Database::Database()
+    : m_connectionName(QStringLiteral("brivana_backend_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const QString &path)
+{
+    close();
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw DbError("cannot create the folder of the database file " + info.absolutePath().toStdString());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(info.absoluteFilePath());
+        if (!db.open()) {
+            const QString error = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw DbError("cannot open the database file " + info.absoluteFilePath().toStdString() + ": " +
+                          error.toStdString());
+        }
+    }
+    m_path = info.absoluteFilePath();
+    try {
+        run(QStringLiteral("PRAGMA foreign_keys = ON"), {});
+        run(QStringLiteral("PRAGMA journal_mode = WAL"), {});
+        // Each answered write is on disk before the reply goes out.
+        run(QStringLiteral("PRAGMA synchronous = FULL"), {});
+        run(QStringLiteral("PRAGMA busy_timeout = 5000"), {});
+        createSchema();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_path.clear();
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+bool Database::ping()
+{
+    try {
+        auto q = run(QStringLiteral("SELECT 1"), {});
+        return q.next() && q.value(0).toInt() == 1;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+QSqlQuery Database::run(const QString &sql, const QVariantList &values)
+{
+    if (!isOpen())
+        throw DbError("the database is not open");
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.prepare(sql))
+        throw DbError("cannot prepare statement: " + query.lastError().text().toStdString());
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DbError("statement failed: " + query.lastError().text().toStdString());
+    return query;
+}
+
+void Database::begin()
+{
+    if (!QSqlDatabase::database(m_connectionName, false).transaction())
+        throw DbError("cannot begin a transaction");
+}
+
+void Database::commit()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.commit()) {
+        const QString error = db.lastError().text();
+        db.rollback();
+        throw DbError("cannot commit: " + error.toStdString());
+    }
+}
+
+void Database::rollback()
+{
+    QSqlDatabase::database(m_connectionName, false).rollback();
+}
+
+void Database::createSchema()
+{
+    transaction([this] {
+        run(QStringLiteral("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)"), {});
+        for (Kind kind : allKinds()) {
+            const QString table = QString::fromLatin1(tableName(kind));
+            QString extra;
+            if (kind == Kind::Users)
+                extra = QStringLiteral(", password_hash TEXT NOT NULL DEFAULT ''");
+            run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
+                               "id TEXT PRIMARY KEY, store_id TEXT, entity_id TEXT, kind TEXT, "
+                               "doc TEXT NOT NULL CHECK (json_valid(doc)), updated_at TEXT NOT NULL%2)")
+                    .arg(table, extra),
+                {});
+            run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_store ON %1 (store_id)").arg(table), {});
+            run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_entity ON %1 (entity_id)").arg(table), {});
+        }
+        run(QStringLiteral("CREATE INDEX IF NOT EXISTS users_phone ON users (json_extract(doc, '$.phoneNumber'))"),
+            {});
+        run(QStringLiteral("CREATE TABLE IF NOT EXISTS config_documents ("
+                           "key TEXT NOT NULL, scope TEXT NOT NULL, is_public INTEGER NOT NULL DEFAULT 0, "
+                           "doc TEXT NOT NULL CHECK (json_valid(doc)), updated_at TEXT NOT NULL, "
+                           "PRIMARY KEY (scope, key))"),
+            {});
+        run(QStringLiteral("CREATE TABLE IF NOT EXISTS sessions ("
+                           "token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, "
+                           "created_at INTEGER NOT NULL, last_seen_at INTEGER NOT NULL)"),
+            {});
+        run(QStringLiteral("CREATE INDEX IF NOT EXISTS sessions_user ON sessions (user_id)"), {});
+        const auto version = meta(QStringLiteral("schema_version"));
+        if (!version)
+            setMeta(QStringLiteral("schema_version"), QString::number(kSchemaVersion));
+        else if (version->toInt() > kSchemaVersion)
+            throw DbError("the database file was written by a newer version of this program");
+    });
+}
+
+StoredDocument Database::documentFromRow(const QSqlQuery &query)
+{
+    StoredDocument record;
+    record.id = query.value(0).toString();
+    record.storeID = query.value(1).toString();
+    record.entityID = query.value(2).toString();
+    record.kind = query.value(3).toString();
+    record.doc = objectFromText(query.value(4).toString());
+    return record;
+}
+
+void Database::put(Kind kind, const StoredDocument &record)
+{
+    if (kind == Kind::Users)
+        throw DbError("users are written with putUser");
+    if (record.id.isEmpty())
+        throw DbError("a record needs an id");
+    run(QStringLiteral("INSERT INTO %1 (id, store_id, entity_id, kind, doc, updated_at) VALUES (?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT(id) DO UPDATE SET store_id = excluded.store_id, entity_id = excluded.entity_id, "
+                       "kind = excluded.kind, doc = excluded.doc, updated_at = excluded.updated_at")
+            .arg(QString::fromLatin1(tableName(kind))),
+        {record.id, nullableText(record.storeID), nullableText(record.entityID), nullableText(record.kind),
+         toText(record.doc), nowIsoUtc()});
+}
+
+std::optional<StoredDocument> Database::get(Kind kind, const QString &id)
+{
+    auto q = run(QStringLiteral("SELECT id, store_id, entity_id, kind, doc FROM %1 WHERE id = ?")
+                     .arg(QString::fromLatin1(tableName(kind))),
+                 {id});
+    if (!q.next())
+        return std::nullopt;
+    return documentFromRow(q);
+}
+
+std::optional<StoredDocument> Database::getInStore(Kind kind, const QString &id, const QString &storeID)
+{
+    auto q = run(QStringLiteral("SELECT id, store_id, entity_id, kind, doc FROM %1 WHERE id = ? AND store_id = ?")
+                     .arg(QString::fromLatin1(tableName(kind))),
+                 {id, storeID});
+    if (!q.next())
+        return std::nullopt;
+    return documentFromRow(q);
+}
+
+QList<StoredDocument> Database::listByStore(Kind kind, const QString &storeID)
+{
+    auto q = run(QStringLiteral("SELECT id, store_id, entity_id, kind, doc FROM %1 WHERE store_id = ? ORDER BY rowid")
+                     .arg(QString::fromLatin1(tableName(kind))),
+                 {storeID});
+    QList<StoredDocument> out;
+    while (q.next())
+        out.append(documentFromRow(q));
+    return out;
+}
+
+QList<StoredDocument> Database::listByEntity(Kind kind, const QString &entityID)
+{
+    auto q = run(QStringLiteral("SELECT id, store_id, entity_id, kind, doc FROM %1 WHERE entity_id = ? ORDER BY rowid")
+                     .arg(QString::fromLatin1(tableName(kind))),
+                 {entityID});
+    QList<StoredDocument> out;
+    while (q.next())
+        out.append(documentFromRow(q));
+    return out;
+}
+
+QList<StoredDocument> Database::listAll(Kind kind)
+{
+    auto q = run(QStringLiteral("SELECT id, store_id, entity_id, kind, doc FROM %1 ORDER BY rowid")
+                     .arg(QString::fromLatin1(tableName(kind))),
+                 {});
+    QList<StoredDocument> out;
+    while (q.next())
+        out.append(documentFromRow(q));
+    return out;
+}
+
+bool Database::remove(Kind kind, const QString &id, const QString &storeID)
+{
+    auto q = run(QStringLiteral("DELETE FROM %1 WHERE id = ? AND store_id = ?").arg(QString::fromLatin1(tableName(kind))),
+                 {id, storeID});
+    return q.numRowsAffected() > 0;
+}
+
+qint64 Database::count(Kind kind)
+{
+    auto q = run(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(tableName(kind))), {});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+void Database::putUser(const StoredDocument &user, const QString &passwordHash)
+{
+    if (user.id.isEmpty())
+        throw DbError("a user needs an id");
+    run(QStringLiteral("INSERT INTO users (id, store_id, entity_id, kind, doc, updated_at, password_hash) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET store_id = excluded.store_id, "
+                       "entity_id = excluded.entity_id, kind = excluded.kind, doc = excluded.doc, "
+                       "updated_at = excluded.updated_at, password_hash = excluded.password_hash"),
+        {user.id, nullableText(user.storeID), nullableText(user.entityID), nullableText(user.kind), toText(user.doc),
+         nowIsoUtc(), passwordHash});
+}
+
+std::optional<Database::UserLogin> Database::userByPhone(const QString &phoneWithPrefix)
+{
+    auto q = run(QStringLiteral("SELECT id, store_id, entity_id, kind, doc, password_hash FROM users "
+                                "WHERE json_extract(doc, '$.phoneNumber') = ? ORDER BY rowid LIMIT 1"),
+                 {phoneWithPrefix});
+    if (!q.next())
+        return std::nullopt;
+    return UserLogin{documentFromRow(q), q.value(5).toString()};
+}
+
+bool Database::userHasStore(const QString &userID, const QString &storeID)
+{
+    auto q = run(QStringLiteral("SELECT 1 FROM users, json_each(users.doc, '$.storeID') AS s "
+                                "WHERE users.id = ? AND s.value = ? LIMIT 1"),
+                 {userID, storeID});
+    return q.next();
+}
+
+QStringList Database::storesOfUser(const QString &userID)
+{
+    auto q = run(QStringLiteral("SELECT s.value FROM users, json_each(users.doc, '$.storeID') AS s "
+                                "WHERE users.id = ? ORDER BY s.key"),
+                 {userID});
+    QStringList out;
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+void Database::putConfig(const ConfigDocument &config)
+{
+    // Kept wrapped so that a document that is a bare text or number is valid JSON too.
+    const QJsonObject wrapper{{QStringLiteral("value"), config.document}};
+    run(QStringLiteral("INSERT INTO config_documents (key, scope, is_public, doc, updated_at) VALUES (?, ?, ?, ?, ?) "
+                       "ON CONFLICT(scope, key) DO UPDATE SET is_public = excluded.is_public, doc = excluded.doc, "
+                       "updated_at = excluded.updated_at"),
+        {config.key, config.scope, config.isPublic ? 1 : 0, toText(wrapper), nowIsoUtc()});
+}
+
+std::optional<ConfigDocument> Database::config(const QString &scope, const QString &key)
+{
+    auto q = run(QStringLiteral("SELECT key, scope, is_public, doc FROM config_documents WHERE scope = ? AND key = ?"),
+                 {scope, key});
+    if (!q.next())
+        return std::nullopt;
+    ConfigDocument config;
+    config.key = q.value(0).toString();
+    config.scope = q.value(1).toString();
+    config.isPublic = q.value(2).toInt() != 0;
+    config.document = objectFromText(q.value(3).toString()).value(QStringLiteral("value"));
+    return config;
+}
+
+void Database::putSession(const SessionRecord &session)
+{
+    run(QStringLiteral("INSERT INTO sessions (token_hash, user_id, created_at, last_seen_at) VALUES (?, ?, ?, ?)"),
+        {session.tokenHash, session.userID, session.createdAt, session.lastSeenAt});
+}
+
+std::optional<SessionRecord> Database::session(const QString &tokenHash)
+{
+    auto q = run(QStringLiteral("SELECT token_hash, user_id, created_at, last_seen_at FROM sessions WHERE token_hash = ?"),
+                 {tokenHash});
+    if (!q.next())
+        return std::nullopt;
+    SessionRecord s;
+    s.tokenHash = q.value(0).toString();
+    s.userID = q.value(1).toString();
+    s.createdAt = q.value(2).toLongLong();
+    s.lastSeenAt = q.value(3).toLongLong();
+    return s;
+}
+
+void Database::touchSession(const QString &tokenHash, qint64 lastSeenAt)
+{
+    run(QStringLiteral("UPDATE sessions SET last_seen_at = ? WHERE token_hash = ?"), {lastSeenAt, tokenHash});
+}
+
+bool Database::removeSession(const QString &tokenHash)
+{
+    auto q = run(QStringLiteral("DELETE FROM sessions WHERE token_hash = ?"), {tokenHash});
+    return q.numRowsAffected() > 0;
+}
+
+int Database::removeSessionsIdleBefore(qint64 lastSeenAt)
+{
+    auto q = run(QStringLiteral("DELETE FROM sessions WHERE last_seen_at < ?"), {lastSeenAt});
+    return q.numRowsAffected();
+}
+
+std::optional<QString> Database::meta(const QString &key)
+{
+    auto q = run(QStringLiteral("SELECT value FROM meta WHERE key = ?"), {key});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+void Database::setMeta(const QString &key, const QString &value)
+{
+    run(QStringLiteral("INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+        {key, value});
+}
+
+QList<QVariantMap> Database::select(const QString &sql, const QVariantList &values)
+{
+    auto q = run(sql, values);
+    QList<QVariantMap> rows;
+    while (q.next()) {
+        const QSqlRecord record = q.record();
+        QVariantMap row;
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i), q.value(i));
+        rows.append(row);
+    }
+    return rows;
+}
+
+int Database::exec(const QString &sql, const QVariantList &values)
+{
+    auto q = run(sql, values);
+    return q.numRowsAffected();
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <stdexcept>
+
+// Failure of the storage itself (cannot open, a statement failed).
+class DbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Kinds of records kept as JSON documents, one table each. Table names come
+// only from this list, never from a request.
+enum class Kind {
+    Entities,
+    Stores,
+    Users,
+    PosTerminals,
+    Skus,
+    InventoryBatches,
+    Sales,
+    Purchases,
+    Suppliers,
+    Customers,
+    Doctors,
+    Drafts,
+    ShortcutTemplates,
+    UiRoleControls,
+    ReportDefinitions,
+};
+
+const char *tableName(Kind kind);
+const QList<Kind> &allKinds();
+
+// One stored document with the columns kept beside it for lookups.
+struct StoredDocument {
+    QString id;
+    QString storeID;
+    QString entityID;
+    QString kind; // sub-kind where a table holds several (drafts: "purchase", "sales", ...)
+    QJsonObject doc;
+};
+
+// Configuration documents fetched by key. Public ones are served before sign-in.
+struct ConfigDocument {
+    QString key;
+    QString scope; // "brivana" (getBrivanaConfig/) or "ordering" (the ordering platform's keys)
+    bool isPublic = false;
+    QJsonValue document;
+};
+
+struct SessionRecord {
+    QString tokenHash;
+    QString userID;
+    qint64 createdAt = 0; // seconds since the epoch, UTC
+    qint64 lastSeenAt = 0;
+};
+
+// The one SQLite file of the stand-in service. Every value reaches SQL as a
+// bound parameter.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens (creating when needed) the file and its tables. Throws DbError.
+    void open(const QString &path);
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }
+    bool ping();
+
+    // Runs fn inside one transaction; rolls back when it throws.
+    template <typename Fn> void transaction(Fn &&fn)
+    {
+        begin();
+        try {
+            fn();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        commit();
+    }
+
+    // Generic documents.
+    void put(Kind kind, const StoredDocument &record);
+    std::optional<StoredDocument> get(Kind kind, const QString &id);
+    // Only when the record belongs to that store.
+    std::optional<StoredDocument> getInStore(Kind kind, const QString &id, const QString &storeID);
+    QList<StoredDocument> listByStore(Kind kind, const QString &storeID);
+    QList<StoredDocument> listByEntity(Kind kind, const QString &entityID);
+    QList<StoredDocument> listAll(Kind kind);
+    bool remove(Kind kind, const QString &id, const QString &storeID);
+    qint64 count(Kind kind);
+
+    // Users carry a password hash beside their document; it never leaves this class
+    // except for the check at sign-in.
+    void putUser(const StoredDocument &user, const QString &passwordHash);
+    struct UserLogin {
+        StoredDocument user;
+        QString passwordHash;
+    };
+    std::optional<UserLogin> userByPhone(const QString &phoneWithPrefix);
+    bool userHasStore(const QString &userID, const QString &storeID);
+    QStringList storesOfUser(const QString &userID);
+
+    // Configuration documents.
+    void putConfig(const ConfigDocument &config);
+    std::optional<ConfigDocument> config(const QString &scope, const QString &key);
+
+    // Sessions (only the hash of the cookie is stored).
+    void putSession(const SessionRecord &session);
+    std::optional<SessionRecord> session(const QString &tokenHash);
+    void touchSession(const QString &tokenHash, qint64 lastSeenAt);
+    bool removeSession(const QString &tokenHash);
+    int removeSessionsIdleBefore(qint64 lastSeenAt);
+
+    // Small key-value table for the file's own state (seeding, schema).
+    std::optional<QString> meta(const QString &key);
+    void setMeta(const QString &key, const QString &value);
+
+    // Runs a read statement with bound values and returns the rows as maps of
+    // column name to value. For handlers whose queries need SQLite's JSON functions.
+    QList<QVariantMap> select(const QString &sql, const QVariantList &values = {});
+    // Runs a write statement with bound values; returns the number of rows changed.
+    int exec(const QString &sql, const QVariantList &values = {});
+
+private:
+    void begin();
+    void commit();
+    void rollback();
+    void createSchema();
+    QSqlQuery run(const QString &sql, const QVariantList &values);
+    static StoredDocument documentFromRow(const QSqlQuery &query);
+
+    QString m_connectionName;
+    QString m_path;
+};
+
+QString nowIsoUtc();
+qint64 nowEpochSeconds();

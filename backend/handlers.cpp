@@ -1,0 +1,8 @@
+#include "handlers.h"
+
+void registerAllHandlers(BackendServer &server)
+{
+    registerCoreHandlers(server);
+    registerStartupHandlers(server);
+    registerPurchaseHandlers(server);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+class BackendServer;
+
+// Each subsystem's paths; registerAllHandlers adds them all. A new subsystem adds its
+// function here and one line in handlers.cpp.
+void registerCoreHandlers(BackendServer &server);
+void registerStartupHandlers(BackendServer &server);
+void registerPurchaseHandlers(BackendServer &server);
+
+void registerAllHandlers(BackendServer &server);

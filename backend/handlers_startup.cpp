@@ -1,0 +1,198 @@
+// Sign-in, logout, the user's stores and the role control map.
+#include "handlers.h"
+#include "server.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kInvalidLogin = QStringLiteral("Invalid phone number or password.");
+
+// The ten digits of an Indian mobile number typed as 10 digits, "+91…" or "91…"; empty when it is none.
+QString tenDigits(const QString &phone)
+{
+    QString digits = phone;
+    digits.remove(QRegularExpression(QStringLiteral("[\\s-]")));
+    if (digits.startsWith(QLatin1Char('+')))
+        digits.remove(0, 1);
+    static const QRegularExpression allDigits(QStringLiteral("^[0-9]+$"));
+    if (!allDigits.match(digits).hasMatch())
+        return {};
+    if (digits.size() == 12 && digits.startsWith(QStringLiteral("91")))
+        digits = digits.mid(2);
+    return digits.size() == 10 ? digits : QString();
+}
+
+QJsonObject storeForReply(Database &db, const StoredDocument &store)
+{
+    QJsonObject record = store.doc;
+    record.insert(QStringLiteral("storeID"), store.id);
+    if (!store.entityID.isEmpty()) {
+        record.insert(QStringLiteral("entityID"), store.entityID);
+        record.insert(QStringLiteral("totalStoresCount"), static_cast<int>(db.listByEntity(Kind::Stores, store.entityID).size()));
+    }
+    return record;
+}
+
+// The registered terminal of this machine when its UUID is known to the store, else the
+// store's first terminal with an empty UUID (so the app keeps the UUID it found itself).
+std::pair<QString, QString> terminalFor(Database &db, const QString &storeID, const QString &machineUuid)
+{
+    const QList<StoredDocument> terminals = db.listByStore(Kind::PosTerminals, storeID);
+    if (!machineUuid.isEmpty()) {
+        for (const StoredDocument &pos : terminals)
+            if (pos.doc.value(QStringLiteral("uuid")).toString() == machineUuid)
+                return {pos.id, machineUuid};
+    }
+    if (!terminals.isEmpty())
+        return {terminals.first().id, QString()};
+    return {};
+}
+
+ApiReply login(ApiRequest &request)
+{
+    const QJsonObject body = request.bodyObject();
+    const auto phone = textOf(body.value(QStringLiteral("phoneNumber")));
+    const QJsonValue passwordValue = body.value(QStringLiteral("password"));
+    if (!phone || !passwordValue.isString())
+        throw BadRequest(QStringLiteral("Please send the phone number and the password."));
+    const QString password = passwordValue.toString();
+
+    Database &db = request.db();
+    const QString digits = tenDigits(*phone);
+    const auto login = digits.isEmpty() ? std::nullopt : db.userByPhone(QStringLiteral("+91") + digits);
+    if (!login) {
+        PasswordHasher::burnEquivalentWork(password);
+        return ApiReply::error(401, kInvalidLogin);
+    }
+    if (!PasswordHasher::verify(password, login->passwordHash))
+        return ApiReply::error(401, kInvalidLogin);
+
+    const StoredDocument &user = login->user;
+    const QStringList stores = db.storesOfUser(user.id);
+    // A store switch signs in again with the chosen store in the header.
+    const QString wanted = QString::fromUtf8(request.header("storeID")).trimmed();
+    const QString storeID = stores.contains(wanted) ? wanted : stores.value(0);
+    QString entityID = user.entityID;
+    if (!storeID.isEmpty()) {
+        if (const auto store = db.get(Kind::Stores, storeID); store && !store->entityID.isEmpty())
+            entityID = store->entityID;
+    }
+    const auto [posID, uuid] =
+        storeID.isEmpty() ? std::pair<QString, QString>{}
+                          : terminalFor(db, storeID, QString::fromUtf8(request.header("uuid")).trimmed());
+
+    db.removeSessionsIdleBefore(nowEpochSeconds() - SessionAuth::kIdleLimitSeconds);
+    const QString token = request.auth().createSession(user.id);
+
+    QJsonObject reply{
+        {QStringLiteral("message"), QStringLiteral("Login successful")},
+        {QStringLiteral("userID"), user.id},
+        {QStringLiteral("firstName"), user.doc.value(QStringLiteral("firstName")).toString()},
+        {QStringLiteral("lastName"), user.doc.value(QStringLiteral("lastName")).toString()},
+        {QStringLiteral("phoneNumber"), user.doc.value(QStringLiteral("phoneNumber")).toString()},
+        {QStringLiteral("entityID"), entityID},
+        {QStringLiteral("storeID"), storeID},
+        {QStringLiteral("posID"), posID},
+        {QStringLiteral("uuid"), uuid},
+        {QStringLiteral("cookie"), SessionAuth::cookieValue(token)},
+    };
+    return ApiReply::json(reply).withHeader("Set-Cookie", SessionAuth::setCookieHeader(token));
+}
+
+// Ends whatever session the request names. Idempotent: a session that has already
+// ended still logs out cleanly, so the app can always leave.
+ApiReply logout(ApiRequest &request)
+{
+    const QStringList tokens = SessionAuth::tokensFromHeaders(request.http().headers());
+    for (const QString &token : tokens)
+        request.auth().endSession(token);
+    return ApiReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Logged out successfully")}})
+        .withHeader("Set-Cookie", SessionAuth::clearCookieHeader());
+}
+
+// The requested stores that the signed-in user works in, in the order asked.
+ApiReply getStoreList(ApiRequest &request)
+{
+    const QJsonArray wanted = requireArray(request.bodyObject(), QStringLiteral("storeList"));
+    const QString userID = request.requireSession().userID;
+    Database &db = request.db();
+    QJsonArray out;
+    QStringList seen;
+    for (const QJsonValue &value : wanted) {
+        const auto id = textOf(value);
+        if (!id)
+            throw BadRequest(QStringLiteral("Every entry of \"storeList\" must be a store ID."));
+        const QString storeID = id->trimmed();
+        if (storeID.isEmpty() || seen.contains(storeID) || !db.userHasStore(userID, storeID))
+            continue;
+        seen.append(storeID);
+        if (const auto store = db.get(Kind::Stores, storeID))
+            out.append(storeForReply(db, *store));
+    }
+    return ApiReply::json(out);
+}
+
+// The signed-in store's record with the user's stores of the same business.
+ApiReply getStoreDetails(ApiRequest &request)
+{
+    Database &db = request.db();
+    const QString storeID = request.requireStore();
+    const auto store = db.get(Kind::Stores, storeID);
+    if (!store)
+        return ApiReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Store Details Not found")}}, 404);
+    QJsonObject reply = storeForReply(db, *store);
+    QJsonArray stores;
+    for (const QString &id : db.storesOfUser(request.requireSession().userID)) {
+        const auto other = db.get(Kind::Stores, id);
+        if (other && other->entityID == store->entityID)
+            stores.append(storeForReply(db, *other));
+    }
+    reply.insert(QStringLiteral("stores"), stores);
+    if (const auto entity = db.get(Kind::Entities, store->entityID))
+        reply.insert(QStringLiteral("entityName"), entity->doc.value(QStringLiteral("entityName")).toString());
+    return ApiReply::json(reply);
+}
+
+// Component key to 1 (allowed) or 0, merged over the user's roles.
+ApiReply getUIComponentsControls(ApiRequest &request)
+{
+    Database &db = request.db();
+    const StoredDocument &user = request.user();
+    const QJsonValue roleValue = user.doc.value(QStringLiteral("role"));
+    QStringList roles;
+    if (roleValue.isArray()) {
+        for (const QJsonValue &r : roleValue.toArray())
+            if (r.isString())
+                roles.append(r.toString());
+    } else if (roleValue.isString()) {
+        roles.append(roleValue.toString());
+    }
+
+    QJsonObject merged;
+    for (const StoredDocument &role : db.listAll(Kind::UiRoleControls)) {
+        const QJsonObject controls = role.doc.value(QStringLiteral("role_control")).toObject();
+        const bool held = roles.contains(role.id);
+        for (auto it = controls.begin(); it != controls.end(); ++it) {
+            const bool allowed = held && it.value().toInt() == 1;
+            if (allowed || !merged.contains(it.key()))
+                merged.insert(it.key(), allowed ? 1 : 0);
+        }
+    }
+    return ApiReply::json(QJsonObject{{QStringLiteral("userID"), user.id},
+                                      {QStringLiteral("storeID"), request.storeID()},
+                                      {QStringLiteral("roles"), QJsonArray::fromStringList(roles)},
+                                      {QStringLiteral("role_control"), merged}});
+}
+
+} // namespace
+
+void registerStartupHandlers(BackendServer &server)
+{
+    server.addRoute(QStringLiteral("/loginUserBrivanaWebVersion/"), Methods::Post, Access::Public, login);
+    server.addRoute(QStringLiteral("/logoutSession/"), Methods::Post, Access::Public, logout);
+    server.addRoute(QStringLiteral("/getStoreList/"), Methods::Post, Access::SessionAndStore, getStoreList);
+    server.addRoute(QStringLiteral("/getStoreDetails/"), Methods::Get, Access::SessionAndStore, getStoreDetails);
+    server.addRoute(QStringLiteral("/getUIComponentsControls/"), Methods::Get, Access::SessionAndStore,
+                    getUIComponentsControls);
+}

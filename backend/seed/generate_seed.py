@@ -1,0 +1,674 @@
+#!/usr/bin/env python3
+"""Writes the demo data set of the stand-in backend (the JSON files beside this script).
+
+Every name, company, number and address here is invented. The demo users' password is
+read from the environment variable BRIVANA_DEMO_PASSWORD (or asked for) and only its
+salted PBKDF2-SHA256 hash is written.
+
+Inventory batch records carry both the keys that the billing counter reads
+("batchID", "sellableInventory", "looseInventoryDetails", "priceDetails", ...) and the
+keys that the inventory screens read ("batchNo", "quantity", "tablets",
+"Reg_Bulk_S_Price", ...); a handler that changes stock keeps both in step.
+
+Usage: BRIVANA_DEMO_PASSWORD=... python3 generate_seed.py
+"""
+
+import base64
+import datetime as dt
+import getpass
+import hashlib
+import json
+import os
+import random
+from decimal import Decimal, ROUND_HALF_UP
+from pathlib import Path
+
+OUT = Path(__file__).resolve().parent
+ITERATIONS = 150000
+TODAY = dt.date(2026, 12, 1)  # fixed, so the data set does not change with the day it is made
+rng = random.Random(20261201)
+
+
+def r2(x):
+    return float(Decimal(repr(x)).quantize(Decimal("0.01"), rounding=ROUND_HALF_UP))
+
+
+def password_hash(password):
+    salt = os.urandom(16)
+    digest = hashlib.pbkdf2_hmac("sha256", password.encode("utf-8"), salt, ITERATIONS, 32)
+    return "pbkdf2_sha256$%d$%s$%s" % (ITERATIONS, base64.b64encode(salt).decode(), base64.b64encode(digest).decode())
+
+
+GSTIN_CHARS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+
+
+def gstin(state_code, pan):
+    body = state_code + pan + "1Z"
+    total = 0
+    for i, c in enumerate(body):
+        p = GSTIN_CHARS.index(c) * (1 if i % 2 == 0 else 2)
+        total += p // 36 + p % 36
+    return body + GSTIN_CHARS[(36 - total % 36) % 36]
+
+
+def pan(kind_letter):
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    return ("".join(rng.choice(letters) for _ in range(3)) + kind_letter + rng.choice(letters)
+            + "%04d" % rng.randint(1000, 9999) + rng.choice(letters))
+
+
+def phone(n):
+    return "+91" + "9000%06d" % n
+
+
+def month_date(offset_months, day=25):
+    y = TODAY.year + (TODAY.month - 1 + offset_months) // 12
+    m = (TODAY.month - 1 + offset_months) % 12 + 1
+    return dt.date(y, m, day).isoformat()
+
+
+def write(name, data):
+    with open(OUT / name, "w", encoding="utf-8") as f:
+        json.dump(data, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
+# --- business entities, stores, users, terminals -------------------------------------------
+
+ENT1, ENT2 = "ENT-0001", "ENT-0002"
+STORE_MG, STORE_KR, STORE_KB = "STR-0001", "STR-0002", "STR-0101"
+
+entity1_pan = pan("F")
+entity2_pan = pan("P")
+entities = [
+    {"entityID": ENT1, "entityName": "Trivana Healthcare LLP", "entityType": "Partnership",
+     "CIN": "AAB-4821", "pan": entity1_pan, "gstin": gstin("29", entity1_pan),
+     "address": {"unitNo": "14", "street": "Residency Cross Road", "locality": "Shanthala Nagar",
+                 "area": "Ashok Nagar", "city": "Bengaluru", "state": "Karnataka", "pin": "560025"},
+     "referralCode": "TRIVANA500"},
+    {"entityID": ENT2, "entityName": "Kesarbay Health Mart", "entityType": "Proprietor",
+     "CIN": "", "pan": entity2_pan, "gstin": gstin("27", entity2_pan),
+     "address": {"unitNo": "3", "street": "Tilak Path", "locality": "Sadashiv Peth",
+                 "area": "Sadashiv Peth", "city": "Pune", "state": "Maharashtra", "pin": "411030"},
+     "referralCode": "KESAR500"},
+]
+
+TERMS = [
+    "Goods once sold will not be taken back without the bill.",
+    "Please check the expiry date before leaving the counter.",
+    "Medicines on prescription are sold only against a valid prescription.",
+]
+
+
+def store(store_id, entity_id, name, branch, address, contact, email, gst, upi, flags):
+    record = {
+        "storeID": store_id, "entityID": entity_id, "storeName": name, "storeBranch": branch,
+        "DL": "20B-%06d, 21B-%06d" % (rng.randint(100000, 999999), rng.randint(100000, 999999)),
+        "address": address, "storeContact": contact, "storeEmail": email,
+        "FSSAI": "%014d" % rng.randint(10**13, 10**14 - 1), "GST": gst,
+        "termsAndConditions": TERMS,
+        "allowCashDummyBilling": False, "allowNegativeInventory": False,
+        "allowNegativeInventoryAdjustment": True, "saleDiscountSystematicOverride": False,
+        "allowWriteOff": False, "isCrossSalesAllowed": False,
+        "autoSendBillWithDefaultWhatsappMsg": False, "showDiscountsForItems": True,
+        "defaultSidebarUserPreference": False, "qrPaymentLinkForWhatsappMessage": False,
+        "allowPaymentQrGeneration": True, "isRealTime": False, "shortcutType": "default",
+        "upiID": upi, "purchaseListMinimumStock": "2", "purchaseListMonthlyGrowth": "10",
+        "b2bFlag": 0, "syncDuration": "300", "migrationStatus": "completed",
+    }
+    record.update(flags)
+    return record
+
+
+stores = [
+    store(STORE_MG, ENT1, "Trivana Demo Pharmacy", "MG Road",
+          "14, Residency Cross Road, Shanthala Nagar, Bengaluru 560025", "080-41230001",
+          "mgroad@trivana-demo.example", entities[0]["gstin"], "trivana.mgroad@demobank",
+          {"allowNegativeInventory": True}),
+    store(STORE_KR, ENT1, "Trivana Demo Pharmacy", "Koramangala",
+          "88, 5th Block, Koramangala, Bengaluru 560095", "080-41230002",
+          "koramangala@trivana-demo.example", entities[0]["gstin"], "trivana.kora@demobank", {}),
+    store(STORE_KB, ENT2, "Kesarbay Health Mart", "",
+          "3, Tilak Path, Sadashiv Peth, Pune 411030", "020-24470003",
+          "counter@kesarbay-demo.example", entities[1]["gstin"], "kesarbay@demobank", {}),
+]
+
+ROLE_NAMES = {"R1": "Pharmacist Front Desk (Cashier)", "R2": "Purchase Executive", "R3": "Store Manager",
+              "R4": "Store Admin", "R5": "Central Admin", "R6": "Owner"}
+
+
+def user(user_id, entity_id, first, last, number, roles, store_ids, email, pw_hash):
+    return {
+        "userID": user_id, "entityID": entity_id, "firstName": first, "lastName": last,
+        "phoneNumber": "+91" + number, "email": email, "pan": "", "aadharNo": "", "role": roles,
+        "roleNames": [ROLE_NAMES[r] for r in roles], "uniqueID": user_id.lower(),
+        "city": "Bengaluru" if entity_id == ENT1 else "Pune",
+        "state": "Karnataka" if entity_id == ENT1 else "Maharashtra",
+        "bankBranch": "", "bankAccName": "", "bankAccNumber": "", "locality": "", "street": "", "unitNo": "",
+        "pin": "", "bankIFSC": "", "bankAccType": "Current", "bankName": "", "qrCodeEnabled": True,
+        "storeID": store_ids, "passwordHash": pw_hash,
+    }
+
+
+# --- catalogue --------------------------------------------------------------------------------
+
+MARKETERS = ["Zorvik Labs", "Medorra Remedies", "Quenvi Pharma", "Jivara Healthcare", "Orvane Biotech",
+             "Ilantis Pharmaceuticals", "Kesrima Formulations", "Vydra Lifesciences", "Prenix Laboratories",
+             "Sarvik Drugs", "Anvira Therapeutics", "Tejomaya Pharma"]
+SUFFIXES = ["vexa", "zorin", "quell", "trava", "nexo", "lumo", "dryx", "velto", "kiro", "sanvo", "pexa", "mirel"]
+
+# salt, strength, form, pack, packaging type, category, subcategory, gst, mrp range, prescription, drug types
+PRODUCTS = [
+    ("Paracetamol", "500 mg", "Tablet", "10 Tablets", "Strip", "Medicine", "Allopathy", 12, (18, 35), False, ["OTC"]),
+    ("Paracetamol", "650 mg", "Tablet", "15 Tablets", "Strip", "Medicine", "Allopathy", 12, (28, 45), False, ["OTC"]),
+    ("Amoxicillin", "500 mg", "Capsule", "10 Capsules", "Strip", "Medicine", "Allopathy", 12, (70, 120), True, ["Schedule H"]),
+    ("Amoxicillin + Clavulanic Acid", "625 mg", "Tablet", "6 Tablets", "Strip", "Medicine", "Allopathy", 12, (160, 230), True, ["Schedule H"]),
+    ("Azithromycin", "500 mg", "Tablet", "3 Tablets", "Strip", "Medicine", "Allopathy", 12, (85, 130), True, ["Schedule H"]),
+    ("Azithromycin", "250 mg", "Tablet", "6 Tablets", "Strip", "Medicine", "Allopathy", 12, (75, 115), True, ["Schedule H"]),
+    ("Cetirizine", "10 mg", "Tablet", "10 Tablets", "Strip", "Medicine", "Allopathy", 12, (15, 40), False, ["OTC"]),
+    ("Levocetirizine", "5 mg", "Tablet", "10 Tablets", "Strip", "Medicine", "Allopathy", 12, (35, 70), False, ["Schedule H"]),
+    ("Montelukast + Levocetirizine", "10 mg + 5 mg", "Tablet", "10 Tablets", "Strip", "Medicine", "Allopathy", 12, (120, 190), True, ["Schedule H"]),
+    ("Pantoprazole", "40 mg", "Tablet", "15 Tablets", "Strip", "Medicine", "Allopathy", 12, (90, 160), True, ["Schedule H"]),
+    ("Omeprazole", "20 mg", "Capsule", "15 Capsules", "Strip", "Medicine", "Allopathy", 12, (45, 90), True, ["Schedule H"]),
+    ("Rabeprazole + Domperidone", "20 mg + 30 mg", "Capsule", "10 Capsules", "Strip", "Medicine", "Allopathy", 12, (110, 180), True, ["Schedule H"]),
+    ("Ondansetron", "4 mg", "Tablet", "10 Tablets", "Strip", "Medicine", "Allopathy", 12, (55, 95), True, ["Schedule H"]),
+    ("Metformin", "500 mg", "Tablet", "20 Tablets", "Strip", "Medicine", "Allopathy", 12, (25, 55), True, ["Schedule H"]),
+    ("Metformin", "1000 mg", "Tablet", "15 Tablets", "Strip", "Medicine", "Allopathy", 12, (45, 85), True, ["Schedule H"]),
+    ("Glimepiride", "2 mg", "Tablet", "10 Tablets", "Strip", "Medicine", "Allopathy", 12, (60, 110), True, ["Schedule H"]),
+    ("Atorvastatin", "10 mg", "Tablet", "15 Tablets", "Strip", "Medicine", "Allopathy", 12, (70, 140), True, ["Schedule H"]),
+    ("Rosuvastatin", "10 mg", "Tablet", "15 Tablets", "Strip", "Medicine", "Allopathy", 12, (150, 260), True, ["Schedule H"]),
+    ("Amlodipine", "5 mg", "Tablet", "15 Tablets", "Strip", "Medicine", "Allopathy", 12, (25, 60), True, ["Schedule H"]),
+    ("Telmisartan", "40 mg", "Tablet", "15 Tablets", "Strip", "Medicine", "Allopathy", 12, (60, 120), True, ["Schedule H"]),
+    ("Losartan", "50 mg", "Tablet", "15 Tablets", "Strip", "Medicine", "Allopathy", 12, (50, 100), True, ["Schedule H"]),
+    ("Metoprolol", "50 mg", "Tablet", "10 Tablets", "Strip", "Medicine", "Allopathy", 12, (45, 90), True, ["Schedule H"]),
+    ("Aspirin", "75 mg", "Tablet", "14 Tablets", "Strip", "Medicine", "Allopathy", 12, (8, 20), False, ["OTC"]),
+    ("Clopidogrel", "75 mg", "Tablet", "15 Tablets", "Strip", "Medicine", "Allopathy", 12, (90, 170), True, ["Schedule H"]),
+    ("Ibuprofen", "400 mg", "Tablet", "15 Tablets", "Strip", "Medicine", "Allopathy", 12, (20, 40), False, ["OTC"]),
+    ("Aceclofenac + Paracetamol", "100 mg + 325 mg", "Tablet", "10 Tablets", "Strip", "Medicine", "Allopathy", 12, (55, 95), True, ["Schedule H"]),
+    ("Ciprofloxacin", "500 mg", "Tablet", "10 Tablets", "Strip", "Medicine", "Allopathy", 12, (45, 90), True, ["Schedule H"]),
+    ("Doxycycline", "100 mg", "Capsule", "10 Capsules", "Strip", "Medicine", "Allopathy", 12, (60, 110), True, ["Schedule H"]),
+    ("Fluconazole", "150 mg", "Tablet", "1 Tablet", "Strip", "Medicine", "Allopathy", 12, (15, 30), True, ["Schedule H"]),
+    ("Albendazole", "400 mg", "Tablet", "1 Tablet", "Strip", "Medicine", "Allopathy", 12, (10, 25), True, ["Schedule H"]),
+    ("Alprazolam", "0.25 mg", "Tablet", "10 Tablets", "Strip", "Medicine", "Allopathy", 12, (20, 45), True, ["Schedule H1"]),
+    ("Cholecalciferol", "60000 IU", "Capsule", "4 Capsules", "Strip", "Medicine", "Allopathy", 12, (100, 160), False, ["OTC"]),
+    ("Calcium Carbonate + Vitamin D3", "500 mg + 250 IU", "Tablet", "15 Tablets", "Strip", "Medicine", "Allopathy", 12, (80, 140), False, ["OTC"]),
+    ("Ferrous Ascorbate + Folic Acid", "100 mg + 1.5 mg", "Tablet", "10 Tablets", "Strip", "Medicine", "Allopathy", 12, (90, 150), False, ["OTC"]),
+    ("Ambroxol + Guaifenesin", "15 mg + 50 mg", "Syrup", "100 ml", "Bottle", "Medicine", "Allopathy", 12, (85, 130), False, ["OTC"]),
+    ("Dextromethorphan + Chlorpheniramine", "10 mg + 2 mg", "Syrup", "100 ml", "Bottle", "Medicine", "Allopathy", 12, (90, 140), True, ["Schedule H"]),
+    ("Paracetamol", "250 mg/5 ml", "Suspension", "60 ml", "Bottle", "Medicine", "Allopathy", 12, (30, 55), False, ["OTC"]),
+    ("Lactulose", "10 g/15 ml", "Syrup", "200 ml", "Bottle", "Medicine", "Allopathy", 12, (180, 280), False, ["OTC"]),
+    ("Clotrimazole", "1 %", "Cream", "15 g", "Tube", "Medicine", "Allopathy", 12, (60, 110), False, ["OTC"]),
+    ("Mupirocin", "2 %", "Ointment", "5 g", "Tube", "Medicine", "Allopathy", 12, (90, 150), True, ["Schedule H"]),
+    ("Ceftriaxone", "1 g", "Injection", "1 Vial", "Vial", "Medicine", "Allopathy", 12, (45, 80), True, ["Schedule H"]),
+    ("Ciprofloxacin", "0.3 %", "Drops", "5 ml", "Bottle", "Medicine", "Allopathy", 12, (15, 30), True, ["Schedule H"]),
+    ("Xylometazoline", "0.1 %", "Drops", "10 ml", "Bottle", "Medicine", "Allopathy", 12, (80, 120), False, ["OTC"]),
+    ("Ashwagandha Extract", "500 mg", "Capsule", "60 Capsules", "Bottle", "Medicine", "Ayurveda", 12, (250, 400), False, ["Non Scheduled"]),
+    ("Oral Rehydration Salts", "21.8 g", "Powder", "1 Sachet", "Sachet", "OTC", "Nutrition", 12, (18, 25), False, ["OTC"]),
+    ("Glucose", "100 %", "Powder", "500 g", "Box", "FMCG", "Nutrition", 18, (110, 160), False, ["Non Scheduled"]),
+    ("Ethyl Alcohol Hand Rub", "70 %", "Liquid", "100 ml", "Bottle", "Personal Care", "Hygiene", 18, (45, 75), False, ["Non Scheduled"]),
+    ("Absorbent Cotton", "", "Roll", "100 g", "Box", "Surgical", "Dressings", 12, (55, 85), False, ["Non Scheduled"]),
+    ("Three Ply Face Mask", "", "Mask", "10 Pieces", "Box", "Surgical", "Protection", 5, (60, 120), False, ["Non Scheduled"]),
+]
+
+skus = []
+sku_counter = 0
+for salt, strength, form, pack, packaging, category, subcategory, gst, (low, high), rx, types in PRODUCTS:
+    base = "".join(ch for ch in salt.split()[0] if ch.isalpha())[:3].capitalize()
+    makers = rng.sample(MARKETERS, k=rng.randint(5, 8))
+    used = set()
+    for maker in makers:
+        suffix = rng.choice([s for s in SUFFIXES if s not in used] or SUFFIXES)
+        used.add(suffix)
+        brand = base + suffix
+        sku_counter += 1
+        sku_id = "SKU-%06d" % sku_counter
+        number = strength.split()[0] if strength else ""
+        product_name = (brand + " " + number).strip()
+        pack_size = int(pack.split()[0])
+        sell_loose = packaging == "Strip" and pack_size > 1
+        half = gst / 2
+        half_text = ("%d%%" % half) if half == int(half) else ("%.1f%%" % half)
+        skus.append({
+            "skuID": sku_id, "skuName": product_name + " " + pack, "medicine_name": product_name + " " + pack,
+            "product_name": product_name, "marketed_by": maker, "manufactured_by": maker, "brand": brand,
+            "variant": "", "category": category, "subCategory": subcategory, "salt_composition": salt,
+            "strength": strength, "pack": pack, "tabletsInAStrip": str(pack_size) if packaging == "Strip" else "",
+            "packagingType": packaging, "form": form, "hsn": "30049099" if category == "Medicine" else "30069990",
+            "gst": gst, "IGST": "%d%%" % gst, "CGST": half_text, "SGST": half_text,
+            "trade_status": "Active", "selling_type": "Online and Offline",
+            "product_description": "", "product_notes": "", "type": types,
+            "prescription_req": "true" if rx else "false", "sellLoose": sell_loose,
+            "storage_details": "Store below 25°C", "rackNo": "R%d" % rng.randint(1, 12),
+            "boxNo": "B%d" % rng.randint(1, 40), "skuImages": [], "imageLink": "",
+            "subscriptionGroup": "", "mrpRange": [low, high],
+        })
+
+# --- suppliers --------------------------------------------------------------------------------
+
+SUPPLIER_NAMES = ["Zorvik Pharma Distributors", "Medorra Medical Agencies", "Quenvi Drug House",
+                  "Jivara Surgical Suppliers", "Orvane Medico Traders", "Ilantis Health Distributors",
+                  "Kesrima Pharma Agencies", "Vydra Medicals Wholesale", "Prenix Drug Distributors",
+                  "Sarvik Pharma Link", "Anvira Medisales", "Tejomaya Distributors",
+                  "Navorin Pharma Depot", "Helvani Drug Agencies", "Ruvika Wholesale Chemists"]
+AREAS_BLR = [("Chickpet", "560053"), ("Rajajinagar", "560010"), ("Jayanagar", "560041"),
+             ("Malleshwaram", "560003"), ("Yeshwanthpur", "560022")]
+AREAS_PUNE = [("Shukrawar Peth", "411002"), ("Kothrud", "411038"), ("Hadapsar", "411028")]
+
+suppliers = []
+
+
+def add_suppliers(store_id, names, state_code, state, city, areas):
+    for name in names:
+        n = len(suppliers) + 1
+        p = pan("F")
+        area, pin = rng.choice(areas)
+        suppliers.append({
+            "supplierID": "SUP-%04d" % n, "storeID": store_id, "entityName": name, "supplierName": name,
+            "gst": gstin(state_code, p), "pan": p, "cin": "", "entityType": "Partnership",
+            "supplierType": "Distributor", "unitNo": str(rng.randint(1, 200)), "street": "Market Road",
+            "locality": area, "area": area, "city": city, "pin": pin, "state": state,
+            "contactNo": phone(100 + n), "email": "orders%d@supplier-demo.example" % n,
+            "dl20": "20B-%06d" % rng.randint(100000, 999999), "dl21": "21B-%06d" % rng.randint(100000, 999999),
+            "bankAccName": name, "bankAccNumber": "%012d" % rng.randint(10**11, 10**12 - 1),
+            "bankAccType": "Current", "bankIFSC": "DEMO0%06d" % rng.randint(0, 999999),
+            "bankName": "Demo Co-operative Bank", "bankBranch": area,
+            "pocName": rng.choice(["Ravi", "Suma", "Imran", "Deepa", "Kiran", "Meena"]),
+            "pocContactNo": phone(200 + n), "creditPeriod": "Days", "creditDate": str(rng.choice([15, 21, 30, 45])),
+            "doorDelivery": "Yes", "notes": "", "supplierCategory": ["Medicine"],
+            "totalOutstandingValue": 0, "lastPaymentAmount": "", "lastPaymentDate": "", "lastPaymentMethod": "",
+        })
+
+
+add_suppliers(STORE_MG, SUPPLIER_NAMES[:10], "29", "Karnataka", "Bengaluru", AREAS_BLR)
+add_suppliers(STORE_KR, SUPPLIER_NAMES[:4], "29", "Karnataka", "Bengaluru", AREAS_BLR)
+add_suppliers(STORE_KB, SUPPLIER_NAMES[10:], "27", "Maharashtra", "Pune", AREAS_PUNE)
+
+
+def suppliers_of(store_id):
+    return [s for s in suppliers if s["storeID"] == store_id]
+
+
+# --- inventory batches ------------------------------------------------------------------------
+
+batches = []
+
+
+def add_batch(store_id, sku, supplier, month_offset, aux=False):
+    n = len(batches) + 1
+    pack_size = int(sku["pack"].split()[0])
+    low, high = sku["mrpRange"]
+    mrp = r2(rng.uniform(low, high))
+    gst = sku["gst"]
+    p_rate = r2(mrp * rng.uniform(0.62, 0.78) / (1 + gst / 100))
+    eff = r2(p_rate * (1 + gst / 100))
+    margin = r2((mrp - eff) / mrp * 100)
+    reg_d = rng.choice([0, 0, 5, 8, 10, 12])
+    pre_d = min(reg_d + rng.choice([0, 2, 5]), 20)
+    loose_mrp = mrp / pack_size
+    prices = {
+        "regularBulk": r2(mrp * (1 - reg_d / 100)), "regularLoose": r2(loose_mrp * (1 - reg_d / 100)),
+        "premiumBulk": r2(mrp * (1 - pre_d / 100)), "premiumLoose": r2(loose_mrp * (1 - pre_d / 100)),
+    }
+    discounts = {"regularBulk": reg_d, "regularLoose": reg_d, "premiumBulk": pre_d, "premiumLoose": pre_d}
+    exp_date = month_date(month_offset)
+    expired = exp_date < TODAY.isoformat()
+    quantity = rng.randint(2, 60)
+    tablets = rng.randint(0, pack_size - 1) if sku["sellLoose"] else 0
+    batch_no = "%s%02d%03d" % (rng.choice("ABCDEFGHKLMNPRT") + rng.choice("ABCDEFGHKLMNPRT"),
+                               rng.randint(20, 27), rng.randint(1, 999))
+    record = {
+        "inventoryID": "INV-%06d" % n, "storeID": store_id, "skuID": sku["skuID"],
+        "skuName": sku["skuName"], "medicine_name": sku["medicine_name"], "hsn": sku["hsn"],
+        "pack": sku["pack"], "packagingType": sku["packagingType"], "category": sku["category"],
+        "gst": gst, "sellLoose": sku["sellLoose"],
+        "batchID": batch_no, "batchNo": batch_no, "expDate": exp_date,
+        "purchaseDate": month_date(-rng.randint(1, 10), day=rng.randint(1, 28)),
+        "mrp": mrp, "pRate": p_rate, "effectivePurchasePrice": eff, "effectivePurchaseRateIncFreeQty": eff,
+        "margin": margin, "quantity": quantity, "tablets": tablets,
+        "sellableInventory": 0 if expired else quantity,
+        "looseInventoryDetails": {"sellableInventory": 0 if expired else tablets},
+        "priceDetails": prices, "discountDetails": discounts,
+        "regBD": reg_d, "regLD": reg_d, "preBD": pre_d, "preLD": pre_d,
+        "Reg_Bulk_S_Price": prices["regularBulk"], "Reg_Loose_S_Price": prices["regularLoose"],
+        "Pre_Bulk_S_Price": prices["premiumBulk"], "Pre_Loose_S_Price": prices["premiumLoose"],
+        "inventoryStatus": 3 if expired else 1, "aux": 1 if aux else 0, "main": 0 if aux else 1,
+        "supplierID": supplier["supplierID"], "supplierName": supplier["entityName"], "returned": False,
+    }
+    if aux:
+        record["test"] = "aux"
+    batches.append(record)
+
+
+for sku in skus:
+    for _ in range(rng.choice([1, 1, 2, 2, 3])):
+        offset = rng.choice([-3, -1, 0, 1, 2, 3] + list(range(4, 37)))
+        add_batch(STORE_MG, sku, rng.choice(suppliers_of(STORE_MG)), offset, aux=rng.random() < 0.05)
+for sku in rng.sample(skus, 120):
+    add_batch(STORE_KR, sku, rng.choice(suppliers_of(STORE_KR)), rng.randint(2, 30))
+for sku in rng.sample(skus, 90):
+    add_batch(STORE_KB, sku, rng.choice(suppliers_of(STORE_KB)), rng.randint(2, 30))
+
+for sku in skus:
+    del sku["mrpRange"]
+
+# --- customers and doctors --------------------------------------------------------------------
+
+FIRST = ["Aarav", "Ananya", "Rohan", "Kavya", "Vikram", "Priya", "Siddharth", "Meera", "Arjun", "Divya",
+         "Karthik", "Lakshmi", "Nikhil", "Pooja", "Rahul", "Sneha", "Varun", "Asha", "Manoj", "Revathi"]
+LAST = ["Rao", "Iyer", "Kulkarni", "Shetty", "Nair", "Reddy", "Joshi", "Hegde", "Menon", "Patil",
+        "Gowda", "Deshpande", "Pillai", "Kamath", "Bhat"]
+
+customers = []
+
+
+def add_customers(store_id, count, city, pins):
+    customers.append({"userID": "CUS-%04d" % (len(customers) + 1), "storeID": store_id, "name": "Cash Customer",
+                      "phoneNo": "", "whatsappNo": "", "address": "", "city": city, "pinCode": "",
+                      "gender": "", "age": "", "dateOfBirth": "", "profession": "", "abhaNumber": "",
+                      "neighbourhood": "false", "userBalance": 0, "gstin": ""})
+    for _ in range(count):
+        n = len(customers) + 1
+        first, last = rng.choice(FIRST), rng.choice(LAST)
+        number = phone(1000 + n)
+        born = dt.date(rng.randint(1950, 2005), rng.randint(1, 12), rng.randint(1, 28))
+        customers.append({
+            "userID": "CUS-%04d" % n, "storeID": store_id, "name": first + " " + last, "phoneNo": number,
+            "whatsappNo": number, "address": "%d, %s Main Road" % (rng.randint(1, 400), rng.choice(LAST)),
+            "city": city, "pinCode": rng.choice(pins), "gender": rng.choice(["Male", "Female"]),
+            "age": str(TODAY.year - born.year), "dateOfBirth": born.isoformat(),
+            "profession": rng.choice(["Teacher", "Engineer", "Business", "Retired", "Student", "Doctor"]),
+            "abhaNumber": "", "neighbourhood": "true" if rng.random() < 0.25 else "false",
+            "userBalance": rng.choice([0, 0, 0, 50, 100, 250]), "gstin": "",
+        })
+
+
+add_customers(STORE_MG, 40, "Bengaluru", ["560025", "560001", "560008", "560034"])
+add_customers(STORE_KR, 10, "Bengaluru", ["560095", "560034"])
+add_customers(STORE_KB, 10, "Pune", ["411030", "411004"])
+
+SPECIALTIES = [("General Physician", "MBBS"), ("Paediatrician", "MBBS, MD (Paediatrics)"),
+               ("Cardiologist", "MBBS, MD, DM (Cardiology)"), ("Dermatologist", "MBBS, MD (Dermatology)"),
+               ("Orthopaedic Surgeon", "MBBS, MS (Ortho)"), ("Gynaecologist", "MBBS, MS (OBG)"),
+               ("ENT Specialist", "MBBS, MS (ENT)"), ("Diabetologist", "MBBS, MD")]
+doctors = []
+
+
+def add_doctors(store_id, count, council):
+    for _ in range(count):
+        n = len(doctors) + 1
+        specialty, qualification = rng.choice(SPECIALTIES)
+        first, last = rng.choice(FIRST), rng.choice(LAST)
+        doctors.append({
+            "doctorID": "DOC-%04d" % n, "storeID": store_id,
+            "registrationNumber": "%s-%05d" % (council, rng.randint(10000, 99999)),
+            "firstName": first, "lastName": last, "doctorPhoneNumber": phone(3000 + n),
+            "specialty": specialty, "qualification": qualification, "commission": "0",
+            "doctorEmail": "dr.%s%d@clinic-demo.example" % (last.lower(), n),
+            "address": "%s Clinic, %d Cross" % (last, rng.randint(1, 20)),
+        })
+
+
+add_doctors(STORE_MG, 12, "KMC")
+add_doctors(STORE_KR, 4, "KMC")
+add_doctors(STORE_KB, 4, "MMC")
+
+# --- purchase drafts --------------------------------------------------------------------------
+
+drafts = []
+
+
+def add_draft(store_id, draft_type, lines):
+    n = len(drafts) + 1
+    supplier = rng.choice(suppliers_of(store_id))
+    store_batches = [b for b in batches if b["storeID"] == store_id]
+    items = []
+    for b in rng.sample(store_batches, lines):
+        qty = rng.randint(2, 20)
+        free = rng.choice([0, 0, 1, 2])
+        items.append({
+            "skuID": b["skuID"], "medicine_name": b["medicine_name"], "skuName": b["skuName"],
+            "bill_product": b["medicine_name"].upper(), "batchNo": "N%s" % b["batchNo"][1:],
+            "packagingType": b["packagingType"], "expiryDate": month_date(rng.randint(12, 30)),
+            "purchasedQuantity": qty, "freeQuantity": free, "MRP": b["mrp"], "purchasedPrice": b["pRate"],
+            "purchaseDiscountPercent": 0, "purchaseDiscountPercent2": 0, "gst": b["gst"], "hsn": b["hsn"],
+            "pack": b["pack"], "sellLoose": b["sellLoose"], "effectivePurchasedPrice": b["effectivePurchasePrice"],
+        })
+    drafts.append({
+        "draftID": "DRF-%04d" % n, "storeID": store_id, "draftType": draft_type,
+        "supplierID": supplier["supplierID"], "supplier_name": supplier["entityName"], "gstin": supplier["gst"],
+        "invoiceNo": "INV/%d/%04d" % (TODAY.year, rng.randint(1, 9999)),
+        "invoiceDate": month_date(0, day=rng.randint(1, 28)), "paymentStatus": "Unpaid", "paymentType": "Credit",
+        "line_items": items, "createdAt": month_date(0, day=rng.randint(1, 28)),
+    })
+
+
+add_draft(STORE_MG, "aiUpload", 4)
+add_draft(STORE_MG, "aiUpload", 6)
+add_draft(STORE_MG, "aiUpload", 3)
+add_draft(STORE_MG, "purchaseCustomSave", 2)
+add_draft(STORE_KB, "aiUpload", 3)
+
+# --- terminals --------------------------------------------------------------------------------
+
+pos_terminals = [
+    {"posID": "POS-0001", "storeID": STORE_MG, "entityID": ENT1, "posName": "Counter 1", "uuid": "",
+     "deviceName": "frontdesk-PC01", "os": "Windows 11 Pro", "allowSmallSales": False},
+    {"posID": "POS-0002", "storeID": STORE_MG, "entityID": ENT1, "posName": "Counter 2",
+     "uuid": "8F3B2A10-5C6D-4E7F-9A0B-1C2D3E4F5A6B", "deviceName": "frontdesk-PC02", "os": "Windows 10 Pro",
+     "allowSmallSales": True},
+    {"posID": "POS-0003", "storeID": STORE_KR, "entityID": ENT1, "posName": "Counter 1", "uuid": "",
+     "deviceName": "kora-PC01", "os": "Windows 11 Home", "allowSmallSales": False},
+    {"posID": "POS-0101", "storeID": STORE_KB, "entityID": ENT2, "posName": "Main Counter", "uuid": "",
+     "deviceName": "kesarbay-PC", "os": "Windows 10 Home", "allowSmallSales": False},
+]
+
+# --- shortcuts, role controls, reports --------------------------------------------------------
+
+
+def sc(action, keys, description, category="general"):
+    return {"action": action, "keyCombination": keys, "description": description, "category": category}
+
+
+shortcut_templates = [{
+    "templateName": "default", "displayName": "Default", "description": "Standard shortcuts of the counter",
+    "isActive": True,
+    "shortcuts": {
+        "global_navigation": [
+            sc("open_sales", "Alt+S", "Open sales", "navigation"),
+            sc("open_inventory", "Alt+I", "Open inventory", "navigation"),
+            sc("open_purchase", "Alt+P", "New purchase invoice", "navigation"),
+            sc("open_customer", "Alt+C", "Open customers", "navigation"),
+            sc("open_reports", "Alt+R", "Open reports", "navigation"),
+            sc("open_sku", "Alt+K", "Open SKU catalogue", "navigation"),
+            sc("open_accounts", "Alt+A", "Open accounting", "navigation"),
+            sc("open_setup", "Alt+U", "Open setup", "navigation"),
+            sc("open_performance_board", "Alt+B", "Open performance board", "navigation"),
+            sc("focus_search_bar", "F2", "Focus the search bar"),
+            sc("focus_grid", "F3", "Focus the grid"),
+            sc("toggle_settings", "Ctrl+Shift+S", "Show or hide settings"),
+        ],
+        "sales": [
+            sc("new_tab", "Ctrl+T", "New bill tab", "tabs"),
+            sc("close_tab", "Ctrl+W", "Close bill tab", "tabs"),
+            sc("save_draft", "Ctrl+D", "Save as draft"),
+            sc("print_bill", "Ctrl+P", "Print bill"),
+            sc("toggle_customer", "F4", "Customer section"),
+            sc("refresh_screen", "F5", "Refresh"),
+            sc("delete_row", "Ctrl+Delete", "Delete row"),
+            sc("customer_payment", "F8", "Payment"),
+            sc("return_row", "Ctrl+R", "Return row"),
+            sc("next_tab", "Ctrl+PageDown", "Next tab", "tabs"),
+            sc("previous_tab", "Ctrl+PageUp", "Previous tab", "tabs"),
+            sc("move_to_first_row", "Ctrl+Home", "First row"),
+        ] + [sc("open_tab_%d" % d, "Ctrl+%d" % d, "Open tab %d" % d, "tabs") for d in range(10)],
+        "purchase": [
+            sc("save_draft", "Ctrl+D", "Save as draft"),
+            sc("submit_purchase", "Ctrl+Enter", "Submit purchase"),
+            sc("refresh_data", "F5", "Refresh"),
+            sc("toggle_supplier", "F4", "Supplier section"),
+            sc("delete_row", "Ctrl+Delete", "Delete row"),
+            sc("print_bill", "Ctrl+P", "Print bill"),
+            sc("move_to_first_row", "Ctrl+Home", "First row"),
+        ],
+        "purchase_return": [sc("move_to_first_row", "Ctrl+Home", "First row")],
+        "add_inventory": [sc("move_to_first_row", "Ctrl+Home", "First row")],
+        "inventory_transfer": [sc("move_to_first_row", "Ctrl+Home", "First row")],
+        "customer": [sc("open_tab_%d" % d, "Ctrl+%d" % d, "Open tab %d" % d, "tabs") for d in range(1, 6)],
+        "global_search": [
+            sc("search_next_page", "PageDown", "Next page of results"),
+            sc("search_previous_page", "PageUp", "Previous page of results"),
+            sc("open_result", "Enter", "Open the chosen result"),
+        ],
+    },
+}]
+
+REPORTS = [
+    {"reportName": "report_sales_summary", "displayName": "Sales Summary", "displayNameInTabbar": "Sales",
+     "description": "Bills of the day with amounts and payment modes", "showDatePicker": True,
+     "columnSpacing": 12, "useOldDatatable": False, "autoLoadNextPageDataOnScrollPercent": 80,
+     "columnMap": [
+         {"header": "Invoice", "uiCellWidth": 120, "serviceResponseKey": "invoiceID"},
+         {"header": "Date", "uiCellWidth": 100, "serviceResponseKey": "invoiceDate"},
+         {"header": "Customer", "uiCellWidth": 160, "serviceResponseKey": "customerName"},
+         {"header": "Amount", "uiCellWidth": 100, "serviceResponseKey": "totalAmount", "totalCalculate": True,
+          "totalPrefix": "Total "},
+         {"header": "Mode", "uiCellWidth": 90, "serviceResponseKey": "paymentMode", "totalCalculateCustom": 3},
+     ],
+     "searchKey": {}, "customRowColour": {"collectionJsonCheckFlagKey": "isReturn", "colour": "#FDECEA"}},
+    {"reportName": "report_customerledger", "displayName": "Customer Ledger", "displayNameInTabbar": "Ledger",
+     "description": "Sales, payments and balance of one customer", "showDatePicker": True, "columnSpacing": 12,
+     "columnMap": [
+         {"header": "Date", "uiCellWidth": 100, "serviceResponseKey": "date"},
+         {"header": "Particulars", "uiCellWidth": 200, "serviceResponseKey": "particulars"},
+         {"header": "Debit", "uiCellWidth": 90, "serviceResponseKey": "debit", "totalCalculate": True},
+         {"header": "Credit", "uiCellWidth": 90, "serviceResponseKey": "credit", "totalCalculate": True},
+         {"header": "Balance", "uiCellWidth": 90, "serviceResponseKey": "balance"},
+     ],
+     "searchKey": {"searchBoxText": "Search customer by phone", "searchBoxWidth": 260, "dropdown": True,
+                   "searchboxTriggerLookupCharactersEntered": 3, "searchService": "searchCustomerUsingXParameter/",
+                   "searchServiceRequestKey": "searchParameter",
+                   "searchServiceResponseJsonDropdownDisplayKey": "name",
+                   "searchServiceResponseJsonValueKey": "userID", "searchSuccessHeadingText": "Customer",
+                   "hideSearchTextFieldUponResults": False},
+     "customRowColour": {}},
+    {"reportName": "report_expiry", "displayName": "Expiring Stock", "displayNameInTabbar": "Expiry",
+     "description": "Batches that expire in the next three months", "showDatePicker": False, "columnSpacing": 12,
+     "columnMap": [
+         {"header": "Item", "uiCellWidth": 200, "serviceResponseKey": "skuName"},
+         {"header": "Batch", "uiCellWidth": 90, "serviceResponseKey": "batchNo"},
+         {"header": "Expiry", "uiCellWidth": 90, "serviceResponseKey": "expDate"},
+         {"header": "Stock", "uiCellWidth": 150, "serviceResponseKey": [[
+             {"serviceResponseKey": "quantity", "tooltipText": "Packs"},
+             {"serviceResponseKey": "tablets", "tooltipText": "Loose", "hideIfEmpty": True}]]},
+         {"header": "Value", "uiCellWidth": 100, "serviceResponseKey": "value", "totalCalculate": True},
+     ],
+     "searchKey": {}, "customRowColour": {}},
+    {"reportName": "purchase_list", "displayName": "Purchase List", "displayNameInTabbar": "Purchase List",
+     "description": "Items to reorder", "showDatePicker": False, "columnSpacing": 12,
+     "fetchFromService": True, "servicePath": "getPurchaseListReport/",
+     "columnMap": [
+         {"header": "Item", "uiCellWidth": 200, "serviceResponseKey": "skuName"},
+         {"header": "Supplier", "uiCellWidth": 160, "serviceResponseKey": "supplierName"},
+         {"header": "Quantity", "uiCellWidth": 90, "serviceResponseKey": "quantity"},
+     ],
+     "searchKey": {}, "customRowColour": {}},
+]
+for i, report in enumerate(REPORTS):
+    report["position"] = i
+
+MENUS = ["sales", "delivery", "inventory", "purchase", "customer", "sku", "performance", "report", "accounting",
+         "setup", "promotions"]
+FEATURES = ["sku_edit", "purchase_edit", "outstanding_supplier_view", "inventory_plus_icon", "total_inventory_value"]
+REPORT_KEYS = [r["reportName"] for r in REPORTS]
+ALLOWED = {
+    "R1": {"sales", "delivery", "customer", "sku", "report_sales_summary", "report_customerledger"},
+    "R2": {"inventory", "purchase", "sku", "sku_edit", "purchase_edit", "outstanding_supplier_view",
+           "inventory_plus_icon", "report", "report_expiry", "purchase_list"},
+    "R3": set(MENUS + FEATURES + REPORT_KEYS) - {"setup"},
+    "R4": set(MENUS + FEATURES + REPORT_KEYS),
+    "R5": set(MENUS + FEATURES + REPORT_KEYS),
+    "R6": set(MENUS + FEATURES + REPORT_KEYS),
+}
+ui_role_controls = [{"roleCode": code, "roleName": ROLE_NAMES[code],
+                     "role_control": {k: (1 if k in ALLOWED[code] else 0) for k in MENUS + FEATURES + REPORT_KEYS}}
+                    for code in ["R1", "R2", "R3", "R4", "R5", "R6"]]
+
+# --- configuration documents ------------------------------------------------------------------
+
+config_documents = [
+    {"key": "dropdown_values", "public": True, "document": {
+        "categories": {"Medicine": ["Allopathy", "Ayurveda", "Homeopathy"], "OTC": ["Nutrition", "Pain Relief"],
+                       "FMCG": ["Nutrition", "Baby Care"], "Surgical": ["Dressings", "Protection"],
+                       "Personal Care": ["Hygiene", "Skin Care"]},
+        "variant": ["Regular", "Sugar Free", "Forte", "Kid"],
+        "formList": ["Tablet", "Capsule", "Syrup", "Suspension", "Cream", "Ointment", "Injection", "Drops",
+                     "Powder", "Liquid", "Roll", "Mask", "Gel", "Spray"],
+        "packs": ["Tablets", "Tablet", "Capsules", "ml", "g", "Vial", "Sachet", "Pieces"],
+        "temperatures": ["Store below 25°C", "Store below 30°C", "Refrigerate (2-8°C)", "Room temperature"],
+        "drugType": ["Schedule H", "Schedule H1", "Schedule X", "Narcotic", "OTC", "Non Scheduled"],
+        "trades": ["Active", "Discontinued", "Banned"],
+        "sellingStatus": ["Online and Offline", "Offline only", "Not for sale"],
+        "skuNameParameters": ["product_name", "strength", "pack"],
+        "packagingType": ["Strip", "Bottle", "Tube", "Vial", "Box", "Sachet", "Jar"],
+        "gst": ["Nil", "5%", "12%", "18%", "28%"],
+        "strength": ["mg", "g", "mcg", "ml", "IU", "%"],
+        "sellLooseRestrictions": {"packagingType": ["Bottle", "Tube", "Vial"], "pack": ["ml"]},
+    }},
+    {"key": "brivana_online_only_endpoints", "public": True, "document": {
+        "endPoints": ["updatePurchaseDraftStatus/", "getPurchaseDraftById/", "savePurchaseDraft/"]}},
+    {"key": "mailDetails", "public": False, "document": {
+        "mailID": "", "appPassKey": "", "recieverMailID": "support@brivana-demo.example"}},
+    {"key": "whatsapp_order_message", "public": False, "document": {
+        "onlineDiscountMessage": "Thank you for shopping with us. Order online next time and save an extra {discount}%.",
+        "noOnlineDiscountMessage": "Thank you for shopping with us.",
+        "voucherIssueAndRedeem": "You have received a voucher worth Rs. {voucherAmount}.",
+        "onlyRedemptionMessage": "Your voucher has been redeemed.",
+        "defaultMessage": "Thank you for shopping with us. Your bill: {billLink}"}},
+    {"key": "migration_limit_details", "public": False, "document": {
+        "batchSize": 50, "backBuffer": 10, "bufferSize": 20, "searchBatchSize": 25, "searchBufferSize": 10}},
+    {"key": "migrationPriceCategoryList", "public": False, "document": {
+        "categoryList": ["MRP", "Purchase Rate", "Selling Price"]}},
+    {"key": "referralDiscountPrice", "public": False, "document": {"discountPrice": "500"}},
+    {"key": "version_details", "public": True, "document": {
+        "version": "BRIVANA_WEB_APP:17.5.0", "download_url": "", "release_notes": "Demo build of the stand-in service."}},
+    {"key": "extraDiscountOnProduct", "scope": "ordering", "public": True, "document": {
+        "value": "5", "valueMap": {"Medicine": 5, "OTC": 8, "FMCG": 10}}},
+]
+
+
+def main():
+    password = os.environ.get("BRIVANA_DEMO_PASSWORD") or getpass.getpass("Demo users' password: ")
+    if len(password) < 6:
+        raise SystemExit("the demo password must have at least 6 characters")
+    users = [
+        user("USR-0001", ENT1, "Anil", "Kamath", "9876543210", ["R6"], [STORE_MG, STORE_KR],
+             "owner@trivana-demo.example", password_hash(password)),
+        user("USR-0002", ENT1, "Revathi", "Nair", "9876543211", ["R1"], [STORE_MG],
+             "cashier@trivana-demo.example", password_hash(password)),
+        user("USR-0003", ENT1, "Imran", "Shetty", "9876543212", ["R2"], [STORE_MG],
+             "purchase@trivana-demo.example", password_hash(password)),
+        user("USR-0004", ENT1, "Deepa", "Hegde", "9876543213", ["R3"], [STORE_MG, STORE_KR],
+             "manager@trivana-demo.example", password_hash(password)),
+        user("USR-0101", ENT2, "Suresh", "Patil", "9123456780", ["R6"], [STORE_KB],
+             "owner@kesarbay-demo.example", password_hash(password)),
+    ]
+    write("entities.json", entities)
+    write("stores.json", stores)
+    write("users.json", users)
+    write("pos_terminals.json", pos_terminals)
+    write("skus.json", skus)
+    write("inventory_batches.json", batches)
+    write("suppliers.json", suppliers)
+    write("customers.json", customers)
+    write("doctors.json", doctors)
+    write("purchase_drafts.json", drafts)
+    write("shortcut_templates.json", shortcut_templates)
+    write("ui_role_controls.json", ui_role_controls)
+    write("report_definitions.json", REPORTS)
+    write("config_documents.json", config_documents)
+    print("wrote %d SKUs, %d batches, %d suppliers, %d customers, %d doctors, %d drafts"
+          % (len(skus), len(batches), len(suppliers), len(customers), len(doctors), len(drafts)))
+
+
+if __name__ == "__main__":
+    main()

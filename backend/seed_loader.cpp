@@ -1,0 +1,162 @@
+#include "seed_loader.h"
+
+#include "auth.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// Which file fills which table, and which members of a record give its columns.
+struct SeedFile {
+    const char *file;
+    Kind kind;
+    const char *idKey;
+    const char *storeKey;  // nullptr: not kept per store
+    const char *entityKey; // nullptr: not kept per entity
+    const char *subKind;   // nullptr: the table holds one kind only
+};
+
+const SeedFile kSeedFiles[] = {
+    {"entities.json", Kind::Entities, "entityID", nullptr, "entityID", nullptr},
+    {"stores.json", Kind::Stores, "storeID", "storeID", "entityID", nullptr},
+    {"users.json", Kind::Users, "userID", nullptr, "entityID", nullptr},
+    {"pos_terminals.json", Kind::PosTerminals, "posID", "storeID", "entityID", nullptr},
+    {"skus.json", Kind::Skus, "skuID", nullptr, nullptr, nullptr},
+    {"inventory_batches.json", Kind::InventoryBatches, "inventoryID", "storeID", nullptr, nullptr},
+    {"suppliers.json", Kind::Suppliers, "supplierID", "storeID", nullptr, nullptr},
+    {"customers.json", Kind::Customers, "userID", "storeID", nullptr, nullptr},
+    {"doctors.json", Kind::Doctors, "doctorID", "storeID", nullptr, nullptr},
+    {"purchase_drafts.json", Kind::Drafts, "draftID", "storeID", nullptr, "purchase"},
+    {"shortcut_templates.json", Kind::ShortcutTemplates, "templateName", nullptr, nullptr, nullptr},
+    {"ui_role_controls.json", Kind::UiRoleControls, "roleCode", nullptr, nullptr, nullptr},
+    {"report_definitions.json", Kind::ReportDefinitions, "reportName", nullptr, nullptr, nullptr},
+};
+
+QJsonArray readArray(const QDir &dir, const QString &file)
+{
+    QFile f(dir.filePath(file));
+    if (!f.open(QIODevice::ReadOnly))
+        throw SeedError("cannot read seed file " + f.fileName().toStdString());
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw SeedError("seed file " + file.toStdString() + " is not valid JSON: " + error.errorString().toStdString());
+    if (!doc.isArray())
+        throw SeedError("seed file " + file.toStdString() + " must hold a list of records");
+    return doc.array();
+}
+
+QString member(const QJsonObject &record, const char *key, const QString &file, int index, bool required)
+{
+    if (!key)
+        return {};
+    const QJsonValue value = record.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull()) {
+        if (required)
+            throw SeedError(QStringLiteral("record %1 of %2 lacks \"%3\"").arg(index).arg(file, key).toStdString());
+        return {};
+    }
+    if (!value.isString() || (required && value.toString().isEmpty()))
+        throw SeedError(QStringLiteral("\"%3\" of record %1 of %2 must be a text").arg(index).arg(file, key).toStdString());
+    return value.toString();
+}
+
+int loadRecords(Database &db, const QDir &dir, const SeedFile &seedFile)
+{
+    const QString file = QString::fromLatin1(seedFile.file);
+    if (!dir.exists(file))
+        return 0;
+    const QJsonArray records = readArray(dir, file);
+    int written = 0;
+    for (int i = 0; i < records.size(); ++i) {
+        if (!records.at(i).isObject())
+            throw SeedError(QStringLiteral("record %1 of %2 is not an object").arg(i).arg(file).toStdString());
+        QJsonObject doc = records.at(i).toObject();
+        StoredDocument record;
+        record.id = member(doc, seedFile.idKey, file, i, true);
+        record.storeID = member(doc, seedFile.storeKey, file, i, false);
+        record.entityID = member(doc, seedFile.entityKey, file, i, false);
+        record.kind = seedFile.subKind ? QString::fromLatin1(seedFile.subKind) : QString();
+        if (db.get(seedFile.kind, record.id))
+            throw SeedError(QStringLiteral("record %1 of %2 repeats the id %3").arg(i).arg(file, record.id).toStdString());
+        if (seedFile.kind == Kind::Users) {
+            // Only the salted hash is ever kept, and never inside the document that replies are made from.
+            const QString hash = doc.value(QStringLiteral("passwordHash")).toString();
+            if (!PasswordHasher::isWellFormed(hash))
+                throw SeedError(QStringLiteral("user %1 of %2 needs a pbkdf2_sha256 \"passwordHash\"")
+                                    .arg(i)
+                                    .arg(file)
+                                    .toStdString());
+            doc.remove(QStringLiteral("passwordHash"));
+            if (!doc.value(QStringLiteral("storeID")).isArray())
+                throw SeedError(QStringLiteral("user %1 of %2 needs a \"storeID\" list").arg(i).arg(file).toStdString());
+            record.doc = doc;
+            db.putUser(record, hash);
+        } else {
+            record.doc = doc;
+            db.put(seedFile.kind, record);
+        }
+        ++written;
+    }
+    return written;
+}
+
+int loadConfigs(Database &db, const QDir &dir)
+{
+    const QString file = QStringLiteral("config_documents.json");
+    if (!dir.exists(file))
+        return 0;
+    const QJsonArray records = readArray(dir, file);
+    int written = 0;
+    for (int i = 0; i < records.size(); ++i) {
+        const QJsonObject entry = records.at(i).toObject();
+        ConfigDocument config;
+        config.key = member(entry, "key", file, i, true);
+        config.scope = entry.contains(QStringLiteral("scope")) ? member(entry, "scope", file, i, true)
+                                                               : QStringLiteral("brivana");
+        config.isPublic = entry.value(QStringLiteral("public")).toBool(false);
+        if (!entry.contains(QStringLiteral("document")))
+            throw SeedError(QStringLiteral("record %1 of %2 lacks \"document\"").arg(i).arg(file).toStdString());
+        config.document = entry.value(QStringLiteral("document"));
+        if (db.config(config.scope, config.key))
+            throw SeedError(QStringLiteral("record %1 of %2 repeats the key %3").arg(i).arg(file, config.key).toStdString());
+        db.putConfig(config);
+        ++written;
+    }
+    return written;
+}
+
+} // namespace
+
+bool SeedLoader::isEmpty(Database &db)
+{
+    return !db.meta(QStringLiteral("seeded_at")) && db.count(Kind::Users) == 0 && db.count(Kind::Stores) == 0;
+}
+
+int SeedLoader::load(Database &db, const QString &seedDir)
+{
+    const QDir dir(seedDir);
+    if (seedDir.isEmpty() || !dir.exists())
+        throw SeedError("the seed folder does not exist: " + seedDir.toStdString());
+    if (!dir.exists(QStringLiteral("users.json")) || !dir.exists(QStringLiteral("stores.json")))
+        throw SeedError("the seed folder lacks users.json or stores.json: " + seedDir.toStdString());
+    int written = 0;
+    db.transaction([&] {
+        for (const SeedFile &seedFile : kSeedFiles)
+            written += loadRecords(db, dir, seedFile);
+        written += loadConfigs(db, dir);
+        db.setMeta(QStringLiteral("seeded_at"), nowIsoUtc());
+    });
+    return written;
+}
+
+int SeedLoader::loadIfEmpty(Database &db, const QString &seedDir)
+{
+    if (!isEmpty(db))
+        return 0;
+    return load(db, seedDir);
+}

@@ -1,0 +1,181 @@
+#include "core/calculations/price_calculation_functions.h"
+
+#include "core/calculations/number_text.h"
+#include "core/logging/logger.h"
+#include "core/utils/rounding.h"
+#include "sales/controllers/common_sales_controller.h"
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const QString kServicesTag = QStringLiteral("SERVICES   | ");
+
+double readNumber(const QString &text)
+{
+    return NumberText::toDouble(text).value_or(0.0);
+}
+
+double readNumber(const QVariant &value)
+{
+    return NumberText::toDouble(NumberText::textOf(value)).value_or(0.0);
+}
+
+QString shortest(double x)
+{
+    return NumberText::shortestWithFraction(x);
+}
+
+} // namespace
+
+std::optional<QMap<QString, double>> PriceCalculationFunctions::calculateAmount(
+    const QString &purchaseRate, const QString &quantity, const QString &discount1, const QString &discount2,
+    const QString &gst, const QString &freeQuantity, const QString &mrp, const QString &regularBulkDiscount,
+    const QString &regularLooseDiscount, const QString &premiumBulkDiscount, const QString &premiumLooseDiscount,
+    const QString &pack)
+{
+    try {
+        const double rate = readNumber(purchaseRate);
+        const double qty = readNumber(quantity);
+        const double d1 = readNumber(discount1);
+        const double d2 = readNumber(discount2);
+        const double g = readNumber(gst);
+        const double free = readNumber(freeQuantity);
+        const double m = readNumber(mrp);
+
+        const double initial = rate * qty;
+        const double discountAmount1 = initial * d1 / 100;
+        const double afterDiscount1 = initial - discountAmount1;
+        const double discountAmount2 = afterDiscount1 * d2 / 100;
+        const double afterDiscount2 = afterDiscount1 - discountAmount2;
+        const double withGst = g * afterDiscount2 / 100 + afterDiscount2;
+        // Per unit received, free units included.
+        const double effective = withGst / (free + qty);
+        const double margin = m != 0 ? (m - effective) / m * 100 : 0.0;
+        const double taxableRate = qty > 0 ? afterDiscount2 / qty : 0.0;
+
+        Logger::writeLog(QStringLiteral("PRICE CALC DEBUG: pRate: ") + shortest(rate) + QStringLiteral(", qty: ")
+                         + shortest(qty) + QStringLiteral(", disc1: ") + shortest(d1) + QStringLiteral(", disc2: ")
+                         + shortest(d2) + QStringLiteral(", initialAmount: ") + shortest(initial)
+                         + QStringLiteral(", afterDisc1: ") + shortest(afterDiscount1)
+                         + QStringLiteral(", afterDisc2: ") + shortest(afterDiscount2)
+                         + QStringLiteral(", taxableRate: ") + shortest(taxableRate));
+
+        QMap<QString, double> result;
+        result.insert(QStringLiteral("amountWithGst"), Rounding::r2OrZero(withGst));
+        result.insert(QStringLiteral("amountWithoutGst"), Rounding::r2OrZero(afterDiscount2));
+        result.insert(QStringLiteral("margin"), Rounding::r2OrZero(margin));
+        result.insert(QStringLiteral("effectivePurchasePrice"), Rounding::r2OrZero(effective));
+        result.insert(QStringLiteral("discountAmount1"), Rounding::r2OrZero(discountAmount1));
+        result.insert(QStringLiteral("discountAmount2"), Rounding::r2OrZero(discountAmount2));
+        result.insert(QStringLiteral("totalDiscountAmount"), Rounding::r2OrZero(discountAmount1 + discountAmount2));
+        result.insert(QStringLiteral("taxableRate"), Rounding::r2OrZero(taxableRate));
+        result.insert(QStringLiteral("regBP"), Rounding::r2OrZero(calculateSalePrice(readNumber(regularBulkDiscount), m)));
+        result.insert(QStringLiteral("preBP"), Rounding::r2OrZero(calculateSalePrice(readNumber(premiumBulkDiscount), m)));
+        result.insert(QStringLiteral("regLP"),
+                      Rounding::r2OrZero(calculateSaleLoosePrice(pack, m, readNumber(regularLooseDiscount))));
+        result.insert(QStringLiteral("preLP"),
+                      Rounding::r2OrZero(calculateSaleLoosePrice(pack, m, readNumber(premiumLooseDiscount))));
+        return result;
+    } catch (const std::exception &e) {
+        Logger::writeLog(kServicesTag + QStringLiteral(" error in calculating amount with gst: ")
+                         + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+double PriceCalculationFunctions::calculateSalePrice(double discount, double mrp)
+{
+    return Rounding::r2((100 - discount) * mrp / 100);
+}
+
+double PriceCalculationFunctions::calculateSaleLoosePrice(const QString &pack, double mrp, double discount)
+{
+    const double price = Rounding::r2(calculateSalePrice(discount, mrp) / CommonSalesController::getPackValue(pack));
+    if (!std::isfinite(price)) {
+        Logger::writeLog(kServicesTag + QStringLiteral(" error in calculating loose price: ")
+                         + QStringLiteral("not a finite price for pack '") + pack + QStringLiteral("'"));
+        return 0.0;
+    }
+    return price;
+}
+
+QString PriceCalculationFunctions::calculateLoosePrice(const QString &price, const QString &pack, bool sellLoose)
+{
+    if (!sellLoose)
+        return price;
+    return Rounding::toFixed(readNumber(price) / CommonSalesController::getPackValue(pack), 2);
+}
+
+double PriceCalculationFunctions::calculateDiscountFromSellRate(double mrp, double sellRate)
+{
+    if (mrp > 0)
+        return Rounding::r2((mrp - sellRate) * 100 / mrp);
+    return 0.0;
+}
+
+double PriceCalculationFunctions::calculateMarginFromMrpAndEffectivePurchasePrice(double effectivePurchasePrice,
+                                                                                  double mrp)
+{
+    if (mrp == 0)
+        return 0.0;
+    const double margin = Rounding::r2OrZero((mrp - effectivePurchasePrice) / mrp * 100);
+    if (!std::isfinite(margin)) {
+        Logger::writeLog(kServicesTag + QStringLiteral(" error in calculateMarginFromMrp: ")
+                         + QStringLiteral("not a finite margin"));
+        return 0.0;
+    }
+    return margin;
+}
+
+double PriceCalculationFunctions::calculateEffectivePurchasePriceFromMrpAndMargin(double margin, double mrp)
+{
+    if (margin == 0)
+        return mrp;
+    const double price = Rounding::r2OrZero(mrp * (1 - margin / 100));
+    if (!std::isfinite(price)) {
+        Logger::writeLog(kServicesTag + QStringLiteral(" error in calculateEffectivePurchasePriceFromMrpAndMargin: ")
+                         + QStringLiteral("not a finite price"));
+        return 0.0;
+    }
+    return price;
+}
+
+QList<double> PriceCalculationFunctions::calculateFreePaidQuantityRatio(const QVariant &quantity,
+                                                                        const QVariant &paidQuantity,
+                                                                        const QVariant &freeQuantity)
+{
+    Logger::writeLog(QStringLiteral("Calculating quantity:free ratio..."));
+    const double total = readNumber(quantity);
+    const double paid = readNumber(paidQuantity);
+    const double free = readNumber(freeQuantity);
+    const double ratio = paid + free == 0 ? 0.0 : free / (paid + free);
+    const double freePart = Rounding::r2(ratio * total);
+    const double paidPart = total - freePart;
+    Logger::writeLog(QStringLiteral("Returned free quantity: ") + Rounding::toFixed(freePart, 2)
+                     + QStringLiteral(" and quantity: ") + Rounding::toFixed(paidPart, 2));
+    return {paidPart, freePart};
+}
+
+QString PriceCalculationFunctions::applyPrecisionOnStringDouble(const QVariant &value)
+{
+    const double number = readNumber(value);
+    if (number == 0)
+        return QStringLiteral("0.00");
+    return Rounding::toFixed(number, 2);
+}
+
+double PriceCalculationFunctions::safeParseToDouble(const QString &text)
+{
+    return readNumber(text);
+}
+
+qint64 PriceCalculationFunctions::safeParseToInt(const QString &text)
+{
+    const double number = readNumber(text);
+    // Beyond the range of a whole number there is no sensible reading.
+    if (std::fabs(number) >= 9.2e18)
+        return 0;
+    return Rounding::roundHalfAwayFromZero(number);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// Shared price arithmetic of purchase, inventory and sales rows. Texts that
+// are not numbers read as 0; money and percentages round with Rounding::r2.
+class PriceCalculationFunctions {
+public:
+    // Amounts of a purchase row with two discounts and GST. Keys:
+    // "amountWithGst", "amountWithoutGst", "margin", "effectivePurchasePrice",
+    // "discountAmount1", "discountAmount2", "totalDiscountAmount", "taxableRate",
+    // "regBP", "preBP", "regLP", "preLP". Nothing after an unexpected failure.
+    static std::optional<QMap<QString, double>>
+    calculateAmount(const QString &purchaseRate, const QString &quantity, const QString &discount1,
+                    const QString &discount2, const QString &gst, const QString &freeQuantity, const QString &mrp,
+                    const QString &regularBulkDiscount, const QString &regularLooseDiscount,
+                    const QString &premiumBulkDiscount, const QString &premiumLooseDiscount, const QString &pack);
+
+    // r2((100 - discount) * mrp / 100).
+    static double calculateSalePrice(double discount, double mrp);
+    // Sale price of one loose unit: calculateSalePrice / pack size.
+    static double calculateSaleLoosePrice(const QString &pack, double mrp, double discount);
+    // With sellLoose, the price of one loose unit as text with two decimals;
+    // otherwise the price text unchanged.
+    static QString calculateLoosePrice(const QString &price, const QString &pack, bool sellLoose);
+    static double calculateDiscountFromSellRate(double mrp, double sellRate);
+    static double calculateMarginFromMrpAndEffectivePurchasePrice(double effectivePurchasePrice, double mrp);
+    static double calculateEffectivePurchasePriceFromMrpAndMargin(double margin, double mrp);
+    // Splits a quantity into [paid, free] in the ratio of a reference purchase.
+    // Each argument is a number, a numeric text or absent (0).
+    static QList<double> calculateFreePaidQuantityRatio(const QVariant &quantity, const QVariant &paidQuantity,
+                                                        const QVariant &freeQuantity);
+    // The value as text with two decimals; "0.00" for 0 and for non-numbers.
+    static QString applyPrecisionOnStringDouble(const QVariant &value);
+    static double safeParseToDouble(const QString &text);
+    // Rounded half away from zero ("2.5" -> 3, "-2.5" -> -3); 0 for non-numbers.
+    static qint64 safeParseToInt(const QString &text);
+};

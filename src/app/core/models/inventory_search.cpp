@@ -1,0 +1,7 @@
+#include "core/models/inventory_search.h"
+
+void InventorySearch::resetState()
+{
+    searchText.clear();
+    notifyListeners();
+}

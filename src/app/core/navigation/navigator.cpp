@@ -1,0 +1,69 @@
+#include "core/navigation/navigator.h"
+
+namespace {
+const char *const kUnmounted = "_brivanaUnmounted";
+}
+
+Navigator::Navigator(QWidget *parent) : QStackedWidget(parent) {}
+
+void Navigator::push(QWidget *page)
+{
+    if (!page)
+        return;
+    setCurrentIndex(addWidget(page));
+    page->setFocus();
+    Q_EMIT pageChanged(page);
+}
+
+void Navigator::replaceCurrent(QWidget *page)
+{
+    if (!page)
+        return;
+    QWidget *old = currentPage();
+    push(page);
+    if (old && old != page)
+        discard(old);
+}
+
+void Navigator::replaceAll(QWidget *page)
+{
+    if (!page)
+        return;
+    const QList<QWidget *> old = pages();
+    push(page);
+    for (QWidget *w : old)
+        if (w != page)
+            discard(w);
+}
+
+void Navigator::pop()
+{
+    if (count() <= 1)
+        return;
+    QWidget *old = currentPage();
+    discard(old);
+    setCurrentIndex(count() - 1);
+    Q_EMIT pageChanged(currentPage());
+}
+
+QWidget *Navigator::currentPage() const
+{
+    return count() ? widget(count() - 1) : nullptr;
+}
+
+QList<QWidget *> Navigator::pages() const
+{
+    QList<QWidget *> list;
+    for (int i = 0; i < count(); ++i)
+        list << widget(i);
+    return list;
+}
+
+void Navigator::discard(QWidget *page)
+{
+    // Unmounted at once, deleted later: replies still in flight see it gone.
+    page->setProperty(kUnmounted, true);
+    removeWidget(page);
+    page->hide();
+    page->deleteLater();
+}

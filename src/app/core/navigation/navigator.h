@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPointer>
+#include <QStackedWidget>
+#include <QWidget>
+
+// The page stack of the main window. Pages are owned by the navigator and
+// deleted (later) when removed, so a QPointer to a removed page goes null.
+class Navigator : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget *parent = nullptr);
+
+    void push(QWidget *page);
+    // Replaces the current page (the old one is removed; back does not return to it).
+    void replaceCurrent(QWidget *page);
+    // Removes every page and shows this one.
+    void replaceAll(QWidget *page);
+    void pop();
+
+    QWidget *currentPage() const;
+    int depth() const { return count(); }
+    QList<QWidget *> pages() const;
+
+Q_SIGNALS:
+    void pageChanged(QWidget *page);
+
+private:
+    void discard(QWidget *page);
+};

@@ -1,0 +1,53 @@
+#include "core/navigation/screen_factory.h"
+
+#include "core/logging/logger.h"
+
+#include <QLabel>
+#include <QMap>
+#include <QVBoxLayout>
+
+namespace {
+QMap<QString, ScreenFactory::Builder> &builders()
+{
+    static QMap<QString, ScreenFactory::Builder> map;
+    return map;
+}
+
+// Stands for a module whose screens are not in this build yet.
+class ModulePendingScreen : public QWidget {
+public:
+    explicit ModulePendingScreen(const QString &screenClass)
+    {
+        setObjectName(screenClass);
+        setProperty("screenClass", screenClass);
+        auto *layout = new QVBoxLayout(this);
+        auto *label = new QLabel(screenClass + QStringLiteral("\nThis module is not available in this build yet."), this);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+};
+} // namespace
+
+bool ScreenFactory::registerScreen(const QString &screenClass, Builder builder)
+{
+    builders().insert(screenClass, std::move(builder));
+    return true;
+}
+
+bool ScreenFactory::isRegistered(const QString &screenClass)
+{
+    return builders().contains(screenClass);
+}
+
+QWidget *ScreenFactory::create(const QString &screenClass, const QVariantList &args)
+{
+    QWidget *screen = nullptr;
+    if (const auto it = builders().constFind(screenClass); it != builders().cend())
+        screen = (*it)(args);
+    if (!screen) {
+        Logger::writeLog(QStringLiteral("SCREENS    | no screen registered for ") + screenClass);
+        screen = new ModulePendingScreen(screenClass);
+    }
+    screen->setProperty("screenClass", screenClass);
+    return screen;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/network/http_response.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class QNetworkAccessManager;
+
+// Every JSON request to the REST service goes through here: shared headers,
+// a log line, and one response policy that alone decides forced logout and
+// the generic failure messages.
+class CustomHttpClient {
+public:
+    // context may be null: the navigator's current page is used; with none, nothing
+    // is sent and the result is nothing. Throws HttpTransportError on transport failure.
+    static QCoro::Task<std::optional<HttpResponse>> get(const QString &uri, QWidget *context,
+                                                        bool isPng = false, bool showSnackBarOnError = true);
+    // body: JSON text or form fields. Throws HttpTransportError on transport failure.
+    static QCoro::Task<HttpResponse> post(const QString &uri, RequestBody body, QWidget *context,
+                                          bool isAux = false, bool showSnackBarOnError = true);
+
+    // The response policy; returns the same reply.
+    static const HttpResponse &_handleResponse(const HttpResponse &response, const QPointer<QWidget> &context,
+                                               bool showSnackBarOnError);
+    static void handleGetUIComponentService(QWidget *context);
+
+    // Logged copy of a body with every password, OTP and cookie value masked.
+    static QString maskBodyForLog(const RequestBody &body);
+    static QString maskHeadersForLog(const QMap<QString, QString> &headers);
+
+    static QNetworkAccessManager *network();
+};
+
+// Decodes the JSON of a 200 reply; nothing otherwise (service function convention).
+std::optional<QJsonDocument> jsonIfOk(const HttpResponse &response);

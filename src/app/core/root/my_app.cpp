@@ -1,0 +1,269 @@
+#include "core/root/my_app.h"
+
+#include "core/logging/logger.h"
+#include "core/navigation/global_key_service.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/screen_factory.h"
+#include "core/platform/platform_services.h"
+#include "core/session/session_utils.h"
+#include "core/utils/dialog_await.h"
+#include "core/utils/fire_and_forget.h"
+#include "core/views/flash_bar.h"
+#include "shortcuts/services/global_keyboard_service.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+bool preventCloseOn()
+{
+    WindowService *w = PlatformServices::window();
+    return w ? w->preventClose() : true;
+}
+
+void setPreventClose(bool on)
+{
+    if (WindowService *w = PlatformServices::window())
+        w->setPreventClose(on);
+}
+
+// Completes when the given task ends or the timeout passes, whichever is first.
+class Race : public QObject {
+    Q_OBJECT
+public:
+    bool settled = false;
+    void settle()
+    {
+        if (settled)
+            return;
+        settled = true;
+        Q_EMIT done();
+    }
+Q_SIGNALS:
+    void done();
+};
+} // namespace
+
+MyApp::MyApp(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MyApp"));
+    setWindowTitle(QStringLiteral("Brivana"));
+    QFont font(QStringLiteral("Calibri"));
+    font.setPointSizeF(QApplication::font().pointSizeF());
+    setFont(font);
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_navigator = new Navigator(this);
+    layout->addWidget(m_navigator);
+    GlobalKeyService::setNavigator(m_navigator);
+    initState();
+    m_navigator->push(ScreenFactory::create(QStringLiteral("SplashScreenView"), {false, QString(), QString()}));
+}
+
+MyApp::~MyApp()
+{
+    if (m_keyboard && qApp)
+        qApp->removeEventFilter(m_keyboard);
+}
+
+const QStringList &MyApp::sharedStateNames()
+{
+    static const QStringList names{
+        QStringLiteral("SalesProvider"),          QStringLiteral("MigrationProvider"),
+        QStringLiteral("SessionProvider"),        QStringLiteral("SettingProvider"),
+        QStringLiteral("SupplierProvider"),       QStringLiteral("InventorySearch"),
+        QStringLiteral("NegativeinventoryProvider"), QStringLiteral("TransferInventoryProvider"),
+        QStringLiteral("PurchaseInvoiceProvider"), QStringLiteral("PurchaseSupplierProvider"),
+        QStringLiteral("PurchaseItemProvider"),   QStringLiteral("PurchaseFileProvider"),
+        QStringLiteral("PurchaseReturnController"), QStringLiteral("BackendProcessController"),
+        QStringLiteral("SplashScreenController"), QStringLiteral("MainSalesControllers"),
+        QStringLiteral("SmallSalesControllers"),  QStringLiteral("CommonSalesProvider"),
+        QStringLiteral("CustomerViewController"), QStringLiteral("POSSetupViewController"),
+        QStringLiteral("SettingsController"),     QStringLiteral("CommonSearchProvider"),
+        QStringLiteral("CollapseProvider"),       QStringLiteral("LoginViewController"),
+        QStringLiteral("SupplierEditController"), QStringLiteral("SupplierSettlementController"),
+        QStringLiteral("PrintPreviewController"), QStringLiteral("TopBarController"),
+        QStringLiteral("PurchaseHomeController"), QStringLiteral("InventoryHomeController"),
+        QStringLiteral("SalesSideViewController"), QStringLiteral("UIComponentEntitlementController"),
+        QStringLiteral("SetupModuleProvider")};
+    return names;
+}
+
+void MyApp::initState()
+{
+    setPreventClose(true);
+    m_keyboard = new GlobalKeyboardWrapper(this);
+    if (qApp)
+        qApp->installEventFilter(m_keyboard);
+    GlobalKeyboardService::initialize(m_navigator);
+    FlashBar::setFallback(this);
+    Logger::writeLog(QStringLiteral("STARTUP    | Starting Brivana..."), true);
+}
+
+void MyApp::closeEvent(QCloseEvent *event)
+{
+    if (m_reallyClose || !preventCloseOn()) {
+        Logger::flush();
+        event->accept();
+        return;
+    }
+    event->ignore();
+    onWindowClose();
+}
+
+void MyApp::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
+}
+
+void MyApp::onWindowClose()
+{
+    if (m_flowRunning)
+        return;
+    fireAndForget(runCloseFlow(), QStringLiteral("window close"));
+}
+
+QCoro::Task<void> MyApp::runCloseFlow()
+{
+    QPointer<MyApp> self(this);
+    m_flowRunning = true;
+    Logger::writeLog(QStringLiteral("Window close requested, showing confirmation dialog..."));
+    if (!GlobalKeyService::currentContext()) {
+        Logger::writeLog(QStringLiteral("ERROR: Navigator context is null, cannot show dialog"));
+        m_flowRunning = false;
+        Q_EMIT closeFlowFinished();
+        co_return;
+    }
+    const std::optional<bool> result = co_await _showCloseConfirmationDialog();
+    if (!self)
+        co_return;
+    Logger::writeLog(QStringLiteral("Dialog result: ")
+                     + (result ? (*result ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null")));
+    if (!result || !*result) {
+        Logger::writeLog(QStringLiteral("User cancelled close, keeping app open"));
+        m_flowRunning = false;
+        Q_EMIT closeFlowFinished();
+        co_return;
+    }
+    m_closing = true;
+    _showClosingLoadingOverlay();
+    co_await _performCleanupAndClose();
+    if (self) {
+        m_flowRunning = false;
+        Q_EMIT closeFlowFinished();
+    }
+}
+
+QCoro::Task<std::optional<bool>> MyApp::_showCloseConfirmationDialog()
+{
+    auto *dialog = new QDialog(this);
+    m_confirm = dialog;
+    dialog->setObjectName(QStringLiteral("closeConfirmationDialog"));
+    dialog->setWindowTitle(QStringLiteral("Close Brivana"));
+    dialog->setModal(true);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *title = new QLabel(QStringLiteral("Close Brivana"), dialog);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    layout->addWidget(title);
+    layout->addWidget(new QLabel(QStringLiteral("Are you sure you want to close the application?"), dialog));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("cancelClose"));
+    cancel->setFlat(true);
+    auto *closeApp = new QPushButton(QStringLiteral("Close App"), dialog);
+    closeApp->setObjectName(QStringLiteral("confirmClose"));
+    closeApp->setStyleSheet(QStringLiteral("QPushButton { background: #D32F2F; color: white; padding: 6px 16px; }"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(closeApp);
+    layout->addLayout(buttons);
+    // Result codes: 1 = close, 2 = cancel; Esc dismisses (rejected, 0).
+    connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
+    connect(closeApp, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
+    closeApp->setDefault(true);
+    QPointer<QDialog> guard(dialog);
+    const std::optional<int> code = co_await awaitDialog(dialog);
+    std::optional<bool> result;
+    if (code && *code == 1)
+        result = true;
+    else if (code && *code == 2)
+        result = false;
+    if (guard)
+        guard->deleteLater();
+    co_return result;
+}
+
+void MyApp::_showClosingLoadingOverlay()
+{
+    auto *overlay = new QWidget(this);
+    m_overlay = overlay;
+    overlay->setObjectName(QStringLiteral("closingOverlay"));
+    overlay->setAttribute(Qt::WA_StyledBackground, true);
+    overlay->setStyleSheet(QStringLiteral("#closingOverlay { background: rgba(0, 0, 0, 140); }"));
+    overlay->setGeometry(rect());
+    auto *outer = new QVBoxLayout(overlay);
+    auto *box = new QWidget(overlay);
+    box->setObjectName(QStringLiteral("closingBox"));
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("#closingBox { background: white; border-radius: 8px; }"));
+    auto *inner = new QVBoxLayout(box);
+    auto *spinner = new QProgressBar(box);
+    spinner->setRange(0, 0); // busy
+    spinner->setTextVisible(false);
+    inner->addWidget(spinner);
+    auto *title = new QLabel(QStringLiteral("Closing Brivana..."), box);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    inner->addWidget(title);
+    auto *sub = new QLabel(QStringLiteral("Please wait while we save your data"), box);
+    sub->setAlignment(Qt::AlignCenter);
+    sub->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    inner->addWidget(sub);
+    outer->addWidget(box, 0, Qt::AlignCenter);
+    overlay->show();
+    overlay->raise();
+    overlay->setFocus();
+}
+
+QCoro::Task<void> MyApp::_performCleanupAndClose()
+{
+    QPointer<MyApp> self(this);
+    Logger::writeLog(QStringLiteral("App is closing, performing cleanup..."));
+    // Wait for the logout, but never longer than the bound: the user asked to close.
+    auto *race = new Race;
+    auto logout = [](QPointer<Race> r) -> QCoro::Task<void> {
+        co_await SessionUtils::sessionTimeout(GlobalKeyService::currentContext(), QStringLiteral("Closing Brivana!"),
+                                              false, SessionUtils::Kind::Closing);
+        if (r)
+            r->settle();
+    };
+    fireAndForget(logout(QPointer<Race>(race)), QStringLiteral("logout on close"));
+    QTimer::singleShot(kCloseLogoutTimeoutMs, race, [race] { race->settle(); });
+    if (!race->settled)
+        co_await qCoro(race, &Race::done);
+    race->deleteLater();
+    if (!self)
+        co_return;
+    Logger::writeLog(QStringLiteral("Cleanup done, closing app."));
+    setPreventClose(false);
+    m_reallyClose = true;
+    Logger::flush();
+    if (WindowService *w = PlatformServices::window())
+        w->closeWindow(this);
+    else
+        close();
+}
+
+#include "my_app.moc"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QList>
+#include <QVariantMap>
+
+// Small application-wide state of the reports screens and the top bar.
+struct AppContext {
+    static int reportsSelectedTabIndex;
+    static QList<QVariantMap> reportsDataCache;
+    static QJsonArray reportsConfigCache;
+    static QJsonArray purchaseDrafts;
+};

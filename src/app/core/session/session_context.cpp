@@ -1,0 +1,28 @@
+#include "core/session/session_context.h"
+
+QString SessionContext::currentStoreID;
+QString SessionContext::currentEntityID;
+QString SessionContext::currentMigrationStatus;
+QString SessionContext::currentPosID;
+QString SessionContext::currentPosName;
+QString SessionContext::machineUUID;
+QString SessionContext::entityCIN;
+QString SessionContext::entityType;
+QString SessionContext::entityReferralCode;
+QString SessionContext::storeLogoImage;
+bool SessionContext::mobileVersionCompatible = false;
+
+void SessionContext::resetForTesting()
+{
+    currentStoreID.clear();
+    currentEntityID.clear();
+    currentMigrationStatus.clear();
+    currentPosID.clear();
+    currentPosName.clear();
+    machineUUID.clear();
+    entityCIN.clear();
+    entityType.clear();
+    entityReferralCode.clear();
+    storeLogoImage.clear();
+    mobileVersionCompatible = false;
+}

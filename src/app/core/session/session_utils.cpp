@@ -1,0 +1,95 @@
+#include "core/session/session_utils.h"
+
+#include "core/logging/logger.h"
+#include "core/navigation/global_key_service.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/screen_factory.h"
+#include "core/network/api_constants.h"
+#include "core/network/custom_http_client.h"
+#include "core/root/app_states.h"
+#include "core/session/session_providers.h"
+#include "core/utils/fire_and_forget.h"
+#include "core/utils/preferences.h"
+#include "startup/services/login_services.h"
+
+#include <QPointer>
+
+namespace {
+bool &forcedRunning()
+{
+    static bool running = false;
+    return running;
+}
+
+void clearPreferences()
+{
+    QSettings &prefs = Preferences::store();
+    if (prefs.contains(QStringLiteral("password"))) {
+        static const QStringList keep{QStringLiteral("savePassword"), QStringLiteral("password"),
+                                      QStringLiteral("phoneNumber")};
+        for (const QString &key : prefs.allKeys())
+            if (!keep.contains(key))
+                prefs.remove(key);
+    } else {
+        prefs.clear();
+    }
+    prefs.sync();
+}
+
+void reduceHeaders()
+{
+    HeaderMap &headers = ApiConstants::prodDBHeaders();
+    Logger::writeLog(QStringLiteral("Before: ") + CustomHttpClient::maskHeadersForLog(headers));
+    static const QStringList keep{QStringLiteral("environment"), QStringLiteral("application"), QStringLiteral("storeID")};
+    for (auto it = headers.begin(); it != headers.end();) {
+        if (keep.contains(it.key()))
+            ++it;
+        else
+            it = headers.erase(it);
+    }
+    Logger::writeLog(QStringLiteral("After: ") + CustomHttpClient::maskHeadersForLog(headers));
+}
+} // namespace
+
+void SessionUtils::clearLocalSession(QWidget *context)
+{
+    Q_UNUSED(context)
+    clearPreferences();
+    reduceHeaders();
+    AppStates::get<SettingProvider>()->updateLoading(false);
+    AppStates::get<SessionProvider>()->notifyListeners();
+}
+
+QCoro::Task<void> SessionUtils::sessionTimeout(QWidget *context, QString message, bool redirectToSplash, Kind kind)
+{
+    QPointer<QWidget> ctx(context);
+    const auto reply = co_await LoginServices::logoutService(ctx ? ctx.data() : GlobalKeyService::currentContext());
+    // A forced logout ends the local session even when the server cannot be
+    // reached: the session is already dead on the server's side.
+    if (!reply && kind != Kind::Forced)
+        co_return;
+    clearLocalSession(ctx);
+    if (redirectToSplash) {
+        if (Navigator *nav = GlobalKeyService::navigator())
+            nav->replaceAll(ScreenFactory::create(QStringLiteral("SplashScreenView"), {true, message, QString()}));
+    }
+}
+
+void SessionUtils::forceLogout(QWidget *context, const QString &message)
+{
+    if (forcedRunning())
+        return;
+    forcedRunning() = true;
+    auto run = [](QPointer<QWidget> ctx, QString msg) -> QCoro::Task<void> {
+        struct Reset {
+            ~Reset() { forcedRunning() = false; }
+        } reset;
+        co_await sessionTimeout(ctx, msg, true, Kind::Forced);
+    };
+    fireAndForget(run(QPointer<QWidget>(context), message), QStringLiteral("forced logout"));
+}
+
+bool SessionUtils::forcedLogoutRunning()
+{
+    return forcedRunning();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+// The store's details and switches from the store-details reply, with defaults.
+struct StoreSettings {
+    static QString storeName;
+    static QString DL;
+    static QString address;
+    static QString storeContact;
+    static QString storeEmail;
+    static QString FSSAI;
+    static QString GST;
+    static bool allowCashDummyBilling;
+    static bool allowNegativeInventory;
+    static bool allowNegativeInventoryAdjustment;
+    static bool saleDiscountSystematicOverride;
+    static bool allowWriteOff;
+    static bool isCrossSalesAllowed;
+    static bool autoSendBillWithDefaultWhatsappMsg;
+    static bool showDiscountsForItems;
+    static bool defaultSidebarUserPreference;
+    static std::optional<bool> allowBackDateInvoiceBilling; // set only by administration
+    static int totalStoresCount;
+    static bool qrPaymentLinkForWhatsappMessage;
+    static bool allowPaymentQrGeneration;
+    static bool isRealTime;
+    static QString shortcutType;
+    static QString upiID;
+
+    // Fills every setting from a store record, each with its default when absent.
+    static void fromStoreRecord(const QJsonObject &store);
+    static void resetToDefaults();
+};

@@ -1,0 +1,36 @@
+#include "core/utils/ui_alerts.h"
+
+#include "core/root/app_states.h"
+#include "core/session/session_context.h"
+#include "startup/controllers/splash_screen_controller.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+QVariantMap UIAlerts::registerUIAlertForMongoConnectionError(QWidget *context)
+{
+    Q_UNUSED(context)
+    const UserData &user = AppStates::get<SplashScreenController>()->userData;
+    const QVariantMap data{{QStringLiteral("storeID"), SessionContext::currentStoreID},
+                           {QStringLiteral("phoneNumber"), user.phoneNumber},
+                           {QStringLiteral("userID"), user.userID},
+                           {QStringLiteral("isOfflineBuild"), kIsOfflineBuild},
+                           {QStringLiteral("uuid"), SessionContext::machineUUID}};
+    return registerUIAlertToCloud(data, {}, QStringLiteral("MongoDB connection failed; unable to update migration status"));
+}
+
+QVariantMap UIAlerts::registerUIAlertToCloud(const QVariantMap &alertData, const QVariantMap &stackInfo,
+                                             const QString &error)
+{
+    const QVariantMap record{
+        {QStringLiteral("alertSource"), QStringLiteral("Entity Setup Screen")},
+        {QStringLiteral("alertData"), alertData},
+        {QStringLiteral("alertReason"), QStringLiteral("MongoDB connection failed")},
+        {QStringLiteral("alertError"), error},
+        {QStringLiteral("stackTrace"),
+         QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(stackInfo)).toJson(QJsonDocument::Compact))}};
+    addUIAlertService();
+    return record;
+}
+
+void UIAlerts::addUIAlertService() {}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QVariantMap>
+#include <QWidget>
+
+// Alert records that start-up and migration build when the local status
+// store cannot be reached. Delivery has no endpoint in this system yet.
+class UIAlerts {
+public:
+    static constexpr bool kIsOfflineBuild = false;
+
+    static QVariantMap registerUIAlertForMongoConnectionError(QWidget *context);
+    static QVariantMap registerUIAlertToCloud(const QVariantMap &alertData, const QVariantMap &stackInfo,
+                                              const QString &error);
+    // The delivery hook: sends nothing and completes at once.
+    static void addUIAlertService();
+};

@@ -1,0 +1,32 @@
+#include "purchase/services/purchase_services.h"
+
+#include "core/logging/logger.h"
+#include "core/network/api_constants.h"
+#include "core/network/custom_http_client.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <exception>
+
+namespace {
+const QString kModuleTag = QStringLiteral("PURCHASE   | ");
+}
+
+QCoro::Task<std::optional<QJsonDocument>> changePurchaseDraftStatus(QString draftID, QString invoiceNo,
+                                                                    QWidget *context, QString draftType)
+{
+    Logger::writeLog(kModuleTag + QStringLiteral(" purchase done successfully. Now deleting draft for this draftID: ")
+                     + draftID);
+    try {
+        const QString base = draftType == QLatin1String("aiUpload") ? ApiConstants::onlineURL() : ApiConstants::URL();
+        const QJsonObject body{{QStringLiteral("draftID"), draftID}, {QStringLiteral("invoiceNo"), invoiceNo}};
+        const QString text = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
+        const HttpResponse response = co_await CustomHttpClient::post(
+            base + QStringLiteral("updatePurchaseDraftStatus/"), RequestBody(text), context);
+        co_return jsonIfOk(response);
+    } catch (const std::exception &error) {
+        Logger::writeLog(QStringLiteral("Error in getting purchase draft notifications: ")
+                         + QString::fromUtf8(error.what()));
+    }
+    co_return std::nullopt;
+}

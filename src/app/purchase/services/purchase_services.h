@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+// Closes (deletes) a purchase draft on the server once its invoice is done or
+// the user removes it. Drafts of type "aiUpload" live on the online service.
+// The decoded reply on status 200, nothing otherwise.
+QCoro::Task<std::optional<QJsonDocument>> changePurchaseDraftStatus(QString draftID, QString invoiceNo,
+                                                                    QWidget *context, QString draftType);

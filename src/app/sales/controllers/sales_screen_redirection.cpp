@@ -1,0 +1,17 @@
+#include "core/navigation/screen_factory.h"
+#include "sales/controllers/common_sales_controller.h"
+#include "sales/model/sales_model.h"
+
+QWidget *CommonSalesController::salesScreenRedirection()
+{
+    if (SalesModel::smallSalesEnabled && SalesModel::currentTabIndex == 0)
+        return ScreenFactory::create(QStringLiteral("SmallSalesView"));
+    // A compact tab left first while compact sales is off would shadow tab 0.
+    if (!SalesModel::smallSalesEnabled && !SalesModel::salesViewModel.isEmpty()
+        && SalesModel::salesViewModel.first().isSmallSales()) {
+        SalesModel::salesViewModel.removeFirst();
+        if (SalesModel::currentTabIndex > 0)
+            --SalesModel::currentTabIndex;
+    }
+    return ScreenFactory::create(QStringLiteral("SalesView"));
+}

@@ -1,0 +1,5 @@
+#include "sales/model/sales_model.h"
+
+QList<SalesTab> SalesModel::salesViewModel;
+int SalesModel::currentTabIndex = 0;
+bool SalesModel::smallSalesEnabled = false;

@@ -1,0 +1,1 @@
+#include "sales/model/sales_tab_model.h"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+// REST calls about users, sessions and stores.
+class LoginServices {
+public:
+    // The decoded reply whatever its status; {"error": "Error Occured"} on failure.
+    static QCoro::Task<QJsonObject> loginUserBrivanaWebVersion(QString phone, QString password, QWidget *context);
+    // Decoded reply of a 200, else nothing.
+    static QCoro::Task<std::optional<QJsonObject>> logoutService(QWidget *context);
+    // Store records; nothing without a request when the list or its first ID is empty.
+    static QCoro::Task<std::optional<QJsonArray>> getStoreDetailsService(QStringList storeIDs, QWidget *context);
+    static QCoro::Task<std::optional<QJsonArray>> getEntityDetailsService(QStringList entityIDs, QWidget *context,
+                                                                          bool cloud = false);
+    // Fills the role control map; throws std::runtime_error("Failed to load data") on a failed reply.
+    static QCoro::Task<void> fetchUIControlData(QWidget *context);
+};

@@ -1,0 +1,68 @@
+#include "startup/views/splash_screen_view.h"
+
+#include "core/navigation/screen_factory.h"
+#include "core/root/app_states.h"
+#include "startup/controllers/splash_screen_controller.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+static const ScreenRegistration splashRegistration(QStringLiteral("SplashScreenView"), [](const QVariantList &args) {
+    return new SplashScreenView(args.value(0).toBool(), args.value(1).toString(), args.value(2).toString());
+});
+
+SplashScreenView::SplashScreenView(bool showMessage, const QString &message, const QString &storeIDToSwitch,
+                                   QWidget *parent)
+    : ContextStateful(parent), m_showMessage(showMessage), m_message(message), m_storeID(storeIDToSwitch)
+{
+    setObjectName(QStringLiteral("SplashScreenView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch();
+    auto *icon = new QLabel(this);
+    icon->setFixedSize(200, 200);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setText(QStringLiteral("Brivana"));
+    icon->setStyleSheet(QStringLiteral("font-size: 36px; font-weight: bold; color: #1565C0;"));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    m_version = new QLabel(QStringLiteral("v") + QStringLiteral(BRIVANA_APP_VERSION), this);
+    m_version->setStyleSheet(QStringLiteral("color: grey; font-size: 14px;"));
+    layout->addWidget(m_version, 0, Qt::AlignHCenter);
+    m_status = new QTextEdit(this);
+    m_status->setObjectName(QStringLiteral("splashStatus"));
+    m_status->setReadOnly(true);
+    m_status->setFixedSize(400, 300);
+    m_status->setStyleSheet(
+        QStringLiteral("QTextEdit { border: 1px solid grey; border-radius: 8px; padding: 16px; font-size: 16px; }"));
+    layout->addWidget(m_status, 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    connect(AppStates::get<SplashScreenController>(), &ChangeNotifier::changed, this, [this] { build(); });
+    build();
+}
+
+QString SplashScreenView::statusText() const
+{
+    return m_status->toPlainText();
+}
+
+void SplashScreenView::buildView()
+{
+    m_status->setPlainText(AppStates::get<SplashScreenController>()->statusText);
+}
+
+void SplashScreenView::showEvent(QShowEvent *event)
+{
+    ContextStateful::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // After the first frame, like every start-up.
+    QPointer<SplashScreenView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            AppStates::get<SplashScreenController>()->init(self, self->m_storeID, self->m_showMessage, self->m_message);
+    });
+}

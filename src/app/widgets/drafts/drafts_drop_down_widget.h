@@ -1,0 +1,148 @@
+#pragma once
+
+#include "purchase/models/purchase_draft_model.h"
+#include "purchase/models/purchase_return_draft_model.h"
+#include "sales/model/sales_draft_model.h"
+#include "widgets/dropdowns/kit_icons.h"
+
+#include <QCoroTask>
+#include <QDebug>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <concepts>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QToolButton;
+class DropdownLayer;
+class WarningDialog;
+
+// What a draft row shows: a name, an item count, an amount and a secondary text.
+struct DraftRowInfo {
+    QString name;
+    int itemCount = 0;
+    double amount = 0.0;
+    QString secondaryText;
+};
+
+DraftRowInfo draftRowInfo(const SalesDraftModel &draft);          // customer, lines, total, mobile
+DraftRowInfo draftRowInfo(const PurchaseDraftModel &draft);       // supplier, lines, total, invoice date
+DraftRowInfo draftRowInfo(const PurchaseReturnDraftModel &draft); // supplier, items, amount, return date
+DraftRowInfo draftRowInfo(const QString &draft);
+
+// Any other record shows its text form.
+template <class T>
+    requires(!std::convertible_to<T, QString>)
+DraftRowInfo draftRowInfo(const T &draft)
+{
+    QString text;
+    QDebug(&text).noquote().nospace() << draft;
+    return DraftRowInfo{text, 0, 0.0, {}};
+}
+
+// The small drafts button of the screens that keep drafts. A click drops a
+// panel under it with the drafts the screen has loaded; a click on a draft
+// hands its position back, the cross on a draft asks for confirmation and lets
+// the screen delete it. The list is the screen's own: after a successful
+// delete the record the delete started with is removed from it.
+class DraftsDropDownWidget : public QWidget {
+    Q_OBJECT
+public:
+    template <class T>
+    using DeleteFn = std::function<QCoro::Task<bool>(T draft, QWidget *context)>;
+
+    // `drafts` must outlive the widget (the screen's or a model's list).
+    // height and width are the window's (or screen's) size the sizes derive from.
+    template <class T>
+    DraftsDropDownWidget(const QString &label, QList<T> *drafts, std::function<void(int)> onDraftSelected,
+                         double height, double width, KitIcons::Kind icon, DeleteFn<T> onDeleteDraft,
+                         std::function<void()> onRefresh = {}, QWidget *parent = nullptr)
+        : DraftsDropDownWidget(label, std::move(onDraftSelected), height, width, icon, std::move(onRefresh), parent)
+    {
+        m_count = [drafts] { return drafts ? int(drafts->size()) : 0; };
+        m_info = [drafts](int i) { return draftRowInfo(drafts->at(i)); };
+        m_prepareDelete = [drafts, onDeleteDraft](int i) {
+            PendingDelete pending;
+            if (!drafts || i < 0 || i >= drafts->size())
+                return pending;
+            auto record = std::make_shared<T>(drafts->at(i));
+            if (onDeleteDraft)
+                pending.run = [record, onDeleteDraft](QWidget *context) { return onDeleteDraft(*record, context); };
+            // The screen may have reloaded the list meanwhile: remove the record
+            // wherever it now stands, nothing when it is gone.
+            pending.remove = [drafts, record] {
+                const qsizetype at = drafts->indexOf(*record);
+                if (at >= 0)
+                    drafts->removeAt(at);
+            };
+            return pending;
+        };
+    }
+    ~DraftsDropDownWidget() override;
+
+    bool isOpen() const { return m_isOpen; }
+    QString label() const { return m_label; }
+    int draftCount() const { return m_count ? m_count() : 0; }
+
+    QLabel *labelWidget() const { return m_labelWidget; }
+    QLabel *arrowLabel() const { return m_arrow; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    DropdownLayer *panelLayer() const;
+    QWidget *panel() const;
+    // Rows of the open panel, in list order; their close buttons.
+    QList<QWidget *> rows() const { return m_rows; }
+    QList<QToolButton *> deleteButtons() const { return m_deleteButtons; }
+    QLabel *noDraftsLabel() const { return m_noDrafts; }
+    // The delete confirmation while it is open.
+    WarningDialog *confirmDialog() const;
+    bool arrowPointsUp() const { return m_isOpen; }
+
+    void showOverlay();
+    void removeOverlay();
+    // The list changed: redraw an open panel.
+    void refreshList();
+
+    void selectDraft(int index);
+    void deleteDraft(int index);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct PendingDelete {
+        std::function<QCoro::Task<bool>(QWidget *)> run;
+        std::function<void()> remove;
+    };
+
+    DraftsDropDownWidget(const QString &label, std::function<void(int)> onDraftSelected, double height,
+                         double width, KitIcons::Kind icon, std::function<void()> onRefresh, QWidget *parent);
+    void toggle();
+    void updateArrow();
+    QWidget *buildPanel();
+    QWidget *buildRow(int index);
+    QCoro::Task<void> runDelete(int index);
+
+    QString m_label;
+    std::function<void(int)> m_onDraftSelected;
+    double m_height;
+    double m_width;
+    KitIcons::Kind m_icon;
+    std::function<void()> m_onRefresh;
+    std::function<int()> m_count;
+    std::function<DraftRowInfo(int)> m_info;
+    std::function<PendingDelete(int)> m_prepareDelete;
+
+    bool m_isOpen = false;
+    QLabel *m_labelWidget = nullptr;
+    QLabel *m_arrow = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QPointer<DropdownLayer> m_layer;
+    QList<QWidget *> m_rows;
+    QList<QToolButton *> m_deleteButtons;
+    QLabel *m_noDrafts = nullptr;
+    QPointer<WarningDialog> m_confirm;
+};

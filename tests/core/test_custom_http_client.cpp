@@ -1,0 +1,287 @@
+#include "support/log_lines.h"
+#include "core/logging/logger.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/screen_factory.h"
+#include "core/navigation/timer_manager.h"
+#include "core/network/api_constants.h"
+#include "core/network/custom_http_client.h"
+#include "core/session/session_utils.h"
+#include "core/utils/preferences.h"
+#include "core/views/flash_bar.h"
+#include "support/app_fixture.h"
+#include "support/scripted_server.h"
+#include "support/wait_for.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+// Records how the splash screen was opened instead of running start-up.
+struct SplashProbe {
+    static inline int opened = 0;
+    static inline QString message;
+};
+
+void installSplashProbe()
+{
+    SplashProbe::opened = 0;
+    SplashProbe::message.clear();
+    ScreenFactory::registerScreen(QStringLiteral("SplashScreenView"), [](const QVariantList &args) {
+        ++SplashProbe::opened;
+        SplashProbe::message = args.value(1).toString();
+        return new QLabel(QStringLiteral("splash"));
+    });
+}
+
+QString flashText(QWidget *window)
+{
+    FlashBar *bar = FlashBar::current(window);
+    return bar ? bar->text() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TestCustomHttpClient : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<AppFixture>();
+        m_server = std::make_unique<ScriptedServer>();
+        ApiConstants::setBaseUrl(m_server->baseUrl());
+        m_server->setReply(QStringLiteral("/logoutSession/"), {200, "{}"});
+        installSplashProbe();
+    }
+    void cleanup()
+    {
+        QTRY_VERIFY(!SessionUtils::forcedLogoutRunning());
+        m_server.reset();
+        m_fixture.reset();
+    }
+
+    void policy_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("showSnack");
+        QTest::addColumn<QString>("flash");
+        QTest::addColumn<QString>("logoutMessage"); // empty: no logout
+
+        const QByteArray html = "<html><body>" + QByteArray(250, 'x') + "</body></html>";
+        QTest::newRow("200 with BR403 is success") << "ok/" << 200 << QByteArray(R"({"errorCode":"BR403","message":"m"})") << true << "<none>" << "";
+        QTest::newRow("400 BR403 ends session") << "x/" << 400 << QByteArray(R"({"errorCode":"BR403","message":"Session expired"})") << true << "<none>" << "Session expired";
+        QTest::newRow("403 without message uses body text") << "x/" << 403 << QByteArray(R"({"a":1})") << true << "<none>" << R"({"a":1})";
+        QTest::newRow("403 non-JSON uses body") << "x/" << 403 << QByteArray("Forbidden") << true << "<none>" << "Forbidden";
+        QTest::newRow("403 with snack off still logs out") << "x/" << 403 << QByteArray(R"({"message":"gone"})") << false << "<none>" << "gone";
+        QTest::newRow("403 to logout does not loop") << "logoutSession/" << 403 << QByteArray(R"({"message":"no"})") << true << "<none>" << "";
+        QTest::newRow("UI controls failure") << "getUIComponentsControls/" << 500 << QByteArray("{}") << false << "<none>" << "Server Error.Please try login again!";
+        QTest::newRow("UI controls 403") << "getUIComponentsControls/" << 403 << QByteArray(R"({"message":"m"})") << true << "<none>" << "Server Error.Please try login again!";
+        QTest::newRow("404 request not found is quiet") << "x/" << 404 << QByteArray(R"({"error":"Request not found"})") << true << "<none>" << "";
+        QTest::newRow("404 image not found is quiet") << "x/" << 404 << QByteArray(R"({"message":"Image not found"})") << true << "<none>" << "";
+        QTest::newRow("error text shown") << "x/" << 404 << QByteArray(R"({"error":"Batch missing"})") << true << "Batch missing" << "";
+        QTest::newRow("error before message") << "x/" << 422 << QByteArray(R"({"error":"E","message":"M"})") << true << "E" << "";
+        QTest::newRow("message when no error") << "x/" << 400 << QByteArray(R"({"message":"M"})") << true << "M" << "";
+        QTest::newRow("object without texts shows empty bar") << "x/" << 400 << QByteArray("{}") << true << "" << "";
+        QTest::newRow("html body shown whole") << "x/" << 502 << html << true << QString::fromUtf8(html) << "";
+        QTest::newRow("snack off shows nothing") << "x/" << 400 << QByteArray(R"({"error":"E"})") << false << "<none>" << "";
+        QTest::newRow("500 support message") << "x/" << 500 << QByteArray("{}") << true
+                                             << "Your request failed unexpectedly. Please try again else contact brivana support." << "";
+        QTest::newRow("500 from document storage is quiet") << "getDocumentFromGCPStorage/" << 500 << QByteArray("{}") << true << "<none>" << "";
+    }
+    void policy()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, showSnack);
+        QFETCH(QString, flash);
+        QFETCH(QString, logoutMessage);
+
+        m_server->setReply(QStringLiteral("/") + path, {status, body, "application/json"});
+        QWidget *page = m_fixture->pushPage();
+        const HttpResponse reply = QCoro::waitFor(
+            CustomHttpClient::post(ApiConstants::URL() + path, QStringLiteral("{}"), page, false, showSnack));
+        QCOMPARE(reply.statusCode, status);
+        QCOMPARE(flashText(m_fixture->window()), flash);
+        if (logoutMessage.isEmpty()) {
+            QTest::qWait(50);
+            QCOMPARE(SplashProbe::opened, 0);
+            QCOMPARE(m_server->countFor(QStringLiteral("/logoutSession/")), path == QLatin1String("logoutSession/") ? 1 : 0);
+        } else {
+            QTRY_COMPARE(SplashProbe::opened, 1);
+            QCOMPARE(SplashProbe::message, logoutMessage);
+            QCOMPARE(m_server->countFor(QStringLiteral("/logoutSession/")), 1);
+        }
+    }
+
+    void longTextGetsCloseAction()
+    {
+        m_server->setReply(QStringLiteral("/x/"), {400, QByteArray(R"({"error":")") + QByteArray(201, 'a') + "\"}"});
+        QCoro::waitFor(CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("x/"), QStringLiteral("{}"),
+                                              m_fixture->pushPage()));
+        QVERIFY(FlashBar::current(m_fixture->window())->hasCloseAction());
+    }
+
+    void unmountedContextOnlyLogs()
+    {
+        m_server->setReply(QStringLiteral("/x/"), {403, R"({"message":"m"})"});
+        QWidget *page = m_fixture->pushPage(QStringLiteral("first"));
+        auto task = CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("x/"), QStringLiteral("{}"), page);
+        m_fixture->navigator()->replaceCurrent(new QWidget); // the screen goes away before the reply
+        const HttpResponse reply = QCoro::waitFor(std::move(task));
+        QCOMPARE(reply.statusCode, 403);
+        QTest::qWait(50);
+        QCOMPARE(SplashProbe::opened, 0);
+        QCOMPARE(flashText(m_fixture->window()), QStringLiteral("<none>"));
+        QVERIFY(logContains(QStringLiteral("Context unmounted, skipping UI updates for error at ")));
+    }
+
+    void getWithoutAnyContextSendsNothing()
+    {
+        GlobalKeyServiceReset reset;
+        const auto reply = QCoro::waitFor(CustomHttpClient::get(ApiConstants::URL() + QStringLiteral("x/"), nullptr));
+        QVERIFY(!reply.has_value());
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    void severalFailuresStartOneLogout()
+    {
+        m_server->setReply(QStringLiteral("/x/"), {403, R"({"message":"expired"})"});
+        QWidget *page = m_fixture->pushPage();
+        auto a = CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("x/"), QStringLiteral("{}"), page);
+        auto b = CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("x/"), QStringLiteral("{}"), page);
+        auto c = CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("x/"), QStringLiteral("{}"), page);
+        QCoro::waitFor(std::move(a));
+        QCoro::waitFor(std::move(b));
+        QCoro::waitFor(std::move(c));
+        QTRY_COMPARE(SplashProbe::opened, 1);
+        QTRY_VERIFY(!SessionUtils::forcedLogoutRunning());
+        QCOMPARE(m_server->countFor(QStringLiteral("/logoutSession/")), 1);
+    }
+
+    void forcedLogoutEndsLocalSessionWhenLogoutFails()
+    {
+        m_server->setReply(QStringLiteral("/logoutSession/"), {500, "{}"});
+        m_server->setReply(QStringLiteral("/x/"), {403, R"({"message":"expired"})"});
+        ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), QStringLiteral("secret-cookie"));
+        ApiConstants::prodDBHeaders().insert(QStringLiteral("userID"), QStringLiteral("U1"));
+        Preferences::store().setValue(QStringLiteral("cookie"), QStringLiteral("secret-cookie"));
+        QCoro::waitFor(CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("x/"), QStringLiteral("{}"),
+                                              m_fixture->pushPage()));
+        QTRY_COMPARE(SplashProbe::opened, 1);
+        QCOMPARE(SplashProbe::message, QStringLiteral("expired"));
+        QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")));
+        QVERIFY(!Preferences::store().contains(QStringLiteral("cookie")));
+    }
+
+    void secretsAreMaskedInTheLog_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("form") << false;
+        QTest::newRow("json") << true;
+    }
+    void secretsAreMaskedInTheLog()
+    {
+        QFETCH(bool, json);
+        RequestBody body;
+        if (json)
+            body = QStringLiteral(R"({"phoneNumber":"+919876543210","password":"hunter2","user":{"newPassword":"p2","otp":"123456"}})");
+        else
+            body = FormFields{{QStringLiteral("phoneNumber"), QStringLiteral("+919876543210")},
+                              {QStringLiteral("password"), QStringLiteral("hunter2")},
+                              {QStringLiteral("otp"), QStringLiteral("123456")}};
+        ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), QStringLiteral("sessioncookie42"));
+        QCoro::waitFor(CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("ok/"), body, m_fixture->pushPage()));
+        const QString all = Logger::bufferedLines().join(QLatin1Char('\n'));
+        QVERIFY(all.contains(QStringLiteral("+919876543210")));
+        QVERIFY(!all.contains(QStringLiteral("hunter2")));
+        QVERIFY(!all.contains(QStringLiteral("123456")));
+        QVERIFY(!all.contains(QStringLiteral("p2\"")));
+        // The request itself goes unchanged.
+        QVERIFY(m_server->requests().last().body.contains("hunter2"));
+        QVERIFY(!CustomHttpClient::maskHeadersForLog(ApiConstants::prodDBHeaders()).contains(QStringLiteral("sessioncookie42")));
+    }
+
+    void headerMaps()
+    {
+        ApiConstants::prodDBHeaders().insert(QStringLiteral("storeID"), QStringLiteral("S1"));
+        QWidget *page = m_fixture->pushPage();
+        QCoro::waitFor(CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("a/"), QStringLiteral("{}"), page, true));
+        QCoro::waitFor(CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("b/"), QStringLiteral("{}"), page, false));
+        QCoro::waitFor(CustomHttpClient::get(ApiConstants::URL() + QStringLiteral("c/"), page, true));
+        const auto &r = m_server->requests();
+        QCOMPARE(r[0].header("test"), QByteArray("aux"));
+        QCOMPARE(r[0].header("storeID"), QByteArray("S1"));
+        QCOMPARE(r[1].header("test"), QByteArray());
+        QCOMPARE(r[1].header("environment"), QByteArray("prod"));
+        QCOMPARE(r[1].header("application"), QByteArray("BRIVANA_WEB_APP:17.5.0"));
+        QCOMPARE(r[2].header("type"), QByteArray("image/png"));
+        QCOMPARE(r[2].header("test"), QByteArray("aux"));
+        // The shared map itself never got the auxiliary entries.
+        QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("test")));
+        QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("type")));
+    }
+
+    void formFieldsAreEncoded()
+    {
+        QCoro::waitFor(CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("f/"),
+                                              FormFields{{QStringLiteral("name"), QStringLiteral("A&B=C +é")}},
+                                              m_fixture->pushPage()));
+        const RecordedRequest &r = m_server->requests().last();
+        QVERIFY(r.header("content-type").startsWith("application/x-www-form-urlencoded"));
+        QCOMPARE(QUrl::fromPercentEncoding(r.body.mid(5)), QStringLiteral("A&B=C +é"));
+        QVERIFY(!r.body.mid(5).contains('&'));
+    }
+
+    void oneInactivityTimerRestartedPerRequest()
+    {
+        TimerManager &timer = TimerManager::shared();
+        const int before = timer.startCount();
+        QWidget *page = m_fixture->pushPage();
+        QCoro::waitFor(CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("a/"), QStringLiteral("{}"), page));
+        QCoro::waitFor(CustomHttpClient::get(ApiConstants::URL() + QStringLiteral("b/"), page));
+        QCOMPARE(timer.startCount(), before + 2);
+        QVERIFY(timer.isRunning());
+        QCOMPARE(&TimerManager::shared(), &timer);
+        QCOMPARE(timer.findChildren<QTimer *>().size(), 1);
+    }
+
+    void transportFailureThrows()
+    {
+        const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(m_server->port());
+        m_server.reset(); // nothing listens there any more
+        bool thrown = false;
+        try {
+            waitForTask(CustomHttpClient::post(dead + QStringLiteral("x/"), QStringLiteral("{}"), m_fixture->pushPage()));
+        } catch (const HttpTransportError &) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        m_server = std::make_unique<ScriptedServer>();
+    }
+
+private:
+    struct GlobalKeyServiceReset {
+        GlobalKeyServiceReset();
+        ~GlobalKeyServiceReset();
+        Navigator *saved;
+    };
+    std::unique_ptr<AppFixture> m_fixture;
+    std::unique_ptr<ScriptedServer> m_server;
+};
+
+#include "core/navigation/global_key_service.h"
+
+TestCustomHttpClient::GlobalKeyServiceReset::GlobalKeyServiceReset() : saved(GlobalKeyService::navigator())
+{
+    GlobalKeyService::setNavigator(nullptr);
+}
+TestCustomHttpClient::GlobalKeyServiceReset::~GlobalKeyServiceReset()
+{
+    GlobalKeyService::setNavigator(saved);
+}
+
+QTEST_MAIN(TestCustomHttpClient)
+#include "test_custom_http_client.moc"

@@ -1,0 +1,16 @@
+#include "gallery/gallery_registry.h"
+#include "widgets/styles.h"
+
+#include <QApplication>
+
+// Shows every shared control in its states, for anyone to look at the kit.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Styles::installFonts();
+    QWidget *gallery = buildWidgetGallery();
+    gallery->setWindowTitle(QStringLiteral("Brivana widget gallery"));
+    gallery->resize(1280, 800);
+    gallery->show();
+    return app.exec();
+}

@@ -1,0 +1,123 @@
+#include "core/navigation/navigator.h"
+#include "core/navigation/screen_factory.h"
+#include "core/network/api_constants.h"
+#include "core/network/custom_http_client.h"
+#include "core/root/app_states.h"
+#include "core/session/session_context.h"
+#include "core/session/session_providers.h"
+#include "core/session/session_utils.h"
+#include "core/session/store_details.h"
+#include "core/session/store_settings.h"
+#include "core/utils/preferences.h"
+#include "core/views/flash_bar.h"
+#include "startup/controllers/splash_screen_controller.h"
+#include "startup/views/phone_number_screen.h"
+#include "startup/views/splash_screen_view.h"
+#include "support/app_fixture.h"
+#include "support/backend_process.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+QString currentScreen(Navigator *nav)
+{
+    return nav->currentPage() ? nav->currentPage()->property("screenClass").toString() : QString();
+}
+} // namespace
+
+// Start-up and sign-in against the stand-in backend with its demo data.
+class TestSignIn : public QObject {
+    Q_OBJECT
+private:
+    BackendProcess m_backend;
+    std::unique_ptr<AppFixture> m_fixture;
+
+    PhoneNumberScreen *openSignIn()
+    {
+        m_fixture->navigator()->replaceAll(ScreenFactory::create(QStringLiteral("PhoneNumberScreen"), {false, QString()}));
+        return qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());
+    }
+    void signIn(PhoneNumberScreen *screen, const QString &phone, const QString &password)
+    {
+        QTest::keyClicks(screen->phoneField(), phone);
+        QTest::keyClicks(screen->passwordField(), password);
+        QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_backend.start()); }
+    void init()
+    {
+        m_fixture = std::make_unique<AppFixture>();
+        ApiConstants::setBaseUrl(m_backend.baseUrl());
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void splashHandsOverToSignIn()
+    {
+        Preferences::store().setValue(QStringLiteral("phoneNumber"), QStringLiteral("+919876543210"));
+        m_fixture->navigator()->push(ScreenFactory::create(QStringLiteral("SplashScreenView"), {false, QString(), QString()}));
+        QTRY_COMPARE(currentScreen(m_fixture->navigator()), QStringLiteral("PhoneNumberScreen"));
+        const QString status = AppStates::get<SplashScreenController>()->statusText;
+        QVERIFY(status.startsWith(QStringLiteral("Checking connectivity to the backend server...\nStarting...")));
+        QVERIFY(status.contains(QStringLiteral("Retrieved user data for phone number +919876543210")));
+        auto *screen = qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());
+        QCOMPARE(screen->phoneField()->text(), QStringLiteral("9876543210"));
+        QCOMPARE(m_fixture->navigator()->depth(), 1);
+    }
+
+    void signInReachesTheFirstWorkingScreen()
+    {
+        PhoneNumberScreen *screen = openSignIn();
+        signIn(screen, QStringLiteral("9876543210"), QStringLiteral("demo@123"));
+        QTRY_VERIFY_WITH_TIMEOUT(currentScreen(m_fixture->navigator()) != QLatin1String("PhoneNumberScreen"), 10000);
+        QCOMPARE(currentScreen(m_fixture->navigator()), QStringLiteral("SalesView")); // the owner may sell
+        QCOMPARE(SessionContext::currentStoreID, QStringLiteral("STR-0001"));
+        QCOMPARE(SessionContext::currentMigrationStatus, QStringLiteral("completed"));
+        QCOMPARE(ApiConstants::prodDBHeaders().value(QStringLiteral("storeID")), QStringLiteral("STR-0001"));
+        QVERIFY(ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")));
+        QVERIFY(!StoreSettings::storeName.isEmpty());
+        QVERIFY(UIComponentEntitlementController::getUIControlForRole(QStringLiteral("sales")));
+        // The store list holds the stores of the entity among the signed-in links.
+        QCOMPARE(AppStates::get<SplashScreenController>()->userData.entityStores.size(), 1);
+        QCOMPARE(AppStates::get<SplashScreenController>()->userData.entityStores.first().storeID, QStringLiteral("STR-0001"));
+        QCOMPARE(Preferences::store().value(QStringLiteral("phoneNumber")).toString(), QStringLiteral("+919876543210"));
+        QVERIFY(!Preferences::store().contains(QStringLiteral("password"))); // not ticked
+    }
+
+    void wrongPasswordIsRefused()
+    {
+        PhoneNumberScreen *screen = openSignIn();
+        signIn(screen, QStringLiteral("9876543210"), QStringLiteral("wrong"));
+        QTRY_VERIFY(screen->loginButton()->isEnabled() && !screen->statusLabel()->text().isEmpty()
+                    && screen->statusLabel()->text() != QLatin1String("Logging in..."));
+        QCOMPARE(screen->statusLabel()->text(), QStringLiteral("Invalid phone number or password."));
+        QCOMPARE(currentScreen(m_fixture->navigator()), QStringLiteral("PhoneNumberScreen"));
+        QVERIFY(SessionContext::currentStoreID.isEmpty());
+    }
+
+    void refusedSessionEndsInTheSignInScreen()
+    {
+        PhoneNumberScreen *screen = openSignIn();
+        signIn(screen, QStringLiteral("9876543210"), QStringLiteral("demo@123"));
+        QTRY_COMPARE_WITH_TIMEOUT(currentScreen(m_fixture->navigator()), QStringLiteral("SalesView"), 10000);
+        // The server no longer knows this session.
+        ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), QStringLiteral("sessionid=forged"));
+        QCoro::waitFor(CustomHttpClient::get(ApiConstants::URL() + QStringLiteral("getStoreDetails/"),
+                                             m_fixture->navigator()->currentPage()));
+        QTRY_COMPARE_WITH_TIMEOUT(currentScreen(m_fixture->navigator()), QStringLiteral("PhoneNumberScreen"), 10000);
+        QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")));
+        QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("userID")));
+        QMessageBox *message = nullptr;
+        QTRY_VERIFY((message = m_fixture->navigator()->currentPage()->findChild<QMessageBox *>(QStringLiteral("signInMessage"))));
+        QVERIFY(!message->text().isEmpty());
+        QTRY_VERIFY(!SessionUtils::forcedLogoutRunning());
+    }
+};
+
+QTEST_MAIN(TestSignIn)
+#include "test_sign_in.moc"

@@ -1,0 +1,64 @@
+#include "support/app_fixture.h"
+
+#include "core/logging/logger.h"
+#include "core/navigation/global_key_service.h"
+#include "core/navigation/navigator.h"
+#include "core/network/api_constants.h"
+#include "core/root/app_states.h"
+#include "core/session/app_context.h"
+#include "core/session/session_context.h"
+#include "core/session/store_details.h"
+#include "core/session/store_settings.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/preferences.h"
+#include "core/views/flash_bar.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+void AppFixture::resetGlobals(const QString &scratchDir)
+{
+    AppStates::clear();
+    Logger::resetForTesting();
+    AppPaths::setDocumentsDirOverride(scratchDir + QStringLiteral("/documents"));
+    AppPaths::setAppSupportDirOverride(scratchDir + QStringLiteral("/support"));
+    Preferences::useFileForTesting(scratchDir + QStringLiteral("/preferences.ini"));
+    SessionContext::resetForTesting();
+    StoreSettings::resetToDefaults();
+    StoreDetails::termsAndCondtion.clear();
+    StoreDetails::uiComponentRoleControl.clear();
+    AppContext::reportsSelectedTabIndex = -1;
+    ApiConstants::resetHeadersForTesting();
+    ApiConstants::setBaseUrl(QString());
+    FlashBar::setFallback(nullptr);
+}
+
+AppFixture::AppFixture()
+{
+    resetGlobals(m_dir.path());
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(1200, 800);
+    auto *layout = new QVBoxLayout(m_window.get());
+    m_nav = new Navigator(m_window.get());
+    layout->addWidget(m_nav);
+    GlobalKeyService::setNavigator(m_nav);
+    FlashBar::setFallback(m_window.get());
+    m_window->show();
+}
+
+AppFixture::~AppFixture()
+{
+    GlobalKeyService::setNavigator(nullptr);
+    FlashBar::setFallback(nullptr);
+    m_window.reset();
+    AppStates::clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QWidget *AppFixture::pushPage(const QString &name)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    m_nav->push(page);
+    return page;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/platform/platform_services.h"
+
+#include <QList>
+#include <QUrl>
+
+// Platform services that record what the app asked of them.
+class FakeWindowService : public WindowService {
+public:
+    void applyInitialGeometry(QWidget *window, const QSize &size) override;
+    void setPreventClose(bool prevent) override { prevent_ = prevent; }
+    bool preventClose() const override { return prevent_; }
+    void closeWindow(QWidget *window) override;
+    bool prevent_ = false;
+    int closed = 0;
+    QSize appliedSize;
+};
+
+class FakeScreenService : public ScreenService {
+public:
+    QRect primaryScreenGeometry() const override { return geometry; }
+    QRect geometry{0, 0, 1600, 900};
+};
+
+class FakeUrlLauncher : public UrlLauncher {
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+class FakeConnectivityService : public ConnectivityService {
+public:
+    bool isOnline() const override { return online; }
+    bool online = true;
+};
+
+class FakeSingleInstanceService : public SingleInstanceService {
+public:
+    bool isFirstInstance() override { return first; }
+    bool first = true;
+};
+
+// Registers fresh fakes and returns them for inspection.
+struct FakePlatform {
+    FakeWindowService *window = nullptr;
+    FakeScreenService *screen = nullptr;
+    FakeUrlLauncher *urls = nullptr;
+    FakeConnectivityService *connectivity = nullptr;
+    FakeSingleInstanceService *singleInstance = nullptr;
+    static FakePlatform install();
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// A loopback HTTP server that answers each path with a reply the test sets,
+// and records what it was sent.
+struct ScriptedReply {
+    int status = 200;
+    QByteArray body = "{}";
+    QByteArray contentType = "application/json";
+};
+
+struct RecordedRequest {
+    QString path;
+    QByteArray method;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const;
+};
+
+class ScriptedServer : public QAbstractHttpServer {
+public:
+    ScriptedServer();
+    quint16 port() const { return m_port; }
+    QString baseUrl() const;
+    void setReply(const QString &path, const ScriptedReply &reply) { m_replies.insert(path, reply); }
+    void setDefaultReply(const ScriptedReply &reply) { m_default = reply; }
+    const QList<RecordedRequest> &requests() const { return m_requests; }
+    int countFor(const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    quint16 m_port = 0;
+    QHash<QString, ScriptedReply> m_replies;
+    ScriptedReply m_default;
+    QList<RecordedRequest> m_requests;
+};

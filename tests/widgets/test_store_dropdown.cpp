@@ -1,0 +1,188 @@
+#include "core/logging/logger.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/screen_factory.h"
+#include "core/root/app_states.h"
+#include "core/session/session_context.h"
+#include "startup/controllers/splash_screen_controller.h"
+#include "widgets/dropdowns/screen_switching_dropdown.h"
+#include "widgets/responsive.h"
+#include "widgets/store/store_dropdown.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+EntityStore store(const QString &id, const QString &shown)
+{
+    EntityStore s;
+    s.storeID = id;
+    s.storeName = shown;
+    s.dropDownValue = shown;
+    return s;
+}
+
+// What the store switch asked the screen factory for.
+QList<QVariantList> splashRequests;
+
+// A navigator whose page carries the store dropdown, as the top bar does.
+struct TopBar {
+    Navigator navigator;
+    QWidget *page = new QWidget;
+    StoreDropdown *dropdown = nullptr;
+
+    TopBar()
+    {
+        navigator.resize(1000, 800);
+        auto *column = new QVBoxLayout(page);
+        dropdown = new StoreDropdown;
+        column->addWidget(dropdown, 0, Qt::AlignLeft | Qt::AlignTop);
+        column->addStretch(1);
+        navigator.push(page);
+        navigator.show();
+    }
+};
+} // namespace
+
+class TestStoreDropdown : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Responsive::init(1000.0);
+        // Stands in for the start-up screen, which would run the whole start-up sequence.
+        ScreenFactory::registerScreen(QStringLiteral("SplashScreenView"), [](const QVariantList &args) {
+            splashRequests << args;
+            auto *page = new QLabel(QStringLiteral("Switching store..."));
+            page->setObjectName(QStringLiteral("splash"));
+            return page;
+        });
+    }
+    void init()
+    {
+        Logger::resetForTesting();
+        splashRequests.clear();
+        SessionContext::currentStoreID = QStringLiteral("S2");
+        AppStates::get<SplashScreenController>()->userData.entityStores = {
+            store(QStringLiteral("S1"), QStringLiteral("Main Road")), store(QStringLiteral("S2"), QStringLiteral("Lake View")),
+            store(QStringLiteral("S3"), QStringLiteral("Apollo Nagar"))};
+    }
+
+    void showsTheSignedInStore()
+    {
+        TopBar bar;
+        QCOMPARE(bar.dropdown->selectedStoreID(), QStringLiteral("S2"));
+        QCOMPARE(bar.dropdown->shownText(), QStringLiteral("Lake View"));
+        QCOMPARE(bar.dropdown->textLabel()->text(), QStringLiteral("Lake View"));
+        QCOMPARE(bar.dropdown->textLabel()->palette().color(QPalette::WindowText), QColor(0xFFA67B5B));
+        QVERIFY(bar.dropdown->textLabel()->font().bold());
+    }
+
+    void missingStoreShowsTheFirst()
+    {
+        SessionContext::currentStoreID = QStringLiteral("S9");
+        TopBar bar;
+        QCOMPARE(bar.dropdown->shownText(), QStringLiteral("Main Road"));
+    }
+
+    void menuListsEveryStoreUnderTheControl()
+    {
+        TopBar bar;
+        QVERIFY(QTest::qWaitForWindowActive(&bar.navigator));
+        QTest::mouseClick(bar.dropdown, Qt::LeftButton);
+        QMenu *menu = bar.dropdown->menu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QStringList texts, ids;
+        for (QAction *a : menu->actions()) {
+            texts << a->text();
+            ids << a->data().toString();
+        }
+        QCOMPARE(texts, (QStringList{QStringLiteral("Main Road"), QStringLiteral("Lake View"), QStringLiteral("Apollo Nagar")}));
+        QCOMPARE(ids, (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
+        QCOMPARE(menu->pos(), bar.dropdown->mapToGlobal(QPoint(0, bar.dropdown->height())));
+        // Dismissing it without a choice changes nothing.
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!bar.dropdown->menu());
+        QCOMPARE(bar.dropdown->selectedStoreID(), QStringLiteral("S2"));
+        QCOMPARE(bar.navigator.currentPage(), bar.page);
+        QVERIFY(splashRequests.isEmpty());
+    }
+
+    void choosingTheSignedInStoreStays()
+    {
+        TopBar bar;
+        QVERIFY(QTest::qWaitForWindowActive(&bar.navigator));
+        bar.dropdown->showCustomDropdown();
+        bar.dropdown->menu()->actions().at(1)->trigger();
+        QVERIFY(Logger::bufferedLines().last().endsWith(QStringLiteral(" Selected Store ID: S2")));
+        QCOMPARE(bar.navigator.currentPage(), bar.page);
+        QCOMPARE(bar.navigator.depth(), 1);
+        QVERIFY(splashRequests.isEmpty());
+    }
+
+    void choosingAnotherStoreRestartsThroughTheSplash()
+    {
+        TopBar bar;
+        QVERIFY(QTest::qWaitForWindowActive(&bar.navigator));
+        QPointer<QWidget> oldPage = bar.page;
+        bar.dropdown->showCustomDropdown();
+        bar.dropdown->menu()->actions().at(2)->trigger();
+        QVERIFY(Logger::bufferedLines().last().endsWith(QStringLiteral(" Selected Store ID: S3")));
+        QCOMPARE(splashRequests.size(), 1);
+        QCOMPARE(splashRequests.first(), (QVariantList{false, QString(), QStringLiteral("S3")}));
+        // The current page is replaced, not stacked.
+        QCOMPARE(bar.navigator.depth(), 1);
+        QCOMPARE(bar.navigator.currentPage()->objectName(), QStringLiteral("splash"));
+        QTRY_VERIFY(!oldPage);
+    }
+
+    void followsTheUserRecord()
+    {
+        TopBar bar;
+        auto *controller = AppStates::get<SplashScreenController>();
+        controller->userData.entityStores = {store(QStringLiteral("S2"), QStringLiteral("Lake View Branch"))};
+        controller->notifyListeners();
+        QCOMPARE(bar.dropdown->textLabel()->text(), QStringLiteral("Lake View Branch"));
+    }
+
+    // ---- screen switching ----
+
+    void screenSwitchingAlwaysShowsTheHint()
+    {
+        QWidget window;
+        window.resize(1000, 800);
+        auto *column = new QVBoxLayout(&window);
+        QStringList chosen;
+        auto *dropdown = new ScreenSwitchingDropdown(
+            QStringLiteral("Go To"),
+            {{QStringLiteral("purchase_return"), QStringLiteral("Purchase Return")},
+             {QStringLiteral("expiry_return"), QStringLiteral("Expiry Return")}},
+            30, 150, [&](const QString &value) { chosen << value; });
+        column->addWidget(dropdown);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        DropdownComboBox *combo = dropdown->dropdown()->comboBox();
+        QCOMPARE(combo->shownText(), QStringLiteral("Go To"));
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->itemText(0), QStringLiteral("Purchase Return"));
+        QCOMPARE(combo->itemText(1), QStringLiteral("Expiry Return"));
+        QCOMPARE(dropdown->dropdown()->box()->size(), QSize(150, 30));
+        QVERIFY(dropdown->dropdown()->options().isBoxed);
+        QCOMPARE(dropdown->dropdown()->currentBorderColor(), QColor(0xFFA67B5B));
+
+        combo->setFocus();
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        combo->view()->setCurrentIndex(combo->view()->model()->index(1, 0));
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QCOMPARE(chosen, QStringList{QStringLiteral("expiry_return")});
+        // Nothing stays chosen.
+        QTRY_COMPARE(combo->shownText(), QStringLiteral("Go To"));
+    }
+};
+
+QTEST_MAIN(TestStoreDropdown)
+#include "test_store_dropdown.moc"
