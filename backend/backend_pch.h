@@ -1,5 +1,11 @@
 #pragma once
-#include <QtCore>
-#include <QtNetwork>
-#include <QtSql>
-#include <QtHttpServer>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>

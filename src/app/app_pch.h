@@ -1,13 +1,29 @@
 #pragma once
-// Precompiled for every app source; keep to stable Qt and standard headers.
-#include <QtCore>
-#include <QtGui>
-#include <QtWidgets>
-#include <QtNetwork>
-#include <QCoroTask>
+// Precompiled for every app source: the stable headers most files use.
+// Kept to single classes; the Qt module headers make each compile slower.
 #include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QCoroSignal>
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariant>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>

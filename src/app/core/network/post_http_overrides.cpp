@@ -1,6 +1,7 @@
 #include "core/network/post_http_overrides.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QSslConfiguration>
 
