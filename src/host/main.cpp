@@ -1,5 +1,5 @@
-#include "core/root/app_entry.h"
-#include "core/root/my_app.h"
+#include "root/app_entry.h"
+#include "root/my_app.h"
 #include "qt_platform_services.h"
 
 #include <QApplication>

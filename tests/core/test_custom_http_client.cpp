@@ -5,6 +5,7 @@
 #include "core/navigation/timer_manager.h"
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
+#include "core/network/log_masking.h"
 #include "core/session/session_utils.h"
 #include "core/utils/preferences.h"
 #include "core/views/flash_bar.h"
@@ -201,7 +202,116 @@ private Q_SLOTS:
         QVERIFY(!all.contains(QStringLiteral("p2\"")));
         // The request itself goes unchanged.
         QVERIFY(m_server->requests().last().body.contains("hunter2"));
-        QVERIFY(!CustomHttpClient::maskHeadersForLog(ApiConstants::prodDBHeaders()).contains(QStringLiteral("sessioncookie42")));
+        QVERIFY(!LogMasking::headers(ApiConstants::prodDBHeaders()).contains(QStringLiteral("sessioncookie42")));
+    }
+
+    void secretsAreMaskedByWholeKeyName_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("password") << "password" << true;
+        QTest::newRow("Password") << "Password" << true;
+        QTest::newRow("newPassword") << "newPassword" << true;
+        QTest::newRow("otp") << "otp" << true;
+        QTest::newRow("redemption_otp") << "redemption_otp" << true;
+        QTest::newRow("cookie") << "cookie" << true;
+        QTest::newRow("appPassKey (mail settings)") << "appPassKey" << true;
+        QTest::newRow("token") << "token" << true;
+        QTest::newRow("secret") << "secret" << true;
+        QTest::newRow("otpSent contains otp") << "otpSent" << false;
+        QTest::newRow("hotpDisplay contains otp") << "hotpDisplay" << false;
+        QTest::newRow("totalOtpCount") << "totalOtpCount" << false;
+        QTest::newRow("phoneNumber") << "phoneNumber" << false;
+        QTest::newRow("tokenCount") << "tokenCount" << false;
+    }
+    void secretsAreMaskedByWholeKeyName()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, secret);
+        const QString value = QStringLiteral("v4lue-%1").arg(key);
+        // A JSON body, nested, as a reply or configuration document a service logs.
+        const QString json = QStringLiteral(R"({"mailDetails":{"%1":"%2","sender":"shop@example.com"}})").arg(key, value);
+        // Form fields.
+        const FormFields form{{key, value}, {QStringLiteral("storeID"), QStringLiteral("S1")}};
+        // Text that is not JSON but carries a member.
+        const QString broken = QStringLiteral(R"({"%1": "%2", "x": )").arg(key, value);
+        // A GET query.
+        const QString url = QStringLiteral("http://h/p/?storeID=S1&%1=%2").arg(key, value);
+        for (const QString &logged : {LogMasking::jsonText(json), LogMasking::body(RequestBody(form)),
+                                      LogMasking::jsonText(broken), LogMasking::url(url)}) {
+            QCOMPARE(logged.contains(value), !secret);
+            QVERIFY2(logged.contains(key), qPrintable(logged));
+        }
+        QVERIFY(LogMasking::jsonText(json).contains(QStringLiteral("shop@example.com")));
+        QVERIFY(LogMasking::url(url).contains(QStringLiteral("storeID=S1")));
+    }
+
+    void getQueryValuesAreMaskedInTheRequestLog()
+    {
+        QCoro::waitFor(CustomHttpClient::get(ApiConstants::URL() + QStringLiteral("verify/?token=t0ps3cret&otp=482913&storeID=S9"),
+                                             m_fixture->pushPage()));
+        const QString all = Logger::bufferedLines().join(QLatin1Char('\n'));
+        QVERIFY(all.contains(QStringLiteral("storeID=S9")));
+        QVERIFY(!all.contains(QStringLiteral("t0ps3cret")));
+        QVERIFY(!all.contains(QStringLiteral("482913")));
+        // The request itself goes unchanged.
+        QCOMPARE(m_server->requests().last().path, QStringLiteral("/verify/"));
+    }
+
+    void timeOutAbortsOnlyWhenTheCallerSetsOne()
+    {
+        m_server->setSilent(QStringLiteral("/slow/"));
+        QWidget *page = m_fixture->pushPage();
+        // No time-out by default: still waiting after a while.
+        auto unbounded = CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("slow/"), QStringLiteral("{}"), page);
+        QTest::qWait(400);
+        QVERIFY(!unbounded.isReady());
+        // With one, the request is given up and the caller learns why.
+        bool timedOut = false;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            waitForTask(CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("slow/"), QStringLiteral("{}"), page,
+                                               false, true, std::chrono::milliseconds(200)));
+        } catch (const HttpTransportError &e) {
+            timedOut = e.timedOut();
+        }
+        QVERIFY(timedOut);
+        QVERIFY(clock.elapsed() < 5000);
+        bool getTimedOut = false;
+        try {
+            waitForTask(CustomHttpClient::get(ApiConstants::URL() + QStringLiteral("slow/"), page, false, true,
+                                              std::chrono::milliseconds(200)));
+        } catch (const HttpTransportError &e) {
+            getTimedOut = e.timedOut();
+        }
+        QVERIFY(getTimedOut);
+        m_server.reset(); // ends the request that has no bound
+        QTRY_VERIFY(unbounded.isReady());
+        m_server = std::make_unique<ScriptedServer>();
+    }
+
+    void forcedLogoutAgainstASilentServerEndsWithinTheBound()
+    {
+        SessionUtils::setBoundedLogoutWaitForTesting(std::chrono::milliseconds(300));
+        m_server->setSilent(QStringLiteral("/logoutSession/"));
+        m_server->setReply(QStringLiteral("/x/"), {403, R"({"message":"expired"})"});
+        ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), QStringLiteral("secret-cookie"));
+        Preferences::store().setValue(QStringLiteral("cookie"), QStringLiteral("secret-cookie"));
+        QCoro::waitFor(CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("x/"), QStringLiteral("{}"),
+                                              m_fixture->pushPage()));
+        QTRY_COMPARE_WITH_TIMEOUT(SplashProbe::opened, 1, 3000);
+        QCOMPARE(SplashProbe::message, QStringLiteral("expired"));
+        QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")));
+        QVERIFY(!Preferences::store().contains(QStringLiteral("cookie")));
+        QTRY_VERIFY(!SessionUtils::forcedLogoutRunning());
+        // The next refusal can start a forced logout again.
+        m_server->setReply(QStringLiteral("/x/"), {403, R"({"message":"again"})"});
+        QCoro::waitFor(CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("x/"), QStringLiteral("{}"),
+                                              m_fixture->pushPage()));
+        QTRY_COMPARE_WITH_TIMEOUT(SplashProbe::opened, 2, 3000);
+        QCOMPARE(SplashProbe::message, QStringLiteral("again"));
+        QCOMPARE(m_server->countFor(QStringLiteral("/logoutSession/")), 2);
     }
 
     void headerMaps()

@@ -4,10 +4,11 @@
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
 #include "core/network/api_constants.h"
-#include "core/root/app_entry.h"
-#include "core/root/app_states.h"
-#include "core/root/my_app.h"
+#include "root/app_entry.h"
+#include "root/app_states.h"
+#include "root/my_app.h"
 #include "core/session/session_providers.h"
+#include "core/session/session_utils.h"
 #include "core/utils/preferences.h"
 #include "support/app_fixture.h"
 #include "support/fake_platform_services.h"
@@ -60,7 +61,6 @@ private Q_SLOTS:
     {
         delete m_app;
         m_app = nullptr;
-        AppStates::clear();
         m_server.reset();
     }
 
@@ -86,8 +86,6 @@ private Q_SLOTS:
     {
         start();
         QVERIFY(!AppStates::exists<TopBarController>());
-        QCOMPARE(MyApp::sharedStateNames().size(), 33);
-        QCOMPARE(MyApp::sharedStateNames().at(27), QStringLiteral("TopBarController"));
     }
 
     void cancelKeepsWindowOpen_data()
@@ -146,7 +144,7 @@ private Q_SLOTS:
         QDialog *dialog = openConfirmation();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmClose")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_platform.window->closed, 1, MyApp::kCloseLogoutTimeoutMs + 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform.window->closed, 1, static_cast<int>(SessionUtils::kBoundedLogoutWait.count()) + 2000);
         QVERIFY(Preferences::store().contains(QStringLiteral("cookie"))); // a failed logout clears nothing
     }
 
@@ -162,8 +160,8 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmClose")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_platform.window->closed, 1, MyApp::kCloseLogoutTimeoutMs + 3000);
-        QVERIFY(timer.elapsed() < MyApp::kCloseLogoutTimeoutMs + 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform.window->closed, 1, static_cast<int>(SessionUtils::kBoundedLogoutWait.count()) + 3000);
+        QVERIFY(timer.elapsed() < static_cast<int>(SessionUtils::kBoundedLogoutWait.count()) + 3000);
         QVERIFY(silent.hasPendingConnections()); // the logout was on its way
     }
 };

@@ -1,7 +1,7 @@
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
 #include "core/network/api_constants.h"
-#include "core/root/app_states.h"
+#include "root/app_states.h"
 #include "core/session/session_providers.h"
 #include "core/session/session_utils.h"
 #include "core/session/store_details.h"

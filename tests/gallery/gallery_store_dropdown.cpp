@@ -1,5 +1,5 @@
 #include "gallery/gallery_registry.h"
-#include "core/root/app_states.h"
+#include "root/app_states.h"
 #include "core/session/session_context.h"
 #include "startup/controllers/splash_screen_controller.h"
 #include "widgets/responsive.h"

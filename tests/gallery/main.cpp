@@ -1,4 +1,5 @@
 #include "gallery/gallery_registry.h"
+#include "root/app_states.h"
 #include "widgets/styles.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    AppStates states; // the shared state objects the sections read
     Styles::installFonts();
     QWidget *gallery = buildWidgetGallery();
     gallery->setWindowTitle(QStringLiteral("Brivana widget gallery"));

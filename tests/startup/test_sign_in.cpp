@@ -2,7 +2,7 @@
 #include "core/navigation/screen_factory.h"
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
-#include "core/root/app_states.h"
+#include "root/app_states.h"
 #include "core/session/session_context.h"
 #include "core/session/session_providers.h"
 #include "core/session/session_utils.h"

@@ -4,7 +4,9 @@
 #include "core/navigation/global_key_service.h"
 #include "core/navigation/navigator.h"
 #include "core/network/api_constants.h"
-#include "core/root/app_states.h"
+#include "root/app_states.h"
+#include "root/app_wiring.h"
+#include "core/session/session_utils.h"
 #include "core/session/app_context.h"
 #include "core/session/session_context.h"
 #include "core/session/store_details.h"
@@ -18,7 +20,8 @@
 
 void AppFixture::resetGlobals(const QString &scratchDir)
 {
-    AppStates::clear();
+    wireSubsystems();
+    SessionUtils::setBoundedLogoutWaitForTesting(SessionUtils::kBoundedLogoutWait);
     Logger::resetForTesting();
     AppPaths::setDocumentsDirOverride(scratchDir + QStringLiteral("/documents"));
     AppPaths::setAppSupportDirOverride(scratchDir + QStringLiteral("/support"));
@@ -36,6 +39,7 @@ void AppFixture::resetGlobals(const QString &scratchDir)
 AppFixture::AppFixture()
 {
     resetGlobals(m_dir.path());
+    m_states = std::make_unique<AppStates>();
     m_window = std::make_unique<QWidget>();
     m_window->resize(1200, 800);
     auto *layout = new QVBoxLayout(m_window.get());
@@ -51,8 +55,8 @@ AppFixture::~AppFixture()
     GlobalKeyService::setNavigator(nullptr);
     FlashBar::setFallback(nullptr);
     m_window.reset();
-    AppStates::clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_states.reset();
 }
 
 QWidget *AppFixture::pushPage(const QString &name)

@@ -38,6 +38,8 @@ bool ScriptedServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     rec.headers = request.headers();
     rec.body = request.body();
     m_requests.append(rec);
+    if (m_silent.contains(rec.path))
+        return true;
     const ScriptedReply reply = m_replies.value(rec.path, m_default);
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 // A loopback HTTP server that answers each path with a reply the test sets,
@@ -30,6 +31,8 @@ public:
     QString baseUrl() const;
     void setReply(const QString &path, const ScriptedReply &reply) { m_replies.insert(path, reply); }
     void setDefaultReply(const ScriptedReply &reply) { m_default = reply; }
+    // Requests to the path are recorded and never answered (the connection stays open).
+    void setSilent(const QString &path) { m_silent.insert(path); }
     const QList<RecordedRequest> &requests() const { return m_requests; }
     int countFor(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
@@ -41,6 +44,7 @@ protected:
 private:
     quint16 m_port = 0;
     QHash<QString, ScriptedReply> m_replies;
+    QSet<QString> m_silent;
     ScriptedReply m_default;
     QList<RecordedRequest> m_requests;
 };

@@ -1,4 +1,5 @@
 #include "gallery/gallery_registry.h"
+#include "root/app_states.h"
 #include "widgets/responsive.h"
 #include "widgets/styles.h"
 
@@ -33,6 +34,7 @@ bool hasContent(const QImage &image)
 
 class TestGalleryRender : public QObject {
     Q_OBJECT
+    AppStates m_states; // the shared state objects the sections read
 
 private Q_SLOTS:
     void initTestCase()

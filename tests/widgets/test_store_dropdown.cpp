@@ -1,7 +1,7 @@
 #include "core/logging/logger.h"
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
-#include "core/root/app_states.h"
+#include "root/app_states.h"
 #include "core/session/session_context.h"
 #include "startup/controllers/splash_screen_controller.h"
 #include "widgets/dropdowns/screen_switching_dropdown.h"
@@ -48,6 +48,8 @@ struct TopBar {
 
 class TestStoreDropdown : public QObject {
     Q_OBJECT
+    AppStates m_states;
+
 private Q_SLOTS:
     void initTestCase()
     {

@@ -48,6 +48,8 @@ QWidget *ScreenFactory::create(const QString &screenClass, const QVariantList &a
         Logger::writeLog(QStringLiteral("SCREENS    | no screen registered for ") + screenClass);
         screen = new ModulePendingScreen(screenClass);
     }
-    screen->setProperty("screenClass", screenClass);
+    // A builder that hands over another registered screen keeps that one's name.
+    if (!screen->property("screenClass").isValid())
+        screen->setProperty("screenClass", screenClass);
     return screen;
 }

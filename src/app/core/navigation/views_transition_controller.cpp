@@ -6,7 +6,6 @@
 #include "core/session/app_context.h"
 #include "core/session/session_context.h"
 #include "core/session/session_providers.h"
-#include "sales/controllers/common_sales_controller.h"
 
 #include <QVariantMap>
 
@@ -22,7 +21,7 @@ const QStringList &ViewsTransitionController::screenNames()
 QWidget *ViewsTransitionController::buildScreen(const QString &name)
 {
     if (name == QLatin1String("Sell"))
-        return CommonSalesController().salesScreenRedirection();
+        return ScreenFactory::create(QString::fromLatin1(kSalesScreenRedirection));
     if (name == QLatin1String("Delivery"))
         return ScreenFactory::create(QStringLiteral("ManageDeliveriesScreen"));
     if (name == QLatin1String("Inventory"))

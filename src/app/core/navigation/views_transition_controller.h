@@ -7,6 +7,10 @@
 // Switching the working screens by name and choosing the first one after sign-in.
 class ViewsTransitionController {
 public:
+    // The screen that "Sell" opens is chosen by sales (the compact or the main
+    // billing screen for the current tab); sales registers it under this name.
+    static constexpr const char *kSalesScreenRedirection = "salesScreenRedirection";
+
     // "Sell", "Delivery", "Inventory", "Purchase", "Customer", "Sku", "Performance",
     // "Reports", "Accounting", "Setup", "Promotions"; any other name does nothing.
     static void switchScreen(const QString &name, QWidget *context);

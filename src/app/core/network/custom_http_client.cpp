@@ -5,6 +5,7 @@
 #include "core/navigation/navigator.h"
 #include "core/navigation/timer_manager.h"
 #include "core/network/api_constants.h"
+#include "core/network/log_masking.h"
 #include "core/network/post_http_overrides.h"
 #include "core/session/session_utils.h"
 #include "core/views/flash_bar.h"
@@ -14,63 +15,11 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
 const QString kTag = QStringLiteral("SERVICES   | ");
-const QString kMask = QStringLiteral("********");
-
-// Passwords, one-time codes and cookies never reach the log.
-bool isSecretKey(const QString &key)
-{
-    const QString k = key.toLower();
-    return k.contains(QLatin1String("password")) || k.contains(QLatin1String("otp"))
-        || k.contains(QLatin1String("cookie")) || k == QLatin1String("pin");
-}
-
-QJsonValue maskJson(const QJsonValue &v)
-{
-    if (v.isObject()) {
-        QJsonObject o = v.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            it.value() = isSecretKey(it.key()) ? QJsonValue(kMask) : maskJson(it.value());
-        return o;
-    }
-    if (v.isArray()) {
-        QJsonArray a = v.toArray();
-        for (auto it = a.begin(); it != a.end(); ++it)
-            *it = maskJson(*it);
-        return a;
-    }
-    return v;
-}
-
-QString maskJsonText(const QString &text)
-{
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
-    if (err.error == QJsonParseError::NoError) {
-        const QJsonValue masked = maskJson(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
-        return QString::fromUtf8(masked.isObject() ? QJsonDocument(masked.toObject()).toJson(QJsonDocument::Compact)
-                                                   : QJsonDocument(masked.toArray()).toJson(QJsonDocument::Compact));
-    }
-    // Not JSON: still hide anything that looks like a secret field.
-    static const QRegularExpression re(QStringLiteral("(\"[^\"]*(?:password|otp|cookie)[^\"]*\"\\s*:\\s*)\"[^\"]*\""),
-                                       QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    out.replace(re, QStringLiteral("\\1\"") + kMask + QStringLiteral("\""));
-    return out;
-}
-
-QString mapText(const QMap<QString, QString> &map)
-{
-    QStringList parts;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        parts << it.key() + QStringLiteral(": ") + it.value();
-    return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
-}
-
 QByteArray formEncode(const FormFields &fields)
 {
     QByteArray out;
@@ -91,8 +40,32 @@ QNetworkRequest makeRequest(const QString &uri, const HeaderMap &headers)
 }
 
 // A reply with an HTTP status is a reply; anything else is a transport failure.
-HttpResponse toResponse(QNetworkReply *reply)
+const char *const kTimedOutProperty = "brivanaTimedOut";
+
+// Aborts the request when the caller's time-out passes first.
+void armTimeout(QNetworkReply *reply, CustomHttpClient::Timeout timeout)
 {
+    if (timeout.count() <= 0)
+        return;
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
+        if (reply->isFinished())
+            return;
+        reply->setProperty(kTimedOutProperty, true);
+        reply->abort();
+    });
+    timer->start(timeout);
+}
+
+HttpResponse toResponse(QNetworkReply *reply, CustomHttpClient::Timeout timeout)
+{
+    if (reply->property(kTimedOutProperty).toBool()) {
+        const QString url = LogMasking::url(reply->request().url().toString());
+        reply->deleteLater();
+        throw HttpTransportError(QStringLiteral("no reply within %1 ms from %2").arg(timeout.count()).arg(url).toStdString(),
+                                 true);
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const QString why = reply->errorString();
@@ -115,34 +88,14 @@ QNetworkAccessManager *CustomHttpClient::network()
     return PostHttpOverrides::createHttpClient();
 }
 
-QString CustomHttpClient::maskBodyForLog(const RequestBody &body)
-{
-    if (const auto *text = std::get_if<QString>(&body))
-        return maskJsonText(*text);
-    FormFields masked = std::get<FormFields>(body);
-    for (auto it = masked.begin(); it != masked.end(); ++it)
-        if (isSecretKey(it.key()))
-            it.value() = kMask;
-    return mapText(masked);
-}
-
-QString CustomHttpClient::maskHeadersForLog(const QMap<QString, QString> &headers)
-{
-    QMap<QString, QString> masked = headers;
-    for (auto it = masked.begin(); it != masked.end(); ++it)
-        if (isSecretKey(it.key()))
-            it.value() = kMask;
-    return mapText(masked);
-}
-
-QCoro::Task<std::optional<HttpResponse>> CustomHttpClient::get(const QString &uri, QWidget *context, bool isPng,
-                                                               bool showSnackBarOnError)
+QCoro::Task<std::optional<HttpResponse>> CustomHttpClient::get(QString uri, QWidget *context, bool isPng,
+                                                               bool showSnackBarOnError, Timeout timeout)
 {
     QPointer<QWidget> ctx(context ? context : GlobalKeyService::currentContext());
     if (!ctx)
         co_return std::nullopt;
     TimerManager::shared().justDispose();
-    Logger::writeLog(kTag + QStringLiteral(" GET | ") + uri + QStringLiteral(" | aux: false"));
+    Logger::writeLog(kTag + QStringLiteral(" GET | ") + LogMasking::url(uri) + QStringLiteral(" | aux: false"));
     HeaderMap headers = ApiConstants::prodDBHeaders();
     if (isPng) {
         if (!headers.contains(QStringLiteral("test")))
@@ -151,22 +104,23 @@ QCoro::Task<std::optional<HttpResponse>> CustomHttpClient::get(const QString &ur
             headers.insert(QStringLiteral("type"), QStringLiteral("image/png"));
     }
     QNetworkReply *reply = network()->get(makeRequest(uri, headers));
+    armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
-    HttpResponse response = toResponse(reply);
+    HttpResponse response = toResponse(reply, timeout);
     _handleResponse(response, ctx, showSnackBarOnError);
     co_return response;
 }
 
-QCoro::Task<HttpResponse> CustomHttpClient::post(const QString &uri, RequestBody body, QWidget *context, bool isAux,
-                                                 bool showSnackBarOnError)
+QCoro::Task<HttpResponse> CustomHttpClient::post(QString uri, RequestBody body, QWidget *context, bool isAux,
+                                                 bool showSnackBarOnError, Timeout timeout)
 {
     QPointer<QWidget> ctx(context ? context : GlobalKeyService::currentContext());
     if (!ctx)
         ctx = GlobalKeyService::navigator();
     TimerManager::shared().justDispose();
-    Logger::writeLog(kTag + QStringLiteral(" POST | ") + uri + QStringLiteral(" | aux: ")
+    Logger::writeLog(kTag + QStringLiteral(" POST | ") + LogMasking::url(uri) + QStringLiteral(" | aux: ")
                      + (isAux ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" | Body : \n")
-                     + maskBodyForLog(body));
+                     + LogMasking::body(body));
     QNetworkRequest request = makeRequest(uri, isAux ? ApiConstants::auxHeaderCopy() : ApiConstants::prodDBHeaders());
     QByteArray payload;
     if (const auto *text = std::get_if<QString>(&body)) {
@@ -178,8 +132,9 @@ QCoro::Task<HttpResponse> CustomHttpClient::post(const QString &uri, RequestBody
         payload = formEncode(std::get<FormFields>(body));
     }
     QNetworkReply *reply = network()->post(request, payload);
+    armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
-    HttpResponse response = toResponse(reply);
+    HttpResponse response = toResponse(reply, timeout);
     _handleResponse(response, ctx, showSnackBarOnError);
     co_return response;
 }
@@ -194,12 +149,12 @@ const HttpResponse &CustomHttpClient::_handleResponse(const HttpResponse &respon
 {
     const QString url = response.url.toString();
     if (response.statusCode == 200) {
-        Logger::writeLog(kTag + QStringLiteral(" | ") + url + QStringLiteral(" | Status: 200 | Size: ")
+        Logger::writeLog(kTag + QStringLiteral(" | ") + LogMasking::url(url) + QStringLiteral(" | Status: 200 | Size: ")
                          + QString::number(response.body.size()) + QStringLiteral(" bytes"));
         return response;
     }
     if (!GlobalKeyService::isMounted(context)) {
-        Logger::writeLog(kTag + QStringLiteral(" | Context unmounted, skipping UI updates for error at ") + url);
+        Logger::writeLog(kTag + QStringLiteral(" | Context unmounted, skipping UI updates for error at ") + LogMasking::url(url));
         return response;
     }
     const QString text = response.bodyText();

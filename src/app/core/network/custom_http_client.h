@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 
 class QNetworkAccessManager;
 
@@ -13,22 +14,22 @@ class QNetworkAccessManager;
 // the generic failure messages.
 class CustomHttpClient {
 public:
+    // No time-out unless the caller sets one: a request still running when it
+    // passes is aborted and throws HttpTransportError with timedOut() set.
+    using Timeout = std::chrono::milliseconds;
+
     // context may be null: the navigator's current page is used; with none, nothing
     // is sent and the result is nothing. Throws HttpTransportError on transport failure.
-    static QCoro::Task<std::optional<HttpResponse>> get(const QString &uri, QWidget *context,
-                                                        bool isPng = false, bool showSnackBarOnError = true);
+    static QCoro::Task<std::optional<HttpResponse>> get(QString uri, QWidget *context, bool isPng = false,
+                                                        bool showSnackBarOnError = true, Timeout timeout = Timeout{0});
     // body: JSON text or form fields. Throws HttpTransportError on transport failure.
-    static QCoro::Task<HttpResponse> post(const QString &uri, RequestBody body, QWidget *context,
-                                          bool isAux = false, bool showSnackBarOnError = true);
+    static QCoro::Task<HttpResponse> post(QString uri, RequestBody body, QWidget *context, bool isAux = false,
+                                          bool showSnackBarOnError = true, Timeout timeout = Timeout{0});
 
     // The response policy; returns the same reply.
     static const HttpResponse &_handleResponse(const HttpResponse &response, const QPointer<QWidget> &context,
                                                bool showSnackBarOnError);
     static void handleGetUIComponentService(QWidget *context);
-
-    // Logged copy of a body with every password, OTP and cookie value masked.
-    static QString maskBodyForLog(const RequestBody &body);
-    static QString maskHeadersForLog(const QMap<QString, QString> &headers);
 
     static QNetworkAccessManager *network();
 };

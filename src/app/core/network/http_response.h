@@ -27,8 +27,16 @@ struct HttpResponse {
 using FormFields = QMap<QString, QString>;
 using RequestBody = std::variant<QString, FormFields>;
 
-// A failure to connect, a broken connection or a rejected certificate.
+// A failure to connect, a broken connection, a rejected certificate, or no
+// reply within the time-out the caller set.
 class HttpTransportError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit HttpTransportError(const std::string &what, bool timedOut = false)
+        : std::runtime_error(what), m_timedOut(timedOut)
+    {
+    }
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    bool m_timedOut = false;
 };

@@ -5,16 +5,27 @@
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
 #include "core/network/api_constants.h"
-#include "core/network/custom_http_client.h"
-#include "core/root/app_states.h"
+#include "core/network/log_masking.h"
 #include "core/session/session_providers.h"
+#include "core/state/shared_states.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/utils/preferences.h"
-#include "startup/services/login_services.h"
 
 #include <QPointer>
 
 namespace {
+SessionUtils::LogoutService &logoutService()
+{
+    static SessionUtils::LogoutService service;
+    return service;
+}
+
+std::chrono::milliseconds &boundedWait()
+{
+    static std::chrono::milliseconds wait = SessionUtils::kBoundedLogoutWait;
+    return wait;
+}
+
 bool &forcedRunning()
 {
     static bool running = false;
@@ -39,7 +50,7 @@ void clearPreferences()
 void reduceHeaders()
 {
     HeaderMap &headers = ApiConstants::prodDBHeaders();
-    Logger::writeLog(QStringLiteral("Before: ") + CustomHttpClient::maskHeadersForLog(headers));
+    Logger::writeLog(QStringLiteral("Before: ") + LogMasking::headers(headers));
     static const QStringList keep{QStringLiteral("environment"), QStringLiteral("application"), QStringLiteral("storeID")};
     for (auto it = headers.begin(); it != headers.end();) {
         if (keep.contains(it.key()))
@@ -47,23 +58,44 @@ void reduceHeaders()
         else
             it = headers.erase(it);
     }
-    Logger::writeLog(QStringLiteral("After: ") + CustomHttpClient::maskHeadersForLog(headers));
+    Logger::writeLog(QStringLiteral("After: ") + LogMasking::headers(headers));
 }
 } // namespace
+
+void SessionUtils::setLogoutService(LogoutService service)
+{
+    logoutService() = std::move(service);
+}
+
+std::chrono::milliseconds SessionUtils::boundedLogoutWait()
+{
+    return boundedWait();
+}
+
+void SessionUtils::setBoundedLogoutWaitForTesting(std::chrono::milliseconds wait)
+{
+    boundedWait() = wait;
+}
 
 void SessionUtils::clearLocalSession(QWidget *context)
 {
     Q_UNUSED(context)
     clearPreferences();
     reduceHeaders();
-    AppStates::get<SettingProvider>()->updateLoading(false);
-    AppStates::get<SessionProvider>()->notifyListeners();
+    SharedStates::get<SettingProvider>()->updateLoading(false);
+    SharedStates::get<SessionProvider>()->notifyListeners();
 }
 
 QCoro::Task<void> SessionUtils::sessionTimeout(QWidget *context, QString message, bool redirectToSplash, Kind kind)
 {
     QPointer<QWidget> ctx(context);
-    const auto reply = co_await LoginServices::logoutService(ctx ? ctx.data() : GlobalKeyService::currentContext());
+    std::optional<QJsonObject> reply;
+    if (const LogoutService service = logoutService()) {
+        const std::chrono::milliseconds bound = kind == Kind::UserChosen ? std::chrono::milliseconds{0} : boundedWait();
+        reply = co_await service(ctx ? ctx.data() : GlobalKeyService::currentContext(), bound);
+    } else {
+        Logger::writeLog(QStringLiteral("Error in logout: no logout service"));
+    }
     // A forced logout ends the local session even when the server cannot be
     // reached: the session is already dead on the server's side.
     if (!reply && kind != Kind::Forced)

@@ -1,12 +1,29 @@
 #include "core/utils/reusable_methods.h"
 
 #include "core/logging/logger.h"
-#include "core/root/app_states.h"
 #include "core/session/session_context.h"
-#include "startup/controllers/splash_screen_controller.h"
-#include "startup/services/login_services.h"
+#include "core/session/signed_in_user_state.h"
+#include "core/state/shared_states.h"
 
 #include <QJsonObject>
+
+namespace {
+ReusableMethods::StoreDetailsService &registeredStoreDetailsService()
+{
+    static ReusableMethods::StoreDetailsService service;
+    return service;
+}
+} // namespace
+
+void ReusableMethods::setStoreDetailsService(StoreDetailsService service)
+{
+    registeredStoreDetailsService() = std::move(service);
+}
+
+ReusableMethods::StoreDetailsService ReusableMethods::storeDetailsService()
+{
+    return registeredStoreDetailsService();
+}
 
 QCoro::Task<void> ReusableMethods::getAllStoresWithSameEntity(QJsonArray storeList, QWidget *context)
 {
@@ -19,13 +36,18 @@ QCoro::Task<void> ReusableMethods::getAllStoresWithSameEntity(QJsonArray storeLi
             if (link.value(QStringLiteral("entityID")).toVariant().toString() == SessionContext::currentEntityID)
                 ids << link.value(QStringLiteral("storeID")).toVariant().toString();
         }
-        const auto stores = co_await LoginServices::getStoreDetailsService(ids, context);
+        const StoreDetailsService service = storeDetailsService();
+        if (!service) {
+            Logger::writeLog(QStringLiteral("Error in getAllStoresWithSameEntity: no store list service"));
+            co_return;
+        }
+        const auto stores = co_await service(ids, context);
         if (!stores)
             co_return;
         QList<EntityStore> list;
         for (const QJsonValue &store : *stores)
             list << EntityStore::fromStoreRecord(store.toObject());
-        AppStates::get<SplashScreenController>()->userData.entityStores = list;
+        SharedStates::get<SignedInUserState>()->userData.entityStores = list;
     } catch (const std::exception &e) {
         Logger::writeLog(QStringLiteral("Error in getAllStoresWithSameEntity: ") + QString::fromUtf8(e.what()));
     }

@@ -1,8 +1,8 @@
 #include "core/utils/ui_alerts.h"
 
-#include "core/root/app_states.h"
 #include "core/session/session_context.h"
-#include "startup/controllers/splash_screen_controller.h"
+#include "core/session/signed_in_user_state.h"
+#include "core/state/shared_states.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,7 +10,7 @@
 QVariantMap UIAlerts::registerUIAlertForMongoConnectionError(QWidget *context)
 {
     Q_UNUSED(context)
-    const UserData &user = AppStates::get<SplashScreenController>()->userData;
+    const UserData &user = SharedStates::get<SignedInUserState>()->userData;
     const QVariantMap data{{QStringLiteral("storeID"), SessionContext::currentStoreID},
                            {QStringLiteral("phoneNumber"), user.phoneNumber},
                            {QStringLiteral("userID"), user.userID},

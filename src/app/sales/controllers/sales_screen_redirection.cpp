@@ -1,4 +1,5 @@
 #include "core/navigation/screen_factory.h"
+#include "core/navigation/views_transition_controller.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_model.h"
 
@@ -15,3 +16,8 @@ QWidget *CommonSalesController::salesScreenRedirection()
     }
     return ScreenFactory::create(QStringLiteral("SalesView"));
 }
+
+static const ScreenRegistration sellRegistration(QString::fromLatin1(ViewsTransitionController::kSalesScreenRedirection),
+                                                 [](const QVariantList &) {
+                                                     return CommonSalesController().salesScreenRedirection();
+                                                 });

@@ -5,7 +5,7 @@
 #include "core/navigation/navigator.h"
 #include "core/navigation/views_transition_controller.h"
 #include "core/network/api_constants.h"
-#include "core/root/app_states.h"
+#include "core/state/shared_states.h"
 #include "core/session/session_context.h"
 #include "core/session/session_providers.h"
 #include "core/session/store_details.h"
@@ -14,7 +14,7 @@
 #include "core/utils/preferences.h"
 #include "core/utils/reusable_methods.h"
 #include "core/views/flash_bar.h"
-#include "startup/models/user_data.h"
+#include "core/session/user_data.h"
 #include "startup/services/login_services.h"
 
 #include <QJsonArray>
@@ -137,7 +137,7 @@ QCoro::Task<void> LoginViewController::submitToLoginWeb(QWidget *context, UserDa
         co_await LoginServices::fetchUIControlData(ctx);
         notifyListeners();
         co_await ReusableMethods::getAllStoresWithSameEntity(links, ctx);
-        AppStates::get<SessionProvider>()->notifyListeners();
+        SharedStates::get<SessionProvider>()->notifyListeners();
         model.busy = false;
         notifyListeners();
         if (Navigator *nav = GlobalKeyService::navigator()) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/change_notifier.h"
-#include "startup/models/user_data.h"
+#include "core/session/signed_in_user_state.h"
+#include "startup/models/user_store_session_model.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -9,12 +9,11 @@
 
 // Start-up state shared by every splash screen: the remembered user and the
 // status lines of the running sequence.
-class SplashScreenController : public ChangeNotifier {
+class SplashScreenController : public SignedInUserState {
     Q_OBJECT
 public:
     SplashScreenController();
 
-    UserData userData;
     UserStoreSessionModel userStoreSession;
     bool isLoggedIn = false;
     QString statusText;

@@ -34,13 +34,13 @@ QCoro::Task<QJsonObject> LoginServices::loginUserBrivanaWebVersion(QString phone
     }
 }
 
-QCoro::Task<std::optional<QJsonObject>> LoginServices::logoutService(QWidget *context)
+QCoro::Task<std::optional<QJsonObject>> LoginServices::logoutService(QWidget *context, std::chrono::milliseconds timeout)
 {
     Logger::writeLog(QStringLiteral("LOG: inside the logoutService"));
     try {
         const FormFields empty;
         const HttpResponse reply = co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("logoutSession/"),
-                                                                   empty, context);
+                                                                   empty, context, false, true, timeout);
         const auto doc = jsonIfOk(reply);
         if (!doc)
             co_return std::nullopt;

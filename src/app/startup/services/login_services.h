@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <chrono>
 #include <optional>
 
 // REST calls about users, sessions and stores.
@@ -13,8 +14,9 @@ class LoginServices {
 public:
     // The decoded reply whatever its status; {"error": "Error Occured"} on failure.
     static QCoro::Task<QJsonObject> loginUserBrivanaWebVersion(QString phone, QString password, QWidget *context);
-    // Decoded reply of a 200, else nothing.
-    static QCoro::Task<std::optional<QJsonObject>> logoutService(QWidget *context);
+    // Decoded reply of a 200, else nothing; a time-out of 0 waits as long as the server takes.
+    static QCoro::Task<std::optional<QJsonObject>> logoutService(QWidget *context,
+                                                                 std::chrono::milliseconds timeout = {});
     // Store records; nothing without a request when the list or its first ID is empty.
     static QCoro::Task<std::optional<QJsonArray>> getStoreDetailsService(QStringList storeIDs, QWidget *context);
     static QCoro::Task<std::optional<QJsonArray>> getEntityDetailsService(QStringList entityIDs, QWidget *context,

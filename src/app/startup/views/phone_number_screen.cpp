@@ -1,7 +1,7 @@
 #include "startup/views/phone_number_screen.h"
 
 #include "core/navigation/screen_factory.h"
-#include "core/root/app_states.h"
+#include "core/state/shared_states.h"
 #include "core/utils/fire_and_forget.h"
 #include "startup/controllers/login_view_controller.h"
 #include "startup/controllers/splash_screen_controller.h"
@@ -25,7 +25,7 @@ PhoneNumberScreen::PhoneNumberScreen(bool showMessage, const QString &message, Q
     : ContextStateful(parent), m_showMessage(showMessage), m_message(message)
 {
     setObjectName(QStringLiteral("PhoneNumberScreen"));
-    auto *controller = AppStates::get<LoginViewController>();
+    auto *controller = SharedStates::get<LoginViewController>();
     controller->resetModel();
 
     auto *outer = new QVBoxLayout(this);
@@ -65,7 +65,7 @@ PhoneNumberScreen::PhoneNumberScreen(bool showMessage, const QString &message, Q
     connect(m_password, &QLineEdit::returnPressed, this, &PhoneNumberScreen::submit);
     connect(controller, &ChangeNotifier::changed, this, [this] { build(); });
 
-    const UserData &user = AppStates::get<SplashScreenController>()->userData;
+    const UserData &user = SharedStates::get<SplashScreenController>()->userData;
     if (user.phoneNumber.startsWith(QStringLiteral("+91")))
         m_phone->setText(user.phoneNumber.mid(3));
     build();
@@ -73,7 +73,7 @@ PhoneNumberScreen::PhoneNumberScreen(bool showMessage, const QString &message, Q
 
 void PhoneNumberScreen::buildView()
 {
-    const LoginViewModel &m = AppStates::get<LoginViewController>()->model;
+    const LoginViewModel &m = SharedStates::get<LoginViewController>()->model;
     m_status->setText(m.statusText);
     m_status->setVisible(!m.statusText.isEmpty());
     m_login->setEnabled(!m.busy);
@@ -82,13 +82,13 @@ void PhoneNumberScreen::buildView()
 
 void PhoneNumberScreen::submit()
 {
-    auto *controller = AppStates::get<LoginViewController>();
+    auto *controller = SharedStates::get<LoginViewController>();
     if (controller->model.busy)
         return;
     controller->model.phone = m_phone->text().trimmed();
     controller->model.password = m_password->text();
     controller->model.rememberPassword = m_remember->isChecked();
-    fireAndForget(controller->submitToLoginWeb(this, &AppStates::get<SplashScreenController>()->userData),
+    fireAndForget(controller->submitToLoginWeb(this, &SharedStates::get<SplashScreenController>()->userData),
                   QStringLiteral("sign-in"));
 }
 

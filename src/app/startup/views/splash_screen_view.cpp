@@ -1,7 +1,7 @@
 #include "startup/views/splash_screen_view.h"
 
 #include "core/navigation/screen_factory.h"
-#include "core/root/app_states.h"
+#include "core/state/shared_states.h"
 #include "startup/controllers/splash_screen_controller.h"
 
 #include <QLabel>
@@ -39,7 +39,7 @@ SplashScreenView::SplashScreenView(bool showMessage, const QString &message, con
     layout->addWidget(m_status, 0, Qt::AlignHCenter);
     layout->addStretch();
 
-    connect(AppStates::get<SplashScreenController>(), &ChangeNotifier::changed, this, [this] { build(); });
+    connect(SharedStates::get<SplashScreenController>(), &ChangeNotifier::changed, this, [this] { build(); });
     build();
 }
 
@@ -50,7 +50,7 @@ QString SplashScreenView::statusText() const
 
 void SplashScreenView::buildView()
 {
-    m_status->setPlainText(AppStates::get<SplashScreenController>()->statusText);
+    m_status->setPlainText(SharedStates::get<SplashScreenController>()->statusText);
 }
 
 void SplashScreenView::showEvent(QShowEvent *event)
@@ -63,6 +63,6 @@ void SplashScreenView::showEvent(QShowEvent *event)
     QPointer<SplashScreenView> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            AppStates::get<SplashScreenController>()->init(self, self->m_storeID, self->m_showMessage, self->m_message);
+            SharedStates::get<SplashScreenController>()->init(self, self->m_storeID, self->m_showMessage, self->m_message);
     });
 }

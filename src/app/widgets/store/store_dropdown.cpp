@@ -4,9 +4,9 @@
 #include "core/navigation/global_key_service.h"
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
-#include "core/root/app_states.h"
 #include "core/session/session_context.h"
-#include "startup/controllers/splash_screen_controller.h"
+#include "core/session/signed_in_user_state.h"
+#include "core/state/shared_states.h"
 #include "widgets/dropdowns/kit_icons.h"
 #include "widgets/styles.h"
 
@@ -20,7 +20,7 @@ const QColor kLightBrown(AppColors::lightBrown);
 
 const QList<EntityStore> &entityStores()
 {
-    return AppStates::get<SplashScreenController>()->userData.entityStores;
+    return SharedStates::get<SignedInUserState>()->userData.entityStores;
 }
 
 Navigator *navigatorFor(QWidget *context)
@@ -48,7 +48,7 @@ StoreDropdown::StoreDropdown(QWidget *parent) : QWidget(parent), m_selectedStore
     m_arrow->setFixedSize(18, 18);
     row->addWidget(m_arrow);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    connect(AppStates::get<SplashScreenController>(), &ChangeNotifier::changed, this, &StoreDropdown::refresh);
+    connect(SharedStates::get<SignedInUserState>(), &ChangeNotifier::changed, this, &StoreDropdown::refresh);
     refresh();
 }
 

@@ -1,9 +1,10 @@
-#include "core/root/app_entry.h"
+#include "root/app_entry.h"
 
 #include "core/logging/logger.h"
 #include "core/network/post_http_overrides.h"
 #include "core/platform/platform_services.h"
-#include "core/root/my_app.h"
+#include "root/app_wiring.h"
+#include "root/my_app.h"
 #include "widgets/styles.h"
 
 #include <QFont>
@@ -13,6 +14,7 @@
 MyApp *brivanaAppMain()
 {
     PostHttpOverrides::install();
+    wireSubsystems();
     if (SingleInstanceService *single = PlatformServices::singleInstance(); single && !single->isFirstInstance()) {
         Logger::writeLog(QStringLiteral("App is already running"));
         return nullptr;

@@ -4,25 +4,23 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
+class AppStates;
 class Navigator;
 class QDialog;
 class GlobalKeyboardWrapper;
 
 // The root view: the main window with the page stack, the application-wide
-// state objects (see AppStates) and the close flow.
+// state objects (it owns their store, AppStates) and the close flow.
 class MyApp : public QWidget {
     Q_OBJECT
 public:
-    // Upper bound on how long closing waits for the logout.
-    static constexpr int kCloseLogoutTimeoutMs = 5000;
-
     explicit MyApp(QWidget *parent = nullptr);
     ~MyApp() override;
 
     Navigator *navigator() const { return m_navigator; }
-    // The shared state objects in their fixed order, outermost first.
-    static const QStringList &sharedStateNames();
+    AppStates *states() const { return m_states.get(); }
 
     // The window's close button while close interception is on.
     void onWindowClose();
@@ -44,6 +42,8 @@ private:
     void _showClosingLoadingOverlay();
     QCoro::Task<void> _performCleanupAndClose();
 
+    // First member: the state objects are there before any page reads them.
+    std::unique_ptr<AppStates> m_states;
     Navigator *m_navigator = nullptr;
     GlobalKeyboardWrapper *m_keyboard = nullptr;
     QPointer<QDialog> m_confirm;

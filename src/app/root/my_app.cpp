@@ -1,4 +1,4 @@
-#include "core/root/my_app.h"
+#include "root/my_app.h"
 
 #include "core/logging/logger.h"
 #include "core/navigation/global_key_service.h"
@@ -9,6 +9,7 @@
 #include "core/utils/dialog_await.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/views/flash_bar.h"
+#include "root/app_states.h"
 #include "shortcuts/services/global_keyboard_service.h"
 
 #include <QApplication>
@@ -36,24 +37,9 @@ void setPreventClose(bool on)
         w->setPreventClose(on);
 }
 
-// Completes when the given task ends or the timeout passes, whichever is first.
-class Race : public QObject {
-    Q_OBJECT
-public:
-    bool settled = false;
-    void settle()
-    {
-        if (settled)
-            return;
-        settled = true;
-        Q_EMIT done();
-    }
-Q_SIGNALS:
-    void done();
-};
 } // namespace
 
-MyApp::MyApp(QWidget *parent) : QWidget(parent)
+MyApp::MyApp(QWidget *parent) : QWidget(parent), m_states(std::make_unique<AppStates>())
 {
     setObjectName(QStringLiteral("MyApp"));
     setWindowTitle(QStringLiteral("Brivana"));
@@ -74,29 +60,14 @@ MyApp::~MyApp()
 {
     if (m_keyboard && qApp)
         qApp->removeEventFilter(m_keyboard);
-}
-
-const QStringList &MyApp::sharedStateNames()
-{
-    static const QStringList names{
-        QStringLiteral("SalesProvider"),          QStringLiteral("MigrationProvider"),
-        QStringLiteral("SessionProvider"),        QStringLiteral("SettingProvider"),
-        QStringLiteral("SupplierProvider"),       QStringLiteral("InventorySearch"),
-        QStringLiteral("NegativeinventoryProvider"), QStringLiteral("TransferInventoryProvider"),
-        QStringLiteral("PurchaseInvoiceProvider"), QStringLiteral("PurchaseSupplierProvider"),
-        QStringLiteral("PurchaseItemProvider"),   QStringLiteral("PurchaseFileProvider"),
-        QStringLiteral("PurchaseReturnController"), QStringLiteral("BackendProcessController"),
-        QStringLiteral("SplashScreenController"), QStringLiteral("MainSalesControllers"),
-        QStringLiteral("SmallSalesControllers"),  QStringLiteral("CommonSalesProvider"),
-        QStringLiteral("CustomerViewController"), QStringLiteral("POSSetupViewController"),
-        QStringLiteral("SettingsController"),     QStringLiteral("CommonSearchProvider"),
-        QStringLiteral("CollapseProvider"),       QStringLiteral("LoginViewController"),
-        QStringLiteral("SupplierEditController"), QStringLiteral("SupplierSettlementController"),
-        QStringLiteral("PrintPreviewController"), QStringLiteral("TopBarController"),
-        QStringLiteral("PurchaseHomeController"), QStringLiteral("InventoryHomeController"),
-        QStringLiteral("SalesSideViewController"), QStringLiteral("UIComponentEntitlementController"),
-        QStringLiteral("SetupModuleProvider")};
-    return names;
+    // Pages go before the state objects they read; the state objects go with
+    // the root, so none outlives the Qt application.
+    if (GlobalKeyService::navigator() == m_navigator)
+        GlobalKeyService::setNavigator(nullptr);
+    delete m_navigator;
+    m_navigator = nullptr;
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    m_states.reset();
 }
 
 void MyApp::initState()
@@ -241,19 +212,9 @@ QCoro::Task<void> MyApp::_performCleanupAndClose()
 {
     QPointer<MyApp> self(this);
     Logger::writeLog(QStringLiteral("App is closing, performing cleanup..."));
-    // Wait for the logout, but never longer than the bound: the user asked to close.
-    auto *race = new Race;
-    auto logout = [](QPointer<Race> r) -> QCoro::Task<void> {
-        co_await SessionUtils::sessionTimeout(GlobalKeyService::currentContext(), QStringLiteral("Closing Brivana!"),
-                                              false, SessionUtils::Kind::Closing);
-        if (r)
-            r->settle();
-    };
-    fireAndForget(logout(QPointer<Race>(race)), QStringLiteral("logout on close"));
-    QTimer::singleShot(kCloseLogoutTimeoutMs, race, [race] { race->settle(); });
-    if (!race->settled)
-        co_await qCoro(race, &Race::done);
-    race->deleteLater();
+    // The closing logout waits for the server at most SessionUtils::boundedLogoutWait().
+    co_await SessionUtils::sessionTimeout(GlobalKeyService::currentContext(), QStringLiteral("Closing Brivana!"), false,
+                                          SessionUtils::Kind::Closing);
     if (!self)
         co_return;
     Logger::writeLog(QStringLiteral("Cleanup done, closing app."));
@@ -266,4 +227,3 @@ QCoro::Task<void> MyApp::_performCleanupAndClose()
         close();
 }
 
-#include "my_app.moc"

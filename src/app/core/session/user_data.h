@@ -29,16 +29,3 @@ struct UserData {
     // Throws std::invalid_argument when a known key holds a value of the wrong type.
     static void fromJson(UserData &user, const QJsonObject &json);
 };
-
-// What the splash sequence hands to the sign-in screen.
-struct UserStoreSessionModel {
-    QString storeIDToSwitch;
-    bool showMessage = false;
-    QString message;
-    void set(const QString &storeID, bool show, const QString &text)
-    {
-        storeIDToSwitch = storeID;
-        showMessage = show;
-        message = text;
-    }
-};

@@ -1,4 +1,4 @@
-#include "startup/models/user_data.h"
+#include "core/session/user_data.h"
 
 #include <stdexcept>
 
