@@ -15,6 +15,8 @@
 #include "startup/views/splash_screen_view.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/scripted_server.h"
+#include "startup/services/login_services.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +100,23 @@ private Q_SLOTS:
         QCOMPARE(screen->statusLabel()->text(), QStringLiteral("Invalid phone number or password."));
         QCOMPARE(currentScreen(m_fixture->navigator()), QStringLiteral("PhoneNumberScreen"));
         QVERIFY(SessionContext::currentStoreID.isEmpty());
+    }
+
+    void silentServerGivesUpAndKeepsTheForm()
+    {
+        // A server that takes the sign-in and never answers.
+        ScriptedServer silent;
+        silent.setSilent(QStringLiteral("/loginUserBrivanaWebVersion/"));
+        ApiConstants::setBaseUrl(silent.baseUrl());
+        LoginServices::setSignInTimeoutForTesting(std::chrono::milliseconds(300));
+        PhoneNumberScreen *screen = openSignIn();
+        signIn(screen, QStringLiteral("9876543210"), QStringLiteral("demo@123"));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->statusLabel()->text(), LoginServices::noAnswerMessage(), 5000);
+        QVERIFY(screen->loginButton()->isEnabled());
+        QCOMPARE(screen->phoneField()->text(), QStringLiteral("9876543210"));
+        QCOMPARE(screen->passwordField()->text(), QStringLiteral("demo@123"));
+        QCOMPARE(currentScreen(m_fixture->navigator()), QStringLiteral("PhoneNumberScreen"));
+        QCOMPARE(silent.countFor(QStringLiteral("/loginUserBrivanaWebVersion/")), 1);
     }
 
     void refusedSessionEndsInTheSignInScreen()

@@ -7,6 +7,7 @@
 #include "root/app_states.h"
 #include "root/app_wiring.h"
 #include "core/session/session_utils.h"
+#include "startup/services/login_services.h"
 #include "core/session/app_context.h"
 #include "core/session/session_context.h"
 #include "core/session/store_details.h"
@@ -22,6 +23,7 @@ void AppFixture::resetGlobals(const QString &scratchDir)
 {
     wireSubsystems();
     SessionUtils::setBoundedLogoutWaitForTesting(SessionUtils::kBoundedLogoutWait);
+    LoginServices::setSignInTimeoutForTesting(LoginServices::kSignInTimeout);
     Logger::resetForTesting();
     AppPaths::setDocumentsDirOverride(scratchDir + QStringLiteral("/documents"));
     AppPaths::setAppSupportDirOverride(scratchDir + QStringLiteral("/support"));

@@ -9,11 +9,28 @@
 #include <stdexcept>
 
 namespace {
+std::chrono::milliseconds &signInTimeout()
+{
+    static std::chrono::milliseconds timeout = LoginServices::kSignInTimeout;
+    return timeout;
+}
+
 QString jsonText(const QJsonObject &o)
 {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 } // namespace
+
+void LoginServices::setSignInTimeoutForTesting(std::chrono::milliseconds timeout)
+{
+    signInTimeout() = timeout;
+}
+
+const QString &LoginServices::noAnswerMessage()
+{
+    static const QString text = QStringLiteral("The server did not answer. Please check the connection and try again.");
+    return text;
+}
 
 QCoro::Task<QJsonObject> LoginServices::loginUserBrivanaWebVersion(QString phone, QString password, QWidget *context)
 {
@@ -22,12 +39,17 @@ QCoro::Task<QJsonObject> LoginServices::loginUserBrivanaWebVersion(QString phone
         FormFields fields;
         fields.insert(QStringLiteral("phoneNumber"), QStringLiteral("+91") + phone);
         fields.insert(QStringLiteral("password"), password);
-        const HttpResponse reply = co_await CustomHttpClient::post(
-            ApiConstants::URL() + QStringLiteral("loginUserBrivanaWebVersion/"), fields, context);
+        const HttpResponse reply =
+            co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("loginUserBrivanaWebVersion/"), fields,
+                                            context, false, true, signInTimeout());
         const auto doc = reply.json();
         if (!doc || !doc->isObject())
             throw std::runtime_error("reply is not a JSON object");
         co_return doc->object();
+    } catch (const HttpTransportError &e) {
+        Logger::writeLog(QStringLiteral("Error in loginUserBrivanaWebVersion: ") + QString::fromUtf8(e.what()));
+        co_return QJsonObject{
+            {QStringLiteral("error"), e.timedOut() ? noAnswerMessage() : QStringLiteral("Error Occured")}};
     } catch (const std::exception &e) {
         Logger::writeLog(QStringLiteral("Error in loginUserBrivanaWebVersion: ") + QString::fromUtf8(e.what()));
         co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("Error Occured")}};

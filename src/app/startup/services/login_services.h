@@ -12,7 +12,13 @@
 // REST calls about users, sessions and stores.
 class LoginServices {
 public:
-    // The decoded reply whatever its status; {"error": "Error Occured"} on failure.
+    // How long sign-in waits for the server before it gives up.
+    static constexpr std::chrono::milliseconds kSignInTimeout{30000};
+    static void setSignInTimeoutForTesting(std::chrono::milliseconds timeout);
+    static const QString &noAnswerMessage();
+
+    // The decoded reply whatever its status; {"error": "Error Occured"} on failure,
+    // {"error": noAnswerMessage()} when the server did not answer in time.
     static QCoro::Task<QJsonObject> loginUserBrivanaWebVersion(QString phone, QString password, QWidget *context);
     // Decoded reply of a 200, else nothing; a time-out of 0 waits as long as the server takes.
     static QCoro::Task<std::optional<QJsonObject>> logoutService(QWidget *context,

@@ -1,0 +1,252 @@
+// The layers of the application library point one way, and no two source
+// units include each other, directly or round a circle:
+//   core/      includes only core/
+//   widgets/   includes core/ and widgets/
+//   a feature  includes core/, widgets/, itself and the features it calls
+//              (kFeatureCalls below)
+//   root/      the composition root, may include anything; nothing includes it
+//   src/host/  includes only root/ and core/ (the entry and the platform services)
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const QStringList kFeatures{QStringLiteral("shortcuts"), QStringLiteral("startup"),   QStringLiteral("printing"),
+                            QStringLiteral("sales"),     QStringLiteral("sku"),       QStringLiteral("inventory"),
+                            QStringLiteral("purchase"),  QStringLiteral("transfer"),  QStringLiteral("supplier"),
+                            QStringLiteral("customer"),  QStringLiteral("search"),    QStringLiteral("reports"),
+                            QStringLiteral("promotions"), QStringLiteral("migration"), QStringLiteral("setup")};
+
+// Which features a feature may call, through the headers of the operations the
+// callee offers to others. Add a pair when a feature really needs one.
+const QMap<QString, QStringList> kFeatureCalls{};
+
+struct Include {
+    QString from; // path below the library folder, e.g. "core/network/custom_http_client.cpp"
+    QString to;   // the same for the included file
+    int line = 0;
+};
+
+QString topFolder(const QString &path)
+{
+    return path.section(QLatin1Char('/'), 0, 0);
+}
+
+QString unitOf(const QString &path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path : path.left(dot);
+}
+
+// Every quoted include of the sources below `library` that names a file of it
+// (by its path below `library`, or beside the including file). Includes of
+// other libraries are not ours to check.
+QList<Include> readIncludes(const QString &library, const QString &sourcesBelow = QString(),
+                            const QString &prefix = QString())
+{
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+    const QDir root(library);
+    const QString scan = sourcesBelow.isEmpty() ? library : sourcesBelow;
+    QList<Include> out;
+    QDirIterator it(scan, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        const QString from = prefix.isEmpty() ? root.relativeFilePath(file) : prefix + QFileInfo(file).fileName();
+        int number = 0;
+        while (!f.atEnd()) {
+            const QString text = QString::fromUtf8(f.readLine());
+            ++number;
+            const QRegularExpressionMatch m = include.match(text);
+            if (!m.hasMatch())
+                continue;
+            const QString name = m.captured(1);
+            QString target;
+            if (QFileInfo::exists(root.filePath(name)))
+                target = QDir::cleanPath(name);
+            else if (const QString beside = QFileInfo(file).dir().filePath(name); QFileInfo::exists(beside)
+                                                                                  && prefix.isEmpty())
+                target = root.relativeFilePath(QDir::cleanPath(beside));
+            if (!target.isEmpty())
+                out.append({from, target, number});
+        }
+    }
+    return out;
+}
+
+QString describe(const Include &inc)
+{
+    return QStringLiteral("%1:%2 includes %3").arg(inc.from).arg(inc.line).arg(inc.to);
+}
+
+// Includes that run against the direction of the layers.
+QStringList upwardIncludes(const QList<Include> &includes)
+{
+    QStringList wrong;
+    for (const Include &inc : includes) {
+        const QString from = topFolder(inc.from);
+        const QString to = topFolder(inc.to);
+        if (from == QLatin1String("root") || from == to)
+            continue;
+        bool allowed = false;
+        if (to == QLatin1String("root"))
+            allowed = false;
+        else if (from == QLatin1String("core"))
+            allowed = false;
+        else if (from == QLatin1String("widgets"))
+            allowed = to == QLatin1String("core");
+        else if (kFeatures.contains(from))
+            allowed = to == QLatin1String("core") || to == QLatin1String("widgets")
+                   || kFeatureCalls.value(from).contains(to);
+        else
+            allowed = to == QLatin1String("core"); // a loose file of the library folder
+        if (!allowed)
+            wrong << describe(inc);
+    }
+    wrong.sort();
+    return wrong;
+}
+
+// Circles of source units (x.h and x.cpp together), each as a readable list.
+QStringList includeCircles(const QList<Include> &includes)
+{
+    QHash<QString, QSet<QString>> edges;
+    QSet<QString> units;
+    for (const Include &inc : includes) {
+        const QString a = unitOf(inc.from);
+        const QString b = unitOf(inc.to);
+        units << a << b;
+        if (a != b)
+            edges[a].insert(b);
+    }
+    // Tarjan's strongly connected components.
+    QHash<QString, int> index;
+    QHash<QString, int> low;
+    QStringList stack;
+    QSet<QString> onStack;
+    int counter = 0;
+    QStringList circles;
+    std::function<void(const QString &)> visit = [&](const QString &v) {
+        index[v] = low[v] = counter++;
+        stack << v;
+        onStack << v;
+        for (const QString &w : edges.value(v)) {
+            if (!index.contains(w)) {
+                visit(w);
+                low[v] = qMin(low[v], low[w]);
+            } else if (onStack.contains(w)) {
+                low[v] = qMin(low[v], index[w]);
+            }
+        }
+        if (low[v] == index[v]) {
+            QStringList component;
+            QString w;
+            do {
+                w = stack.takeLast();
+                onStack.remove(w);
+                component << w;
+            } while (w != v);
+            if (component.size() > 1) {
+                component.sort();
+                circles << component.join(QStringLiteral(" <-> "));
+            }
+        }
+    };
+    QStringList sorted(units.begin(), units.end());
+    sorted.sort();
+    for (const QString &u : sorted)
+        if (!index.contains(u))
+            visit(u);
+    return circles;
+}
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QString libraryFolder()
+{
+    return QDir::cleanPath(QStringLiteral(BRIVANA_TESTS_SOURCE_DIR "/../src/app"));
+}
+
+} // namespace
+
+class TestLayers : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The check itself, on a small tree that breaks every rule once.
+    void checkFindsWhatIsWrong()
+    {
+        QTemporaryDir dir;
+        const QString lib = dir.path();
+        writeFile(lib + QStringLiteral("/core/a.h"), "#include \"sales/model/row.h\"\n");
+        writeFile(lib + QStringLiteral("/core/b.h"), "#include \"core/a.h\"\n#include <QString>\n");
+        writeFile(lib + QStringLiteral("/widgets/w.cpp"), "#include \"core/b.h\"\n#include \"sku/z.h\"\n");
+        writeFile(lib + QStringLiteral("/sku/z.h"), "\n");
+        writeFile(lib + QStringLiteral("/sales/model/row.h"), "#include \"widgets/v.h\"\n");
+        writeFile(lib + QStringLiteral("/widgets/v.h"), "\n");
+        writeFile(lib + QStringLiteral("/sku/x.h"), "#include \"root/r.h\"\n");
+        writeFile(lib + QStringLiteral("/sku/y.cpp"), "#include \"sales/model/row.h\"\n#include \"sku/x.h\"\n");
+        writeFile(lib + QStringLiteral("/root/r.h"), "#include \"sales/model/row.h\"\n");
+        // A circle inside one layer: p.cpp -> q.h, q.cpp -> p.h.
+        writeFile(lib + QStringLiteral("/core/p.h"), "\n");
+        writeFile(lib + QStringLiteral("/core/p.cpp"), "#include \"core/p.h\"\n#include \"core/q.h\"\n");
+        writeFile(lib + QStringLiteral("/core/q.h"), "\n");
+        writeFile(lib + QStringLiteral("/core/q.cpp"), "#include \"core/q.h\"\n#include \"core/p.h\"\n");
+
+        const QList<Include> includes = readIncludes(lib);
+        const QStringList wrong = upwardIncludes(includes);
+        QCOMPARE(wrong, (QStringList{QStringLiteral("core/a.h:1 includes sales/model/row.h"),
+                                     QStringLiteral("sku/x.h:1 includes root/r.h"),
+                                     QStringLiteral("sku/y.cpp:1 includes sales/model/row.h"),
+                                     QStringLiteral("widgets/w.cpp:2 includes sku/z.h")}));
+        QCOMPARE(includeCircles(includes), QStringList{QStringLiteral("core/p <-> core/q")});
+    }
+
+    void libraryIncludesPointOneWay()
+    {
+        const QList<Include> includes = readIncludes(libraryFolder());
+        QVERIFY2(includes.size() > 100, "the library's sources were not found");
+        const QStringList wrong = upwardIncludes(includes);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
+    }
+
+    void libraryHasNoIncludeCircle()
+    {
+        const QStringList circles = includeCircles(readIncludes(libraryFolder()));
+        QVERIFY2(circles.isEmpty(), qPrintable(QStringLiteral("\n") + circles.join(QLatin1Char('\n'))));
+    }
+
+    void hostReachesOnlyTheEntryAndThePlatformServices()
+    {
+        const QString host = QDir::cleanPath(libraryFolder() + QStringLiteral("/../host"));
+        const QList<Include> includes = readIncludes(libraryFolder(), host, QStringLiteral("host/"));
+        QVERIFY2(!includes.isEmpty(), "the host's sources were not found");
+        QStringList wrong;
+        for (const Include &inc : includes) {
+            const QString to = topFolder(inc.to);
+            if (to != QLatin1String("root") && to != QLatin1String("core"))
+                wrong << describe(inc);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestLayers)
+#include "test_layers.moc"
