@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/error_provider.h"
 #include "widgets/dialogs/overlay_dialog.h"
-#include "widgets/errors/error_provider.h"
 
 #include <QCoroTask>
 #include <QPointer>
