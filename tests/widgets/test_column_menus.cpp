@@ -64,25 +64,25 @@ private Q_SLOTS:
     {
         HeaderFixture f;
         QVERIFY(f.activate());
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::UnfoldMore);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::UnfoldMore);
         QCOMPARE(f.header->sortIconSize(), 16);
         QCOMPARE(f.header->sortColor(), QColor(0xFF757575));
 
         QTest::mouseClick(f.header->sortIndicator(), Qt::LeftButton);
         QCOMPARE(toString(f.header->sortState()), toString(SortState::ascending));
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::ArrowUpwardSmall);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::ArrowUpwardSmall);
         QCOMPARE(f.header->sortIconSize(), 25);
         QCOMPARE(f.header->sortIndicator()->iconSize(), QSize(25, 25));
         QCOMPARE(f.header->sortColor(), QColor(0xFF2196F3));
 
         QTest::mouseClick(f.header->sortIndicator(), Qt::LeftButton);
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::ArrowDownwardSmall);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::ArrowDownwardSmall);
         QVERIFY(f.header->isSortActive());
 
         QTest::mouseClick(f.header->sortIndicator(), Qt::LeftButton);
         QCOMPARE(toString(f.header->sortState()), toString(SortState::none));
         QVERIFY(!f.header->isSortActive());
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::UnfoldMore);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::UnfoldMore);
         QCOMPARE(f.header->sortIndicator()->iconSize(), QSize(16, 16));
         QCOMPARE(f.calls, (QStringList{QStringLiteral("asc"), QStringLiteral("desc"), QStringLiteral("clear")}));
     }
@@ -172,7 +172,7 @@ private Q_SLOTS:
         f.click(menu->sortOption(SortState::descending));
         QCOMPARE(f.calls, QStringList{QStringLiteral("desc")});
         QTRY_VERIFY(!f.header->menuLayer());
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::ArrowDownwardSmall);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::ArrowDownwardSmall);
 
         menu = f.open();
         QCOMPARE(menu->sortOptionLabels(),
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(!menu->sortOption(SortState::ascending)->property("current").toBool());
         f.click(menu->sortOption(SortState::none));
         QCOMPARE(f.calls.last(), QStringLiteral("clear"));
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::UnfoldMore);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::UnfoldMore);
         QVERIFY(!f.header->isSortActive());
     }
 

@@ -57,7 +57,7 @@ struct Screen {
                 selected << i;
                 openWhenSelected << dropdown->isOpen();
             }, 800, 1000,
-            KitIcons::Kind::Drafts,
+            AppIcons::Kind::Drafts,
             DraftsDropDownWidget::DeleteFn<SalesDraftModel>(
                 [this](SalesDraftModel draft, QWidget *) -> QCoro::Task<bool> {
                     deleteCalls << draft;

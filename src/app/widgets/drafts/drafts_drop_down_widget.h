@@ -3,7 +3,7 @@
 #include "purchase/models/purchase_draft_model.h"
 #include "purchase/models/purchase_return_draft_model.h"
 #include "sales/model/sales_draft_model.h"
-#include "widgets/dropdowns/kit_icons.h"
+#include "widgets/app_icons.h"
 
 #include <QCoroTask>
 #include <QDebug>
@@ -57,7 +57,7 @@ public:
     // height and width are the window's (or screen's) size the sizes derive from.
     template <class T>
     DraftsDropDownWidget(const QString &label, QList<T> *drafts, std::function<void(int)> onDraftSelected,
-                         double height, double width, KitIcons::Kind icon, DeleteFn<T> onDeleteDraft,
+                         double height, double width, AppIcons::Kind icon, DeleteFn<T> onDeleteDraft,
                          std::function<void()> onRefresh = {}, QWidget *parent = nullptr)
         : DraftsDropDownWidget(label, std::move(onDraftSelected), height, width, icon, std::move(onRefresh), parent)
     {
@@ -119,7 +119,7 @@ private:
     };
 
     DraftsDropDownWidget(const QString &label, std::function<void(int)> onDraftSelected, double height,
-                         double width, KitIcons::Kind icon, std::function<void()> onRefresh, QWidget *parent);
+                         double width, AppIcons::Kind icon, std::function<void()> onRefresh, QWidget *parent);
     void toggle();
     void updateArrow();
     QWidget *buildPanel();
@@ -130,7 +130,7 @@ private:
     std::function<void(int)> m_onDraftSelected;
     double m_height;
     double m_width;
-    KitIcons::Kind m_icon;
+    AppIcons::Kind m_icon;
     std::function<void()> m_onRefresh;
     std::function<int()> m_count;
     std::function<DraftRowInfo(int)> m_info;

@@ -1,7 +1,7 @@
 #include "widgets/dropdowns/search_field_drop_down.h"
 
 #include "core/logging/logger.h"
-#include "widgets/dropdowns/kit_icons.h"
+#include "widgets/app_icons.h"
 
 #include <QAbstractItemView>
 #include <algorithm>
@@ -26,7 +26,7 @@ SearchFieldDropDown::SearchFieldDropDown(double width, double height, QList<SkuP
     const int insetY = qRound(0.006 * m_height);
     m_field->setTextMargins(insetX, insetY, insetX, insetY);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 4px; background: white; }"));
-    QAction *arrow = m_field->addAction(KitIcons::icon(KitIcons::Kind::ArrowDropDown, Qt::black),
+    QAction *arrow = m_field->addAction(AppIcons::icon(AppIcons::Kind::ArrowDropDown, Qt::black),
                                         QLineEdit::TrailingPosition);
     connect(arrow, &QAction::triggered, this, [this] {
         m_field->setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,6 @@
 #include "widgets/menus/column_options_modal.h"
 
-#include "widgets/dropdowns/kit_icons.h"
+#include "widgets/app_icons.h"
 #include "widgets/styles.h"
 
 #include <QCheckBox>
@@ -25,7 +25,7 @@ constexpr int kFilterTextRoom = 140;
 // check mark when it is the current choice.
 class SortOptionRow : public QWidget {
 public:
-    SortOptionRow(KitIcons::Kind icon, const QString &text, const QColor &color, bool current,
+    SortOptionRow(AppIcons::Kind icon, const QString &text, const QColor &color, bool current,
                   std::function<void()> onClick, QWidget *parent)
         : QWidget(parent), m_onClick(std::move(onClick))
     {
@@ -35,7 +35,7 @@ public:
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(8);
         auto *iconLabel = new QLabel(this);
-        iconLabel->setPixmap(KitIcons::pixmap(icon, 16, color, devicePixelRatioF()));
+        iconLabel->setPixmap(AppIcons::pixmap(icon, 16, color, devicePixelRatioF()));
         row->addWidget(iconLabel);
         auto *label = new QLabel(text, this);
         label->setObjectName(QStringLiteral("sortOptionLabel"));
@@ -44,7 +44,7 @@ public:
         if (current) {
             auto *check = new QLabel(this);
             check->setObjectName(QStringLiteral("sortOptionCheck"));
-            check->setPixmap(KitIcons::pixmap(KitIcons::Kind::Check, 16, kBlue, devicePixelRatioF()));
+            check->setPixmap(AppIcons::pixmap(AppIcons::Kind::Check, 16, kBlue, devicePixelRatioF()));
             row->addWidget(check);
         }
     }
@@ -84,7 +84,7 @@ ColumnOptionsModal::ColumnOptionsModal(ColumnOptionsModalParams params, QWidget 
         m_search = new QLineEdit(this);
         m_search->setObjectName(QStringLiteral("columnSearchField"));
         m_search->setPlaceholderText(QStringLiteral("Search..."));
-        m_search->addAction(KitIcons::icon(KitIcons::Kind::Search, QColor(0xFF757575)), QLineEdit::LeadingPosition);
+        m_search->addAction(AppIcons::icon(AppIcons::Kind::Search, QColor(0xFF757575)), QLineEdit::LeadingPosition);
         m_search->setStyleSheet(
             QStringLiteral("QLineEdit { font-size: 14px; border: 1px solid #9e9e9e; border-radius: 6px; padding: 2px 4px; }"
                            "QLineEdit:focus { border: 2px solid #2196f3; }"));
@@ -98,14 +98,14 @@ ColumnOptionsModal::ColumnOptionsModal(ColumnOptionsModalParams params, QWidget 
         column->addWidget(heading(QStringLiteral("Sort"), this));
         struct Option {
             SortState state;
-            KitIcons::Kind icon;
+            AppIcons::Kind icon;
             QString text;
         };
         QList<Option> options;
         if (m_params.currentSortState != SortState::none)
-            options << Option{SortState::none, KitIcons::Kind::Close, QStringLiteral("Clear Sorting")};
-        options << Option{SortState::ascending, KitIcons::Kind::ArrowUpward, QStringLiteral("Sort A-Z")}
-                << Option{SortState::descending, KitIcons::Kind::ArrowDownward, QStringLiteral("Sort Z-A")};
+            options << Option{SortState::none, AppIcons::Kind::Close, QStringLiteral("Clear Sorting")};
+        options << Option{SortState::ascending, AppIcons::Kind::ArrowUpward, QStringLiteral("Sort A-Z")}
+                << Option{SortState::descending, AppIcons::Kind::ArrowDownward, QStringLiteral("Sort Z-A")};
         for (const Option &option : options) {
             const bool current = option.state == m_params.currentSortState;
             const QColor color = current ? kBlue : (option.state == SortState::none ? kRed : kGrey700);
