@@ -1,4 +1,6 @@
 #include "gallery/gallery_registry.h"
+#include "purchase/models/purchase_return_draft_model.h"
+#include "sales/model/sales_draft_model.h"
 #include "widgets/drafts/drafts_drop_down_widget.h"
 #include "widgets/responsive.h"
 

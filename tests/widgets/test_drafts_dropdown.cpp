@@ -1,4 +1,7 @@
 #include "core/views/flash_bar.h"
+#include "purchase/models/purchase_draft_model.h"
+#include "purchase/models/purchase_return_draft_model.h"
+#include "sales/model/sales_draft_model.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/dialogs/warning_dialog.h"
 #include "widgets/drafts/drafts_drop_down_widget.h"
@@ -177,6 +180,56 @@ private Q_SLOTS:
         // One line reads "1 items"; the amount rounds half away from zero.
         QCOMPARE(labelTexts(rows[2], QStringLiteral("draftItems")), QStringList{QStringLiteral("1 items")});
         QCOMPARE(labelTexts(rows[2], QStringLiteral("draftAmount")), QStringList{QStringLiteral("₹0.13")});
+    }
+
+    void purchaseListsShowTheirOwnTexts()
+    {
+        // The dropdown reads each record kind through the row info declared beside it.
+        PurchaseDraftModel invoice;
+        invoice.supplierName = QStringLiteral("Medline");
+        invoice.itemCount = 4;
+        invoice.totalValue = 1200;
+        invoice.invoiceDate = QStringLiteral("12-Mar-24");
+        PurchaseReturnDraftModel ret;
+        ret.supplierName = QStringLiteral("Pharma Co");
+        ret.itemCount = 2;
+        ret.returnAmount = 99.9;
+        ret.returnDate = QStringLiteral("01-Apr-24");
+        QList<PurchaseDraftModel> invoices{invoice};
+        QList<PurchaseReturnDraftModel> returns{ret};
+        QWidget window;
+        window.resize(1000, 800);
+        auto *column = new QVBoxLayout(&window);
+        auto *invoiceDrafts = new DraftsDropDownWidget(
+            QStringLiteral("Invoice Drafts"), &invoices, [](int) {}, 800, 1000, AppIcons::Kind::FileCopy,
+            DraftsDropDownWidget::DeleteFn<PurchaseDraftModel>(
+                [](PurchaseDraftModel, QWidget *) -> QCoro::Task<bool> { co_return false; }));
+        auto *returnDrafts = new DraftsDropDownWidget(
+            QStringLiteral("Purchase Return Drafts"), &returns, [](int) {}, 800, 1000, AppIcons::Kind::FileCopy,
+            DraftsDropDownWidget::DeleteFn<PurchaseReturnDraftModel>(
+                [](PurchaseReturnDraftModel, QWidget *) -> QCoro::Task<bool> { co_return false; }));
+        column->addWidget(invoiceDrafts);
+        column->addWidget(returnDrafts);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        invoiceDrafts->showOverlay();
+        QWidget *row = invoiceDrafts->rows().value(0);
+        QVERIFY(row);
+        QCOMPARE(labelTexts(row, QStringLiteral("draftName")), QStringList{QStringLiteral("Medline")});
+        QCOMPARE(labelTexts(row, QStringLiteral("draftItems")), QStringList{QStringLiteral("4 items")});
+        QCOMPARE(labelTexts(row, QStringLiteral("draftAmount")), QStringList{QStringLiteral("₹1200.00")});
+        QCOMPARE(labelTexts(row, QStringLiteral("draftSecondary")), QStringList{QStringLiteral("12-Mar-24")});
+        invoiceDrafts->removeOverlay();
+
+        returnDrafts->showOverlay();
+        row = returnDrafts->rows().value(0);
+        QVERIFY(row);
+        QCOMPARE(labelTexts(row, QStringLiteral("draftName")), QStringList{QStringLiteral("Pharma Co")});
+        QCOMPARE(labelTexts(row, QStringLiteral("draftItems")), QStringList{QStringLiteral("2 items")});
+        QCOMPARE(labelTexts(row, QStringLiteral("draftAmount")), QStringList{QStringLiteral("₹99.90")});
+        QCOMPARE(labelTexts(row, QStringLiteral("draftSecondary")), QStringList{QStringLiteral("01-Apr-24")});
+        returnDrafts->removeOverlay();
     }
 
     void clickingARowClosesThenSelects()

@@ -82,26 +82,6 @@ protected:
 };
 } // namespace
 
-DraftRowInfo draftRowInfo(const SalesDraftModel &draft)
-{
-    return {draft.name, draft.itemCount, draft.totalAmount, draft.mobileNo};
-}
-
-DraftRowInfo draftRowInfo(const PurchaseDraftModel &draft)
-{
-    return {draft.supplierName, draft.itemCount, draft.totalValue, draft.invoiceDate};
-}
-
-DraftRowInfo draftRowInfo(const PurchaseReturnDraftModel &draft)
-{
-    return {draft.supplierName, draft.itemCount, draft.returnAmount, draft.returnDate};
-}
-
-DraftRowInfo draftRowInfo(const QString &draft)
-{
-    return {draft, 0, 0.0, {}};
-}
-
 DraftsDropDownWidget::DraftsDropDownWidget(const QString &label, std::function<void(int)> onDraftSelected,
                                            double height, double width, AppIcons::Kind icon,
                                            std::function<void()> onRefresh, QWidget *parent)

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "purchase/models/purchase_draft_model.h"
-#include "purchase/models/purchase_return_draft_model.h"
-#include "sales/model/sales_draft_model.h"
 #include "widgets/app_icons.h"
+#include "widgets/drafts/draft_row_info.h"
 
 #include <QCoroTask>
-#include <QDebug>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-#include <concepts>
 #include <functional>
 #include <memory>
 
@@ -19,34 +15,12 @@ class QToolButton;
 class DropdownLayer;
 class WarningDialog;
 
-// What a draft row shows: a name, an item count, an amount and a secondary text.
-struct DraftRowInfo {
-    QString name;
-    int itemCount = 0;
-    double amount = 0.0;
-    QString secondaryText;
-};
-
-DraftRowInfo draftRowInfo(const SalesDraftModel &draft);          // customer, lines, total, mobile
-DraftRowInfo draftRowInfo(const PurchaseDraftModel &draft);       // supplier, lines, total, invoice date
-DraftRowInfo draftRowInfo(const PurchaseReturnDraftModel &draft); // supplier, items, amount, return date
-DraftRowInfo draftRowInfo(const QString &draft);
-
-// Any other record shows its text form.
-template <class T>
-    requires(!std::convertible_to<T, QString>)
-DraftRowInfo draftRowInfo(const T &draft)
-{
-    QString text;
-    QDebug(&text).noquote().nospace() << draft;
-    return DraftRowInfo{text, 0, 0.0, {}};
-}
-
 // The small drafts button of the screens that keep drafts. A click drops a
 // panel under it with the drafts the screen has loaded; a click on a draft
 // hands its position back, the cross on a draft asks for confirmation and lets
 // the screen delete it. The list is the screen's own: after a successful
-// delete the record the delete started with is removed from it.
+// delete the record the delete started with is removed from it. A row reads
+// its record through draftRowInfo() (see draft_row_info.h); records need ==.
 class DraftsDropDownWidget : public QWidget {
     Q_OBJECT
 public:
