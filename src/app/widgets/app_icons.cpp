@@ -1,6 +1,7 @@
 #include "widgets/app_icons.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -204,14 +205,30 @@ void draw(QPainter &p, K kind, const QColor &color)
     }
 }
 
-QString cacheKey(K kind, int side, const QColor &color, qreal ratio, QIcon::Mode mode)
+// What makes one pixmap of the set. The pixmaps themselves live in
+// QPixmapCache (bounded, least recently used go first); this index maps the
+// key to their cache handles without building a text key per call.
+struct IconKey {
+    K kind;
+    int side;
+    QRgb rgba;
+    qreal ratio;
+    QIcon::Mode mode;
+    bool operator==(const IconKey &other) const = default;
+};
+
+size_t qHash(const IconKey &key, size_t seed = 0)
 {
-    return QStringLiteral("appicon/%1/%2/%3/%4/%5")
-        .arg(int(kind))
-        .arg(side)
-        .arg(color.rgba(), 0, 16)
-        .arg(ratio)
-        .arg(int(mode));
+    return qHashMulti(seed, int(key.kind), key.side, key.rgba, key.ratio, int(key.mode));
+}
+
+// Handles of evicted pixmaps stay behind; past this many the index starts over.
+constexpr qsizetype kMaxIndexed = 4096;
+
+QHash<IconKey, QPixmapCache::Key> &cacheIndex()
+{
+    static QHash<IconKey, QPixmapCache::Key> index;
+    return index;
 }
 
 // `side` in device pixels; the pixmap carries the ratio it was drawn for.
@@ -219,9 +236,10 @@ QPixmap drawn(K kind, int side, const QColor &color, qreal ratio, QIcon::Mode mo
 {
     side = qMax(1, side);
     const qreal dpr = ratio > 0 ? ratio : 1.0;
-    const QString key = cacheKey(kind, side, color, dpr, mode);
+    const IconKey key{kind, side, color.rgba(), dpr, mode};
+    auto &index = cacheIndex();
     QPixmap pix;
-    if (QPixmapCache::find(key, &pix))
+    if (const auto it = index.constFind(key); it != index.cend() && QPixmapCache::find(*it, &pix))
         return pix;
     if (mode != QIcon::Normal) {
         // The style greys out a disabled icon and tints a selected one, as for any icon.
@@ -243,7 +261,9 @@ QPixmap drawn(K kind, int side, const QColor &color, qreal ratio, QIcon::Mode mo
         p.end();
         pix.setDevicePixelRatio(dpr);
     }
-    QPixmapCache::insert(key, pix);
+    if (index.size() >= kMaxIndexed)
+        index.clear();
+    index.insert(key, QPixmapCache::insert(pix));
     return pix;
 }
 
