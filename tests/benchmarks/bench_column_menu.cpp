@@ -1,9 +1,10 @@
 // The column filter menu with many values, and the icon set.
 #include "widgets/app_icons.h"
-#include "widgets/dropdowns/kit_icons.h"
 #include "widgets/menus/column_options_modal.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPixmapCache>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -74,30 +75,58 @@ void BM_ColumnMenuToggle(benchmark::State &state)
 }
 BENCHMARK(BM_ColumnMenuToggle)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-// 1,000 icons as the controls ask for them.
-void BM_KitIcons1000(benchmark::State &state)
+// Narrowing an open menu by the search text and widening it again.
+void BM_ColumnMenuFilter(benchmark::State &state)
 {
-    for (auto _ : state)
-        for (int i = 0; i < 1000; ++i)
-            benchmark::DoNotOptimize(KitIcons::icon(KitIcons::Kind(i % 23), QColor(0xFF503D33)));
+    const int count = int(state.range(0));
+    ColumnOptionsModal modal(params(count), &window());
+    modal.setFixedWidth(174);
+    modal.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        modal.searchField()->setText(QStringLiteral("12"));
+        modal.searchField()->setText(QString());
+    }
 }
-BENCHMARK(BM_KitIcons1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnMenuFilter)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-void BM_AppIcons1000(benchmark::State &state)
+const QList<AppIcons::Kind> &kinds()
 {
-    for (auto _ : state)
-        for (int i = 0; i < 1000; ++i)
-            benchmark::DoNotOptimize(AppIcons::icon(AppIcons::Kind(i % 16), QColor(0xFF503D33)));
+    static const QList<AppIcons::Kind> all = AppIcons::allKinds();
+    return all;
 }
-BENCHMARK(BM_AppIcons1000)->Unit(benchmark::kMillisecond);
 
-void BM_KitPixmaps1000(benchmark::State &state)
+// 1,000 icons as controls ask for them (setIcon).
+void BM_Icons1000(benchmark::State &state)
 {
     for (auto _ : state)
         for (int i = 0; i < 1000; ++i)
-            benchmark::DoNotOptimize(KitIcons::pixmap(KitIcons::Kind(i % 23), 16, QColor(0xFF503D33), 1.0));
+            benchmark::DoNotOptimize(AppIcons::icon(kinds().at(i % kinds().size()), QColor(0xFF503D33)));
 }
-BENCHMARK(BM_KitPixmaps1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Icons1000)->Unit(benchmark::kMillisecond);
+
+// The same, each also drawn once at 16 px as a control paints it.
+void BM_Icons1000Painted(benchmark::State &state)
+{
+    for (auto _ : state)
+        for (int i = 0; i < 1000; ++i)
+            benchmark::DoNotOptimize(
+                AppIcons::icon(kinds().at(i % kinds().size()), QColor(0xFF503D33)).pixmap(QSize(16, 16)));
+}
+BENCHMARK(BM_Icons1000Painted)->Unit(benchmark::kMillisecond);
+
+// 1,000 pixmaps from the cache, and with the cache emptied first.
+void BM_Pixmaps1000(benchmark::State &state)
+{
+    const bool cold = state.range(0) != 0;
+    for (auto _ : state) {
+        if (cold)
+            QPixmapCache::clear();
+        for (int i = 0; i < 1000; ++i)
+            benchmark::DoNotOptimize(AppIcons::pixmap(kinds().at(i % kinds().size()), 16, QColor(0xFF503D33), 1.0));
+    }
+}
+BENCHMARK(BM_Pixmaps1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QToolButton>
@@ -233,6 +234,9 @@ void ColumnHeaderOptions::showCustomMenu()
     if (modal->searchField()) {
         modal->searchField()->installEventFilter(this);
         modal->searchField()->setFocus(Qt::PopupFocusReason);
+    } else if (modal->filterList()) {
+        // Without a search field the arrows work in the values at once.
+        modal->filterList()->setFocus(Qt::PopupFocusReason);
     } else {
         panel->setFocus(Qt::PopupFocusReason);
     }
