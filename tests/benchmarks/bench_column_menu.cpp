@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPixmapCache>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -41,6 +42,16 @@ QWidget &window()
     return *w;
 }
 
+// A menu open in the window, laid out and painted once.
+std::unique_ptr<ColumnOptionsModal> openMenu(int count)
+{
+    auto modal = std::make_unique<ColumnOptionsModal>(params(count), &window());
+    modal->setFixedWidth(174);
+    modal->show();
+    QCoreApplication::processEvents();
+    return modal;
+}
+
 // Construct, show and let one turn of the event loop lay it out and paint it.
 void BM_ColumnMenuOpen(benchmark::State &state)
 {
@@ -60,16 +71,13 @@ BENCHMARK(BM_ColumnMenuOpen)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond
 void BM_ColumnMenuToggle(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    ColumnOptionsModal modal(params(count), &window());
-    modal.setFixedWidth(174);
-    modal.show();
-    QCoreApplication::processEvents();
-    const QStringList all = *params(count).filterOptions;
+    const auto modal = openMenu(count);
+    const QStringList all = values(count);
     int i = 0;
     for (auto _ : state) {
         const QString &value = all.at((i * 7919) % count);
-        modal.setTicked(value, true);
-        modal.setTicked(value, false);
+        modal->setTicked(value, true);
+        modal->setTicked(value, false);
         ++i;
     }
 }
@@ -78,14 +86,10 @@ BENCHMARK(BM_ColumnMenuToggle)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicroseco
 // Narrowing an open menu by the search text and widening it again.
 void BM_ColumnMenuFilter(benchmark::State &state)
 {
-    const int count = int(state.range(0));
-    ColumnOptionsModal modal(params(count), &window());
-    modal.setFixedWidth(174);
-    modal.show();
-    QCoreApplication::processEvents();
+    const auto modal = openMenu(int(state.range(0)));
     for (auto _ : state) {
-        modal.searchField()->setText(QStringLiteral("12"));
-        modal.searchField()->setText(QString());
+        modal->searchField()->setText(QStringLiteral("12"));
+        modal->searchField()->setText(QString());
     }
 }
 BENCHMARK(BM_ColumnMenuFilter)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);

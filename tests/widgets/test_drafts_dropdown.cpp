@@ -26,6 +26,26 @@ SalesDraftModel salesDraft(const QString &id, const QString &name, const QString
     return d;
 }
 
+PurchaseDraftModel invoiceDraft()
+{
+    PurchaseDraftModel d;
+    d.supplierName = QStringLiteral("Medline");
+    d.itemCount = 4;
+    d.totalValue = 1200;
+    d.invoiceDate = QStringLiteral("12-Mar-24");
+    return d;
+}
+
+PurchaseReturnDraftModel returnDraft()
+{
+    PurchaseReturnDraftModel d;
+    d.supplierName = QStringLiteral("Pharma Co");
+    d.itemCount = 2;
+    d.returnAmount = 99.9;
+    d.returnDate = QStringLiteral("01-Apr-24");
+    return d;
+}
+
 QStringList labelTexts(QWidget *row, const QString &name)
 {
     QStringList texts;
@@ -96,23 +116,13 @@ private Q_SLOTS:
 
     void rowInfoPerRecordKind()
     {
-        PurchaseDraftModel purchase;
-        purchase.supplierName = QStringLiteral("Medline");
-        purchase.itemCount = 4;
-        purchase.totalValue = 1200;
-        purchase.invoiceDate = QStringLiteral("12-Mar-24");
-        const DraftRowInfo p = draftRowInfo(purchase);
+        const DraftRowInfo p = draftRowInfo(invoiceDraft());
         QCOMPARE(p.name, QStringLiteral("Medline"));
         QCOMPARE(p.itemCount, 4);
         QCOMPARE(p.amount, 1200.0);
         QCOMPARE(p.secondaryText, QStringLiteral("12-Mar-24"));
 
-        PurchaseReturnDraftModel ret;
-        ret.supplierName = QStringLiteral("Pharma Co");
-        ret.itemCount = 2;
-        ret.returnAmount = 99.9;
-        ret.returnDate = QStringLiteral("01-Apr-24");
-        const DraftRowInfo r = draftRowInfo(ret);
+        const DraftRowInfo r = draftRowInfo(returnDraft());
         QCOMPARE(r.name, QStringLiteral("Pharma Co"));
         QCOMPARE(r.amount, 99.9);
         QCOMPARE(r.secondaryText, QStringLiteral("01-Apr-24"));
@@ -185,18 +195,8 @@ private Q_SLOTS:
     void purchaseListsShowTheirOwnTexts()
     {
         // The dropdown reads each record kind through the row info declared beside it.
-        PurchaseDraftModel invoice;
-        invoice.supplierName = QStringLiteral("Medline");
-        invoice.itemCount = 4;
-        invoice.totalValue = 1200;
-        invoice.invoiceDate = QStringLiteral("12-Mar-24");
-        PurchaseReturnDraftModel ret;
-        ret.supplierName = QStringLiteral("Pharma Co");
-        ret.itemCount = 2;
-        ret.returnAmount = 99.9;
-        ret.returnDate = QStringLiteral("01-Apr-24");
-        QList<PurchaseDraftModel> invoices{invoice};
-        QList<PurchaseReturnDraftModel> returns{ret};
+        QList<PurchaseDraftModel> invoices{invoiceDraft()};
+        QList<PurchaseReturnDraftModel> returns{returnDraft()};
         QWidget window;
         window.resize(1000, 800);
         auto *column = new QVBoxLayout(&window);
@@ -213,23 +213,19 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
-        invoiceDrafts->showOverlay();
-        QWidget *row = invoiceDrafts->rows().value(0);
-        QVERIFY(row);
-        QCOMPARE(labelTexts(row, QStringLiteral("draftName")), QStringList{QStringLiteral("Medline")});
-        QCOMPARE(labelTexts(row, QStringLiteral("draftItems")), QStringList{QStringLiteral("4 items")});
-        QCOMPARE(labelTexts(row, QStringLiteral("draftAmount")), QStringList{QStringLiteral("₹1200.00")});
-        QCOMPARE(labelTexts(row, QStringLiteral("draftSecondary")), QStringList{QStringLiteral("12-Mar-24")});
-        invoiceDrafts->removeOverlay();
-
-        returnDrafts->showOverlay();
-        row = returnDrafts->rows().value(0);
-        QVERIFY(row);
-        QCOMPARE(labelTexts(row, QStringLiteral("draftName")), QStringList{QStringLiteral("Pharma Co")});
-        QCOMPARE(labelTexts(row, QStringLiteral("draftItems")), QStringList{QStringLiteral("2 items")});
-        QCOMPARE(labelTexts(row, QStringLiteral("draftAmount")), QStringList{QStringLiteral("₹99.90")});
-        QCOMPARE(labelTexts(row, QStringLiteral("draftSecondary")), QStringList{QStringLiteral("01-Apr-24")});
-        returnDrafts->removeOverlay();
+        const auto shownTexts = [](DraftsDropDownWidget *dropdown) {
+            dropdown->showOverlay();
+            QStringList texts;
+            if (QWidget *row = dropdown->rows().value(0))
+                for (const char *name : {"draftName", "draftItems", "draftAmount", "draftSecondary"})
+                    texts << labelTexts(row, QString::fromLatin1(name));
+            dropdown->removeOverlay();
+            return texts;
+        };
+        QCOMPARE(shownTexts(invoiceDrafts), (QStringList{QStringLiteral("Medline"), QStringLiteral("4 items"),
+                                                         QStringLiteral("₹1200.00"), QStringLiteral("12-Mar-24")}));
+        QCOMPARE(shownTexts(returnDrafts), (QStringList{QStringLiteral("Pharma Co"), QStringLiteral("2 items"),
+                                                        QStringLiteral("₹99.90"), QStringLiteral("01-Apr-24")}));
     }
 
     void clickingARowClosesThenSelects()
