@@ -73,9 +73,10 @@ QWidget *buildButtons()
                                                   new BusySpinner(32, QColor(AppColors::teal), 3)}));
     auto *icons = new QWidget;
     auto *iconRow = new QHBoxLayout(icons);
-    for (int k = 0; k <= int(AppIcons::Kind::Warning); ++k) {
+    for (AppIcons::Kind kind : AppIcons::allKinds()) {
         auto *label = new QLabel;
-        label->setPixmap(AppIcons::pixmap(AppIcons::Kind(k), brown, 24));
+        label->setPixmap(AppIcons::pixmap(kind, 24, brown));
+        label->setToolTip(AppIcons::name(kind));
         iconRow->addWidget(label);
     }
     iconRow->addStretch(1);

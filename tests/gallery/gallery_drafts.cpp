@@ -1,4 +1,6 @@
 #include "gallery/gallery_registry.h"
+#include "purchase/models/purchase_return_draft_model.h"
+#include "sales/model/sales_draft_model.h"
 #include "widgets/drafts/drafts_drop_down_widget.h"
 #include "widgets/responsive.h"
 
@@ -43,11 +45,11 @@ QWidget *buildDrafts()
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
     auto *sales = new DraftsDropDownWidget(
-        QStringLiteral("Sales Drafts"), &salesDrafts(), [](int) {}, 800, 1280, KitIcons::Kind::Drafts,
+        QStringLiteral("Sales Drafts"), &salesDrafts(), [](int) {}, 800, 1280, AppIcons::Kind::Drafts,
         DraftsDropDownWidget::DeleteFn<SalesDraftModel>([](SalesDraftModel, QWidget *) { return refuse(); }));
     form->addRow(QStringLiteral("Sales drafts"), sales);
     auto *open = new DraftsDropDownWidget(
-        QStringLiteral("Invoice Drafts"), &salesDrafts(), [](int) {}, 800, 1280, KitIcons::Kind::FileCopy,
+        QStringLiteral("Invoice Drafts"), &salesDrafts(), [](int) {}, 800, 1280, AppIcons::Kind::FileCopy,
         DraftsDropDownWidget::DeleteFn<SalesDraftModel>([](SalesDraftModel, QWidget *) { return refuse(); }));
     form->addRow(QStringLiteral("Open (panel shows once on screen)"), open);
     QTimer::singleShot(0, open, [open] {
@@ -57,7 +59,7 @@ QWidget *buildDrafts()
     form->addRow(QStringLiteral("Return drafts with refresh"),
                  new DraftsDropDownWidget(
                      QStringLiteral("Expiry Return Drafts"), &noDrafts(), [](int) {}, 800, 1280,
-                     KitIcons::Kind::FileCopy,
+                     AppIcons::Kind::FileCopy,
                      DraftsDropDownWidget::DeleteFn<PurchaseReturnDraftModel>(
                          [](PurchaseReturnDraftModel, QWidget *) { return refuse(); }),
                      [] {}));

@@ -1,5 +1,6 @@
 #include "gallery/gallery_registry.h"
 #include "purchase/helpers/purchase_navigation_helper.h"
+#include "sku/models/sku_profile1.h"
 #include "widgets/dropdowns/common_multi_select_checkbox_dropdown.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "widgets/dropdowns/screen_switching_dropdown.h"
@@ -66,7 +67,7 @@ QWidget *buildDropdowns()
         p.profileName = name;
         profiles << p;
     }
-    auto *picker = new SearchFieldDropDown(600, 800, profiles, {});
+    auto *picker = new SearchFieldDropDown<SkuProfile1>(600, 800, profiles, {});
     picker->setFixedWidth(260);
     form->addRow(QStringLiteral("Format profile picker"), picker);
 

@@ -1,11 +1,12 @@
 #include "widgets/dropdowns/dropdown_layer.h"
 #include "widgets/menus/column_header_options.h"
 #include "widgets/menus/column_options_modal.h"
+#include "widgets/menus/filter_values_model.h"
 #include "widgets/responsive.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,6 +54,35 @@ struct HeaderFixture {
     }
     void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2)); }
 };
+
+// The filter values as the menu shows them.
+int shownCount(ColumnOptionsModal *menu)
+{
+    return menu->filterList()->model()->rowCount();
+}
+
+QStringList shownValues(ColumnOptionsModal *menu)
+{
+    QStringList out;
+    for (int r = 0; r < shownCount(menu); ++r)
+        out << menu->filterList()->model()->index(r, 0).data().toString();
+    return out;
+}
+
+bool isTicked(ColumnOptionsModal *menu, int row)
+{
+    return menu->filterList()->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+// A click on the row's text, as a clerk clicks a value.
+void clickValue(ColumnOptionsModal *menu, int row)
+{
+    QListView *list = menu->filterList();
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    const QRect rect = list->visualRect(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 10, rect.center().y()));
+}
 } // namespace
 
 class TestColumnMenus : public QObject {
@@ -64,25 +94,25 @@ private Q_SLOTS:
     {
         HeaderFixture f;
         QVERIFY(f.activate());
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::UnfoldMore);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::UnfoldMore);
         QCOMPARE(f.header->sortIconSize(), 16);
         QCOMPARE(f.header->sortColor(), QColor(0xFF757575));
 
         QTest::mouseClick(f.header->sortIndicator(), Qt::LeftButton);
         QCOMPARE(toString(f.header->sortState()), toString(SortState::ascending));
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::ArrowUpwardSmall);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::ArrowUpwardSmall);
         QCOMPARE(f.header->sortIconSize(), 25);
         QCOMPARE(f.header->sortIndicator()->iconSize(), QSize(25, 25));
         QCOMPARE(f.header->sortColor(), QColor(0xFF2196F3));
 
         QTest::mouseClick(f.header->sortIndicator(), Qt::LeftButton);
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::ArrowDownwardSmall);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::ArrowDownwardSmall);
         QVERIFY(f.header->isSortActive());
 
         QTest::mouseClick(f.header->sortIndicator(), Qt::LeftButton);
         QCOMPARE(toString(f.header->sortState()), toString(SortState::none));
         QVERIFY(!f.header->isSortActive());
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::UnfoldMore);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::UnfoldMore);
         QCOMPARE(f.header->sortIndicator()->iconSize(), QSize(16, 16));
         QCOMPARE(f.calls, (QStringList{QStringLiteral("asc"), QStringLiteral("desc"), QStringLiteral("clear")}));
     }
@@ -172,7 +202,7 @@ private Q_SLOTS:
         f.click(menu->sortOption(SortState::descending));
         QCOMPARE(f.calls, QStringList{QStringLiteral("desc")});
         QTRY_VERIFY(!f.header->menuLayer());
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::ArrowDownwardSmall);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::ArrowDownwardSmall);
 
         menu = f.open();
         QCOMPARE(menu->sortOptionLabels(),
@@ -183,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(!menu->sortOption(SortState::ascending)->property("current").toBool());
         f.click(menu->sortOption(SortState::none));
         QCOMPARE(f.calls.last(), QStringLiteral("clear"));
-        QCOMPARE(f.header->sortIconKind(), KitIcons::Kind::UnfoldMore);
+        QCOMPARE(f.header->sortIconKind(), AppIcons::Kind::UnfoldMore);
         QVERIFY(!f.header->isSortActive());
     }
 
@@ -202,17 +232,19 @@ private Q_SLOTS:
         HeaderFixture f;
         QVERIFY(f.activate());
         ColumnOptionsModal *menu = f.open();
-        QCOMPARE(menu->filterBoxes().size(), 3);
+        QCOMPARE(shownCount(menu), 3);
         QVERIFY(!menu->applyButton()->isVisibleTo(menu));
         QVERIFY(!menu->clearButton()->isVisibleTo(menu));
-        menu->filterBoxes().at(1)->click();
+        clickValue(menu, 1);
+        QVERIFY(isTicked(menu, 1));
         QVERIFY(menu->applyButton()->isVisibleTo(menu));
-        menu->filterBoxes().at(0)->click();
+        clickValue(menu, 0);
         QCOMPARE(menu->tickedValues(), (QStringList{QStringLiteral("Unpaid"), QStringLiteral("Paid")}));
         // Clear unticks everything, passes nothing on and hides the buttons.
         QTest::mouseClick(menu->clearButton(), Qt::LeftButton);
         QVERIFY(menu->tickedValues().isEmpty());
-        QVERIFY(!menu->filterBoxes().at(0)->isChecked());
+        QVERIFY(!isTicked(menu, 0));
+        QVERIFY(!isTicked(menu, 1));
         QVERIFY(!menu->applyButton()->isVisibleTo(menu));
         QVERIFY(f.calls.isEmpty());
         QVERIFY(f.header->menu());
@@ -223,7 +255,7 @@ private Q_SLOTS:
         HeaderFixture f;
         QVERIFY(f.activate());
         ColumnOptionsModal *menu = f.open();
-        menu->filterBoxes().at(2)->click();
+        clickValue(menu, 2);
         QTest::mouseClick(menu->applyButton(), Qt::LeftButton);
         QCOMPARE(f.calls, QStringList{QStringLiteral("filter:Partial")});
         QTRY_VERIFY(!f.header->menuLayer());
@@ -231,11 +263,11 @@ private Q_SLOTS:
         QCOMPARE(f.header->appliedFilterValues(), QStringList{QStringLiteral("Partial")});
 
         menu = f.open();
-        QVERIFY(menu->filterBoxes().at(2)->isChecked());
-        QVERIFY(!menu->filterBoxes().at(0)->isChecked());
+        QVERIFY(isTicked(menu, 2));
+        QVERIFY(!isTicked(menu, 0));
         QVERIFY(menu->applyButton()->isVisibleTo(menu));
-        menu->filterBoxes().at(2)->click();
-        menu->filterBoxes().at(0)->click();
+        clickValue(menu, 2);
+        clickValue(menu, 0);
         QTest::mouseClick(menu->applyButton(), Qt::LeftButton);
         QCOMPARE(f.calls.last(), QStringLiteral("filter:Paid"));
         QCOMPARE(f.header->appliedFilterValues(), QStringList{QStringLiteral("Paid")});
@@ -247,7 +279,113 @@ private Q_SLOTS:
         QVERIFY(f.activate());
         ColumnOptionsModal *menu = f.open();
         QVERIFY(menu->filterHeading());
-        QVERIFY(menu->filterBoxes().isEmpty());
+        QCOMPARE(shownCount(menu), 0);
+    }
+
+    void searchTextNarrowsTheValues_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList all{QStringLiteral("Paid"), QStringLiteral("Unpaid"), QStringLiteral("Partial")};
+        QTest::newRow("nothing typed") << QString() << all;
+        QTest::newRow("any case") << QStringLiteral("PAID") << QStringList{all.at(0), all.at(1)};
+        QTest::newRow("inside the value") << QStringLiteral("rti") << QStringList{all.at(2)};
+        QTest::newRow("no match") << QStringLiteral("zzz") << QStringList{};
+    }
+    void searchTextNarrowsTheValues()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        HeaderFixture f;
+        QVERIFY(f.activate());
+        ColumnOptionsModal *menu = f.open();
+        QTest::keyClicks(menu->searchField(), typed);
+        QCOMPARE(shownValues(menu), shown);
+        // The list is only as tall as what it shows; the panel follows.
+        const int rowHeight = menu->filterList()->sizeHintForRow(0);
+        QCOMPARE(menu->filterList()->height(), int(shown.size()) * rowHeight);
+        menu->searchField()->clear();
+        QCOMPARE(shownCount(menu), 3);
+        QVERIFY(f.calls.isEmpty());
+    }
+
+    void hiddenValuesStayTicked()
+    {
+        HeaderFixture f;
+        QVERIFY(f.activate());
+        ColumnOptionsModal *menu = f.open();
+        clickValue(menu, 2); // Partial
+        QTest::keyClicks(menu->searchField(), QStringLiteral("unp"));
+        QCOMPARE(shownValues(menu), QStringList{QStringLiteral("Unpaid")});
+        QVERIFY(menu->applyButton()->isVisibleTo(menu));
+        clickValue(menu, 0);
+        QTest::mouseClick(menu->applyButton(), Qt::LeftButton);
+        QCOMPARE(f.calls, QStringList{QStringLiteral("filter:Partial,Unpaid")});
+        // The next opening shows every value again, the applied ones ticked.
+        menu = f.open();
+        QCOMPARE(shownCount(menu), 3);
+        QVERIFY(!isTicked(menu, 0));
+        QVERIFY(isTicked(menu, 1));
+        QVERIFY(isTicked(menu, 2));
+    }
+
+    void keyboardMovesAndToggles()
+    {
+        HeaderFixture f(true, true, /*searchable=*/false);
+        QVERIFY(f.activate());
+        ColumnOptionsModal *menu = f.open();
+        QListView *list = menu->filterList();
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex().row(), 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Space); // Unpaid
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Space); // Partial
+        QCOMPARE(menu->tickedValues(), (QStringList{QStringLiteral("Unpaid"), QStringLiteral("Partial")}));
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_Space); // Unpaid again: unticked
+        QCOMPARE(menu->tickedValues(), QStringList{QStringLiteral("Partial")});
+        QVERIFY(menu->applyButton()->isVisibleTo(menu));
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!f.header->menuLayer());
+        QVERIFY(f.calls.isEmpty());
+    }
+
+    void tabReachesTheValuesFromTheSearchField()
+    {
+        HeaderFixture f;
+        QVERIFY(f.activate());
+        ColumnOptionsModal *menu = f.open();
+        QVERIFY(menu->searchField()->hasFocus());
+        QTest::keyClick(menu->searchField(), Qt::Key_Tab);
+        QTRY_VERIFY(menu->filterList()->hasFocus());
+        QTest::keyClick(menu->filterList(), Qt::Key_Space);
+        QCOMPARE(menu->tickedValues(), QStringList{QStringLiteral("Paid")});
+    }
+
+    void tickOrderKeepsTheAppliedValuesFirst()
+    {
+        ColumnOptionsModalParams p;
+        p.showFilter = true;
+        QStringList values;
+        for (int i = 0; i < 5000; ++i)
+            values << QStringLiteral("Value %1").arg(i);
+        p.filterOptions = values;
+        p.initialSelection = {QStringLiteral("Value 4999"), QStringLiteral("Value 7"), QStringLiteral("Value 4999")};
+        QStringList applied;
+        p.onFilterApply = [&](const QStringList &v) { applied = v; };
+        ColumnOptionsModal menu(std::move(p));
+        menu.show();
+        QCOMPARE(shownCount(&menu), 5000);
+        QCOMPARE(menu.tickedValues(), (QStringList{QStringLiteral("Value 4999"), QStringLiteral("Value 7")}));
+        QVERIFY(isTicked(&menu, 4999));
+        clickValue(&menu, 3000);
+        clickValue(&menu, 7); // unticked
+        clickValue(&menu, 7); // ticked again: now last
+        menu.apply();
+        QCOMPARE(applied, (QStringList{QStringLiteral("Value 4999"), QStringLiteral("Value 3000"),
+                                       QStringLiteral("Value 7")}));
     }
 
     void filterableWithoutOptionsHasNoFilterSection()
@@ -286,7 +424,7 @@ private Q_SLOTS:
         HeaderFixture f;
         QVERIFY(f.activate());
         ColumnOptionsModal *menu = f.open();
-        menu->filterBoxes().at(0)->click();
+        clickValue(menu, 0);
         DropdownLayer *layer = f.header->menuLayer();
         // Far from the panel: the click is swallowed by the layer.
         QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(900, 700));

@@ -2,9 +2,13 @@
 #include "core/logging/logger.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/buttons/highlighted_button.h"
+#include "widgets/dates/date_picker_dialog.h"
 #include "widgets/dialogs/common_popup_dialog.h"
 #include "widgets/dialogs/single_input_dialog_content.h"
 #include "widgets/dialogs/warning_dialog.h"
+#include "widgets/drafts/drafts_drop_down_widget.h"
+#include "widgets/errors/error_indicator_icon.h"
+#include "widgets/network_state.h"
 #include "widgets/responsive.h"
 
 #include <QCoroTimer>
@@ -37,6 +41,33 @@ T *openDialog(QWidget *window)
         if (d->isVisible())
             return d;
     return nullptr;
+}
+
+// Coroutines take their parameters by value: a reference may dangle after the
+// first co_await. Checked for every coroutine and awaited callback of the kit.
+template <class R, class... Args>
+constexpr bool takesValues(R (*)(Args...))
+{
+    return (!std::is_reference_v<Args> && ...);
+}
+template <class R, class... Args>
+constexpr bool takesValues(std::function<R(Args...)> *)
+{
+    return (!std::is_reference_v<Args> && ...);
+}
+static_assert(takesValues(&WarningDialog::show));
+static_assert(takesValues(&SingleInputDialogContent::show));
+static_assert(takesValues(&ErrorPopup::show));
+static_assert(takesValues(&getSelectedDate));
+static_assert(takesValues(&stateOfNetwork));
+static_assert(takesValues(static_cast<SingleInputDialogContent::SubmitCallback *>(nullptr)));
+static_assert(takesValues(static_cast<HighlightedButton::AsyncAction *>(nullptr)));
+static_assert(takesValues(static_cast<DraftsDropDownWidget::DeleteFn<QString> *>(nullptr)));
+
+// Texts made at run time, so their buffers are freed when they go.
+QString madeText(const char *prefix, int n)
+{
+    return QString::fromLatin1(prefix) + QString::number(n);
 }
 
 // QCoro::waitFor never returns for a task that throws: catch inside a coroutine.
@@ -197,6 +228,65 @@ private Q_SLOTS:
         auto task = WarningDialog::show(m_window.get(), QStringLiteral("Data Loss!"), QStringLiteral("?"));
         m_window.reset();
         QCOMPARE(QCoro::waitFor(std::move(task)), false);
+    }
+
+    void dialogsOutliveTheCallersTemporaries()
+    {
+        window();
+        // Each caller's texts, list and callback die before its dialog closes.
+        std::optional<QCoro::Task<bool>> warning;
+        std::optional<QCoro::Task<void>> input;
+        std::optional<QCoro::Task<void>> popup;
+        auto submitted = std::make_shared<QStringList>();
+        {
+            QString title = madeText("Delete row ", 3);
+            QString message = madeText("Remove batch B", 17);
+            QString proceed = madeText("Delete ", 1);
+            warning.emplace(WarningDialog::show(m_window.get(), title, message, proceed));
+            title.fill(u'x');
+            message.fill(u'x');
+            proceed.fill(u'x');
+        }
+        WarningDialog *warningDialog = openDialog<WarningDialog>(m_window.get());
+        QVERIFY(warningDialog);
+        QCOMPARE(warningDialog->title(), QStringLiteral("Delete row 3"));
+        QCOMPARE(warningDialog->message(), QStringLiteral("Remove batch B17"));
+        QCOMPARE(warningDialog->proceedButton()->text(), QStringLiteral("Delete 1"));
+        QTest::mouseClick(warningDialog->proceedButton(), Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(std::move(*warning)), true);
+
+        {
+            const QString label = madeText("Quantity for row ", 2);
+            SingleInputDialogContent::SubmitCallback callback =
+                [submitted, tag = madeText("tag", 9)](QString text,
+                                                     SingleInputDialogContent *dialog) -> QCoro::Task<void> {
+                QPointer<SingleInputDialogContent> guard(dialog);
+                co_await sleepMs(10);
+                *submitted << tag + u':' + text;
+                if (guard)
+                    guard->accept();
+            };
+            input.emplace(SingleInputDialogContent::show(m_window.get(), label, madeText("Enter ", 5),
+                                                         std::move(callback), madeText("Save ", 4)));
+        }
+        auto *inputDialog = openDialog<SingleInputDialogContent>(m_window.get());
+        QVERIFY(inputDialog);
+        QCOMPARE(inputDialog->title(), QStringLiteral("Quantity for row 2"));
+        QTest::keyClicks(inputDialog->input(), QStringLiteral("7"));
+        QTest::keyClick(inputDialog->input(), Qt::Key_Return);
+        QCoro::waitFor(std::move(*input));
+        QCOMPARE(*submitted, QStringList{QStringLiteral("tag9:7")});
+
+        {
+            QStringList messages{madeText("Row ", 1), madeText("Row ", 2)};
+            popup.emplace(ErrorPopup::show(m_window.get(), messages));
+            messages.clear();
+        }
+        auto *errors = openDialog<ErrorPopup>(m_window.get());
+        QVERIFY(errors);
+        QCOMPARE(errors->messages(), (QStringList{QStringLiteral("Row 1"), QStringLiteral("Row 2")}));
+        errors->reject();
+        QCoro::waitFor(std::move(*popup));
     }
 
     void singleInputFocusesTheFieldAndSubmitsOnce()

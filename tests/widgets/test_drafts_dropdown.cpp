@@ -1,4 +1,7 @@
 #include "core/views/flash_bar.h"
+#include "purchase/models/purchase_draft_model.h"
+#include "purchase/models/purchase_return_draft_model.h"
+#include "sales/model/sales_draft_model.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/dialogs/warning_dialog.h"
 #include "widgets/drafts/drafts_drop_down_widget.h"
@@ -20,6 +23,26 @@ SalesDraftModel salesDraft(const QString &id, const QString &name, const QString
     d.mobileNo = mobile;
     d.itemCount = items;
     d.totalAmount = total;
+    return d;
+}
+
+PurchaseDraftModel invoiceDraft()
+{
+    PurchaseDraftModel d;
+    d.supplierName = QStringLiteral("Medline");
+    d.itemCount = 4;
+    d.totalValue = 1200;
+    d.invoiceDate = QStringLiteral("12-Mar-24");
+    return d;
+}
+
+PurchaseReturnDraftModel returnDraft()
+{
+    PurchaseReturnDraftModel d;
+    d.supplierName = QStringLiteral("Pharma Co");
+    d.itemCount = 2;
+    d.returnAmount = 99.9;
+    d.returnDate = QStringLiteral("01-Apr-24");
     return d;
 }
 
@@ -57,7 +80,7 @@ struct Screen {
                 selected << i;
                 openWhenSelected << dropdown->isOpen();
             }, 800, 1000,
-            KitIcons::Kind::Drafts,
+            AppIcons::Kind::Drafts,
             DraftsDropDownWidget::DeleteFn<SalesDraftModel>(
                 [this](SalesDraftModel draft, QWidget *) -> QCoro::Task<bool> {
                     deleteCalls << draft;
@@ -93,23 +116,13 @@ private Q_SLOTS:
 
     void rowInfoPerRecordKind()
     {
-        PurchaseDraftModel purchase;
-        purchase.supplierName = QStringLiteral("Medline");
-        purchase.itemCount = 4;
-        purchase.totalValue = 1200;
-        purchase.invoiceDate = QStringLiteral("12-Mar-24");
-        const DraftRowInfo p = draftRowInfo(purchase);
+        const DraftRowInfo p = draftRowInfo(invoiceDraft());
         QCOMPARE(p.name, QStringLiteral("Medline"));
         QCOMPARE(p.itemCount, 4);
         QCOMPARE(p.amount, 1200.0);
         QCOMPARE(p.secondaryText, QStringLiteral("12-Mar-24"));
 
-        PurchaseReturnDraftModel ret;
-        ret.supplierName = QStringLiteral("Pharma Co");
-        ret.itemCount = 2;
-        ret.returnAmount = 99.9;
-        ret.returnDate = QStringLiteral("01-Apr-24");
-        const DraftRowInfo r = draftRowInfo(ret);
+        const DraftRowInfo r = draftRowInfo(returnDraft());
         QCOMPARE(r.name, QStringLiteral("Pharma Co"));
         QCOMPARE(r.amount, 99.9);
         QCOMPARE(r.secondaryText, QStringLiteral("01-Apr-24"));
@@ -177,6 +190,42 @@ private Q_SLOTS:
         // One line reads "1 items"; the amount rounds half away from zero.
         QCOMPARE(labelTexts(rows[2], QStringLiteral("draftItems")), QStringList{QStringLiteral("1 items")});
         QCOMPARE(labelTexts(rows[2], QStringLiteral("draftAmount")), QStringList{QStringLiteral("₹0.13")});
+    }
+
+    void purchaseListsShowTheirOwnTexts()
+    {
+        // The dropdown reads each record kind through the row info declared beside it.
+        QList<PurchaseDraftModel> invoices{invoiceDraft()};
+        QList<PurchaseReturnDraftModel> returns{returnDraft()};
+        QWidget window;
+        window.resize(1000, 800);
+        auto *column = new QVBoxLayout(&window);
+        auto *invoiceDrafts = new DraftsDropDownWidget(
+            QStringLiteral("Invoice Drafts"), &invoices, [](int) {}, 800, 1000, AppIcons::Kind::FileCopy,
+            DraftsDropDownWidget::DeleteFn<PurchaseDraftModel>(
+                [](PurchaseDraftModel, QWidget *) -> QCoro::Task<bool> { co_return false; }));
+        auto *returnDrafts = new DraftsDropDownWidget(
+            QStringLiteral("Purchase Return Drafts"), &returns, [](int) {}, 800, 1000, AppIcons::Kind::FileCopy,
+            DraftsDropDownWidget::DeleteFn<PurchaseReturnDraftModel>(
+                [](PurchaseReturnDraftModel, QWidget *) -> QCoro::Task<bool> { co_return false; }));
+        column->addWidget(invoiceDrafts);
+        column->addWidget(returnDrafts);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        const auto shownTexts = [](DraftsDropDownWidget *dropdown) {
+            dropdown->showOverlay();
+            QStringList texts;
+            if (QWidget *row = dropdown->rows().value(0))
+                for (const char *name : {"draftName", "draftItems", "draftAmount", "draftSecondary"})
+                    texts << labelTexts(row, QString::fromLatin1(name));
+            dropdown->removeOverlay();
+            return texts;
+        };
+        QCOMPARE(shownTexts(invoiceDrafts), (QStringList{QStringLiteral("Medline"), QStringLiteral("4 items"),
+                                                         QStringLiteral("₹1200.00"), QStringLiteral("12-Mar-24")}));
+        QCOMPARE(shownTexts(returnDrafts), (QStringList{QStringLiteral("Pharma Co"), QStringLiteral("2 items"),
+                                                        QStringLiteral("₹99.90"), QStringLiteral("01-Apr-24")}));
     }
 
     void clickingARowClosesThenSelects()

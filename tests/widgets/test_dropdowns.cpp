@@ -1,4 +1,5 @@
 #include "core/logging/logger.h"
+#include "sku/models/sku_profile1.h"
 #include "widgets/dropdowns/common_multi_select_checkbox_dropdown.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "widgets/dropdowns/dropdown_layer.h"
@@ -532,7 +533,7 @@ private Q_SLOTS:
             p.profileName = name;
             profiles << p;
         }
-        auto *picker = new SearchFieldDropDown(800, 800, profiles, {});
+        auto *picker = new SearchFieldDropDown<SkuProfile1>(800, 800, profiles, {});
         host.add(picker);
         host.show();
         QVERIFY(QTest::qWaitForWindowActive(&host));
@@ -561,7 +562,7 @@ private Q_SLOTS:
         c.profileName = QStringLiteral("Medplus");
         c.skuName = QStringLiteral("C");
         QList<SkuProfile1> chosen;
-        auto *picker = new SearchFieldDropDown(800, 800, {a, b, c}, [&](const SkuProfile1 &p) { chosen << p; });
+        auto *picker = new SearchFieldDropDown<SkuProfile1>(800, 800, {a, b, c}, [&](const SkuProfile1 &p) { chosen << p; });
         host.add(picker);
         host.show();
         QVERIFY(QTest::qWaitForWindowActive(&host));

@@ -1,69 +1,182 @@
 #include "widgets/app_icons.h"
 
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace {
-// Draws on a 24 × 24 design grid.
-void drawKind(QPainter &p, AppIcons::Kind kind, const QColor &color)
+using K = AppIcons::Kind;
+
+// Every icon is drawn on a 24 × 24 grid.
+void draw(QPainter &p, K kind, const QColor &color)
 {
-    QPen pen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
+    QPen stroke(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(stroke);
     p.setBrush(Qt::NoBrush);
-    using K = AppIcons::Kind;
+    auto fillPath = [&](const QPainterPath &path) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPath(path);
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+    };
+    auto poly = [&](std::initializer_list<QPointF> pts) {
+        QPainterPath path;
+        auto it = pts.begin();
+        path.moveTo(*it);
+        for (++it; it != pts.end(); ++it)
+            path.lineTo(*it);
+        path.closeSubpath();
+        fillPath(path);
+    };
+    auto line = [&](QPointF a, QPointF b) { p.drawLine(a, b); };
+    auto polyline = [&](std::initializer_list<QPointF> pts) { p.drawPolyline(std::data(pts), int(pts.size())); };
+
     switch (kind) {
+    case K::ArrowDropDown:
+        poly({{7, 10}, {17, 10}, {12, 15}});
+        break;
+    case K::ArrowDropUp:
+        poly({{7, 14}, {17, 14}, {12, 9}});
+        break;
+    case K::ChevronDown:
+        polyline({{6.5, 9}, {12, 14.5}, {17.5, 9}});
+        break;
+    case K::ChevronUp:
+        polyline({{6.5, 15}, {12, 9.5}, {17.5, 15}});
+        break;
+    case K::ChevronLeft:
+        polyline({{15, 6}, {9, 12}, {15, 18}});
+        break;
+    case K::ChevronRight:
+        polyline({{9, 6}, {15, 12}, {9, 18}});
+        break;
+    case K::UnfoldMore:
+        polyline({{7.5, 9.5}, {12, 5}, {16.5, 9.5}});
+        polyline({{7.5, 14.5}, {12, 19}, {16.5, 14.5}});
+        break;
+    case K::ArrowUpwardSmall:
+        line({12, 17}, {12, 8});
+        polyline({{8.5, 11.5}, {12, 8}, {15.5, 11.5}});
+        break;
+    case K::ArrowDownwardSmall:
+        line({12, 7}, {12, 16});
+        polyline({{8.5, 12.5}, {12, 16}, {15.5, 12.5}});
+        break;
+    case K::ArrowUpward:
+        line({12, 20}, {12, 4.5});
+        polyline({{6, 10.5}, {12, 4.5}, {18, 10.5}});
+        break;
+    case K::ArrowDownward:
+        line({12, 4}, {12, 19.5});
+        polyline({{6, 13.5}, {12, 19.5}, {18, 13.5}});
+        break;
+    case K::ArrowBack:
+        line({19, 12}, {5, 12});
+        polyline({{11, 6}, {5, 12}, {11, 18}});
+        break;
+    case K::ArrowForward:
+        line({5, 12}, {19, 12});
+        polyline({{13, 6}, {19, 12}, {13, 18}});
+        break;
+    case K::FirstPage:
+        line({6.5, 6}, {6.5, 18});
+        polyline({{16.5, 6}, {10.5, 12}, {16.5, 18}});
+        break;
+    case K::LastPage:
+        line({17.5, 6}, {17.5, 18});
+        polyline({{7.5, 6}, {13.5, 12}, {7.5, 18}});
+        break;
+    case K::MoreVert:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (qreal y : {6.0, 12.0, 18.0})
+            p.drawEllipse(QPointF(12, y), 2, 2);
+        break;
     case K::Close:
-        p.drawLine(QPointF(6, 6), QPointF(18, 18));
-        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        line({6.5, 6.5}, {17.5, 17.5});
+        line({17.5, 6.5}, {6.5, 17.5});
+        break;
+    case K::Check:
+        polyline({{5, 12.5}, {9.5, 17}, {19, 7.5}});
+        break;
+    case K::Search:
+        p.drawEllipse(QPointF(10, 10), 5.5, 5.5);
+        line({14, 14}, {19.5, 19.5});
+        break;
+    case K::Refresh:
+        p.drawArc(QRectF(5, 5, 14, 14), 30 * 16, 300 * 16);
+        poly({{15.5, 3.5}, {20.5, 7.8}, {14.5, 9.5}});
+        break;
+    case K::Calendar:
+        p.drawRoundedRect(QRectF(4, 5.5, 16, 14.5), 1.5, 1.5);
+        line({4, 10}, {20, 10});
+        line({8, 3.5}, {8, 7});
+        line({16, 3.5}, {16, 7});
+        break;
+    case K::Person: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 8), 4, 4);
+        QPainterPath body;
+        body.moveTo(4, 20);
+        body.cubicTo(4, 13.5, 20, 13.5, 20, 20);
+        body.closeSubpath();
+        p.drawPath(body);
+        break;
+    }
+    case K::Phone: {
+        QPainterPath handset;
+        handset.moveTo(6.5, 3.5);
+        handset.lineTo(9.5, 3.5);
+        handset.lineTo(10.5, 8);
+        handset.lineTo(8.5, 9.5);
+        handset.cubicTo(9.5, 12, 12, 14.5, 14.5, 15.5);
+        handset.lineTo(16, 13.5);
+        handset.lineTo(20.5, 14.5);
+        handset.lineTo(20.5, 17.5);
+        handset.cubicTo(20.5, 19.5, 19, 20.5, 17, 20.5);
+        handset.cubicTo(9.5, 20, 4, 14.5, 3.5, 7);
+        handset.cubicTo(3.5, 5, 4.5, 3.5, 6.5, 3.5);
+        fillPath(handset);
+        break;
+    }
+    case K::FileCopy:
+        p.drawRoundedRect(QRectF(8, 7, 11, 14), 1, 1);
+        polyline({{5, 17}, {5, 3.5}, {15, 3.5}});
+        break;
+    case K::Drafts:
+        polyline({{3.5, 10}, {12, 4}, {20.5, 10}, {20.5, 20}, {3.5, 20}, {3.5, 10}});
+        polyline({{3.5, 10}, {12, 15.5}, {20.5, 10}});
         break;
     case K::Delete: {
-        p.drawLine(QPointF(5, 7), QPointF(19, 7));
-        p.drawLine(QPointF(10, 4), QPointF(14, 4));
+        line({5, 7}, {19, 7});
+        line({10, 4}, {14, 4});
         QPainterPath can;
         can.moveTo(7, 7);
         can.lineTo(8, 20);
         can.lineTo(16, 20);
         can.lineTo(17, 7);
         p.drawPath(can);
-        p.drawLine(QPointF(10.5, 10), QPointF(10.5, 17));
-        p.drawLine(QPointF(13.5, 10), QPointF(13.5, 17));
+        line({10.5, 10}, {10.5, 17});
+        line({13.5, 10}, {13.5, 17});
         break;
     }
     case K::Add:
-        p.drawLine(QPointF(12, 5), QPointF(12, 19));
-        p.drawLine(QPointF(5, 12), QPointF(19, 12));
-        break;
-    case K::ArrowBack:
-        p.drawLine(QPointF(19, 12), QPointF(5, 12));
-        p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
-        break;
-    case K::ArrowForward:
-        p.drawLine(QPointF(5, 12), QPointF(19, 12));
-        p.drawPolyline(QPolygonF({QPointF(13, 6), QPointF(19, 12), QPointF(13, 18)}));
-        break;
-    case K::ChevronLeft:
-        p.drawPolyline(QPolygonF({QPointF(15, 5), QPointF(8, 12), QPointF(15, 19)}));
-        break;
-    case K::ChevronRight:
-        p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(16, 12), QPointF(9, 19)}));
-        break;
-    case K::ChevronDown:
-        p.drawPolyline(QPolygonF({QPointF(5, 9), QPointF(12, 16), QPointF(19, 9)}));
-        break;
-    case K::ChevronUp:
-        p.drawPolyline(QPolygonF({QPointF(5, 15), QPointF(12, 8), QPointF(19, 15)}));
+        line({12, 5}, {12, 19});
+        line({5, 12}, {19, 12});
         break;
     case K::Truck:
         p.drawRect(QRectF(2, 7, 12, 9));
-        p.drawPolyline(QPolygonF({QPointF(14, 10), QPointF(18.5, 10), QPointF(22, 13.5), QPointF(22, 16), QPointF(14, 16)}));
+        polyline({{14, 10}, {18.5, 10}, {22, 13.5}, {22, 16}, {14, 16}});
         p.setBrush(color);
         p.drawEllipse(QPointF(6.5, 18), 1.8, 1.8);
         p.drawEllipse(QPointF(17.5, 18), 1.8, 1.8);
-        break;
-    case K::Search:
-        p.drawEllipse(QPointF(10, 10), 5.5, 5.5);
-        p.drawLine(QPointF(14, 14), QPointF(20, 20));
         break;
     case K::Print:
         p.drawRect(QRectF(7, 3, 10, 5));
@@ -78,9 +191,6 @@ void drawKind(QPainter &p, AppIcons::Kind kind, const QColor &color)
         p.drawRect(QRectF(8, 4, 8, 5));
         p.drawRect(QRectF(7, 13, 10, 7));
         break;
-    case K::Check:
-        p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 7)}));
-        break;
     case K::Warning: {
         QPainterPath tri;
         tri.moveTo(12, 3);
@@ -88,29 +198,177 @@ void drawKind(QPainter &p, AppIcons::Kind kind, const QColor &color)
         tri.lineTo(2, 20);
         tri.closeSubpath();
         p.drawPath(tri);
-        p.drawLine(QPointF(12, 9), QPointF(12, 14));
+        line({12, 9}, {12, 14});
         p.drawPoint(QPointF(12, 17));
         break;
     }
     }
 }
+
+// What makes one pixmap of the set. The pixmaps themselves live in
+// QPixmapCache (bounded, least recently used go first); this index maps the
+// key to their cache handles without building a text key per call.
+struct IconKey {
+    K kind;
+    int side;
+    QRgb rgba;
+    qreal ratio;
+    QIcon::Mode mode;
+    bool operator==(const IconKey &other) const = default;
+};
+
+size_t qHash(const IconKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, int(key.kind), key.side, key.rgba, key.ratio, int(key.mode));
+}
+
+// Handles of evicted pixmaps stay behind; past this many the index starts over.
+constexpr qsizetype kMaxIndexed = 4096;
+
+QHash<IconKey, QPixmapCache::Key> &cacheIndex()
+{
+    static QHash<IconKey, QPixmapCache::Key> index;
+    return index;
+}
+
+// `side` in device pixels; the pixmap carries the ratio it was drawn for.
+QPixmap drawn(K kind, int side, const QColor &color, qreal ratio, QIcon::Mode mode)
+{
+    side = qMax(1, side);
+    const qreal dpr = ratio > 0 ? ratio : 1.0;
+    const IconKey key{kind, side, color.rgba(), dpr, mode};
+    auto &index = cacheIndex();
+    QPixmap pix;
+    if (const auto it = index.constFind(key); it != index.cend() && QPixmapCache::find(*it, &pix))
+        return pix;
+    if (mode != QIcon::Normal) {
+        // The style greys out a disabled icon and tints a selected one, as for any icon.
+        pix = drawn(kind, side, color, dpr, QIcon::Normal);
+        if (auto *style = qobject_cast<QApplication *>(QCoreApplication::instance()) ? QApplication::style() : nullptr) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated = style->generatedIconPixmap(mode, pix, &option);
+            if (!generated.isNull())
+                pix = generated;
+        }
+    } else {
+        pix = QPixmap(side, side);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(side / 24.0, side / 24.0);
+        draw(p, kind, color);
+        p.end();
+        pix.setDevicePixelRatio(dpr);
+    }
+    if (index.size() >= kMaxIndexed)
+        index.clear();
+    index.insert(key, QPixmapCache::insert(pix));
+    return pix;
+}
+
+// Draws on demand at the size asked for, instead of holding a pixmap per size.
+class AppIconEngine : public QIconEngine {
+public:
+    AppIconEngine(K kind, const QColor &color) : m_kind(kind), m_color(color) {}
+
+    QIconEngine *clone() const override { return new AppIconEngine(m_kind, m_color); }
+    QString key() const override { return QStringLiteral("AppIconEngine"); }
+    QString iconName() override { return AppIcons::name(m_kind); }
+    bool isNull() override { return false; }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = qMin(size.width(), size.height());
+        return QSize(side, side);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
+
+    // QIcon asks for both in device pixels (scaledPixmap when the ratio is above 1).
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = qMin(size.width(), size.height());
+        return side > 0 ? drawn(m_kind, side, m_color, 1.0, mode) : QPixmap();
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const int side = qMin(size.width(), size.height());
+        return side > 0 ? drawn(m_kind, side, m_color, scale, mode) : QPixmap();
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSize logical = actualSize(rect.size(), mode, state);
+        if (logical.isEmpty())
+            return;
+        const QPixmap pix = drawn(m_kind, qRound(logical.width() * ratio), m_color, ratio, mode);
+        const QRect target(rect.x() + (rect.width() - logical.width()) / 2,
+                           rect.y() + (rect.height() - logical.height()) / 2, logical.width(), logical.height());
+        painter->drawPixmap(target, pix);
+    }
+
+private:
+    K m_kind;
+    QColor m_color;
+};
 } // namespace
 
-QPixmap AppIcons::pixmap(Kind kind, const QColor &color, int size)
+QPixmap AppIcons::pixmap(Kind kind, int size, const QColor &color, qreal devicePixelRatio)
 {
-    QPixmap pm(qMax(1, size), qMax(1, size));
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(pm.width() / 24.0, pm.height() / 24.0);
-    drawKind(p, kind, color);
-    return pm;
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    return drawn(kind, qRound(qMax(1, size) * ratio), color, ratio, QIcon::Normal);
 }
 
 QIcon AppIcons::icon(Kind kind, const QColor &color)
 {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64})
-        icon.addPixmap(pixmap(kind, color, size));
-    return icon;
+    return QIcon(new AppIconEngine(kind, color));
+}
+
+QList<AppIcons::Kind> AppIcons::allKinds()
+{
+    // name() knows every kind (the compiler checks its switch), so the first
+    // value without a name ends the list.
+    QList<Kind> kinds;
+    for (int i = 0; !name(Kind(i)).isEmpty(); ++i)
+        kinds << Kind(i);
+    return kinds;
+}
+
+QString AppIcons::name(Kind kind)
+{
+    switch (kind) {
+    case K::ArrowDropDown: return QStringLiteral("arrow_drop_down");
+    case K::ArrowDropUp: return QStringLiteral("arrow_drop_up");
+    case K::ChevronDown: return QStringLiteral("chevron_down");
+    case K::ChevronUp: return QStringLiteral("chevron_up");
+    case K::ChevronLeft: return QStringLiteral("chevron_left");
+    case K::ChevronRight: return QStringLiteral("chevron_right");
+    case K::UnfoldMore: return QStringLiteral("unfold_more");
+    case K::ArrowUpwardSmall: return QStringLiteral("arrow_upward_small");
+    case K::ArrowDownwardSmall: return QStringLiteral("arrow_downward_small");
+    case K::ArrowUpward: return QStringLiteral("arrow_upward");
+    case K::ArrowDownward: return QStringLiteral("arrow_downward");
+    case K::ArrowBack: return QStringLiteral("arrow_back");
+    case K::ArrowForward: return QStringLiteral("arrow_forward");
+    case K::FirstPage: return QStringLiteral("first_page");
+    case K::LastPage: return QStringLiteral("last_page");
+    case K::MoreVert: return QStringLiteral("more_vert");
+    case K::Close: return QStringLiteral("close");
+    case K::Check: return QStringLiteral("check");
+    case K::Search: return QStringLiteral("search");
+    case K::Refresh: return QStringLiteral("refresh");
+    case K::Calendar: return QStringLiteral("calendar");
+    case K::Person: return QStringLiteral("person");
+    case K::Phone: return QStringLiteral("phone");
+    case K::FileCopy: return QStringLiteral("file_copy");
+    case K::Drafts: return QStringLiteral("drafts");
+    case K::Delete: return QStringLiteral("delete");
+    case K::Add: return QStringLiteral("add");
+    case K::Truck: return QStringLiteral("truck");
+    case K::Print: return QStringLiteral("print");
+    case K::Edit: return QStringLiteral("edit");
+    case K::Save: return QStringLiteral("save");
+    case K::Warning: return QStringLiteral("warning");
+    }
+    return {};
 }

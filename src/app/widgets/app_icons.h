@@ -2,28 +2,58 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QList>
+#include <QPixmap>
+#include <QString>
 
-// Small line icons drawn in code, in any colour, so controls need no icon files.
+// The one icon set of the application: small line icons drawn as vectors in
+// code, in any colour, so they look the same at every size and need no files
+// or fonts. Every pixmap is drawn once per kind, size, colour, device pixel
+// ratio and mode and then comes from QPixmapCache. New icons go here.
 class AppIcons {
 public:
     enum class Kind {
-        Close,
-        Delete,
-        Add,
-        ArrowBack,
-        ArrowForward,
-        ChevronLeft,
-        ChevronRight,
+        ArrowDropDown,      // filled triangle pointing down
+        ArrowDropUp,        // filled triangle pointing up
         ChevronDown,
         ChevronUp,
-        Truck,
+        ChevronLeft,
+        ChevronRight,
+        UnfoldMore,         // up-and-down arrows (no sort)
+        ArrowUpwardSmall,   // small arrow up (ascending)
+        ArrowDownwardSmall, // small arrow down (descending)
+        ArrowUpward,
+        ArrowDownward,
+        ArrowBack,
+        ArrowForward,
+        FirstPage,
+        LastPage,
+        MoreVert,
+        Close,
+        Check,
         Search,
+        Refresh,
+        Calendar,
+        Person,
+        Phone,
+        FileCopy,
+        Drafts,
+        Delete,
+        Add,
+        Truck,
         Print,
         Edit,
         Save,
-        Check,
         Warning,
     };
+
+    // A square pixmap `size` logical pixels wide, for a screen of the given
+    // device pixel ratio.
+    static QPixmap pixmap(Kind kind, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+    // An icon that draws itself, through pixmap(), at whatever size and ratio
+    // a control asks for; disabled and selected looks come from the style.
     static QIcon icon(Kind kind, const QColor &color = Qt::black);
-    static QPixmap pixmap(Kind kind, const QColor &color, int size);
+    // A stable name of the kind ("arrow_drop_down"), for tests and logs.
+    static QString name(Kind kind);
+    static QList<Kind> allKinds();
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/errors/error_provider.h"
+#include "core/models/error_provider.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 #include "purchase/models/purchase_draft_model.h"
 
-#include <QJsonArray>
 #include "core/utils/json_values.h"
+#include "widgets/drafts/draft_row_info.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
-
 
 PurchaseDraftModel PurchaseDraftModel::fromJson(const QJsonObject &json)
 {
@@ -26,4 +26,9 @@ PurchaseDraftModel PurchaseDraftModel::fromJson(const QJsonObject &json)
         model.totalValue += price * quantity;
     }
     return model;
+}
+
+DraftRowInfo draftRowInfo(const PurchaseDraftModel &draft)
+{
+    return {draft.supplierName, draft.itemCount, draft.totalValue, draft.invoiceDate};
 }

@@ -21,3 +21,7 @@ struct PurchaseDraftModel {
 
     bool operator==(const PurchaseDraftModel &other) const = default;
 };
+
+struct DraftRowInfo;
+// Its row in the drafts dropdown: supplier, line items, total, invoice date.
+DraftRowInfo draftRowInfo(const PurchaseDraftModel &draft);

@@ -1,9 +1,9 @@
 #include "purchase/models/purchase_return_draft_model.h"
 
 #include "core/utils/json_values.h"
+#include "widgets/drafts/draft_row_info.h"
 
 #include <QJsonValue>
-
 
 PurchaseReturnDraftModel PurchaseReturnDraftModel::fromJson(const QJsonObject &json)
 {
@@ -29,4 +29,9 @@ QJsonObject PurchaseReturnDraftModel::toJson() const
         {QStringLiteral("itemCount"), itemCount},
         {QStringLiteral("returnAmount"), returnAmount},
     };
+}
+
+DraftRowInfo draftRowInfo(const PurchaseReturnDraftModel &draft)
+{
+    return {draft.supplierName, draft.itemCount, draft.returnAmount, draft.returnDate};
 }

@@ -19,3 +19,7 @@ struct PurchaseReturnDraftModel {
 
     bool operator==(const PurchaseReturnDraftModel &other) const = default;
 };
+
+struct DraftRowInfo;
+// Its row in the drafts dropdown: supplier, items, return amount, return date.
+DraftRowInfo draftRowInfo(const PurchaseReturnDraftModel &draft);

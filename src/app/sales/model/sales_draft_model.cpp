@@ -1,10 +1,10 @@
 #include "sales/model/sales_draft_model.h"
 
-#include <QJsonArray>
 #include "core/utils/json_values.h"
+#include "widgets/drafts/draft_row_info.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
-
 
 SalesDraftModel SalesDraftModel::setDataFromJson(const QJsonObject &json)
 {
@@ -21,4 +21,9 @@ SalesDraftModel SalesDraftModel::setDataFromJson(const QJsonObject &json)
             model.totalAmount += jsonNumber(line.toObject().value(QStringLiteral("totalAmount")));
     }
     return model;
+}
+
+DraftRowInfo draftRowInfo(const SalesDraftModel &draft)
+{
+    return {draft.name, draft.itemCount, draft.totalAmount, draft.mobileNo};
 }

@@ -17,3 +17,7 @@ struct SalesDraftModel {
 
     bool operator==(const SalesDraftModel &other) const = default;
 };
+
+struct DraftRowInfo;
+// Its row in the drafts dropdown: customer, medicine lines, total, mobile number.
+DraftRowInfo draftRowInfo(const SalesDraftModel &draft);

@@ -128,8 +128,8 @@ QCoro::Task<void> SingleInputDialogContent::handleSubmit()
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> SingleInputDialogContent::show(QWidget *context, const QString &title, const QString &message,
-                                                 SubmitCallback onSubmit, const QString &buttonText)
+QCoro::Task<void> SingleInputDialogContent::show(QWidget *context, QString title, QString message,
+                                                 SubmitCallback onSubmit, QString buttonText)
 {
     auto *dialog = new SingleInputDialogContent(title, message, std::move(onSubmit), buttonText, context);
     QPointer<SingleInputDialogContent> guard(dialog);

@@ -25,8 +25,9 @@ public:
                              const QString &buttonText = QStringLiteral("Proceed"), QWidget *context = nullptr);
 
     // Opens the dialog over the context's window and waits until it closes.
-    static QCoro::Task<void> show(QWidget *context, const QString &title, const QString &message,
-                                  SubmitCallback onSubmit, const QString &buttonText = QStringLiteral("Proceed"));
+    // Everything by value: the caller's copies may be gone before it closes.
+    static QCoro::Task<void> show(QWidget *context, QString title, QString message, SubmitCallback onSubmit,
+                                  QString buttonText = QStringLiteral("Proceed"));
     using QDialog::show;
 
     // Runs the callback with the current text unless a run is under way.

@@ -112,8 +112,8 @@ std::optional<bool> WarningDialog::answerFor(std::optional<int> code)
     return std::nullopt;
 }
 
-QCoro::Task<bool> WarningDialog::show(QWidget *context, const QString &title, const QString &message,
-                                      const QString &proceedText, double enlarge)
+QCoro::Task<bool> WarningDialog::show(QWidget *context, QString title, QString message, QString proceedText,
+                                      double enlarge)
 {
     const QSizeF area = Responsive::windowSize(context) * enlarge;
     auto *dialog = new WarningDialog(area.height(), area.width(), message, title, proceedText, context);

@@ -24,9 +24,10 @@ public:
 
     // Opens the dialog over the context's window and waits for it: true only
     // when the confirming button was pressed. `enlarge` scales the window
-    // size the dialog is sized against (1.1 makes it 10% larger).
-    static QCoro::Task<bool> show(QWidget *context, const QString &title, const QString &message,
-                                  const QString &proceedText = QStringLiteral("Proceed"), double enlarge = 1.0);
+    // size the dialog is sized against (1.1 makes it 10% larger). Texts by
+    // value: the caller's may be gone before the dialog closes.
+    static QCoro::Task<bool> show(QWidget *context, QString title, QString message,
+                                  QString proceedText = QStringLiteral("Proceed"), double enlarge = 1.0);
     using QDialog::show;
 
     // true for proceed, false for cancel, nothing when dismissed.

@@ -26,11 +26,11 @@ const QColor kGrey600(0xFF757575);
 const QColor kGrey700(0xFF616161);
 const QColor kDivider(0xFFE0E0E0);
 
-QLabel *iconLabel(KitIcons::Kind kind, double size, const QColor &color, QWidget *parent)
+QLabel *iconLabel(AppIcons::Kind kind, double size, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     const int side = qMax(1, qRound(size));
-    label->setPixmap(KitIcons::pixmap(kind, side, color, parent ? parent->devicePixelRatioF() : 1.0));
+    label->setPixmap(AppIcons::pixmap(kind, side, color, parent ? parent->devicePixelRatioF() : 1.0));
     label->setFixedSize(side, side);
     return label;
 }
@@ -82,28 +82,8 @@ protected:
 };
 } // namespace
 
-DraftRowInfo draftRowInfo(const SalesDraftModel &draft)
-{
-    return {draft.name, draft.itemCount, draft.totalAmount, draft.mobileNo};
-}
-
-DraftRowInfo draftRowInfo(const PurchaseDraftModel &draft)
-{
-    return {draft.supplierName, draft.itemCount, draft.totalValue, draft.invoiceDate};
-}
-
-DraftRowInfo draftRowInfo(const PurchaseReturnDraftModel &draft)
-{
-    return {draft.supplierName, draft.itemCount, draft.returnAmount, draft.returnDate};
-}
-
-DraftRowInfo draftRowInfo(const QString &draft)
-{
-    return {draft, 0, 0.0, {}};
-}
-
 DraftsDropDownWidget::DraftsDropDownWidget(const QString &label, std::function<void(int)> onDraftSelected,
-                                           double height, double width, KitIcons::Kind icon,
+                                           double height, double width, AppIcons::Kind icon,
                                            std::function<void()> onRefresh, QWidget *parent)
     : QWidget(parent),
       m_label(label),
@@ -140,7 +120,7 @@ DraftsDropDownWidget::DraftsDropDownWidget(const QString &label, std::function<v
         m_refresh->setCursor(Qt::PointingHandCursor);
         m_refresh->setFocusPolicy(Qt::NoFocus);
         const int side = qMax(1, qRound(0.006 * (W + H)));
-        m_refresh->setIcon(KitIcons::icon(KitIcons::Kind::Refresh, kBrown));
+        m_refresh->setIcon(AppIcons::icon(AppIcons::Kind::Refresh, kBrown));
         m_refresh->setIconSize(QSize(side, side));
         m_refresh->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
         // Reloads without opening or closing the panel.
@@ -170,7 +150,7 @@ QWidget *DraftsDropDownWidget::panel() const
 void DraftsDropDownWidget::updateArrow()
 {
     const int side = qMax(1, qRound(0.01 * (m_width + m_height)));
-    m_arrow->setPixmap(KitIcons::pixmap(m_isOpen ? KitIcons::Kind::KeyboardArrowUp : KitIcons::Kind::KeyboardArrowDown,
+    m_arrow->setPixmap(AppIcons::pixmap(m_isOpen ? AppIcons::Kind::ChevronUp : AppIcons::Kind::ChevronDown,
                                         side, kBrown, devicePixelRatioF()));
     m_arrow->setProperty("pointsUp", m_isOpen);
 }
@@ -330,7 +310,7 @@ QWidget *DraftsDropDownWidget::buildRow(int index)
 
     auto *first = new QHBoxLayout;
     first->setSpacing(0);
-    first->addWidget(iconLabel(KitIcons::Kind::Person, 0.006 * (W + H), kBrown, row));
+    first->addWidget(iconLabel(AppIcons::Kind::Person, 0.006 * (W + H), kBrown, row));
     first->addSpacing(qRound(0.003 * W));
     const TextStyle nameStyle{kBrown, 0, 700};
     auto *name = new ElidedLabel(row);
@@ -359,7 +339,7 @@ QWidget *DraftsDropDownWidget::buildRow(int index)
     if (!info.secondaryText.isEmpty()) {
         auto *second = new QHBoxLayout;
         second->setSpacing(0);
-        second->addWidget(iconLabel(KitIcons::Kind::Phone, 0.005 * (W + H), kGrey600, row));
+        second->addWidget(iconLabel(AppIcons::Kind::Phone, 0.005 * (W + H), kGrey600, row));
         second->addSpacing(qRound(0.003 * W));
         auto *secondary = new QLabel(info.secondaryText, row);
         secondary->setObjectName(QStringLiteral("draftSecondary"));
@@ -373,7 +353,7 @@ QWidget *DraftsDropDownWidget::buildRow(int index)
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
     close->setFocusPolicy(Qt::NoFocus);
-    close->setIcon(KitIcons::icon(KitIcons::Kind::Close, kBrown));
+    close->setIcon(AppIcons::icon(AppIcons::Kind::Close, kBrown));
     close->setIconSize(QSize(16, 16));
     close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
     connect(close, &QToolButton::clicked, this, [this, index] { deleteDraft(index); });

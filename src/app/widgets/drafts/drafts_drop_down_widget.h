@@ -1,16 +1,12 @@
 #pragma once
 
-#include "purchase/models/purchase_draft_model.h"
-#include "purchase/models/purchase_return_draft_model.h"
-#include "sales/model/sales_draft_model.h"
-#include "widgets/dropdowns/kit_icons.h"
+#include "widgets/app_icons.h"
+#include "widgets/drafts/draft_row_info.h"
 
 #include <QCoroTask>
-#include <QDebug>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-#include <concepts>
 #include <functional>
 #include <memory>
 
@@ -19,34 +15,12 @@ class QToolButton;
 class DropdownLayer;
 class WarningDialog;
 
-// What a draft row shows: a name, an item count, an amount and a secondary text.
-struct DraftRowInfo {
-    QString name;
-    int itemCount = 0;
-    double amount = 0.0;
-    QString secondaryText;
-};
-
-DraftRowInfo draftRowInfo(const SalesDraftModel &draft);          // customer, lines, total, mobile
-DraftRowInfo draftRowInfo(const PurchaseDraftModel &draft);       // supplier, lines, total, invoice date
-DraftRowInfo draftRowInfo(const PurchaseReturnDraftModel &draft); // supplier, items, amount, return date
-DraftRowInfo draftRowInfo(const QString &draft);
-
-// Any other record shows its text form.
-template <class T>
-    requires(!std::convertible_to<T, QString>)
-DraftRowInfo draftRowInfo(const T &draft)
-{
-    QString text;
-    QDebug(&text).noquote().nospace() << draft;
-    return DraftRowInfo{text, 0, 0.0, {}};
-}
-
 // The small drafts button of the screens that keep drafts. A click drops a
 // panel under it with the drafts the screen has loaded; a click on a draft
 // hands its position back, the cross on a draft asks for confirmation and lets
 // the screen delete it. The list is the screen's own: after a successful
-// delete the record the delete started with is removed from it.
+// delete the record the delete started with is removed from it. A row reads
+// its record through draftRowInfo() (see draft_row_info.h); records need ==.
 class DraftsDropDownWidget : public QWidget {
     Q_OBJECT
 public:
@@ -57,7 +31,7 @@ public:
     // height and width are the window's (or screen's) size the sizes derive from.
     template <class T>
     DraftsDropDownWidget(const QString &label, QList<T> *drafts, std::function<void(int)> onDraftSelected,
-                         double height, double width, KitIcons::Kind icon, DeleteFn<T> onDeleteDraft,
+                         double height, double width, AppIcons::Kind icon, DeleteFn<T> onDeleteDraft,
                          std::function<void()> onRefresh = {}, QWidget *parent = nullptr)
         : DraftsDropDownWidget(label, std::move(onDraftSelected), height, width, icon, std::move(onRefresh), parent)
     {
@@ -119,7 +93,7 @@ private:
     };
 
     DraftsDropDownWidget(const QString &label, std::function<void(int)> onDraftSelected, double height,
-                         double width, KitIcons::Kind icon, std::function<void()> onRefresh, QWidget *parent);
+                         double width, AppIcons::Kind icon, std::function<void()> onRefresh, QWidget *parent);
     void toggle();
     void updateArrow();
     QWidget *buildPanel();
@@ -130,7 +104,7 @@ private:
     std::function<void(int)> m_onDraftSelected;
     double m_height;
     double m_width;
-    KitIcons::Kind m_icon;
+    AppIcons::Kind m_icon;
     std::function<void()> m_onRefresh;
     std::function<int()> m_count;
     std::function<DraftRowInfo(int)> m_info;

@@ -1,7 +1,7 @@
 #include "widgets/dropdowns/common_multi_select_checkbox_dropdown.h"
 
 #include "widgets/dropdowns/dropdown_layer.h"
-#include "widgets/dropdowns/kit_icons.h"
+#include "widgets/app_icons.h"
 #include "widgets/responsive.h"
 
 #include <QAbstractListModel>
@@ -101,7 +101,7 @@ public:
         if (chosen) {
             p->setBrush(kGrey);
             p->drawRoundedRect(check, 2, 2);
-            p->drawPixmap(check, KitIcons::pixmap(KitIcons::Kind::Check, box, Qt::white, p->device()->devicePixelRatioF()));
+            p->drawPixmap(check, AppIcons::pixmap(AppIcons::Kind::Check, box, Qt::white, p->device()->devicePixelRatioF()));
         } else {
             p->setBrush(Qt::NoBrush);
             p->drawRoundedRect(QRectF(check).adjusted(1, 1, -1, -1), 2, 2);
@@ -137,7 +137,7 @@ protected:
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(style.font()).elidedText(m_owner->fieldText(), Qt::ElideRight, text.width()));
         p.drawPixmap(QPoint(width() - kArrowSize - 2, (height() - kArrowSize) / 2),
-                     KitIcons::pixmap(KitIcons::Kind::ArrowDropDown, kArrowSize, Qt::black, devicePixelRatioF()));
+                     AppIcons::pixmap(AppIcons::Kind::ArrowDropDown, kArrowSize, Qt::black, devicePixelRatioF()));
 
         const double w = m_owner->currentBorderWidth();
         p.setPen(QPen(m_owner->currentBorderColor(), w));

@@ -1,6 +1,6 @@
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 
-#include "widgets/dropdowns/kit_icons.h"
+#include "widgets/app_icons.h"
 #include "widgets/responsive.h"
 
 #include <QAbstractItemView>
@@ -132,7 +132,7 @@ void DropdownComboBox::paintEvent(QPaintEvent *)
     const QFontMetrics fm(style.font());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, textRect.width()));
 
-    const QPixmap arrow = KitIcons::pixmap(KitIcons::Kind::ArrowDropDown, kArrowSize, Qt::black, devicePixelRatioF());
+    const QPixmap arrow = AppIcons::pixmap(AppIcons::Kind::ArrowDropDown, kArrowSize, Qt::black, devicePixelRatioF());
     p.drawPixmap(QPoint(width() - kArrowSize, (height() - kArrowSize) / 2), arrow);
 }
 

@@ -1,10 +1,9 @@
 #include "widgets/dropdowns/search_field_drop_down.h"
 
 #include "core/logging/logger.h"
-#include "widgets/dropdowns/kit_icons.h"
+#include "widgets/app_icons.h"
 
 #include <QAbstractItemView>
-#include <algorithm>
 #include <QCompleter>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -14,9 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-SearchFieldDropDown::SearchFieldDropDown(double width, double height, QList<SkuProfile1> suggestions,
-                                         std::function<void(const SkuProfile1 &)> onSelected, QWidget *parent)
-    : QWidget(parent), m_width(width), m_height(height), m_onSelected(std::move(onSelected))
+NameSearchField::NameSearchField(double width, double height, QWidget *parent)
+    : QWidget(parent), m_width(width), m_height(height)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -26,7 +24,7 @@ SearchFieldDropDown::SearchFieldDropDown(double width, double height, QList<SkuP
     const int insetY = qRound(0.006 * m_height);
     m_field->setTextMargins(insetX, insetY, insetX, insetY);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 4px; background: white; }"));
-    QAction *arrow = m_field->addAction(KitIcons::icon(KitIcons::Kind::ArrowDropDown, Qt::black),
+    QAction *arrow = m_field->addAction(AppIcons::icon(AppIcons::Kind::ArrowDropDown, Qt::black),
                                         QLineEdit::TrailingPosition);
     connect(arrow, &QAction::triggered, this, [this] {
         m_field->setFocus(Qt::OtherFocusReason);
@@ -51,51 +49,49 @@ SearchFieldDropDown::SearchFieldDropDown(double width, double height, QList<SkuP
     m_completer->setPopup(popup);
     m_field->setCompleter(m_completer);
     connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this,
-            &SearchFieldDropDown::chooseSuggestion);
+            &NameSearchField::chooseSuggestion);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
         // The completer narrows the list itself; an emptied field offers all again.
         if (text.isEmpty())
             showSuggestions();
     });
     m_field->installEventFilter(this);
-    setSuggestions(std::move(suggestions));
 }
 
-void SearchFieldDropDown::setSuggestions(QList<SkuProfile1> suggestions)
+void NameSearchField::setNames(const QStringList &names)
 {
-    m_suggestions = std::move(suggestions);
-    QStringList names;
-    for (const SkuProfile1 &profile : std::as_const(m_suggestions))
-        names << profile.profileName;
     m_names->setStringList(names);
 }
 
-QStringList SearchFieldDropDown::offeredNames() const
+QStringList NameSearchField::names() const
 {
-    const QString text = m_field->text();
-    QStringList names;
-    for (const SkuProfile1 &profile : m_suggestions)
-        if (text.isEmpty() || profile.profileName.contains(text, Qt::CaseInsensitive))
-            names << profile.profileName;
-    return names;
+    return m_names->stringList();
 }
 
-void SearchFieldDropDown::showSuggestions()
+QStringList NameSearchField::offeredNames() const
+{
+    const QString text = m_field->text();
+    QStringList offered;
+    for (const QString &name : m_names->stringList())
+        if (text.isEmpty() || name.contains(text, Qt::CaseInsensitive))
+            offered << name;
+    return offered;
+}
+
+void NameSearchField::showSuggestions()
 {
     m_completer->setCompletionPrefix(m_field->text());
     m_completer->complete();
 }
 
-void SearchFieldDropDown::chooseSuggestion(const QString &profileName)
+void NameSearchField::chooseSuggestion(const QString &name)
 {
     Logger::writeLog(QStringLiteral("The suggestion item is "));
-    Logger::writeLog(profileName);
-    auto it = std::find_if(m_suggestions.cbegin(), m_suggestions.cend(),
-                           [&](const SkuProfile1 &profile) { return profile.profileName == profileName; });
-    if (it != m_suggestions.cend() && m_onSelected) {
-        const SkuProfile1 chosen = *it;
-        m_onSelected(chosen);
-    }
+    Logger::writeLog(name);
+    QPointer<NameSearchField> self(this);
+    nameChosen(name);
+    if (!self)
+        return;
     // The completer hands the focus back to the field as its list closes; take it away after that.
     QPointer<QLineEdit> field(m_field);
     QTimer::singleShot(0, m_field, [field] {
@@ -104,7 +100,7 @@ void SearchFieldDropDown::chooseSuggestion(const QString &profileName)
     });
 }
 
-bool SearchFieldDropDown::eventFilter(QObject *watched, QEvent *event)
+bool NameSearchField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::FocusIn) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();

@@ -157,7 +157,7 @@ QList<QPair<QString, QString>> ErrorPopup::shownRows() const
     return out;
 }
 
-QCoro::Task<void> ErrorPopup::show(QWidget *context, const QStringList &messages)
+QCoro::Task<void> ErrorPopup::show(QWidget *context, QStringList messages)
 {
     auto *popup = new ErrorPopup(messages, context);
     QPointer<ErrorPopup> guard(popup);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/error_provider.h"
 #include "widgets/dialogs/overlay_dialog.h"
-#include "widgets/errors/error_provider.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -33,7 +33,8 @@ public:
     ErrorPopup(const QStringList &messages, QWidget *context);
 
     // Opens the popup over the context's window and waits until it closes.
-    static QCoro::Task<void> show(QWidget *context, const QStringList &messages);
+    // The messages by value: the caller's list may be gone before it closes.
+    static QCoro::Task<void> show(QWidget *context, QStringList messages);
     using QDialog::show;
 
     QStringList messages() const { return m_messages; }

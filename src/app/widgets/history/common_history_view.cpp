@@ -2,7 +2,7 @@
 
 #include "core/utils/dialog_await.h"
 #include "core/utils/fire_and_forget.h"
-#include "widgets/dropdowns/kit_icons.h"
+#include "widgets/app_icons.h"
 #include "widgets/history/history_date_picker_dialog.h"
 #include "widgets/responsive.h"
 #include "widgets/styles.h"
@@ -18,13 +18,13 @@ const QColor kBrown(AppColors::brown);
 const QColor kGrey600(0xFF757575);
 const QString kDateFormat = QStringLiteral("dd-MMM-yy");
 
-QToolButton *iconButton(KitIcons::Kind kind, const QString &name, QWidget *parent)
+QToolButton *iconButton(AppIcons::Kind kind, const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(KitIcons::icon(kind, kBrown));
+    button->setIcon(AppIcons::icon(kind, kBrown));
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; }"
                                          "QToolButton:hover:enabled { background: #00f0ff; }"));
     return button;
@@ -58,9 +58,9 @@ CommonHistoryView::CommonHistoryView(CommonHistoryViewParams params, QWidget *pa
     toolbar->addWidget(m_date);
     m_dateGap = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     toolbar->addSpacerItem(m_dateGap);
-    m_calendar = iconButton(KitIcons::Kind::Calendar, QStringLiteral("historyCalendar"), this);
+    m_calendar = iconButton(AppIcons::Kind::Calendar, QStringLiteral("historyCalendar"), this);
     m_calendar->setToolTip(QStringLiteral("Select date"));
-    m_refresh = iconButton(KitIcons::Kind::Refresh, QStringLiteral("historyRefresh"), this);
+    m_refresh = iconButton(AppIcons::Kind::Refresh, QStringLiteral("historyRefresh"), this);
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     toolbar->addWidget(m_calendar);
     toolbar->addWidget(m_refresh);
@@ -78,10 +78,10 @@ CommonHistoryView::CommonHistoryView(CommonHistoryViewParams params, QWidget *pa
     m_pager = new QHBoxLayout;
     m_pager->setContentsMargins(0, 0, 0, 0);
     m_pager->addStretch(1);
-    m_first = iconButton(KitIcons::Kind::FirstPage, QStringLiteral("historyFirstPage"), this);
-    m_previous = iconButton(KitIcons::Kind::ChevronLeft, QStringLiteral("historyPreviousPage"), this);
-    m_next = iconButton(KitIcons::Kind::ChevronRight, QStringLiteral("historyNextPage"), this);
-    m_last = iconButton(KitIcons::Kind::LastPage, QStringLiteral("historyLastPage"), this);
+    m_first = iconButton(AppIcons::Kind::FirstPage, QStringLiteral("historyFirstPage"), this);
+    m_previous = iconButton(AppIcons::Kind::ChevronLeft, QStringLiteral("historyPreviousPage"), this);
+    m_next = iconButton(AppIcons::Kind::ChevronRight, QStringLiteral("historyNextPage"), this);
+    m_last = iconButton(AppIcons::Kind::LastPage, QStringLiteral("historyLastPage"), this);
     m_numbers = new QWidget(this);
     m_numbers->setObjectName(QStringLiteral("historyPageNumbers"));
     m_numbersLayout = new QHBoxLayout(m_numbers);

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QToolButton>
@@ -56,7 +57,7 @@ ColumnHeaderOptions::ColumnHeaderOptions(ColumnHeaderParams params, QWidget *par
     }
     m_menuButton = iconButton(this);
     m_menuButton->setObjectName(QStringLiteral("columnMenuButton"));
-    m_menuButton->setIcon(KitIcons::icon(KitIcons::Kind::MoreVert, kGrey600));
+    m_menuButton->setIcon(AppIcons::icon(AppIcons::Kind::MoreVert, kGrey600));
     m_menuButton->setIconSize(QSize(kIdleIconSize, kIdleIconSize));
     connect(m_menuButton, &QToolButton::clicked, this, &ColumnHeaderOptions::showCustomMenu);
     row->addWidget(m_menuButton);
@@ -69,17 +70,17 @@ ColumnHeaderOptions::~ColumnHeaderOptions()
         delete m_layer.data();
 }
 
-KitIcons::Kind ColumnHeaderOptions::sortIconKind() const
+AppIcons::Kind ColumnHeaderOptions::sortIconKind() const
 {
     switch (m_sortState) {
     case SortState::ascending:
-        return KitIcons::Kind::ArrowUpwardSmall;
+        return AppIcons::Kind::ArrowUpwardSmall;
     case SortState::descending:
-        return KitIcons::Kind::ArrowDownwardSmall;
+        return AppIcons::Kind::ArrowDownwardSmall;
     case SortState::none:
         break;
     }
-    return KitIcons::Kind::UnfoldMore;
+    return AppIcons::Kind::UnfoldMore;
 }
 
 int ColumnHeaderOptions::sortIconSize() const
@@ -97,9 +98,9 @@ void ColumnHeaderOptions::updateIndicator()
     if (!m_sortButton)
         return;
     const int size = sortIconSize();
-    m_sortButton->setIcon(KitIcons::icon(sortIconKind(), sortColor()));
+    m_sortButton->setIcon(AppIcons::icon(sortIconKind(), sortColor()));
     m_sortButton->setIconSize(QSize(size, size));
-    m_sortButton->setProperty("iconName", KitIcons::name(sortIconKind()));
+    m_sortButton->setProperty("iconName", AppIcons::name(sortIconKind()));
 }
 
 void ColumnHeaderOptions::runSortCallback(SortState state)
@@ -233,6 +234,9 @@ void ColumnHeaderOptions::showCustomMenu()
     if (modal->searchField()) {
         modal->searchField()->installEventFilter(this);
         modal->searchField()->setFocus(Qt::PopupFocusReason);
+    } else if (modal->filterList()) {
+        // Without a search field the arrows work in the values at once.
+        modal->filterList()->setFocus(Qt::PopupFocusReason);
     } else {
         panel->setFocus(Qt::PopupFocusReason);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/sort_state.h"
-#include "widgets/dropdowns/kit_icons.h"
+#include "widgets/app_icons.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -51,7 +51,7 @@ public:
     DropdownLayer *menuLayer() const;
 
     // The indicator as drawn now.
-    KitIcons::Kind sortIconKind() const;
+    AppIcons::Kind sortIconKind() const;
     int sortIconSize() const;
     QColor sortColor() const;
 

@@ -1,16 +1,19 @@
 #include "widgets/menus/column_options_modal.h"
 
-#include "widgets/dropdowns/kit_icons.h"
+#include "widgets/app_icons.h"
 #include "widgets/styles.h"
 
-#include <QCheckBox>
+#include "widgets/menus/filter_values_model.h"
+
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,14 +21,13 @@ const QColor kBlue(0xFF2196F3);
 const QColor kRed(AppColors::red);
 const QColor kGrey700(0xFF616161);
 constexpr int kSectionGap = 12;
-// Room for a value beside its check box inside the 200-wide panel.
-constexpr int kFilterTextRoom = 140;
+constexpr int kFilterListHeight = 100;
 
 // A clickable row of an icon, a gap of 8 and a label; blue and bold with a
 // check mark when it is the current choice.
 class SortOptionRow : public QWidget {
 public:
-    SortOptionRow(KitIcons::Kind icon, const QString &text, const QColor &color, bool current,
+    SortOptionRow(AppIcons::Kind icon, const QString &text, const QColor &color, bool current,
                   std::function<void()> onClick, QWidget *parent)
         : QWidget(parent), m_onClick(std::move(onClick))
     {
@@ -35,7 +37,7 @@ public:
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(8);
         auto *iconLabel = new QLabel(this);
-        iconLabel->setPixmap(KitIcons::pixmap(icon, 16, color, devicePixelRatioF()));
+        iconLabel->setPixmap(AppIcons::pixmap(icon, 16, color, devicePixelRatioF()));
         row->addWidget(iconLabel);
         auto *label = new QLabel(text, this);
         label->setObjectName(QStringLiteral("sortOptionLabel"));
@@ -44,7 +46,7 @@ public:
         if (current) {
             auto *check = new QLabel(this);
             check->setObjectName(QStringLiteral("sortOptionCheck"));
-            check->setPixmap(KitIcons::pixmap(KitIcons::Kind::Check, 16, kBlue, devicePixelRatioF()));
+            check->setPixmap(AppIcons::pixmap(AppIcons::Kind::Check, 16, kBlue, devicePixelRatioF()));
             row->addWidget(check);
         }
     }
@@ -59,6 +61,38 @@ protected:
 
 private:
     std::function<void()> m_onClick;
+};
+
+// A click anywhere on a row toggles it, as on a check box with its label;
+// so do Space and Select on the current row.
+class CheckRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled))
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
+                return false;
+            break;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select)
+                return false;
+            break;
+        }
+        default:
+            return false;
+        }
+        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
 };
 
 QLabel *heading(const QString &text, QWidget *parent)
@@ -84,7 +118,7 @@ ColumnOptionsModal::ColumnOptionsModal(ColumnOptionsModalParams params, QWidget 
         m_search = new QLineEdit(this);
         m_search->setObjectName(QStringLiteral("columnSearchField"));
         m_search->setPlaceholderText(QStringLiteral("Search..."));
-        m_search->addAction(KitIcons::icon(KitIcons::Kind::Search, QColor(0xFF757575)), QLineEdit::LeadingPosition);
+        m_search->addAction(AppIcons::icon(AppIcons::Kind::Search, QColor(0xFF757575)), QLineEdit::LeadingPosition);
         m_search->setStyleSheet(
             QStringLiteral("QLineEdit { font-size: 14px; border: 1px solid #9e9e9e; border-radius: 6px; padding: 2px 4px; }"
                            "QLineEdit:focus { border: 2px solid #2196f3; }"));
@@ -98,14 +132,14 @@ ColumnOptionsModal::ColumnOptionsModal(ColumnOptionsModalParams params, QWidget 
         column->addWidget(heading(QStringLiteral("Sort"), this));
         struct Option {
             SortState state;
-            KitIcons::Kind icon;
+            AppIcons::Kind icon;
             QString text;
         };
         QList<Option> options;
         if (m_params.currentSortState != SortState::none)
-            options << Option{SortState::none, KitIcons::Kind::Close, QStringLiteral("Clear Sorting")};
-        options << Option{SortState::ascending, KitIcons::Kind::ArrowUpward, QStringLiteral("Sort A-Z")}
-                << Option{SortState::descending, KitIcons::Kind::ArrowDownward, QStringLiteral("Sort Z-A")};
+            options << Option{SortState::none, AppIcons::Kind::Close, QStringLiteral("Clear Sorting")};
+        options << Option{SortState::ascending, AppIcons::Kind::ArrowUpward, QStringLiteral("Sort A-Z")}
+                << Option{SortState::descending, AppIcons::Kind::ArrowDownward, QStringLiteral("Sort Z-A")};
         for (const Option &option : options) {
             const bool current = option.state == m_params.currentSortState;
             const QColor color = current ? kBlue : (option.state == SortState::none ? kRed : kGrey700);
@@ -122,37 +156,40 @@ ColumnOptionsModal::ColumnOptionsModal(ColumnOptionsModalParams params, QWidget 
     if (m_params.showFilter && m_params.filterOptions) {
         m_filterHeading = heading(QStringLiteral("Filter"), this);
         column->addWidget(m_filterHeading);
-        for (const QString &value : m_params.initialSelection)
-            if (!m_ticked.contains(value))
-                m_ticked << value;
+        m_model = new FilterValuesModel(*m_params.filterOptions, this);
+        for (const QString &value : std::as_const(m_params.initialSelection))
+            m_model->setTicked(value, true);
+        connect(m_model, &FilterValuesModel::tickedChanged, this, &ColumnOptionsModal::updateFilterButtons);
 
-        auto *scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("filterList"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *list = new QWidget(scroll);
-        auto *rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(0);
-        for (const QString &value : *m_params.filterOptions) {
-            auto *box = new QCheckBox(list);
-            box->setStyleSheet(QStringLiteral("QCheckBox { font-size: 14px; }"));
-            box->setProperty("filterValue", value);
-            box->setToolTip(value);
-            // One line, cut with an ellipsis.
-            box->setText(box->fontMetrics().elidedText(value, Qt::ElideRight, kFilterTextRoom));
-            box->setChecked(m_ticked.contains(value));
-            connect(box, &QCheckBox::toggled, this, [this, value](bool on) { setTicked(value, on); });
-            m_boxes << box;
-            rows->addWidget(box);
+        m_list = new QListView(this);
+        m_list->setObjectName(QStringLiteral("filterList"));
+        // Every row is one line of the same height: the view then lays out
+        // thousands of values without measuring each. Set before the model,
+        // or the first layout measures them all.
+        m_list->setUniformItemSizes(true);
+        m_list->setItemDelegate(new CheckRowDelegate(m_list));
+        m_list->setFrameShape(QFrame::NoFrame);
+        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        m_list->setTextElideMode(Qt::ElideRight);
+        m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        QFont font = m_list->font();
+        font.setPixelSize(14);
+        m_list->setFont(font);
+        // The rows sit on the menu's own background, like check boxes would.
+        m_list->viewport()->setAutoFillBackground(false);
+        m_list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_list->setModel(m_model);
+        column->addWidget(m_list);
+        fitFilterList();
+        if (m_search) {
+            connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+                m_model->setFilterText(text);
+                fitFilterList();
+                Q_EMIT contentResized();
+            });
         }
-        rows->addStretch(1);
-        scroll->setWidget(list);
-        scroll->setMaximumHeight(100);
-        const int wanted = list->sizeHint().height();
-        scroll->setFixedHeight(qMin(100, qMax(0, wanted)));
-        column->addWidget(scroll);
         column->addSpacing(8);
 
         m_filterButtons = new QWidget(this);
@@ -198,38 +235,30 @@ void ColumnOptionsModal::chooseSort(SortState state)
         close();
 }
 
+QStringList ColumnOptionsModal::tickedValues() const
+{
+    return m_model ? m_model->tickedValues() : QStringList();
+}
+
 void ColumnOptionsModal::setTicked(const QString &value, bool ticked)
 {
-    if (ticked && !m_ticked.contains(value))
-        m_ticked << value;
-    else if (!ticked)
-        m_ticked.removeAll(value);
-    for (QCheckBox *box : std::as_const(m_boxes)) {
-        if (box->property("filterValue").toString() == value && box->isChecked() != ticked) {
-            const QSignalBlocker block(box);
-            box->setChecked(ticked);
-        }
-    }
-    updateFilterButtons();
+    if (m_model)
+        m_model->setTicked(value, ticked);
 }
 
 void ColumnOptionsModal::clearTicked()
 {
-    m_ticked.clear();
-    for (QCheckBox *box : std::as_const(m_boxes)) {
-        const QSignalBlocker block(box);
-        box->setChecked(false);
-    }
-    updateFilterButtons();
+    if (m_model)
+        m_model->clearTicked();
 }
 
 void ColumnOptionsModal::apply()
 {
-    if (m_closed || m_ticked.isEmpty())
+    if (m_closed || !m_model || !m_model->hasTicked())
         return;
     QPointer<ColumnOptionsModal> self(this);
     if (m_params.onFilterApply)
-        m_params.onFilterApply(QStringList(m_ticked));
+        m_params.onFilterApply(m_model->tickedValues());
     if (self)
         close();
 }
@@ -247,9 +276,22 @@ void ColumnOptionsModal::submitSearch()
 
 void ColumnOptionsModal::updateFilterButtons()
 {
-    if (m_filterButtons)
-        m_filterButtons->setVisible(!m_ticked.isEmpty());
+    if (!m_filterButtons)
+        return;
+    const bool shown = m_model && m_model->hasTicked();
+    // Only the buttons coming or going changes the menu's size.
+    if (m_filterButtons->isVisibleTo(this) == shown)
+        return;
+    m_filterButtons->setVisible(shown);
     Q_EMIT contentResized();
+}
+
+void ColumnOptionsModal::fitFilterList()
+{
+    // As tall as its rows, at most 100; it scrolls beyond that.
+    const int rows = m_model->rowCount();
+    const int rowHeight = rows > 0 ? m_list->sizeHintForRow(0) : 0;
+    m_list->setFixedHeight(qMin(kFilterListHeight, rows * rowHeight));
 }
 
 void ColumnOptionsModal::close()

@@ -7,9 +7,10 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
+class FilterValuesModel;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
 
 // What a column menu offers and where its choices go; set by the header each
@@ -28,7 +29,9 @@ struct ColumnOptionsModalParams {
 };
 
 // The column menu: Search, Sort and Filter sections, each only when offered.
-// It filters nothing itself: every choice goes to a callback, then onClose.
+// It filters no rows itself: every choice goes to a callback, then onClose.
+// The filter values are a checkable list (arrows move, Space or a click
+// toggles) that narrows to the values containing the search text.
 class ColumnOptionsModal : public QWidget {
     Q_OBJECT
 public:
@@ -38,12 +41,14 @@ public:
     // The row of a sort choice; null when not listed ("Clear Sorting" while unsorted).
     QWidget *sortOption(SortState state) const;
     QStringList sortOptionLabels() const;
-    QList<QCheckBox *> filterBoxes() const { return m_boxes; }
+    // The filter values; null without a Filter section.
+    QListView *filterList() const { return m_list; }
+    FilterValuesModel *filterModel() const { return m_model; }
     QLabel *filterHeading() const { return m_filterHeading; }
     QPushButton *applyButton() const { return m_apply; }
     QPushButton *clearButton() const { return m_clear; }
     // Ticked values in the order they were ticked (the applied ones first).
-    QStringList tickedValues() const { return m_ticked; }
+    QStringList tickedValues() const;
 
     void chooseSort(SortState state);
     void setTicked(const QString &value, bool ticked);
@@ -57,6 +62,7 @@ Q_SIGNALS:
 
 private:
     void updateFilterButtons();
+    void fitFilterList();
     void close();
 
     ColumnOptionsModalParams m_params;
@@ -64,8 +70,8 @@ private:
     QMap<int, QWidget *> m_sortRows;
     QStringList m_sortLabels;
     QLabel *m_filterHeading = nullptr;
-    QList<QCheckBox *> m_boxes;
-    QStringList m_ticked;
+    QListView *m_list = nullptr;
+    FilterValuesModel *m_model = nullptr;
     QWidget *m_filterButtons = nullptr;
     QPushButton *m_apply = nullptr;
     QPushButton *m_clear = nullptr;

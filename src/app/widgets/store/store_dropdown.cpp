@@ -7,7 +7,7 @@
 #include "core/session/session_context.h"
 #include "core/session/signed_in_user_state.h"
 #include "core/state/shared_states.h"
-#include "widgets/dropdowns/kit_icons.h"
+#include "widgets/app_icons.h"
 #include "widgets/styles.h"
 
 #include <QHBoxLayout>
@@ -44,7 +44,7 @@ StoreDropdown::StoreDropdown(QWidget *parent) : QWidget(parent), m_selectedStore
     TextStyle{kLightBrown, 12.5, 700}.applyTo(m_text);
     row->addWidget(m_text);
     m_arrow = new QLabel(this);
-    m_arrow->setPixmap(KitIcons::pixmap(KitIcons::Kind::ArrowDropDown, 18, kLightBrown, devicePixelRatioF()));
+    m_arrow->setPixmap(AppIcons::pixmap(AppIcons::Kind::ArrowDropDown, 18, kLightBrown, devicePixelRatioF()));
     m_arrow->setFixedSize(18, 18);
     row->addWidget(m_arrow);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);

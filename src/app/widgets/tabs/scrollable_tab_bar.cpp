@@ -68,7 +68,7 @@ void ScrollableTab::paintEvent(QPaintEvent *)
         p.fillRect(rect(), QColor(0, 0, 0, 20));
     const QRectF tr = textRect();
     const QColor color = labelColor();
-    const QPixmap icon = AppIcons::pixmap(AppIcons::Kind::Truck, color, kIconSize);
+    const QPixmap icon = AppIcons::pixmap(AppIcons::Kind::Truck, kIconSize, color, devicePixelRatioF());
     p.drawPixmap(QPointF(tr.left() - kIconGap - kIconSize, (tr.height() - kIconSize) / 2.0), icon);
     p.setFont(tabFont());
     p.setPen(color);
