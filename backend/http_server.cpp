@@ -19,6 +19,9 @@ namespace {
 constexpr qint64 kReadSlice = 64 * 1024;
 constexpr qint64 kSocketReadBuffer = 256 * 1024;
 constexpr int kMaxChunkLine = 1024;
+// A client that pipelines requests but does not read the replies gets no more served
+// until it has read most of them.
+constexpr qint64 kMaxUnsentReplyBytes = 1024 * 1024;
 // Descriptors the process needs besides its connections: the database and its log files,
 // standard streams, the event dispatcher, the signal pipe, sockets already accepted in a burst.
 constexpr int kReservedFiles = 64;
@@ -222,6 +225,8 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpService &service, const H
         m_lastActivity.restart();
         if (m_state == State::Lingering && m_socket->bytesToWrite() == 0)
             ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
+        else if (m_state == State::Head && m_socket->bytesToWrite() < kMaxUnsentReplyBytes)
+            process();
     });
     m_idleTimer->start();
     if (m_socket->bytesAvailable() > 0)
@@ -276,6 +281,8 @@ void HttpConnection::process()
     m_processing = true;
     for (;;) {
         if (m_state == State::Serving || m_state == State::Lingering || m_state == State::Closed)
+            break;
+        if (m_state == State::Head && m_socket->bytesToWrite() >= kMaxUnsentReplyBytes)
             break;
         const qint64 room = std::max<qint64>(kReadSlice, m_limits.maxHeadBytes + 4) - m_in.size();
         const bool wasEmpty = m_in.isEmpty();
