@@ -223,6 +223,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpService &service, const H
     });
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         m_lastActivity.restart();
+        m_lastSent.start();
         if (m_state == State::Lingering && m_socket->bytesToWrite() == 0)
             ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
         else if (m_state == State::Head && m_socket->bytesToWrite() < kMaxUnsentReplyBytes)
@@ -625,6 +626,12 @@ void HttpConnection::beginLinger()
 
 void HttpConnection::onIdleTimeout()
 {
+    // A client still reading a long reply is not idle.
+    if (m_state != State::Lingering && m_socket->bytesToWrite() > 0 && m_lastSent.isValid() &&
+        m_lastSent.elapsed() < m_limits.idleTimeoutMs) {
+        m_idleTimer->start(static_cast<int>(m_limits.idleTimeoutMs - m_lastSent.elapsed()));
+        return;
+    }
     switch (m_state) {
     case State::Serving:
     case State::Closed:

@@ -127,7 +127,8 @@ private:
     HttpService &m_service;
     HttpLimits m_limits;
     QTimer *m_idleTimer;
-    QElapsedTimer m_lastActivity;
+    QElapsedTimer m_lastActivity; // bytes in either direction
+    QElapsedTimer m_lastSent;     // reply bytes taken by the client
     State m_state = State::Head;
     QByteArray m_in;
     HttpRequest m_request;

@@ -80,6 +80,13 @@ public:
         }
     }
 
+    // Sends and waits for the reply.
+    std::optional<RawReply> exchange(const QByteArray &bytes)
+    {
+        send(bytes);
+        return nextReply();
+    }
+
     // True once the server has closed the connection (what it sent before is kept).
     bool waitForClose(int timeoutMs = 20000)
     {

@@ -18,6 +18,15 @@ const QByteArray kFormType = "Content-Type: application/x-www-form-urlencoded";
 const QByteArray kTextType = "Content-Type: text/plain; charset=utf-8";
 const QByteArray kSignInForm = "phoneNumber=%2B919876543210&password=demo%40123";
 
+// A signed-in owner's cookie and store headers as request lines.
+QList<QByteArray> sessionLines(BackendTestClient &client)
+{
+    QList<QByteArray> lines;
+    for (const auto &h : client.sessionHeaders(kDemoPhone, kDemoStore))
+        lines << h.first + ": " + h.second;
+    return lines;
+}
+
 } // namespace
 
 class TestBackendConnections : public QObject {
@@ -55,10 +64,8 @@ private slots:
         // A short idle time, so the tests of it need not wait long.
         QVERIFY2(m_backend.start({}, true, {"--idle-timeout", "0.5"}), m_backend.output().constData());
         m_client = std::make_unique<BackendTestClient>(m_backend.baseUrl());
-        const Headers session = m_client->sessionHeaders(kDemoPhone, kDemoStore);
-        QVERIFY(!session.first().second.isEmpty());
-        for (const auto &h : session)
-            m_session << h.first + ": " + h.second;
+        m_session = sessionLines(*m_client);
+        QVERIFY(m_session.first().size() > 80);
     }
 
     void keepAliveServesRequestsInTurn()
@@ -66,13 +73,11 @@ private slots:
         RawHttpConnection c;
         QVERIFY(c.connectTo(m_backend.port()));
         for (int i = 0; i < 4; ++i) {
-            c.send(rawRequest("GET", "healthCheck/"));
-            const auto health = c.nextReply();
+            const auto health = c.exchange(rawRequest("GET", "healthCheck/"));
             QVERIFY(health);
             QCOMPARE(health->status, 200);
             QVERIFY(health->header("connection") != "close");
-            c.send(rawRequest("POST", "loginUserBrivanaWebVersion/", {kFormType}, kSignInForm));
-            const auto signIn = c.nextReply();
+            const auto signIn = c.exchange(rawRequest("POST", "loginUserBrivanaWebVersion/", {kFormType}, kSignInForm));
             QVERIFY(signIn);
             QCOMPARE(signIn->status, 200);
             QCOMPARE(signIn->object().value("userID").toString(), QStringLiteral("USR-0001"));
@@ -109,12 +114,17 @@ private slots:
     {
         // More replies than the server holds for a client that does not read: it pauses, and
         // goes on once they are read, every reply in its place.
+        // Its own server with the default idle time: this client is slow to read on purpose.
+        BackendProcess backend;
+        QVERIFY2(backend.start(), backend.output().constData());
+        BackendTestClient client(backend.baseUrl());
+        const QList<QByteArray> session = sessionLines(client);
         constexpr int kRequests = 4000;
         RawHttpConnection c;
-        QVERIFY(c.connectTo(m_backend.port()));
+        QVERIFY(c.connectTo(backend.port()));
         QByteArray all;
         for (int i = 0; i < kRequests; ++i)
-            all += rawRequest("POST", "getStoreList/", m_session + QList<QByteArray>{kTextType},
+            all += rawRequest("POST", "getStoreList/", session + QList<QByteArray>{kTextType},
                               i % 2 ? R"({"storeList": ["STR-0001", "STR-0002"]})" : R"({"storeList": ["STR-0002"]})");
         c.send(all);
         QVERIFY(c.waitSent());
@@ -177,8 +187,7 @@ private slots:
         QFETCH(QByteArray, request);
         RawHttpConnection c;
         QVERIFY(c.connectTo(m_backend.port()));
-        c.send(request);
-        const auto reply = c.nextReply();
+        const auto reply = c.exchange(request);
         QVERIFY(reply);
         QCOMPARE(reply->status, 200);
         QCOMPARE(reply->header("connection").toLower(), QByteArray("close"));
@@ -190,8 +199,7 @@ private slots:
         RawHttpConnection c;
         QVERIFY(c.connectTo(m_backend.port()));
         for (int i = 0; i < 2; ++i) {
-            c.send("GET /healthCheck/ HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
-            const auto reply = c.nextReply();
+            const auto reply = c.exchange("GET /healthCheck/ HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
             QVERIFY(reply);
             QCOMPARE(reply->status, 200);
             QCOMPARE(reply->header("connection").toLower(), QByteArray("keep-alive"));
@@ -202,7 +210,8 @@ private slots:
     {
         // Password checks, right and wrong, on connections of their own; then a cheap
         // signed-in request. It must not wait for all of them.
-        constexpr int kSignIns = 12;
+        // Three rounds of the server's password threads at least.
+        const int kSignIns = std::max(12, 3 * QThread::idealThreadCount());
         std::vector<std::unique_ptr<RawHttpConnection>> connections;
         for (int i = 0; i < kSignIns; ++i) {
             RawHttpConnection *c = open(connections);
@@ -366,8 +375,7 @@ private slots:
         QFETCH(int, status);
         RawHttpConnection c;
         QVERIFY(c.connectTo(m_backend.port()));
-        c.send(request);
-        const auto reply = c.nextReply();
+        const auto reply = c.exchange(request);
         QVERIFY(reply);
         verifyJsonError(*reply, status);
         QCOMPARE(reply->header("connection").toLower(), QByteArray("close"));

@@ -36,6 +36,26 @@ private:
 class TestBackendUnits : public QObject {
     Q_OBJECT
 
+private:
+    // Parses the row's "args" and "env" ("NAME=value") over fixed defaults and checks its "ok"
+    // (a refusal must say why). The settings when the row expects them.
+    static std::optional<BackendSettings> parsedRow()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
+        QFETCH(bool, ok);
+        QProcessEnvironment environment;
+        for (const QString &e : env)
+            environment.insert(e.section('=', 0, 0), e.section('=', 1));
+        QString error;
+        auto s = BackendSettings::parse(QStringList{"brivana_backend_server"} + args, environment, "/data/default.db",
+                                        "/seed/default", &error);
+        [&] { QCOMPARE(s.has_value(), ok); }();
+        if (!ok)
+            [&] { QVERIFY2(!error.isEmpty(), "a refusal must say why"); }();
+        return ok ? s : std::nullopt;
+    }
+
 private slots:
     void passwordHashRoundTrip()
     {
@@ -172,20 +192,9 @@ private slots:
     }
     void settings()
     {
-        QFETCH(QStringList, args);
-        QFETCH(QStringList, env);
-        QFETCH(bool, ok);
-        QProcessEnvironment environment;
-        for (const QString &e : env)
-            environment.insert(e.section('=', 0, 0), e.section('=', 1));
-        QString error;
-        const auto s = BackendSettings::parse(QStringList{"brivana_backend_server"} + args, environment,
-                                              "/data/default.db", "/seed/default", &error);
-        QCOMPARE(s.has_value(), ok);
-        if (!ok) {
-            QVERIFY(!error.isEmpty());
+        const auto s = parsedRow();
+        if (!s)
             return;
-        }
         QFETCH(QString, host);
         QFETCH(int, port);
         QFETCH(QString, db);
@@ -230,22 +239,11 @@ private slots:
     }
     void limitSettings()
     {
-        QFETCH(QStringList, args);
-        QFETCH(QStringList, env);
-        QFETCH(bool, ok);
+        const auto s = parsedRow();
+        if (!s)
+            return;
         QFETCH(int, idleMs);
         QFETCH(qint64, maxUpload);
-        QProcessEnvironment environment;
-        for (const QString &e : env)
-            environment.insert(e.section('=', 0, 0), e.section('=', 1));
-        QString error;
-        const auto s = BackendSettings::parse(QStringList{"brivana_backend_server"} + args, environment,
-                                              "/data/default.db", "/seed/default", &error);
-        QCOMPARE(s.has_value(), ok);
-        if (!ok) {
-            QVERIFY(!error.isEmpty());
-            return;
-        }
         QCOMPARE(s->idleTimeoutMs, idleMs);
         QCOMPARE(s->maxUploadBytes, maxUpload);
     }
