@@ -303,6 +303,29 @@ private slots:
         QCOMPARE(list.json().array().size(), 1);
     }
 
+    void expectContinue()
+    {
+        // A body is asked for only once its head has been admitted...
+        RawHttpConnection c;
+        QVERIFY(c.connectTo(m_backend.port()));
+        const auto go = c.exchange(rawRequest("POST", "loginUserBrivanaWebVersion/",
+                                              {kFormType, "Expect: 100-continue",
+                                               "Content-Length: " + QByteArray::number(kSignInForm.size())}));
+        QVERIFY(go);
+        QCOMPARE(go->status, 100);
+        const auto signIn = c.exchange(kSignInForm);
+        QVERIFY(signIn);
+        QCOMPARE(signIn->status, 200);
+
+        // ...and one too large is refused without it.
+        RawHttpConnection big;
+        QVERIFY(big.connectTo(m_backend.port()));
+        const auto refused = big.exchange(rawRequest("POST", "loginUserBrivanaWebVersion/",
+                                                     {kFormType, "Expect: 100-continue", "Content-Length: 5000000"}));
+        QVERIFY(refused);
+        verifyJsonError(*refused, 413);
+    }
+
     void clientSendingAnOversizedBodyReadsThe413()
     {
         // A client that sends the whole body regardless still gets the answer, not a reset.
