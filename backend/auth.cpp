@@ -1,6 +1,7 @@
 #include "auth.h"
 
 #include <QCryptographicHash>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QRegularExpression>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -78,6 +79,11 @@ bool PasswordHasher::verify(const QString &password, const QString &encoded)
     }
     const QByteArray derived = pbkdf2(password.toUtf8(), parsed->salt, parsed->iterations, kHashBytes);
     return CRYPTO_memcmp(derived.constData(), parsed->hash.constData(), kHashBytes) == 0;
+}
+
+QFuture<bool> PasswordHasher::verifyAsync(QThreadPool *pool, const QString &password, const QString &encoded)
+{
+    return QtConcurrent::run(pool, [password, encoded] { return verify(password, encoded); });
 }
 
 bool PasswordHasher::isWellFormed(const QString &encoded)

@@ -3,10 +3,13 @@
 #include "database.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <optional>
+
+class QThreadPool;
 
 // Salted PBKDF2-HMAC-SHA256 password hashes, written as
 // "pbkdf2_sha256$<iterations>$<salt, base64>$<hash, base64>".
@@ -19,6 +22,8 @@ public:
     static QString hash(const QString &password, int iterations = kDefaultIterations);
     // Constant-time comparison; false for any malformed or too weak encoding.
     static bool verify(const QString &password, const QString &encoded);
+    // verify() on one of the pool's threads; the future holds its answer.
+    static QFuture<bool> verifyAsync(QThreadPool *pool, const QString &password, const QString &encoded);
     static bool isWellFormed(const QString &encoded);
     // Spends the same work as a real check, so an unknown phone number answers as slowly
     // as a wrong password.

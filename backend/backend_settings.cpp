@@ -1,5 +1,7 @@
 #include "backend_settings.h"
 
+#include <algorithm>
+
 namespace {
 
 std::optional<quint16> parsePort(const QString &text)
@@ -10,6 +12,42 @@ std::optional<quint16> parsePort(const QString &text)
         return std::nullopt;
     return static_cast<quint16>(value);
 }
+
+// Seconds, fractions allowed ("0.5"), more than nothing and at most a day.
+std::optional<int> parseIdleTimeout(const QString &text)
+{
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds * 1000 > BackendLimits::kMaxIdleTimeoutMs)
+        return std::nullopt;
+    return std::max(1, static_cast<int>(seconds * 1000 + 0.5));
+}
+
+// Bytes, or with a binary suffix: "134217728", "128M", "512k", "1G".
+std::optional<qint64> parseSize(const QString &text)
+{
+    QString digits = text.trimmed().toUpper();
+    qint64 unit = 1;
+    if (digits.endsWith(QLatin1Char('K')))
+        unit = 1024;
+    else if (digits.endsWith(QLatin1Char('M')))
+        unit = 1024 * 1024;
+    else if (digits.endsWith(QLatin1Char('G')))
+        unit = 1024 * 1024 * 1024;
+    if (unit != 1)
+        digits.chop(1);
+    bool ok = false;
+    const qint64 value = digits.toLongLong(&ok);
+    if (!ok || value <= 0 || value > BackendLimits::kMaxSessionBodyBytes / unit)
+        return std::nullopt;
+    const qint64 bytes = value * unit;
+    if (bytes < BackendLimits::kPublicBodyBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+const QString kIdleRange = QStringLiteral("a number of seconds above 0 and at most 86400");
+const QString kUploadRange = QStringLiteral("a size from 1M to 2G (bytes, or with K, M or G)");
 
 } // namespace
 
@@ -39,6 +77,18 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
         s.dbPath = env.value(QStringLiteral("BRIVANA_BACKEND_DB"));
     if (env.contains(QStringLiteral("BRIVANA_BACKEND_SEED_DIR")))
         s.seedDir = env.value(QStringLiteral("BRIVANA_BACKEND_SEED_DIR"));
+    if (env.contains(QStringLiteral("BRIVANA_BACKEND_IDLE_TIMEOUT"))) {
+        const auto ms = parseIdleTimeout(env.value(QStringLiteral("BRIVANA_BACKEND_IDLE_TIMEOUT")));
+        if (!ms)
+            return fail(QStringLiteral("BRIVANA_BACKEND_IDLE_TIMEOUT must be ") + kIdleRange);
+        s.idleTimeoutMs = *ms;
+    }
+    if (env.contains(QStringLiteral("BRIVANA_BACKEND_MAX_UPLOAD"))) {
+        const auto bytes = parseSize(env.value(QStringLiteral("BRIVANA_BACKEND_MAX_UPLOAD")));
+        if (!bytes)
+            return fail(QStringLiteral("BRIVANA_BACKEND_MAX_UPLOAD must be ") + kUploadRange);
+        s.maxUploadBytes = *bytes;
+    }
 
     // The first argument is the program itself.
     for (int i = 1; i < arguments.size(); ++i) {
@@ -84,6 +134,18 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
             if (!v || v->isEmpty())
                 return fail(QStringLiteral("--seed-dir needs a folder"));
             s.seedDir = *v;
+        } else if (name == QStringLiteral("--idle-timeout")) {
+            const auto v = takeValue();
+            const auto ms = v ? parseIdleTimeout(*v) : std::nullopt;
+            if (!ms)
+                return fail(QStringLiteral("--idle-timeout needs ") + kIdleRange);
+            s.idleTimeoutMs = *ms;
+        } else if (name == QStringLiteral("--max-upload")) {
+            const auto v = takeValue();
+            const auto bytes = v ? parseSize(*v) : std::nullopt;
+            if (!bytes)
+                return fail(QStringLiteral("--max-upload needs ") + kUploadRange);
+            s.maxUploadBytes = *bytes;
         } else {
             return fail(QStringLiteral("unknown option: ") + arguments.at(i));
         }
@@ -103,5 +165,8 @@ QString BackendSettings::usage()
         "  --port <n>          port, 0 picks a free one (BRIVANA_BACKEND_PORT, default 8765)\n"
         "  --db <file>         SQLite database file (BRIVANA_BACKEND_DB, default in the app-data folder)\n"
         "  --seed-dir <folder> demo data for an empty database (BRIVANA_BACKEND_SEED_DIR)\n"
-        "  --no-seed           start an empty database without demo data\n");
+        "  --no-seed           start an empty database without demo data\n"
+        "  --idle-timeout <s>  close connections idle this many seconds (BRIVANA_BACKEND_IDLE_TIMEOUT, default 30)\n"
+        "  --max-upload <size> largest body of a signed-in client, e.g. 128M (BRIVANA_BACKEND_MAX_UPLOAD,\n"
+        "                      default 128M); without a session at most 1M\n");
 }

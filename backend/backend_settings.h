@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend_limits.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,10 @@ struct BackendSettings {
     QString dbPath;
     bool seed = true;
     QString seedDir;
+    // A connection without a request in progress is closed after this long.
+    int idleTimeoutMs = BackendLimits::kDefaultIdleTimeoutMs;
+    // The largest body a signed-in client may send; without a session the bound is 1 MiB.
+    qint64 maxUploadBytes = BackendLimits::kDefaultSessionBodyBytes;
     bool showHelp = false;
 
     // defaultDbPath and defaultSeedDir apply when neither an option nor a variable names them.

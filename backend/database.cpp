@@ -2,11 +2,17 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +31,52 @@ QJsonObject objectFromText(const QString &text)
 QVariant nullableText(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+std::string systemError(const QString &what, const QString &path)
+{
+    return (what + QLatin1Char(' ') + path + QStringLiteral(": ")).toStdString() + std::strerror(errno);
+}
+
+// Creates the folder and whatever parents are missing, each of those owner-only.
+void makeOwnerOnlyFolders(const QString &folder)
+{
+    QStringList missing;
+    for (QString at = QDir::cleanPath(folder); !QFileInfo::exists(at); at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (QFileInfo(at).path() == at)
+            break;
+    }
+    for (const QString &dir : std::as_const(missing)) {
+        const QByteArray native = QFile::encodeName(dir);
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            throw DbError(systemError(QStringLiteral("cannot create the folder"), dir));
+        ::chmod(native.constData(), 0700); // whatever the umask took away, nothing more
+    }
+}
+
+// The file, created when missing, readable and writable by its owner only.
+void makeOwnerOnlyFile(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DbError(systemError(QStringLiteral("cannot create the database file"), path));
+    const int changed = ::fchmod(fd, 0600);
+    ::close(fd);
+    if (changed != 0)
+        throw DbError(systemError(QStringLiteral("cannot restrict the database file"), path));
+}
+
+// SQLite gives its -wal and -shm files the mode of the database file; ones left by an
+// older run are tightened too.
+void restrictCompanionFiles(const QString &path)
+{
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QByteArray native = QFile::encodeName(path + QLatin1String(suffix));
+        if (::chmod(native.constData(), 0600) != 0 && errno != ENOENT)
+            throw DbError(systemError(QStringLiteral("cannot restrict"), path + QLatin1String(suffix)));
+    }
 }
 
 } // namespace
@@ -85,8 +137,9 @@ void Database::open(const QString &path)
 {
     close();
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        throw DbError("cannot create the folder of the database file " + info.absolutePath().toStdString());
+    makeOwnerOnlyFolders(info.absolutePath());
+    makeOwnerOnlyFile(info.absoluteFilePath());
+    restrictCompanionFiles(info.absoluteFilePath());
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(info.absoluteFilePath());
@@ -106,6 +159,7 @@ void Database::open(const QString &path)
         run(QStringLiteral("PRAGMA synchronous = FULL"), {});
         run(QStringLiteral("PRAGMA busy_timeout = 5000"), {});
         createSchema();
+        restrictCompanionFiles(m_path);
     } catch (...) {
         close();
         throw;
@@ -331,6 +385,24 @@ bool Database::userHasStore(const QString &userID, const QString &storeID)
                                 "WHERE users.id = ? AND s.value = ? LIMIT 1"),
                  {userID, storeID});
     return q.next();
+}
+
+QList<StoredDocument> Database::userStoresAmong(const QString &userID, const QStringList &storeIDs)
+{
+    if (storeIDs.isEmpty())
+        return {};
+    // The user's few stores are gathered once; the asked list is walked in its order.
+    const QString wanted = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(storeIDs)).toJson(QJsonDocument::Compact));
+    auto q = run(QStringLiteral("WITH mine AS (SELECT s.value AS id FROM users, json_each(users.doc, '$.storeID') AS s "
+                                "WHERE users.id = ?) "
+                                "SELECT st.id, st.store_id, st.entity_id, st.kind, st.doc FROM json_each(?) AS w "
+                                "JOIN stores AS st ON st.id = w.value "
+                                "WHERE w.value IN (SELECT id FROM mine) ORDER BY w.key"),
+                 {userID, wanted});
+    QList<StoredDocument> out;
+    while (q.next())
+        out.append(documentFromRow(q));
+    return out;
 }
 
 QStringList Database::storesOfUser(const QString &userID)

@@ -72,7 +72,9 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens (creating when needed) the file and its tables. Throws DbError.
+    // Opens (creating when needed) the file and its tables. Throws DbError. The file and its
+    // -wal and -shm files are the owner's only (0600), as is a folder created for them (0700):
+    // they hold the users' password hashes and sessions.
     void open(const QString &path);
     void close();
     bool isOpen() const;
@@ -112,6 +114,9 @@ public:
     };
     std::optional<UserLogin> userByPhone(const QString &phoneWithPrefix);
     bool userHasStore(const QString &userID, const QString &storeID);
+    // The stores among storeIDs that the user works in, in the order of storeIDs; one query
+    // however long the list.
+    QList<StoredDocument> userStoresAmong(const QString &userID, const QStringList &storeIDs);
     QStringList storesOfUser(const QString &userID);
 
     // Configuration documents.

@@ -10,7 +10,7 @@ const QString kOrderingScope = QStringLiteral("ordering");
 // The key of a configuration request: a form field or JSON member "key", or ?key= on a GET.
 QString configKey(ApiRequest &request)
 {
-    if (request.http().method() == QHttpServerRequest::Method::Get) {
+    if (request.method() == "GET") {
         const QString key = request.queryValue(QStringLiteral("key")).trimmed();
         if (key.isEmpty())
             throw BadRequest(QStringLiteral("The field \"key\" is required."));

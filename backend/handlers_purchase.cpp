@@ -29,5 +29,5 @@ ApiReply updatePurchaseDraftStatus(ApiRequest &request)
 void registerPurchaseHandlers(BackendServer &server)
 {
     server.addRoute(QStringLiteral("/updatePurchaseDraftStatus/"), Methods::Post, Access::SessionAndStore,
-                    updatePurchaseDraftStatus);
+                    updatePurchaseDraftStatus, RoleRule{QStringLiteral("purchase"), QStringLiteral("close a purchase draft")});
 }

@@ -1,8 +1,11 @@
 // Sign-in, logout, the user's stores and the role control map.
 #include "handlers.h"
+#include "roles.h"
 #include "server.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -23,16 +26,30 @@ QString tenDigits(const QString &phone)
     return digits.size() == 10 ? digits : QString();
 }
 
-QJsonObject storeForReply(Database &db, const StoredDocument &store)
-{
-    QJsonObject record = store.doc;
-    record.insert(QStringLiteral("storeID"), store.id);
-    if (!store.entityID.isEmpty()) {
-        record.insert(QStringLiteral("entityID"), store.entityID);
-        record.insert(QStringLiteral("totalStoresCount"), static_cast<int>(db.listByEntity(Kind::Stores, store.entityID).size()));
+// Store records as the replies carry them; counts each business's stores once.
+class StoreReplies {
+public:
+    explicit StoreReplies(Database &db) : m_db(db) {}
+
+    QJsonObject of(const StoredDocument &store)
+    {
+        QJsonObject record = store.doc;
+        record.insert(QStringLiteral("storeID"), store.id);
+        if (!store.entityID.isEmpty()) {
+            record.insert(QStringLiteral("entityID"), store.entityID);
+            auto count = m_storeCounts.constFind(store.entityID);
+            if (count == m_storeCounts.constEnd())
+                count = m_storeCounts.insert(store.entityID,
+                                             static_cast<int>(m_db.listByEntity(Kind::Stores, store.entityID).size()));
+            record.insert(QStringLiteral("totalStoresCount"), *count);
+        }
+        return record;
     }
-    return record;
-}
+
+private:
+    Database &m_db;
+    QHash<QString, int> m_storeCounts;
+};
 
 // The registered terminal of this machine when its UUID is known to the store, else the
 // store's first terminal with an empty UUID (so the app keeps the UUID it found itself).
@@ -49,26 +66,10 @@ std::pair<QString, QString> terminalFor(Database &db, const QString &storeID, co
     return {};
 }
 
-ApiReply login(ApiRequest &request)
+// The reply of a sign-in whose password matched: a new session on the chosen store.
+ApiReply signedIn(ApiRequest &request, const StoredDocument &user)
 {
-    const QJsonObject body = request.bodyObject();
-    const auto phone = textOf(body.value(QStringLiteral("phoneNumber")));
-    const QJsonValue passwordValue = body.value(QStringLiteral("password"));
-    if (!phone || !passwordValue.isString())
-        throw BadRequest(QStringLiteral("Please send the phone number and the password."));
-    const QString password = passwordValue.toString();
-
     Database &db = request.db();
-    const QString digits = tenDigits(*phone);
-    const auto login = digits.isEmpty() ? std::nullopt : db.userByPhone(QStringLiteral("+91") + digits);
-    if (!login) {
-        PasswordHasher::burnEquivalentWork(password);
-        return ApiReply::error(401, kInvalidLogin);
-    }
-    if (!PasswordHasher::verify(password, login->passwordHash))
-        return ApiReply::error(401, kInvalidLogin);
-
-    const StoredDocument &user = login->user;
     const QStringList stores = db.storesOfUser(user.id);
     // A store switch signs in again with the chosen store in the header.
     const QString wanted = QString::fromUtf8(request.header("storeID")).trimmed();
@@ -100,36 +101,61 @@ ApiReply login(ApiRequest &request)
     return ApiReply::json(reply).withHeader("Set-Cookie", SessionAuth::setCookieHeader(token));
 }
 
+// The password is checked on a worker thread, so other requests go on meanwhile; the
+// database is read before and written after, on its own thread.
+QFuture<ApiReply> login(std::shared_ptr<ApiRequest> request)
+{
+    const QJsonObject body = request->bodyObject();
+    const auto phone = textOf(body.value(QStringLiteral("phoneNumber")));
+    const QJsonValue passwordValue = body.value(QStringLiteral("password"));
+    if (!phone || !passwordValue.isString())
+        throw BadRequest(QStringLiteral("Please send the phone number and the password."));
+    const QString password = passwordValue.toString();
+
+    const QString digits = tenDigits(*phone);
+    auto found = digits.isEmpty() ? std::nullopt : request->db().userByPhone(QStringLiteral("+91") + digits);
+    // An unknown phone number is checked against no hash, which costs as much as a wrong password.
+    const QString encoded = found ? found->passwordHash : QString();
+    return PasswordHasher::verifyAsync(request->workers(), password, encoded)
+        .then(request->context(), [request, found = std::move(found)](bool matches) {
+            if (!found || !matches)
+                return ApiReply::error(401, kInvalidLogin);
+            return signedIn(*request, found->user);
+        });
+}
+
 // Ends whatever session the request names. Idempotent: a session that has already
 // ended still logs out cleanly, so the app can always leave.
 ApiReply logout(ApiRequest &request)
 {
-    const QStringList tokens = SessionAuth::tokensFromHeaders(request.http().headers());
+    const QStringList tokens = SessionAuth::tokensFromHeaders(request.headers());
     for (const QString &token : tokens)
         request.auth().endSession(token);
     return ApiReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Logged out successfully")}})
         .withHeader("Set-Cookie", SessionAuth::clearCookieHeader());
 }
 
-// The requested stores that the signed-in user works in, in the order asked.
+// The requested stores that the signed-in user works in, in the order asked, each once.
 ApiReply getStoreList(ApiRequest &request)
 {
     const QJsonArray wanted = requireArray(request.bodyObject(), QStringLiteral("storeList"));
-    const QString userID = request.requireSession().userID;
-    Database &db = request.db();
-    QJsonArray out;
-    QStringList seen;
+    QStringList storeIDs;
+    QSet<QString> seen;
     for (const QJsonValue &value : wanted) {
         const auto id = textOf(value);
         if (!id)
             throw BadRequest(QStringLiteral("Every entry of \"storeList\" must be a store ID."));
         const QString storeID = id->trimmed();
-        if (storeID.isEmpty() || seen.contains(storeID) || !db.userHasStore(userID, storeID))
+        if (storeID.isEmpty() || seen.contains(storeID))
             continue;
-        seen.append(storeID);
-        if (const auto store = db.get(Kind::Stores, storeID))
-            out.append(storeForReply(db, *store));
+        seen.insert(storeID);
+        storeIDs.append(storeID);
     }
+    Database &db = request.db();
+    StoreReplies replies(db);
+    QJsonArray out;
+    for (const StoredDocument &store : db.userStoresAmong(request.requireSession().userID, storeIDs))
+        out.append(replies.of(store));
     return ApiReply::json(out);
 }
 
@@ -141,12 +167,13 @@ ApiReply getStoreDetails(ApiRequest &request)
     const auto store = db.get(Kind::Stores, storeID);
     if (!store)
         return ApiReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Store Details Not found")}}, 404);
-    QJsonObject reply = storeForReply(db, *store);
+    StoreReplies replies(db);
+    QJsonObject reply = replies.of(*store);
     QJsonArray stores;
     for (const QString &id : db.storesOfUser(request.requireSession().userID)) {
         const auto other = db.get(Kind::Stores, id);
         if (other && other->entityID == store->entityID)
-            stores.append(storeForReply(db, *other));
+            stores.append(replies.of(*other));
     }
     reply.insert(QStringLiteral("stores"), stores);
     if (const auto entity = db.get(Kind::Entities, store->entityID))
@@ -159,26 +186,8 @@ ApiReply getUIComponentsControls(ApiRequest &request)
 {
     Database &db = request.db();
     const StoredDocument &user = request.user();
-    const QJsonValue roleValue = user.doc.value(QStringLiteral("role"));
-    QStringList roles;
-    if (roleValue.isArray()) {
-        for (const QJsonValue &r : roleValue.toArray())
-            if (r.isString())
-                roles.append(r.toString());
-    } else if (roleValue.isString()) {
-        roles.append(roleValue.toString());
-    }
-
-    QJsonObject merged;
-    for (const StoredDocument &role : db.listAll(Kind::UiRoleControls)) {
-        const QJsonObject controls = role.doc.value(QStringLiteral("role_control")).toObject();
-        const bool held = roles.contains(role.id);
-        for (auto it = controls.begin(); it != controls.end(); ++it) {
-            const bool allowed = held && it.value().toInt() == 1;
-            if (allowed || !merged.contains(it.key()))
-                merged.insert(it.key(), allowed ? 1 : 0);
-        }
-    }
+    const QStringList roles = rolesOfUser(user);
+    const QJsonObject merged = roleControlsFor(db, roles);
     return ApiReply::json(QJsonObject{{QStringLiteral("userID"), user.id},
                                       {QStringLiteral("storeID"), request.storeID()},
                                       {QStringLiteral("roles"), QJsonArray::fromStringList(roles)},
@@ -189,7 +198,7 @@ ApiReply getUIComponentsControls(ApiRequest &request)
 
 void registerStartupHandlers(BackendServer &server)
 {
-    server.addRoute(QStringLiteral("/loginUserBrivanaWebVersion/"), Methods::Post, Access::Public, login);
+    server.addAsyncRoute(QStringLiteral("/loginUserBrivanaWebVersion/"), Methods::Post, Access::Public, login);
     server.addRoute(QStringLiteral("/logoutSession/"), Methods::Post, Access::Public, logout);
     server.addRoute(QStringLiteral("/getStoreList/"), Methods::Post, Access::SessionAndStore, getStoreList);
     server.addRoute(QStringLiteral("/getStoreDetails/"), Methods::Get, Access::SessionAndStore, getStoreDetails);

@@ -101,7 +101,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    BackendServer server(db);
+    ServerOptions options;
+    options.idleTimeoutMs = settings->idleTimeoutMs;
+    options.sessionBodyBytes = settings->maxUploadBytes;
+    BackendServer server(db, options);
     registerAllHandlers(server);
     const quint16 port = server.listen(address, settings->port);
     if (port == 0) {

@@ -1,6 +1,10 @@
 #include "server.h"
 
-#include <QHttpServerResponder>
+#include "roles.h"
+
+#include <QException>
+#include <QFutureWatcher>
+#include <QThread>
 #include <QUrlQuery>
 #include <cstdio>
 
@@ -10,29 +14,6 @@ bool verbose()
 {
     static const bool on = qEnvironmentVariableIsSet("BRIVANA_BACKEND_VERBOSE");
     return on;
-}
-
-QHttpServerResponse toResponse(const ApiReply &reply)
-{
-    QHttpServerResponse response(reply.contentType, reply.body,
-                                 static_cast<QHttpServerResponse::StatusCode>(reply.status));
-    for (const auto &header : reply.headers)
-        response.addHeader(header.first, header.second);
-    return response;
-}
-
-const char *methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OTHER";
-    }
 }
 
 // application/x-www-form-urlencoded: "+" is a space, a literal plus arrives as %2B.
@@ -88,9 +69,12 @@ ApiReply ApiReply::json(const QJsonValue &value, int status)
     return reply;
 }
 
-ApiReply ApiReply::error(int status, const QString &message)
+ApiReply ApiReply::error(int status, const QString &message, const QString &errorCode)
 {
-    return json(QJsonObject{{QStringLiteral("error"), message}}, status);
+    QJsonObject body{{QStringLiteral("error"), message}};
+    if (!errorCode.isEmpty())
+        body.insert(QStringLiteral("errorCode"), errorCode);
+    return json(body, status);
 }
 
 ApiReply ApiReply::forbidden(const QString &message)
@@ -106,9 +90,9 @@ ApiReply &ApiReply::withHeader(const QByteArray &name, const QByteArray &value)
     return *this;
 }
 
-ApiRequest::ApiRequest(const QHttpServerRequest &http, BackendServer &server) : m_http(http), m_server(server)
+ApiRequest::ApiRequest(HttpRequest http, BackendServer &server) : m_http(std::move(http)), m_server(server)
 {
-    const QStringList tokens = SessionAuth::tokensFromHeaders(http.headers());
+    const QStringList tokens = SessionAuth::tokensFromHeaders(m_http.headers);
     if (!tokens.isEmpty())
         m_token = tokens.first();
 }
@@ -123,23 +107,29 @@ SessionAuth &ApiRequest::auth() const
     return m_server.auth();
 }
 
+QThreadPool *ApiRequest::workers() const
+{
+    return m_server.workers();
+}
+
+QObject *ApiRequest::context() const
+{
+    return &m_server;
+}
+
 QByteArray ApiRequest::header(const QByteArray &name) const
 {
-    const auto headers = m_http.headers();
-    for (const auto &h : headers)
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-            return h.second;
-    return {};
+    return m_http.header(name);
 }
 
 QString ApiRequest::queryValue(const QString &name) const
 {
-    return m_http.query().queryItemValue(name, QUrl::FullyDecoded);
+    return QUrlQuery(m_http.url).queryItemValue(name, QUrl::FullyDecoded);
 }
 
 QString ApiRequest::path() const
 {
-    return m_http.url().path();
+    return m_http.url.path();
 }
 
 bool ApiRequest::isFormBody() const
@@ -151,7 +141,7 @@ QJsonValue ApiRequest::bodyJson() const
 {
     if (m_bodyJson)
         return *m_bodyJson;
-    const QByteArray body = m_http.body();
+    const QByteArray &body = m_http.body;
     const QByteArray trimmed = body.trimmed();
     // JSON text is recognised even under a form content type.
     const bool looksLikeJson = trimmed.startsWith('{') || trimmed.startsWith('[');
@@ -181,7 +171,7 @@ const SessionRecord &ApiRequest::requireSession()
 {
     if (m_session)
         return *m_session;
-    const QStringList tokens = SessionAuth::tokensFromHeaders(m_http.headers());
+    const QStringList tokens = SessionAuth::tokensFromHeaders(m_http.headers);
     for (const QString &token : tokens) {
         if (auto record = auth().resolve(token)) {
             if (!db().get(Kind::Users, record->userID))
@@ -208,6 +198,13 @@ const QString &ApiRequest::requireStore()
     return m_storeID;
 }
 
+void ApiRequest::requireRole(const RoleRule &rule)
+{
+    const QJsonObject controls = roleControlsFor(db(), rolesOfUser(user()));
+    if (controls.value(rule.key).toInt() != 1)
+        throw RoleRefused(rule.action);
+}
+
 const StoredDocument &ApiRequest::user()
 {
     if (m_user)
@@ -220,21 +217,50 @@ const StoredDocument &ApiRequest::user()
     return *m_user;
 }
 
-BackendServer::BackendServer(Database &db) : m_db(db), m_auth(db), m_http(std::make_unique<QHttpServer>())
+BackendServer::BackendServer(Database &db, const ServerOptions &options)
+    : m_db(db), m_auth(db), m_options(options)
 {
-    m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        toResponse(handle(request)).write(std::move(responder));
-    });
+    // Password checks are the only heavy work; a few threads keep them from queueing
+    // behind each other without starving the rest of the machine.
+    m_workers.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    HttpLimits limits;
+    limits.idleTimeoutMs = options.idleTimeoutMs;
+    limits.maxConnections = options.maxConnections;
+    m_http = std::make_unique<HttpServer>(*this, limits);
 }
 
-BackendServer::~BackendServer() = default;
+BackendServer::~BackendServer()
+{
+    // No continuation may reach a server that is gone: connections first, then the work in flight.
+    m_http.reset();
+    m_workers.clear();
+    m_workers.waitForDone();
+}
 
-void BackendServer::addRoute(const QString &path, Methods methods, Access access, Handler handler)
+void BackendServer::insertRoute(const QString &path, Route route)
 {
     Q_ASSERT(path.startsWith(QLatin1Char('/')));
     Q_ASSERT(!m_routes.contains(path));
-    m_routes.insert(path, Route{methods, access, std::move(handler)});
-    m_http->route(path, [this](const QHttpServerRequest &request) { return toResponse(handle(request)); });
+    Q_ASSERT(!route.role || route.access == Access::SessionAndStore);
+    m_routes.insert(path, std::move(route));
+}
+
+void BackendServer::addRoute(const QString &path, Methods methods, Access access, Handler handler,
+                             std::optional<RoleRule> role)
+{
+    insertRoute(path, Route{methods, access, std::move(handler), {}, std::move(role)});
+}
+
+void BackendServer::addAsyncRoute(const QString &path, Methods methods, Access access, AsyncHandler handler,
+                                  std::optional<RoleRule> role)
+{
+    insertRoute(path, Route{methods, access, {}, std::move(handler), std::move(role)});
+}
+
+std::optional<RoleRule> BackendServer::roleOf(const QString &path) const
+{
+    const auto it = m_routes.constFind(path);
+    return it == m_routes.constEnd() ? std::nullopt : it->role;
 }
 
 quint16 BackendServer::listen(const QHostAddress &address, quint16 port)
@@ -242,46 +268,108 @@ quint16 BackendServer::listen(const QHostAddress &address, quint16 port)
     return m_http->listen(address, port);
 }
 
-ApiReply BackendServer::handle(const QHttpServerRequest &request)
+// Signed-in clients upload large documents; anyone else gets the small public bound. Decided
+// before a byte of the body is read.
+qint64 BackendServer::bodyLimit(const HttpRequest &head)
 {
-    const QString path = request.url().path();
-    const auto it = m_routes.constFind(path);
-    ApiReply reply = it == m_routes.constEnd() ? ApiReply::error(404, QStringLiteral("Request not found"))
-                                               : dispatch(*it, request);
-    if (verbose())
-        std::fprintf(stderr, "%s %s -> %d\n", methodName(request.method()), qPrintable(path), reply.status);
-    return reply;
+    const auto it = m_routes.constFind(head.url.path());
+    if (it == m_routes.constEnd() || it->access == Access::Public)
+        return BackendLimits::kPublicBodyBytes;
+    const QStringList tokens = SessionAuth::tokensFromHeaders(head.headers);
+    for (const QString &token : tokens)
+        if (m_auth.resolve(token))
+            return std::max(m_options.sessionBodyBytes, BackendLimits::kPublicBodyBytes);
+    return BackendLimits::kPublicBodyBytes;
 }
 
-ApiReply BackendServer::dispatch(const Route &route, const QHttpServerRequest &request)
+void BackendServer::serve(HttpRequest http, std::function<void(HttpReply)> respond)
 {
-    const auto method = request.method();
-    const bool allowed = (method == QHttpServerRequest::Method::Get && (int(route.methods) & int(Methods::Get))) ||
-                         (method == QHttpServerRequest::Method::Post && (int(route.methods) & int(Methods::Post)));
+    const QString path = http.url.path();
+    auto finish = [respond = std::move(respond), path, method = http.method](const ApiReply &reply) {
+        if (verbose())
+            std::fprintf(stderr, "%s %s -> %d\n", method.constData(), qPrintable(path), reply.status);
+        respond(reply);
+    };
+    const auto it = m_routes.constFind(path);
+    if (it == m_routes.constEnd()) {
+        finish(ApiReply::error(404, QStringLiteral("Request not found")));
+        return;
+    }
+    const Route &route = *it;
+    const bool allowed = (http.method == "GET" && (int(route.methods) & int(Methods::Get))) ||
+                         (http.method == "POST" && (int(route.methods) & int(Methods::Post)));
     if (!allowed) {
         QByteArray allow = route.methods == Methods::Get ? "GET" : route.methods == Methods::Post ? "POST" : "GET, POST";
-        return ApiReply::error(405, QStringLiteral("Method not allowed")).withHeader("Allow", allow);
+        finish(ApiReply::error(405, QStringLiteral("Method not allowed")).withHeader("Allow", allow));
+        return;
     }
-    try {
-        ApiRequest apiRequest(request, *this);
+
+    auto request = std::make_shared<ApiRequest>(std::move(http), *this);
+    std::optional<QFuture<ApiReply>> pending;
+    const ApiReply reply = guarded(path, [&] {
         if (route.access == Access::Session)
-            apiRequest.requireSession();
+            request->requireSession();
         else if (route.access == Access::SessionAndStore)
-            apiRequest.requireStore();
-        return route.handler(apiRequest);
+            request->requireStore();
+        if (route.role)
+            request->requireRole(*route.role);
+        if (route.handler)
+            return route.handler(*request);
+        pending = route.asyncHandler(request);
+        return ApiReply();
+    });
+    if (!pending) {
+        finish(reply);
+        return;
+    }
+    auto *watcher = new QFutureWatcher<ApiReply>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, finish, path] {
+        watcher->deleteLater();
+        QFuture<ApiReply> future = watcher->future();
+        finish(guarded(path, [&] {
+            future.waitForFinished(); // rethrows what the work or its continuation threw
+            if (future.resultCount() == 0)
+                throw std::runtime_error("the reply was abandoned");
+            return future.result();
+        }));
+    });
+    watcher->setFuture(*pending);
+}
+
+namespace {
+
+ApiReply replyForException(const std::exception_ptr &error, const QString &path)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const QUnhandledException &e) {
+        // What work on another thread threw, as QtConcurrent hands it on.
+        if (e.exception())
+            return replyForException(e.exception(), path);
+        std::fprintf(stderr, "unknown error on %s\n", qPrintable(path));
     } catch (const Forbidden &e) {
         return ApiReply::forbidden(e.message());
     } catch (const ApiError &e) {
-        return ApiReply::error(e.status(), e.message());
+        return ApiReply::error(e.status(), e.message(), e.errorCode());
     } catch (const DbError &e) {
-        std::fprintf(stderr, "storage error on %s: %s\n", qPrintable(request.url().path()), e.what());
-        return ApiReply::error(500, QStringLiteral("The server could not complete the request."));
+        std::fprintf(stderr, "storage error on %s: %s\n", qPrintable(path), e.what());
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "error on %s: %s\n", qPrintable(request.url().path()), e.what());
-        return ApiReply::error(500, QStringLiteral("The server could not complete the request."));
+        std::fprintf(stderr, "error on %s: %s\n", qPrintable(path), e.what());
     } catch (...) {
-        std::fprintf(stderr, "unknown error on %s\n", qPrintable(request.url().path()));
-        return ApiReply::error(500, QStringLiteral("The server could not complete the request."));
+        std::fprintf(stderr, "unknown error on %s\n", qPrintable(path));
+    }
+    return ApiReply::error(500, QStringLiteral("The server could not complete the request."));
+}
+
+} // namespace
+
+// The one place that turns what a handler throws into a status.
+ApiReply BackendServer::guarded(const QString &path, const std::function<ApiReply()> &run)
+{
+    try {
+        return run();
+    } catch (...) {
+        return replyForException(std::current_exception(), path);
     }
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "auth.h"
+#include "backend_limits.h"
 #include "database.h"
+#include "http_server.h"
 
+#include <QFuture>
 #include <QHostAddress>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
+#include <QObject>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,13 +22,18 @@
 // A failure that the client caused or may see: answered with its status and a JSON body.
 class ApiError : public std::runtime_error {
 public:
-    ApiError(int status, const QString &message) : std::runtime_error(message.toStdString()), m_status(status), m_message(message) {}
+    ApiError(int status, const QString &message, const QString &errorCode = {})
+        : std::runtime_error(message.toStdString()), m_status(status), m_message(message), m_errorCode(errorCode)
+    {
+    }
     int status() const { return m_status; }
     QString message() const { return m_message; }
+    QString errorCode() const { return m_errorCode; }
 
 private:
     int m_status;
     QString m_message;
+    QString m_errorCode;
 };
 
 class BadRequest : public ApiError {
@@ -45,17 +52,31 @@ public:
     explicit Forbidden(const QString &message) : ApiError(403, message) {}
 };
 
-// What a handler answers.
-struct ApiReply {
-    int status = 200;
-    QByteArray body;
-    QByteArray contentType = "application/json";
-    QList<QPair<QByteArray, QByteArray>> headers;
+// The user's role map sets the key a route names to 0. Answered 400 with "errorCode":
+// "BR_ROLE", which the app shows as a warning; 403 or BR403 would sign the user out.
+class RoleRefused : public ApiError {
+public:
+    explicit RoleRefused(const QString &action)
+        : ApiError(400, QStringLiteral("Your role does not allow you to %1. Please ask the store owner for access.").arg(action),
+                   QStringLiteral("BR_ROLE"))
+    {
+    }
+};
 
+// A write tied to a control key of the role map ("purchase", "purchase_edit", ...); action
+// names it in the refusal ("close a purchase draft").
+struct RoleRule {
+    QString key;
+    QString action;
+};
+
+// What a handler answers.
+struct ApiReply : HttpReply {
     static ApiReply json(const QJsonObject &object, int status = 200);
     static ApiReply json(const QJsonArray &array, int status = 200);
     static ApiReply json(const QJsonValue &value, int status = 200);
-    static ApiReply error(int status, const QString &message);      // {"error": message}
+    // {"error": message}, with "errorCode" when one is given.
+    static ApiReply error(int status, const QString &message, const QString &errorCode = {});
     static ApiReply forbidden(const QString &message);              // BR403 body
     ApiReply &withHeader(const QByteArray &name, const QByteArray &value);
 };
@@ -74,12 +95,18 @@ class BackendServer;
 // (application/x-www-form-urlencoded) or as JSON text (any other content type).
 class ApiRequest {
 public:
-    ApiRequest(const QHttpServerRequest &http, BackendServer &server);
+    ApiRequest(HttpRequest http, BackendServer &server);
 
-    const QHttpServerRequest &http() const { return m_http; }
+    const HttpRequest &http() const { return m_http; }
     Database &db() const;
     SessionAuth &auth() const;
+    // Work that touches no database (password hashing) runs on these threads; its
+    // continuation comes back to context(), the database's thread.
+    QThreadPool *workers() const;
+    QObject *context() const;
 
+    QByteArray method() const { return m_http.method; } // "GET", "POST", ...
+    const HttpHeaders &headers() const { return m_http.headers; }
     QByteArray header(const QByteArray &name) const; // first value, name without regard to case
     QString queryValue(const QString &name) const;
     QString path() const;
@@ -94,6 +121,8 @@ public:
     // Session checks; a handler with Access::Public may call them for parts that need a session.
     const SessionRecord &requireSession();
     const QString &requireStore(); // also requires the session
+    // Throws RoleRefused unless one of the user's roles sets rule.key to 1.
+    void requireRole(const RoleRule &rule);
     const std::optional<SessionRecord> &session() const { return m_session; }
     QString storeID() const { return m_storeID; }
     QString sessionToken() const { return m_token; } // the first token offered, valid or not
@@ -102,7 +131,7 @@ public:
     const StoredDocument &user();
 
 private:
-    const QHttpServerRequest &m_http;
+    HttpRequest m_http;
     BackendServer &m_server;
     std::optional<SessionRecord> m_session;
     std::optional<StoredDocument> m_user;
@@ -112,39 +141,60 @@ private:
 };
 
 using Handler = std::function<ApiReply(ApiRequest &)>;
+// A handler whose reply comes later, from a continuation on the database's thread.
+using AsyncHandler = std::function<QFuture<ApiReply>(std::shared_ptr<ApiRequest>)>;
+
+struct ServerOptions {
+    qint64 sessionBodyBytes = BackendLimits::kDefaultSessionBodyBytes;
+    int idleTimeoutMs = BackendLimits::kDefaultIdleTimeoutMs;
+    int maxConnections = 0; // 0: from the open-file limit
+};
 
 // Loopback HTTP server of the stand-in REST service. Paths are registered by
-// name, trailing "/" included; anything else is answered 404.
-class BackendServer {
+// name, trailing "/" included; anything else is answered 404. The database is
+// used from the thread that created the server only.
+class BackendServer : public QObject, public HttpService {
 public:
-    explicit BackendServer(Database &db);
-    ~BackendServer();
+    explicit BackendServer(Database &db, const ServerOptions &options = ServerOptions());
+    ~BackendServer() override;
 
-    void addRoute(const QString &path, Methods methods, Access access, Handler handler);
+    // A route with a role rule is refused to users whose role map sets its key to 0; such
+    // a route needs Access::SessionAndStore.
+    void addRoute(const QString &path, Methods methods, Access access, Handler handler,
+                  std::optional<RoleRule> role = std::nullopt);
+    void addAsyncRoute(const QString &path, Methods methods, Access access, AsyncHandler handler,
+                       std::optional<RoleRule> role = std::nullopt);
     bool hasRoute(const QString &path) const { return m_routes.contains(path); }
     QStringList routes() const { return m_routes.keys(); }
+    std::optional<RoleRule> roleOf(const QString &path) const;
 
     // Returns the port listened on, 0 on failure. port 0 picks a free one.
     quint16 listen(const QHostAddress &address, quint16 port);
 
     Database &db() { return m_db; }
     SessionAuth &auth() { return m_auth; }
+    QThreadPool *workers() { return &m_workers; }
 
-    // Runs one request through the checks and its handler (also used by tests).
-    ApiReply handle(const QHttpServerRequest &request);
+    qint64 bodyLimit(const HttpRequest &head) override;
+    void serve(HttpRequest request, std::function<void(HttpReply)> respond) override;
 
 private:
     struct Route {
         Methods methods;
         Access access;
         Handler handler;
+        AsyncHandler asyncHandler;
+        std::optional<RoleRule> role;
     };
-    ApiReply dispatch(const Route &route, const QHttpServerRequest &request);
+    void insertRoute(const QString &path, Route route);
+    static ApiReply guarded(const QString &path, const std::function<ApiReply()> &run);
 
     Database &m_db;
     SessionAuth m_auth;
-    std::unique_ptr<QHttpServer> m_http;
+    ServerOptions m_options;
     QMap<QString, Route> m_routes;
+    QThreadPool m_workers;
+    std::unique_ptr<HttpServer> m_http;
 };
 
 // Reading request fields. Each throws BadRequest with a clear text.

@@ -261,6 +261,49 @@ private slots:
         for (const QString &key : refused)
             QVERIFY2(controls.value(key).toInt() == 0, qPrintable(key));
     }
+
+    void roleRefusalKeepsTheUserSignedIn()
+    {
+        // The cashier's role map says "purchase": 0.
+        const Headers cashier = m_client->sessionHeaders(kCashierPhone, kDemoStore);
+        const HttpResult refused =
+            m_client->postJson("updatePurchaseDraftStatus/", {{"draftID", "DRF-0001"}, {"invoiceNo", "R-1"}}, cashier);
+        // Not 403 and not BR403: the app signs the user out on those.
+        QCOMPARE(refused.status, 400);
+        QVERIFY2(refused.isJsonObject(), refused.body.constData());
+        QCOMPARE(refused.object().value("errorCode").toString(), QStringLiteral("BR_ROLE"));
+        QVERIFY2(refused.object().value("error").toString().contains("close a purchase draft"), refused.body.constData());
+        QVERIFY(refused.header("set-cookie").isEmpty());
+
+        // Still signed in, and reads shared by the modules stay open to the cashier.
+        QCOMPARE(m_client->get("getStoreDetails/", cashier).status, 200);
+        QCOMPARE(m_client->get("getUIComponentsControls/", cashier).status, 200);
+        QCOMPARE(m_client->postJson("getStoreList/", {{"storeList", QJsonArray{kDemoStore}}}, cashier).status, 200);
+        QCOMPARE(m_client->postForm("getBrivanaConfig/", {{"key", "mailDetails"}}, cashier).status, 200);
+
+        // The draft was left alone: the owner can still close it.
+        const HttpResult owner = m_client->postJson("updatePurchaseDraftStatus/", {{"draftID", "DRF-0001"}},
+                                                    m_client->sessionHeaders(kDemoPhone, kDemoStore));
+        QCOMPARE(owner.status, 200);
+        QCOMPARE(owner.object().value("status").toString(), QStringLiteral("closed"));
+    }
+
+    void rolesWithPurchaseMayCloseDrafts_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("draftID");
+        QTest::newRow("purchase executive") << QStringLiteral("9876543212") << "DRF-0003";
+        QTest::newRow("store manager") << QStringLiteral("9876543213") << "DRF-0004";
+    }
+    void rolesWithPurchaseMayCloseDrafts()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, draftID);
+        const HttpResult r = m_client->postJson("updatePurchaseDraftStatus/", {{"draftID", draftID}},
+                                                m_client->sessionHeaders(phone, kDemoStore));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.object().value("draftID").toString(), draftID);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBackendAccess)

@@ -113,6 +113,26 @@ private slots:
         QCOMPARE(client.postJson("updatePurchaseDraftStatus/", {{"draftID", "DRF-0004"}}, h).status, 200);
     }
 
+    void programKeepsItsFilesOwnerOnly()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("fresh/data");
+        const QString db = folder + "/private.sqlite3";
+        Program p;
+        QVERIFY2(startProgram(p, {"--port", "0", "--db", db, "--seed-dir", BRIVANA_SEED_DIR}), p.output.constData());
+        BackendTestClient client(QStringLiteral("http://127.0.0.1:%1/").arg(p.port));
+        QCOMPARE(client.signIn(kDemoPhone, kDemoPassword).status, 200);
+        const auto mode = [](const QString &path) { return QFileInfo(path).permissions(); };
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        const QFile::Permissions ownerFolder = owner | QFile::ExeOwner | QFile::ExeUser;
+        QCOMPARE(mode(dir.filePath("fresh")), ownerFolder);
+        QCOMPARE(mode(folder), ownerFolder);
+        for (const QString &file : {db, db + "-wal", db + "-shm"})
+            QCOMPARE(mode(file), owner);
+        p.process.terminate();
+        QVERIFY(p.process.waitForFinished(10000));
+    }
+
     void emptyDatabaseWithoutDemoData()
     {
         BackendProcess backend;

@@ -170,6 +170,34 @@ private slots:
         QVERIFY(empty.json().array().isEmpty());
     }
 
+    void storeListFromAHugeList()
+    {
+        // The user's stores hidden among many others, with repeats, padding and numbers.
+        QJsonArray wanted;
+        for (int i = 0; i < 100000; ++i) {
+            if (i == 10)
+                wanted.append(kOtherStore);
+            else if (i == 40000)
+                wanted.append(QStringLiteral("  ") + kDemoSecondStore + QStringLiteral(" "));
+            else if (i == 60000 || i == 99999)
+                wanted.append(kDemoStore);
+            else if (i == 70000)
+                wanted.append(kDemoSecondStore);
+            else if (i % 1000 == 7)
+                wanted.append(i);
+            else
+                wanted.append(QStringLiteral("STR-%1").arg(900000 + i));
+        }
+        const HttpResult r = m_client->postJson("getStoreList/", {{"storeList", wanted}}, m_session);
+        QCOMPARE(r.status, 200);
+        QStringList ids;
+        for (const QJsonValue &store : r.json().array())
+            ids << store.toObject().value("storeID").toString();
+        QCOMPARE(ids, (QStringList{kDemoSecondStore, kDemoStore}));
+        QCOMPARE(r.json().array().at(1).toObject().value("storeName").toString(), QStringLiteral("Trivana Demo Pharmacy"));
+        QCOMPARE(r.json().array().at(0).toObject().value("totalStoresCount").toInt(), 2);
+    }
+
     void storeDetailsShape()
     {
         const HttpResult r = m_client->get("getStoreDetails/", m_session);

@@ -8,8 +8,53 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+namespace {
+
+// The permission bits of a file or folder, -1 when it is missing.
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+// Sets the process umask for a scope, so files get the widest mode a careless open would give.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+} // namespace
+
 class TestBackendUnits : public QObject {
     Q_OBJECT
+
+private:
+    // Parses the row's "args" and "env" ("NAME=value") over fixed defaults and checks its "ok"
+    // (a refusal must say why). The settings when the row expects them.
+    static std::optional<BackendSettings> parsedRow()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
+        QFETCH(bool, ok);
+        QProcessEnvironment environment;
+        for (const QString &e : env)
+            environment.insert(e.section('=', 0, 0), e.section('=', 1));
+        QString error;
+        auto s = BackendSettings::parse(QStringList{"brivana_backend_server"} + args, environment, "/data/default.db",
+                                        "/seed/default", &error);
+        [&] { QCOMPARE(s.has_value(), ok); }();
+        if (!ok)
+            [&] { QVERIFY2(!error.isEmpty(), "a refusal must say why"); }();
+        return ok ? s : std::nullopt;
+    }
 
 private slots:
     void passwordHashRoundTrip()
@@ -147,20 +192,9 @@ private slots:
     }
     void settings()
     {
-        QFETCH(QStringList, args);
-        QFETCH(QStringList, env);
-        QFETCH(bool, ok);
-        QProcessEnvironment environment;
-        for (const QString &e : env)
-            environment.insert(e.section('=', 0, 0), e.section('=', 1));
-        QString error;
-        const auto s = BackendSettings::parse(QStringList{"brivana_backend_server"} + args, environment,
-                                              "/data/default.db", "/seed/default", &error);
-        QCOMPARE(s.has_value(), ok);
-        if (!ok) {
-            QVERIFY(!error.isEmpty());
+        const auto s = parsedRow();
+        if (!s)
             return;
-        }
         QFETCH(QString, host);
         QFETCH(int, port);
         QFETCH(QString, db);
@@ -171,6 +205,112 @@ private slots:
         QCOMPARE(s->dbPath, db);
         QCOMPARE(s->seed, seed);
         QCOMPARE(s->seedDir, seedDir);
+    }
+
+    void limitSettings_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<qint64>("maxUpload");
+        const qint64 MiB = 1024 * 1024;
+        QTest::newRow("defaults") << QStringList{} << QStringList{} << true << 30000 << 128 * MiB;
+        QTest::newRow("options") << QStringList{"--idle-timeout", "0.5", "--max-upload=256M"} << QStringList{} << true
+                                 << 500 << 256 * MiB;
+        QTest::newRow("environment") << QStringList{}
+                                     << QStringList{"BRIVANA_BACKEND_IDLE_TIMEOUT=5", "BRIVANA_BACKEND_MAX_UPLOAD=2097152"}
+                                     << true << 5000 << 2 * MiB;
+        QTest::newRow("options over environment")
+            << QStringList{"--idle-timeout=2", "--max-upload", "1g"}
+            << QStringList{"BRIVANA_BACKEND_IDLE_TIMEOUT=5", "BRIVANA_BACKEND_MAX_UPLOAD=2M"} << true << 2000 << 1024 * MiB;
+        QTest::newRow("in K") << QStringList{"--max-upload", "2048K"} << QStringList{} << true << 30000 << 2 * MiB;
+        QTest::newRow("idle zero") << QStringList{"--idle-timeout", "0"} << QStringList{} << false << 0 << qint64(0);
+        QTest::newRow("idle negative") << QStringList{"--idle-timeout", "-3"} << QStringList{} << false << 0 << qint64(0);
+        QTest::newRow("idle not a number") << QStringList{} << QStringList{"BRIVANA_BACKEND_IDLE_TIMEOUT=soon"} << false << 0
+                                           << qint64(0);
+        QTest::newRow("idle over a day") << QStringList{"--idle-timeout", "90000"} << QStringList{} << false << 0 << qint64(0);
+        QTest::newRow("upload below the public bound") << QStringList{"--max-upload", "512K"} << QStringList{} << false << 0
+                                                       << qint64(0);
+        QTest::newRow("upload over 2G") << QStringList{"--max-upload", "3G"} << QStringList{} << false << 0 << qint64(0);
+        QTest::newRow("upload with a strange unit") << QStringList{} << QStringList{"BRIVANA_BACKEND_MAX_UPLOAD=12X"} << false
+                                                    << 0 << qint64(0);
+        QTest::newRow("upload without a value") << QStringList{"--max-upload"} << QStringList{} << false << 0 << qint64(0);
+    }
+    void limitSettings()
+    {
+        const auto s = parsedRow();
+        if (!s)
+            return;
+        QFETCH(int, idleMs);
+        QFETCH(qint64, maxUpload);
+        QCOMPARE(s->idleTimeoutMs, idleMs);
+        QCOMPARE(s->maxUploadBytes, maxUpload);
+    }
+
+    void databaseFilesAreOwnerOnly()
+    {
+        ScopedUmask wide(022);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("data/backend");
+        const QString path = folder + "/owner.sqlite3";
+        Database db;
+        db.open(path);
+        db.put(Kind::Drafts, {"D1", "S1", {}, "purchase", QJsonObject{{"draftID", "D1"}}});
+        SessionAuth(db).createSession(QStringLiteral("U1"));
+        QCOMPARE(modeOf(dir.filePath("data")), 0700);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(modeOf(path + "-wal"), 0600);
+        QCOMPARE(modeOf(path + "-shm"), 0600);
+    }
+
+    void existingDatabaseFilesAreTightened()
+    {
+        ScopedUmask wide(022);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old.sqlite3");
+        {
+            Database db;
+            db.open(path);
+            db.put(Kind::Drafts, {"D1", "S1", {}, "purchase", QJsonObject{}});
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(modeOf(path), 0644);
+        const QString folder = dir.path();
+        const int folderMode = modeOf(folder);
+        Database db;
+        db.open(path);
+        QCOMPARE(modeOf(path), 0600);
+        QVERIFY(db.get(Kind::Drafts, "D1"));
+        // A folder the server did not create is left as it was.
+        QCOMPARE(modeOf(folder), folderMode);
+    }
+
+    void storesAmongAListInItsOrder()
+    {
+        QTemporaryDir dir;
+        Database db;
+        db.open(dir.filePath("stores.sqlite3"));
+        SeedLoader::load(db, QStringLiteral(BRIVANA_SEED_DIR));
+        QStringList wanted;
+        for (int i = 0; i < 200000; ++i)
+            wanted << QStringLiteral("STR-X%1").arg(i);
+        wanted.insert(5, "STR-0002");
+        wanted.insert(150000, "STR-0101"); // another business's store
+        wanted.append("STR-0001");
+        QStringList ids;
+        for (const StoredDocument &store : db.userStoresAmong("USR-0001", wanted))
+            ids << store.id;
+        QCOMPARE(ids, (QStringList{"STR-0002", "STR-0001"}));
+        std::reverse(wanted.begin(), wanted.end());
+        ids.clear();
+        for (const StoredDocument &store : db.userStoresAmong("USR-0001", wanted))
+            ids << store.id;
+        QCOMPARE(ids, (QStringList{"STR-0001", "STR-0002"}));
+        QVERIFY(db.userStoresAmong("USR-0001", {}).isEmpty());
+        QVERIFY(db.userStoresAmong("NO-SUCH-USER", wanted).isEmpty());
+        QCOMPARE(db.userStoresAmong("USR-0002", {"STR-0002", "STR-0001"}).size(), 1); // the cashier: first store only
     }
 
     void documentsPersistAcrossReopen()

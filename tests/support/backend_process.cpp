@@ -10,7 +10,7 @@ BackendProcess::~BackendProcess()
     stop();
 }
 
-bool BackendProcess::start(const QString &dbPath, bool seed)
+bool BackendProcess::start(const QString &dbPath, bool seed, const QStringList &extraArgs)
 {
     stop();
     m_dbPath = dbPath.isEmpty() ? m_dir->filePath(QStringLiteral("backend.sqlite3")) : dbPath;
@@ -21,6 +21,7 @@ bool BackendProcess::start(const QString &dbPath, bool seed)
                      QStringLiteral(BRIVANA_SEED_DIR)};
     if (!seed)
         args << QStringLiteral("--no-seed");
+    args << extraArgs;
     m_process->start(QStringLiteral(BRIVANA_BACKEND_PATH), args);
     if (!m_process->waitForStarted(10000))
         return false;

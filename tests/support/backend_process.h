@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -11,8 +12,9 @@ public:
     BackendProcess();
     ~BackendProcess();
 
-    // dbPath empty: a fresh file in a scratch folder. Returns false on failure.
-    bool start(const QString &dbPath = {}, bool seed = true);
+    // dbPath empty: a fresh file in a scratch folder. extraArgs go to the program as they are
+    // (e.g. "--idle-timeout", "0.5"). Returns false on failure.
+    bool start(const QString &dbPath = {}, bool seed = true, const QStringList &extraArgs = {});
     void stop();
 
     quint16 port() const { return m_port; }
