@@ -118,8 +118,8 @@ QCoro::Task<void> MyApp::runCloseFlow()
         co_return;
     }
     const std::optional<bool> result = co_await _showCloseConfirmationDialog();
-    if (!self)
-        co_return;
+    if (!self || m_closing)
+        co_return; // closed meanwhile without confirmation
     Logger::writeLog(QStringLiteral("Dialog result: ")
                      + (result ? (*result ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null")));
     if (!result || !*result) {
@@ -129,6 +129,30 @@ QCoro::Task<void> MyApp::runCloseFlow()
         co_return;
     }
     m_closing = true;
+    _showClosingLoadingOverlay();
+    co_await _performCleanupAndClose();
+    if (self) {
+        m_flowRunning = false;
+        Q_EMIT closeFlowFinished();
+    }
+}
+
+void MyApp::closeWithoutConfirmation()
+{
+    if (m_closing)
+        return;
+    fireAndForget(_closeWithoutConfirmation(), QStringLiteral("close without confirmation"));
+}
+
+QCoro::Task<void> MyApp::_closeWithoutConfirmation()
+{
+    QPointer<MyApp> self(this);
+    Logger::writeLog(QStringLiteral("Close requested without confirmation, closing app..."));
+    m_closing = true;
+    m_flowRunning = true;
+    // An open confirmation is moot now; its flow sees m_closing and steps aside.
+    if (m_confirm)
+        m_confirm->done(0);
     _showClosingLoadingOverlay();
     co_await _performCleanupAndClose();
     if (self) {
