@@ -16,13 +16,14 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Brivana"));
     QApplication::setApplicationVersion(QStringLiteral(BRIVANA_APP_VERSION));
     registerQtPlatformServices();
+    // Caught from before the window is up; handled once the event loop runs.
+    TerminationSignals termination;
     MyApp *root = brivanaAppMain();
     if (!root)
         return 0; // another instance runs; nothing was shown
 
     // Ctrl+C or a termination request closes the app as its close button
     // does, without asking; a second one while closing ends at once.
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, root, [root](int number) {
         if (!root->isClosing()) {
             Logger::writeLog(QStringLiteral("Signal %1 received, closing app...").arg(number));
