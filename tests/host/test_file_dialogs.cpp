@@ -87,21 +87,24 @@ private Q_SLOTS:
         PlatformServices::clear();
     }
 
-    void qtDialogAcceptedGivesPath_data()
+    void qtDialogAnswers_data()
     {
         QTest::addColumn<Kind>("kind");
-        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("chosen"); // empty: the user presses Esc
         const QString existing = m_dir.filePath(QStringLiteral("stock.csv"));
         QFile f(existing);
         f.open(QIODevice::WriteOnly);
         f.write("a,b\n");
         f.close();
         QDir(m_dir.path()).mkdir(QStringLiteral("bills"));
-        QTest::newRow("open") << Kind::Open << existing;
-        QTest::newRow("save") << Kind::Save << m_dir.filePath(QStringLiteral("new-bill.pdf"));
-        QTest::newRow("folder") << Kind::Folder << m_dir.filePath(QStringLiteral("bills"));
+        QTest::newRow("open accepted") << Kind::Open << existing;
+        QTest::newRow("save accepted") << Kind::Save << m_dir.filePath(QStringLiteral("new-bill.pdf"));
+        QTest::newRow("folder accepted") << Kind::Folder << m_dir.filePath(QStringLiteral("bills"));
+        QTest::newRow("open rejected") << Kind::Open << QString();
+        QTest::newRow("save rejected") << Kind::Save << QString();
+        QTest::newRow("folder rejected") << Kind::Folder << QString();
     }
-    void qtDialogAcceptedGivesPath()
+    void qtDialogAnswers()
     {
         QFETCH(Kind, kind);
         QFETCH(QString, chosen);
@@ -114,35 +117,17 @@ private Q_SLOTS:
         QVERIFY(!task.isReady()); // the caller waits while the event loop runs on
         QVERIFY(!dialog->testAttribute(Qt::WA_DeleteOnClose));
         QPointer<QFileDialog> guard(dialog);
-        if (kind == Kind::Folder)
-            dialog->setDirectory(chosen);
-        else
-            dialog->selectFile(chosen);
-        static_cast<QDialog *>(dialog)->accept(); // what its Open/Save button does
+        if (chosen.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            if (kind == Kind::Folder)
+                dialog->setDirectory(chosen);
+            else
+                dialog->selectFile(chosen);
+            static_cast<QDialog *>(dialog)->accept(); // what its Open/Save button does
+        }
         QCOMPARE(QCoro::waitFor(task), chosen);
         QTRY_VERIFY(!guard); // deleted after its answer
-    }
-
-    void qtDialogRejectedGivesNothing_data()
-    {
-        QTest::addColumn<Kind>("kind");
-        QTest::newRow("open") << Kind::Open;
-        QTest::newRow("save") << Kind::Save;
-        QTest::newRow("folder") << Kind::Folder;
-    }
-    void qtDialogRejectedGivesNothing()
-    {
-        QFETCH(Kind, kind);
-        QtFileDialogService service;
-        QWidget parent;
-        parent.show();
-        QCoro::Task<QString> task = ask(&service, kind, &parent);
-        QFileDialog *dialog = openDialogOf<QFileDialog>(&parent);
-        QVERIFY(dialog);
-        QPointer<QFileDialog> guard(dialog);
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        QCOMPARE(QCoro::waitFor(task), QString());
-        QTRY_VERIFY(!guard);
     }
 
     void parentDestroyedWhileOpenEndsTheWait()

@@ -128,31 +128,26 @@ QCoro::Task<void> MyApp::runCloseFlow()
         Q_EMIT closeFlowFinished();
         co_return;
     }
-    m_closing = true;
-    _showClosingLoadingOverlay();
-    co_await _performCleanupAndClose();
-    if (self) {
-        m_flowRunning = false;
-        Q_EMIT closeFlowFinished();
-    }
+    co_await _closeApp();
 }
 
 void MyApp::closeWithoutConfirmation()
 {
     if (m_closing)
         return;
-    fireAndForget(_closeWithoutConfirmation(), QStringLiteral("close without confirmation"));
-}
-
-QCoro::Task<void> MyApp::_closeWithoutConfirmation()
-{
-    QPointer<MyApp> self(this);
     Logger::writeLog(QStringLiteral("Close requested without confirmation, closing app..."));
     m_closing = true;
-    m_flowRunning = true;
     // An open confirmation is moot now; its flow sees m_closing and steps aside.
     if (m_confirm)
         m_confirm->done(0);
+    fireAndForget(_closeApp(), QStringLiteral("close without confirmation"));
+}
+
+QCoro::Task<void> MyApp::_closeApp()
+{
+    QPointer<MyApp> self(this);
+    m_closing = true;
+    m_flowRunning = true;
     _showClosingLoadingOverlay();
     co_await _performCleanupAndClose();
     if (self) {

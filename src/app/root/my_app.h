@@ -43,7 +43,8 @@ protected:
 private:
     void initState();
     QCoro::Task<std::optional<bool>> _showCloseConfirmationDialog();
-    QCoro::Task<void> _closeWithoutConfirmation();
+    // Overlay, bounded logout, log flushed, window closed.
+    QCoro::Task<void> _closeApp();
     void _showClosingLoadingOverlay();
     QCoro::Task<void> _performCleanupAndClose();
 
