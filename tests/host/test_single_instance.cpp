@@ -55,12 +55,14 @@ void stop(QProcess &process)
 class TestSingleInstance : public QObject {
     Q_OBJECT
 private:
-    // One simulated user: their own runtime folder (and temporary folder).
+    QTemporaryDir m_sharedTemp; // the one temporary folder all users share
+
+    // One simulated user: their own runtime folder, the shared temporary folder.
     QProcessEnvironment environment(const QTemporaryDir &user) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), user.path());
+        env.insert(QStringLiteral("TMPDIR"), m_sharedTemp.path());
         env.insert(QStringLiteral("BRIVANA_DOCUMENTS_DIR"), user.filePath(QStringLiteral("documents")));
         env.insert(QStringLiteral("BRIVANA_PREFERENCES_FILE"), user.filePath(QStringLiteral("prefs.ini")));
         env.insert(QStringLiteral("BRIVANA_BASE_URL"), QStringLiteral("http://127.0.0.1:9/"));
