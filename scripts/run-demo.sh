@@ -1,37 +1,193 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the stand-in backend with its demo
-# data on loopback and opens the application against it.
+# data and opens the application against it. Without a display the window is
+# on a virtual screen (Xvfb) served over VNC on loopback only. Ctrl+C closes
+# the application as its close button does (logout, log written), and only
+# then stops the backend.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Until the application runs, Ctrl+C simply ends the script (and cleanup runs).
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
 bash scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build-release}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVANA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
-PORT=${BRIVANA_BACKEND_PORT:-8765}
-DATA_DIR=${BRIVANA_DATA_DIR:-$HOME/.local/share/brivana-demo}
-mkdir -p "$DATA_DIR"
-DB=${BRIVANA_BACKEND_DB:-$DATA_DIR/backend.sqlite3}
+# The demo folder holds the database (password hashes, session cookies) and the
+# virtual screen's keys: the user's alone.
+DEFAULT_DATA_DIR=$HOME/.local/share/brivana-demo
+DATA_DIR=${BRIVANA_DATA_DIR:-$DEFAULT_DATA_DIR}
+if [ ! -d "$DATA_DIR" ] || [ "$DATA_DIR" = "$DEFAULT_DATA_DIR" ]; then
+  (umask 077 && mkdir -p "$DATA_DIR")
+  chmod 700 "$DATA_DIR"
+fi
+RUN_DIR=$DATA_DIR/run
+(umask 077 && mkdir -p "$RUN_DIR")
+chmod 700 "$RUN_DIR"
 
-"$BUILD_DIR/backend/brivana_backend_server" --host 127.0.0.1 --port "$PORT" --db "$DB" \
-  --seed-dir "$PWD/backend/seed" > "$DATA_DIR/backend.log" 2>&1 &
+BACKEND_PID=""
+APP_PID=""
+VNC_PID=""
+XVFB_PID=""
+
+# Ends one of our children: SIGTERM, then SIGKILL when it is still there after 10 s.
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d ' ' -f 1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+stop_child() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 100); do
+    running "$pid" || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+  trap '' INT TERM HUP
+  stop_child "$APP_PID"
+  stop_child "$VNC_PID"
+  stop_child "$XVFB_PID"
+  if [ -n "$BACKEND_PID" ]; then
+    stop_child "$BACKEND_PID"
+    echo "Stand-in backend stopped."
+  fi
+  rm -f "$RUN_DIR/Xauthority" "$RUN_DIR/vncpasswd"
+}
+trap cleanup EXIT
+
+# The backend reads BRIVANA_BACKEND_HOST, _PORT, _DB and _SEED_DIR itself
+# (options would override them); the script only supplies its own defaults
+# for the database and the demo data where none is set.
+BACKEND_ARGS=()
+[ -n "${BRIVANA_BACKEND_DB+set}" ] || BACKEND_ARGS+=(--db "$DATA_DIR/backend.sqlite3")
+[ -n "${BRIVANA_BACKEND_SEED_DIR+set}" ] || BACKEND_ARGS+=(--seed-dir "$PWD/backend/seed")
+DB=${BRIVANA_BACKEND_DB-$DATA_DIR/backend.sqlite3}
+BACKEND_LOG=$DATA_DIR/backend.log
+
+# Its own session: the terminal's Ctrl+C must not stop it before the app has logged out.
+setsid "$BUILD_DIR/backend/brivana_backend_server" "${BACKEND_ARGS[@]}" >"$BACKEND_LOG" 2>&1 </dev/null &
 BACKEND_PID=$!
-trap 'kill $BACKEND_PID 2>/dev/null || true' EXIT
 
-for _ in $(seq 1 50); do
-  grep -q "listening on" "$DATA_DIR/backend.log" 2>/dev/null && break
-  if ! kill -0 $BACKEND_PID 2>/dev/null; then
-    echo "The backend did not start; see $DATA_DIR/backend.log" >&2
+BACKEND_URL=""
+for _ in $(seq 1 150); do
+  BACKEND_URL=$(sed -n 's|^brivana_backend_server listening on \(http://.*/\)$|\1|p' "$BACKEND_LOG" | head -n 1)
+  [ -n "$BACKEND_URL" ] && break
+  if ! kill -0 "$BACKEND_PID" 2>/dev/null; then
+    wait "$BACKEND_PID" 2>/dev/null || true
+    BACKEND_PID=""
+    echo "The backend did not start; see $BACKEND_LOG:" >&2
+    tail -n 5 "$BACKEND_LOG" >&2
     exit 1
   fi
   sleep 0.2
 done
-echo "Stand-in backend on http://127.0.0.1:$PORT/ (database $DB, log $DATA_DIR/backend.log)"
-
-export BRIVANA_BASE_URL="http://127.0.0.1:$PORT/"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: running the application under Xvfb (a virtual screen)."
-  xvfb-run -a -s "-screen 0 1600x900x24" "$BUILD_DIR/src/host/brivna_v0"
-else
-  "$BUILD_DIR/src/host/brivna_v0"
+if [ -z "$BACKEND_URL" ]; then
+  echo "The backend did not say where it listens within 30 s; see $BACKEND_LOG" >&2
+  exit 1
 fi
+echo "Stand-in backend on $BACKEND_URL (database $DB, log $BACKEND_LOG)"
+
+# The app talks to BRIVANA_BASE_URL when it is set, otherwise to the address
+# the backend reported (a wildcard listen address is reached on loopback).
+if [ -n "${BRIVANA_BASE_URL:-}" ]; then
+  echo "The application uses BRIVANA_BASE_URL=$BRIVANA_BASE_URL"
+else
+  case $BACKEND_URL in
+    http://0.0.0.0:*) BRIVANA_BASE_URL="http://127.0.0.1:${BACKEND_URL#http://0.0.0.0:}" ;;
+    'http://[::]:'*) BRIVANA_BASE_URL="http://[::1]:${BACKEND_URL#http://\[::\]:}" ;;
+    *) BRIVANA_BASE_URL=$BACKEND_URL ;;
+  esac
+  export BRIVANA_BASE_URL
+fi
+
+# A virtual screen reachable only from this machine: Xvfb on a Unix socket
+# with its own key, and x11vnc listening on 127.0.0.1 with a one-time password.
+start_virtual_screen() {
+  local xauth=$RUN_DIR/Xauthority cookie display=""
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  (umask 077 && : >"$xauth")
+  # The server takes every key in the file; the client looks its display's up.
+  xauth -q -f "$xauth" add :0 . "$cookie"
+  rm -f "$RUN_DIR/display"
+  setsid Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -auth "$xauth" \
+    3>"$RUN_DIR/display" >"$RUN_DIR/xvfb.log" 2>&1 </dev/null &
+  XVFB_PID=$!
+  for _ in $(seq 1 100); do
+    display=$(tr -dc '0-9' <"$RUN_DIR/display" 2>/dev/null || true)
+    [ -n "$display" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$display" ]; then
+    echo "Xvfb did not start; see $RUN_DIR/xvfb.log" >&2
+    exit 1
+  fi
+  xauth -q -f "$xauth" add ":$display" . "$cookie"
+
+  local password port=""
+  password=$(od -An -N4 -tx1 /dev/urandom | tr -d ' \n')
+  x11vnc -storepasswd "$password" "$RUN_DIR/vncpasswd" >/dev/null 2>&1
+  chmod 600 "$RUN_DIR/vncpasswd"
+  setsid x11vnc -display ":$display" -auth "$xauth" -localhost -rfbauth "$RUN_DIR/vncpasswd" \
+    -forever -shared -noipv6 -quiet -autoport 5900 \
+    >"$RUN_DIR/x11vnc.out" 2>"$RUN_DIR/x11vnc.log" </dev/null &
+  VNC_PID=$!
+  for _ in $(seq 1 100); do
+    port=$(sed -n 's/^PORT=\([0-9]*\)$/\1/p' "$RUN_DIR/x11vnc.out" | head -n 1)
+    [ -n "$port" ] && [ "$port" != 0 ] && break
+    kill -0 "$VNC_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$port" ] || [ "$port" = 0 ]; then
+    echo "The VNC server did not start; see $RUN_DIR/x11vnc.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$display" XAUTHORITY="$xauth"
+  echo "No display found: the application runs on a virtual screen (Xvfb $DISPLAY)."
+  echo "Open a VNC viewer on 127.0.0.1:$port (password $password); it listens on this machine only."
+}
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  start_virtual_screen
+fi
+
+# The app in its own session too, so that one Ctrl+C reaches it exactly once:
+# passed on by the script. A second Ctrl+C while it closes ends it at once.
+SIGNALS_SENT=0
+forward() {
+  if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
+    echo
+    if [ "$SIGNALS_SENT" -eq 0 ]; then
+      echo "Closing the application: it logs out and writes its log, then the backend stops."
+    else
+      echo "Ending the application at once (it writes its log first)."
+    fi
+    SIGNALS_SENT=$((SIGNALS_SENT + 1))
+    kill -"$1" "$APP_PID" 2>/dev/null || true
+  fi
+}
+trap 'forward INT' INT
+trap 'forward TERM' TERM
+trap 'forward TERM' HUP
+setsid "$BUILD_DIR/src/host/brivna_v0" </dev/null &
+APP_PID=$!
+echo "Press Ctrl+C here to close the application."
+APP_CODE=0
+while :; do
+  wait "$APP_PID" && APP_CODE=0 || APP_CODE=$?
+  # Interrupted by a signal (the app still runs): wait on for its end.
+  kill -0 "$APP_PID" 2>/dev/null || break
+done
+APP_PID=""
+echo "The application has ended (exit code $APP_CODE)."
+exit "$APP_CODE"

@@ -1,5 +1,7 @@
 #include "qt_platform_services.h"
 
+#include "core/utils/dialog_await.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -9,8 +11,37 @@
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QWidget>
+#include <unistd.h>
+
+namespace {
+
+QFileDialog *newFileDialog(QWidget *parent, const QString &title, QFileDialog::FileMode mode,
+                           QFileDialog::AcceptMode accept)
+{
+    auto *dialog = new QFileDialog(parent, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false); // awaited: deleted after its answer
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(accept);
+    return dialog;
+}
+
+QCoro::Task<QString> chosenPath(QFileDialog *dialog)
+{
+    QPointer<QFileDialog> guard(dialog);
+    const std::optional<int> code = co_await awaitDialog(dialog);
+    QString path;
+    if (guard && code == QDialog::Accepted && !guard->selectedFiles().isEmpty())
+        path = guard->selectedFiles().constFirst();
+    if (guard)
+        guard->deleteLater();
+    co_return path;
+}
+
+} // namespace
 
 void QtWindowService::applyInitialGeometry(QWidget *window, const QSize &size)
 {
@@ -37,42 +68,56 @@ QRect QtScreenService::primaryScreenGeometry() const
     return screen ? screen->geometry() : QRect(0, 0, 1366, 768);
 }
 
-QString QtFileDialogService::openFile(QWidget *parent, const QString &title, const QString &filter)
+QCoro::Task<QString> QtFileDialogService::openFile(QWidget *parent, QString title, QString filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    QFileDialog *dialog = newFileDialog(parent, title, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
+    if (!filter.isEmpty())
+        dialog->setNameFilter(filter);
+    co_return co_await chosenPath(dialog);
 }
 
-QString QtFileDialogService::saveFile(QWidget *parent, const QString &title, const QString &suggested)
+QCoro::Task<QString> QtFileDialogService::saveFile(QWidget *parent, QString title, QString suggested)
 {
-    return QFileDialog::getSaveFileName(parent, title, suggested);
+    QFileDialog *dialog = newFileDialog(parent, title, QFileDialog::AnyFile, QFileDialog::AcceptSave);
+    if (!suggested.isEmpty())
+        dialog->selectFile(suggested);
+    co_return co_await chosenPath(dialog);
 }
 
-QString QtFileDialogService::pickFolder(QWidget *parent, const QString &title)
+QCoro::Task<QString> QtFileDialogService::pickFolder(QWidget *parent, QString title)
 {
-    return QFileDialog::getExistingDirectory(parent, title);
+    QFileDialog *dialog = newFileDialog(parent, title, QFileDialog::Directory, QFileDialog::AcceptOpen);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    co_return co_await chosenPath(dialog);
 }
 
-bool QtPrintService::printPdf(QWidget *parent, const QString &pdfPath)
+QCoro::Task<bool> QtPrintService::printPdf(QWidget *parent, QString pdfPath)
 {
     QPdfDocument document;
     if (document.load(pdfPath) != QPdfDocument::Error::None)
-        return false;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
+        co_return false;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    auto *dialog = new QPrintDialog(printer.get(), parent);
+    // The dialog points at the printer until it is gone, however late that is.
+    QObject::connect(dialog, &QObject::destroyed, dialog, [printer] {});
+    QPointer<QPrintDialog> guard(dialog);
+    const std::optional<int> code = co_await awaitDialog(dialog);
+    if (guard)
+        guard->deleteLater();
+    if (code != QDialog::Accepted)
+        co_return false;
     QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
+    if (!painter.begin(printer.get()))
+        co_return false;
     for (int page = 0; page < document.pageCount(); ++page) {
         if (page > 0)
-            printer.newPage();
+            printer->newPage();
         const QRect target = painter.viewport();
         const QImage image = document.render(page, target.size());
         painter.drawImage(target, image);
     }
     painter.end();
-    return true;
+    co_return true;
 }
 
 bool QtUrlLauncher::openUrl(const QUrl &url)
@@ -100,12 +145,25 @@ bool QtConnectivityService::isOnline() const
         || info->reachability() == QNetworkInformation::Reachability::Local;
 }
 
+QtSingleInstanceService::QtSingleInstanceService(QString lockPath) : m_path(std::move(lockPath)) {}
+
+QString QtSingleInstanceService::defaultLockPath()
+{
+    // Qt checks the runtime folder is the user's own and 0700.
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!runtime.isEmpty())
+            return runtime + QStringLiteral("/brivna_v0.lock");
+    }
+    return QDir::tempPath() + QStringLiteral("/brivna_v0-%1.lock").arg(::getuid());
+}
+
 bool QtSingleInstanceService::isFirstInstance()
 {
     if (m_lock)
         return true;
-    auto lock = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/brivna_v0.lock"));
-    lock->setStaleLockTime(0);
+    auto lock = std::make_unique<QLockFile>(m_path);
+    lock->setStaleLockTime(0); // held as long as its process lives, however long
     if (!lock->tryLock(0))
         return false;
     m_lock = std::move(lock);

@@ -22,16 +22,18 @@ public:
     QRect primaryScreenGeometry() const override;
 };
 
+// Qt's file dialogs opened with open() and awaited; a dialog is deleted after
+// its answer, or goes with its parent when that is destroyed first.
 class QtFileDialogService : public FileDialogService {
 public:
-    QString openFile(QWidget *parent, const QString &title, const QString &filter) override;
-    QString saveFile(QWidget *parent, const QString &title, const QString &suggested) override;
-    QString pickFolder(QWidget *parent, const QString &title) override;
+    QCoro::Task<QString> openFile(QWidget *parent, QString title, QString filter) override;
+    QCoro::Task<QString> saveFile(QWidget *parent, QString title, QString suggested) override;
+    QCoro::Task<QString> pickFolder(QWidget *parent, QString title) override;
 };
 
 class QtPrintService : public PrintService {
 public:
-    bool printPdf(QWidget *parent, const QString &pdfPath) override;
+    QCoro::Task<bool> printPdf(QWidget *parent, QString pdfPath) override;
 };
 
 class QtUrlLauncher : public UrlLauncher {
@@ -50,12 +52,21 @@ public:
     bool isOnline() const override;
 };
 
-// One lock file per user in the temporary folder; a second process finds it held.
+// One lock file per user; a second process of the same user finds it held,
+// another user has a lock of their own. A lock left by a dead process is stale
+// and taken over.
 class QtSingleInstanceService : public SingleInstanceService {
 public:
+    explicit QtSingleInstanceService(QString lockPath = defaultLockPath());
     bool isFirstInstance() override;
+    QString lockPath() const { return m_path; }
+
+    // The user's runtime folder when XDG_RUNTIME_DIR names one, otherwise the
+    // temporary folder with the user's ID in the file name.
+    static QString defaultLockPath();
 
 private:
+    QString m_path;
     std::unique_ptr<QLockFile> m_lock;
 };
 

@@ -164,6 +164,55 @@ private Q_SLOTS:
         QVERIFY(timer.elapsed() < static_cast<int>(SessionUtils::kBoundedLogoutWait.count()) + 3000);
         QVERIFY(silent.hasPendingConnections()); // the logout was on its way
     }
+    // The host's answer to SIGINT/SIGTERM: the close button's flow without the question.
+    void closeWithoutConfirmationLogsOutAndCloses()
+    {
+        start();
+        Preferences::store().setValue(QStringLiteral("cookie"), QStringLiteral("C"));
+        QSignalSpy finished(m_app, &MyApp::closeFlowFinished);
+        m_app->closeWithoutConfirmation();
+        QVERIFY(m_app->isClosing());
+        QVERIFY(m_app->closingOverlay() && m_app->closingOverlay()->isVisible());
+        QVERIFY(!m_app->closeConfirmationDialog());
+        QTRY_COMPARE(m_platform.window->closed, 1);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!m_app->isVisible());
+        QCOMPARE(m_server->countFor(QStringLiteral("/logoutSession/")), 1);
+        QVERIFY(!Preferences::store().contains(QStringLiteral("cookie")));
+        QFile log(Logger::currentFile());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray written = log.readAll();
+        QVERIFY(written.contains("Close requested without confirmation, closing app..."));
+        QVERIFY(written.contains("Cleanup done, closing app."));
+    }
+
+    void closeWithoutConfirmationOverridesOpenQuestion()
+    {
+        start();
+        QPointer<QDialog> dialog = openConfirmation();
+        QVERIFY(dialog);
+        QSignalSpy finished(m_app, &MyApp::closeFlowFinished);
+        m_app->closeWithoutConfirmation();
+        QVERIFY(!dialog || !dialog->isVisible());
+        QTRY_COMPARE(m_platform.window->closed, 1);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(m_server->countFor(QStringLiteral("/logoutSession/")), 1);
+        QVERIFY(!logContains(QStringLiteral("User cancelled close, keeping app open")));
+    }
+
+    void closeWithoutConfirmationOnceWhileClosing()
+    {
+        m_server->setSilent(QStringLiteral("/logoutSession/"));
+        SessionUtils::setBoundedLogoutWaitForTesting(std::chrono::milliseconds(300));
+        start();
+        m_app->closeWithoutConfirmation();
+        QTRY_COMPARE(m_server->countFor(QStringLiteral("/logoutSession/")), 1);
+        m_app->closeWithoutConfirmation();
+        m_app->close(); // nor does the close button ask while closing
+        QVERIFY(!m_app->closeConfirmationDialog());
+        QTRY_COMPARE(m_platform.window->closed, 1);
+        QCOMPARE(m_server->countFor(QStringLiteral("/logoutSession/")), 1);
+    }
 };
 
 QTEST_MAIN(TestMyApp)

@@ -23,6 +23,25 @@ public:
     QRect geometry{0, 0, 1600, 900};
 };
 
+// Answers each dialog with the path set beforehand (empty: cancelled) and
+// records what was asked.
+class FakeFileDialogService : public FileDialogService {
+public:
+    struct Request {
+        QString kind; // "openFile", "saveFile" or "pickFolder"
+        QWidget *parent = nullptr;
+        QString title;
+        QString detail; // the filter, or the suggested name
+    };
+    QCoro::Task<QString> openFile(QWidget *parent, QString title, QString filter) override;
+    QCoro::Task<QString> saveFile(QWidget *parent, QString title, QString suggested) override;
+    QCoro::Task<QString> pickFolder(QWidget *parent, QString title) override;
+    QString openAnswer;
+    QString saveAnswer;
+    QString folderAnswer;
+    QList<Request> requests;
+};
+
 class FakeUrlLauncher : public UrlLauncher {
 public:
     bool openUrl(const QUrl &url) override
@@ -49,6 +68,7 @@ public:
 struct FakePlatform {
     FakeWindowService *window = nullptr;
     FakeScreenService *screen = nullptr;
+    FakeFileDialogService *fileDialogs = nullptr;
     FakeUrlLauncher *urls = nullptr;
     FakeConnectivityService *connectivity = nullptr;
     FakeSingleInstanceService *singleInstance = nullptr;

@@ -118,8 +118,8 @@ QCoro::Task<void> MyApp::runCloseFlow()
         co_return;
     }
     const std::optional<bool> result = co_await _showCloseConfirmationDialog();
-    if (!self)
-        co_return;
+    if (!self || m_closing)
+        co_return; // closed meanwhile without confirmation
     Logger::writeLog(QStringLiteral("Dialog result: ")
                      + (result ? (*result ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null")));
     if (!result || !*result) {
@@ -128,7 +128,26 @@ QCoro::Task<void> MyApp::runCloseFlow()
         Q_EMIT closeFlowFinished();
         co_return;
     }
+    co_await _closeApp();
+}
+
+void MyApp::closeWithoutConfirmation()
+{
+    if (m_closing)
+        return;
+    Logger::writeLog(QStringLiteral("Close requested without confirmation, closing app..."));
     m_closing = true;
+    // An open confirmation is moot now; its flow sees m_closing and steps aside.
+    if (m_confirm)
+        m_confirm->done(0);
+    fireAndForget(_closeApp(), QStringLiteral("close without confirmation"));
+}
+
+QCoro::Task<void> MyApp::_closeApp()
+{
+    QPointer<MyApp> self(this);
+    m_closing = true;
+    m_flowRunning = true;
     _showClosingLoadingOverlay();
     co_await _performCleanupAndClose();
     if (self) {

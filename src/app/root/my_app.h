@@ -25,6 +25,10 @@ public:
     // The window's close button while close interception is on.
     void onWindowClose();
     QCoro::Task<void> runCloseFlow();
+    // The close flow without the confirmation dialog (the host's answer to
+    // SIGINT/SIGTERM): overlay, bounded logout, log flushed, window closed.
+    // Does nothing while the app is already closing.
+    void closeWithoutConfirmation();
     bool isClosing() const { return m_closing; }
     QDialog *closeConfirmationDialog() const { return m_confirm; }
     QWidget *closingOverlay() const { return m_overlay; }
@@ -39,6 +43,8 @@ protected:
 private:
     void initState();
     QCoro::Task<std::optional<bool>> _showCloseConfirmationDialog();
+    // Overlay, bounded logout, log flushed, window closed.
+    QCoro::Task<void> _closeApp();
     void _showClosingLoadingOverlay();
     QCoro::Task<void> _performCleanupAndClose();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -29,19 +30,21 @@ public:
     virtual QRect primaryScreenGeometry() const = 0;
 };
 
+// The dialogs are awaited, never run in a nested event loop. Each answer is
+// the chosen path, empty when the user cancelled or the parent went away.
 class FileDialogService {
 public:
     virtual ~FileDialogService() = default;
-    virtual QString openFile(QWidget *parent, const QString &title, const QString &filter) = 0;
-    virtual QString saveFile(QWidget *parent, const QString &title, const QString &suggested) = 0;
-    virtual QString pickFolder(QWidget *parent, const QString &title) = 0;
+    virtual QCoro::Task<QString> openFile(QWidget *parent, QString title, QString filter) = 0;
+    virtual QCoro::Task<QString> saveFile(QWidget *parent, QString title, QString suggested) = 0;
+    virtual QCoro::Task<QString> pickFolder(QWidget *parent, QString title) = 0;
 };
 
 class PrintService {
 public:
     virtual ~PrintService() = default;
     // Shows the system's print dialog for the PDF; false when it was cancelled or failed.
-    virtual bool printPdf(QWidget *parent, const QString &pdfPath) = 0;
+    virtual QCoro::Task<bool> printPdf(QWidget *parent, QString pdfPath) = 0;
 };
 
 class UrlLauncher {
