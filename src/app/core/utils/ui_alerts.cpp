@@ -2,6 +2,7 @@
 
 #include "core/root/app_states.h"
 #include "core/session/session_context.h"
+#include "core/utils/json_values.h"
 #include "startup/controllers/splash_screen_controller.h"
 
 #include <QJsonDocument>
@@ -28,7 +29,7 @@ QVariantMap UIAlerts::registerUIAlertToCloud(const QVariantMap &alertData, const
         {QStringLiteral("alertReason"), QStringLiteral("MongoDB connection failed")},
         {QStringLiteral("alertError"), error},
         {QStringLiteral("stackTrace"),
-         QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(stackInfo)).toJson(QJsonDocument::Compact))}};
+         compactJson(QJsonObject::fromVariantMap(stackInfo))}};
     addUIAlertService();
     return record;
 }
