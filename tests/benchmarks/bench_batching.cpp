@@ -1,9 +1,9 @@
 // Batch allocation over one SKU with 1,000 batches: the common batching logic
 // alone, and every kind of batching edit of a bill row.
 #include "core/calculations/common_batching_logic.h"
-#include "core/calculations/smart_batching_system.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_tab_model.h"
+#include "sales/model/smart_batching_system.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +38,8 @@ SalesGridData makeRow()
         b.batchNo = QStringLiteral("B%1").arg(i);
         b.expiry = expiryOf(i).toString(QStringLiteral("MMM-yy"));
         b.originalExpiryDate = expiryOf(i).toString(QStringLiteral("dd/MM/yyyy"));
-        b.sellableBulk = b.availableBulk = 3;
-        b.sellableLoose = b.availableLoose = 4;
+        b.sellableBulk = 3;
+        b.sellableLoose = 4;
         b.mrp = 100.0;
         row.sellableBatches.append(b);
     }
