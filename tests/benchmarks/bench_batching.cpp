@@ -1,5 +1,7 @@
 // Batch allocation over one SKU with 1,000 batches: the common batching logic
-// alone, and every kind of batching edit of a bill row.
+// alone, and every kind of batching edit of a bill row. The row keeps its
+// batches prepared for the allocation, so an edit measures the allocation
+// itself; one case measures the first edit after the batches changed.
 #include "core/calculations/common_batching_logic.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_tab_model.h"
@@ -81,6 +83,21 @@ void BM_SmartBatching_QuantityChange(benchmark::State &state)
         benchmark::DoNotOptimize(SmartBatchingSystem::instance().handleQuantityChange(tab, row, 30, 5));
 }
 BENCHMARK(BM_SmartBatching_QuantityChange)->Unit(benchmark::kMicrosecond);
+
+// A quantity change right after the row's batches changed (another row took
+// stock): the batches are converted and prepared again first.
+void BM_SmartBatching_QuantityChangeAfterBatchesChanged(benchmark::State &state)
+{
+    SalesTabModel tab;
+    SalesGridData row = makeRow();
+    SalesInventoryItemData first = row.sellableBatches.first();
+    for (auto _ : state) {
+        first.sellableBulk = first.sellableBulk == 3 ? 2 : 3;
+        row.sellableBatches.replace(0, first);
+        benchmark::DoNotOptimize(SmartBatchingSystem::instance().handleQuantityChange(tab, row, 30, 5));
+    }
+}
+BENCHMARK(BM_SmartBatching_QuantityChangeAfterBatchesChanged)->Unit(benchmark::kMicrosecond);
 
 // A quantity that needs half the stock: about 500 batch rows.
 void BM_SmartBatching_LargeQuantity(benchmark::State &state)

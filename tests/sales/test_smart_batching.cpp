@@ -403,14 +403,30 @@ private Q_SLOTS:
         QCOMPARE(rows(row), QStringLiteral("A:1/0"));
     }
 
-    void packTextsThatRoundBelowOneCountAsOneUnit()
+    // Units per pack come from the row's pack text.
+    void packTexts_data()
     {
+        QTest::addColumn<QString>("pack");
+        QTest::addColumn<qint64>("packSize");
+        QTest::addColumn<QString>("allocated"); // of 1 pack and 2 loose, from 1 pack and 3 loose in stock
+        QTest::addColumn<qint64>("shortfall");  // of 2 packs then, against those rows
+        QTest::newRow("strip of ten") << "1x10" << 10LL << "A:1/2" << 8LL;
+        QTest::newRow("first number") << "10 x 500mg" << 10LL << "A:1/2" << 8LL;
+        QTest::newRow("rounds below one: a pack of one unit") << "0.3 g" << 1LL << "A:1/2" << 0LL;
+    }
+    void packTexts()
+    {
+        QFETCH(QString, pack);
+        QFETCH(qint64, packSize);
+        QFETCH(QString, allocated);
+        QFETCH(qint64, shortfall);
         SalesTabModel tab;
-        SalesGridData row = rowWith({item("A", 3, 2, QDate(2026, 3, 1))});
-        row.pack = "0.3 g";
-        QCOMPARE(SmartBatchingSystem::packSizeOf(row), qint64(1));
-        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 3), qint64(0));
-        QCOMPARE(rows(row), QStringLiteral("A:2/3"));
+        SalesGridData row = rowWith({item("A", 1, 3, QDate(2026, 3, 1))});
+        row.pack = pack;
+        QCOMPARE(SmartBatchingSystem::packSizeOf(row), packSize);
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 1, 2), qint64(0));
+        QCOMPARE(rows(row), allocated);
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), shortfall);
     }
 
     void largeSkusListOnlyTheFirstBatchesInTheLog()
@@ -509,18 +525,6 @@ private Q_SLOTS:
         CalculationClock::setNow([] { return QDateTime(QDate(2026, 3, 1), QTime(0, 0)); });
         QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), qint64(0));
         QCOMPARE(rows(row), QStringLiteral("B:2/0"));
-    }
-
-    void aStripOfTenCountsTenUnitsAPack()
-    {
-        SalesTabModel tab;
-        SalesGridData row = rowWith({item("A", 1, 3, QDate(2026, 3, 1))});
-        row.pack = "1x10";
-        QCOMPARE(SmartBatchingSystem::packSizeOf(row), qint64(10));
-        QCOMPARE(sbs().handleQuantityChange(tab, row, 1, 2), qint64(0));
-        QCOMPARE(rows(row), QStringLiteral("A:1/2"));
-        // 20 units wanted, the rows hold 12.
-        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), qint64(8));
     }
 
     void breakAndAllocate_data()

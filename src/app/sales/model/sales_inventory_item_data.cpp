@@ -63,6 +63,30 @@ std::optional<QDateTime> parseIsoDate(const QString &text)
     return QDateTime(date, time, QTimeZone(offset)).toLocalTime();
 }
 
+// The shape the sales records write, "dd/MM/yyyy", read without making
+// texts: the rows convert all their batches whenever they change.
+std::optional<QDate> dayMonthYear(const QString &text)
+{
+    if (text.size() != 10 || text[2] != QLatin1Char('/') || text[5] != QLatin1Char('/'))
+        return std::nullopt;
+    auto digits = [&text](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int day = digits(0, 2);
+    const int month = digits(3, 2);
+    const int year = digits(6, 4);
+    if (day < 0 || month < 0 || year < 0)
+        return std::nullopt;
+    return QDate(year, month, day);
+}
+
 qint64 wholeOf(const QJsonValue &value)
 {
     return NumberText::toWhole(value).value_or(0);
@@ -116,6 +140,8 @@ QDateTime SalesInventoryItemData::parseExpiryDate(const QString &text)
 {
     if (text.isEmpty())
         return farFuture();
+    if (const std::optional<QDate> date = dayMonthYear(text); date && date->isValid())
+        return localMidnight(*date);
 
     // An ISO text holds no "/".
     if (!text.contains(QLatin1Char('/'))) {
