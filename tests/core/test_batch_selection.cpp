@@ -78,6 +78,43 @@ private Q_SLOTS:
         QFETCH(qint64, packs);
         QFETCH(QString, expected);
         QCOMPARE(describe(selectSmartBatches(batches, pack, loose, packs)), expected);
+        // Prepared once, the same batches give the same selection.
+        QCOMPARE(describe(selectPreparedBatches(PreparedBatches(batches), pack, loose, packs).results), expected);
+    }
+
+    void preparedBatchesFindTheFirstBatchOfAnInventoryID()
+    {
+        const PreparedBatches prepared({batch("X", 1, 0, 10), batch("A", 1, 0, 30), batch("A", 2, 0, 5),
+                                        batch("AB", 1, 0, 1), batch("", 1, 0, 2)});
+        QCOMPARE(prepared.indexOf("A"), 1);
+        QCOMPARE(prepared.indexOf("AB"), 3);
+        QCOMPARE(prepared.indexOf("X"), 0);
+        QCOMPARE(prepared.indexOf(""), 4);
+        QCOMPARE(prepared.indexOf("B"), -1);
+        QCOMPARE(prepared.markedByInventoryID({"A", "missing"}), (std::vector<bool>{false, true, true, false, false}));
+
+        // Batches of one inventory ID share one result, placed at its first batch.
+        const PreparedSelection selection = selectPreparedBatches(prepared, 10, 0, 6);
+        QCOMPARE(describe(selection.results), QStringLiteral("AB:1/0 :1/0 A:3/0 X:1/0"));
+        QCOMPARE(selection.positions, (QList<qsizetype>{3, 4, 1, 0}));
+        QCOMPARE(selection.results[2].batchNo, QStringLiteral("B-A"));
+    }
+
+    void leftOutBatchesTakeNoPart()
+    {
+        const PreparedBatches prepared({batch("A", 2, 0, 5), batch("B", 2, 0, 10), batch("A", 2, 0, 15)});
+        const auto leftOut = prepared.markedByInventoryID({"A"});
+        QCOMPARE(describe(selectPreparedBatches(prepared, 10, 0, 3, leftOut).results), QStringLiteral("B:2/0"));
+        QCOMPARE(describe(selectPreparedBatches(prepared, 10, 0, 5).results), QStringLiteral("A:3/0 B:2/0"));
+    }
+
+    void preparedLocalExpiriesAgainstAPresentInAnotherZone()
+    {
+        const PreparedBatches prepared({batch("A", 1, 0, 1), Batch{"Old", "o", 1, 0, kNow.addSecs(-1)}});
+        CalculationClock::setNow([] { return kNow.toUTC(); });
+        QCOMPARE(describe(selectPreparedBatches(prepared, 10, 0, 2).results), QStringLiteral("A:1/0"));
+        CalculationClock::setNow([] { return kNow.addDays(2); });
+        QCOMPARE(describe(selectPreparedBatches(prepared, 10, 0, 2).results), QString());
     }
 
     void resultsCarryTheBatchNumber()

@@ -121,7 +121,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("expected");
         QTest::newRow("first number") << "10 Tablets" << 10LL;
         QTest::newRow("digits are not run together") << "10 x 500mg" << 10LL;
-        QTest::newRow("1x10 is a pack of 1") << "1x10" << 1LL;
+        QTest::newRow("1x10 is a strip of ten") << "1x10" << 10LL;
+        QTest::newRow("a product of two counts") << "10 x 10" << 100LL;
         QTest::newRow("no digit") << "Bottle" << 0LL;
     }
     void packIntOfRows()

@@ -1,11 +1,15 @@
+#include "core/calculations/number_text.h"
+#include "core/calculations/pack_size.h"
 #include "core/calculations/price_calculation_functions.h"
 #include "core/calculations/sku_utils.h"
 #include "core/calculations/supplier_address_utils.h"
 #include "core/calculations/type_convert_utils.h"
-#include "sales/controllers/common_sales_controller.h"
+#include "support/log_lines.h"
 
 #include <QJsonDocument>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 using P = PriceCalculationFunctions;
 
@@ -206,67 +210,111 @@ private Q_SLOTS:
         QCOMPARE(divideBy2(value), expected);
     }
 
-    // One convention for the pack size: the first number of the pack text.
+    // One reading of pack sizes for the bill, the prices and the negative
+    // inventory rows: a product of two counts, else the first number.
     void packSizes_data()
     {
         QTest::addColumn<QString>("pack");
-        QTest::addColumn<double>("packValue");
-        QTest::addColumn<qint64>("packIntValue");
-        QTest::addColumn<qint64>("packInt");
-        QTest::newRow("tablets") << "10 Tablets" << 10.0 << 10LL << 10LL;
-        QTest::newRow("strength after the count") << "10 x 500mg" << 10.0 << 10LL << 10LL;
-        QTest::newRow("count before the size") << "1x10" << 1.0 << 1LL << 1LL;
-        QTest::newRow("strip of 15") << "Strip of 15 tablets" << 15.0 << 15LL << 15LL;
-        QTest::newRow("decimal rounds half away") << "2.5 ml" << 2.5 << 3LL << 3LL;
-        QTest::newRow("leading point") << ".5ml" << 0.5 << 1LL << 1LL;
-        QTest::newRow("below one half") << "0.3 g" << 0.3 << 0LL << 0LL;
-        QTest::newRow("no number") << "bottle" << 1.0 << 1LL << 0LL;
-        QTest::newRow("zero") << "0 tabs" << 1.0 << 1LL << 0LL;
-        QTest::newRow("empty") << "" << 1.0 << 1LL << 0LL;
+        QTest::addColumn<double>("units");  // PackSize::unitsOf, -1 for nothing
+        QTest::addColumn<double>("value");  // PackSize::value (getPackValue)
+        QTest::addColumn<qint64>("intValue"); // PackSize::intValue (getPackIntValue)
+        QTest::addColumn<qint64>("count");  // PackSize::count (SKUUtils::packInt)
+        QTest::newRow("tablets") << "10 Tablets" << 10.0 << 10.0 << 10LL << 10LL;
+        QTest::newRow("strength after the count") << "10 x 500mg" << 10.0 << 10.0 << 10LL << 10LL;
+        QTest::newRow("strip of ten") << "1x10" << 10.0 << 10.0 << 10LL << 10LL;
+        QTest::newRow("blanks around x") << "1 x 10" << 10.0 << 10.0 << 10LL << 10LL;
+        QTest::newRow("box of a hundred") << "10 x 10" << 100.0 << 100.0 << 100LL << 100LL;
+        QTest::newRow("capital X") << "10X10" << 100.0 << 100.0 << 100LL << 100LL;
+        QTest::newRow("multiplication sign") << QString::fromUtf8("2\u00D75") << 10.0 << 10.0 << 10LL << 10LL;
+        QTest::newRow("blanks around the product") << " 3 x 4 " << 12.0 << 12.0 << 12LL << 12LL;
+        QTest::newRow("product and a word: first number") << "1x10 Tablets" << 1.0 << 1.0 << 1LL << 1LL;
+        QTest::newRow("three counts: first number") << "10 x 10 x 10" << 10.0 << 10.0 << 10LL << 10LL;
+        QTest::newRow("decimal count: first number") << "1.5x10" << 1.5 << 1.5 << 2LL << 2LL;
+        QTest::newRow("strip of 15") << "Strip of 15 tablets" << 15.0 << 15.0 << 15LL << 15LL;
+        QTest::newRow("decimal rounds half away") << "2.5 ml" << 2.5 << 2.5 << 3LL << 3LL;
+        QTest::newRow("leading point") << ".5ml" << 0.5 << 0.5 << 1LL << 1LL;
+        QTest::newRow("below one half") << "0.3 g" << 0.3 << 0.3 << 0LL << 0LL;
+        QTest::newRow("no number") << "bottle" << -1.0 << 1.0 << 1LL << 0LL;
+        QTest::newRow("zero") << "0 tabs" << 0.0 << 1.0 << 1LL << 0LL;
+        QTest::newRow("zero count in a product") << "0x10" << 0.0 << 1.0 << 1LL << 0LL;
+        QTest::newRow("empty") << "" << -1.0 << 1.0 << 1LL << 0LL;
+        QTest::newRow("too large to read") << QString(400, QLatin1Char('9')) << -1.0 << 1.0 << 1LL << 0LL;
     }
     void packSizes()
     {
         QFETCH(QString, pack);
-        QFETCH(double, packValue);
-        QFETCH(qint64, packIntValue);
-        QFETCH(qint64, packInt);
-        QCOMPARE(CommonSalesController::getPackValue(pack), packValue);
-        QCOMPARE(CommonSalesController::getPackIntValue(pack), packIntValue);
-        QCOMPARE(SKUUtils::packInt(pack), packInt);
+        QFETCH(double, units);
+        QFETCH(double, value);
+        QFETCH(qint64, intValue);
+        QFETCH(qint64, count);
+        QCOMPARE(PackSize::unitsOf(pack).value_or(-1.0), units);
+        QCOMPARE(PackSize::value(pack), value);
+        QCOMPARE(PackSize::intValue(pack), intValue);
+        QCOMPARE(PackSize::count(pack), count);
+        QCOMPARE(SKUUtils::packInt(pack), count);
     }
 
-    void conversions_data()
+    void packSizeFallbacksAreLogged()
+    {
+        Logger::resetForTesting();
+        PackSize::value("bottle");
+        PackSize::value("0 tabs");
+        PackSize::value(QString(400, QLatin1Char('9')));
+        QVERIFY(logContains("SALES      |  no numeric value found in pack 'bottle', using 1.0 as default"));
+        QVERIFY(logContains("SALES      |  pack value is zero or negative: 0.0, using 1.0 as default"));
+        QVERIFY(logContains("SALES      |  error parsing pack '999"));
+        const qsizetype lines = Logger::bufferedLines().size();
+        PackSize::value("1x10");
+        QCOMPARE(Logger::bufferedLines().size(), lines); // a readable pack logs nothing
+    }
+
+    void loosePriceOfAStripOfTen()
+    {
+        QCOMPARE(P::calculateSaleLoosePrice("1x10", 100.0, 0.0), 10.0);
+        QCOMPARE(P::calculateLoosePrice("100", "10 x 10", true), QStringLiteral("1.00"));
+    }
+
+    void numberTexts_data()
     {
         QTest::addColumn<QVariant>("value");
-        QTest::addColumn<double>("asDouble");
-        QTest::addColumn<qint64>("asInt");
-        QTest::newRow("integral number") << QVariant(2.0) << 2.0 << 2LL;
-        QTest::newRow("fraction") << QVariant(2.5) << 2.5 << 0LL;
-        QTest::newRow("whole text") << QVariant("7") << 7.0 << 7LL;
-        QTest::newRow("decimal text") << QVariant("2.0") << 2.0 << 0LL;
-        QTest::newRow("signed text") << QVariant("-3") << -3.0 << -3LL;
-        QTest::newRow("not a number") << QVariant("abc") << 0.0 << 0LL;
-        QTest::newRow("absent") << QVariant() << 0.0 << 0LL;
-        QTest::newRow("flag") << QVariant(true) << 0.0 << 0LL;
+        QTest::addColumn<double>("asDouble"); // -99 for nothing
+        QTest::addColumn<qint64>("asWhole");  // -99 for nothing
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integral real") << QVariant(2.0) << 2.0 << 2LL << "2";
+        QTest::newRow("fraction") << QVariant(2.5) << 2.5 << -99LL << "2.5";
+        QTest::newRow("shortest form") << QVariant(0.1 + 0.2) << 0.1 + 0.2 << -99LL << "0.30000000000000004";
+        QTest::newRow("large integral") << QVariant(1e20) << 1e20 << -99LL << "1e+20";
+        QTest::newRow("whole text") << QVariant("7") << 7.0 << 7LL << "7";
+        QTest::newRow("decimal text") << QVariant(" 2.0 ") << 2.0 << -99LL << " 2.0 ";
+        QTest::newRow("exponent text") << QVariant("1e3") << 1000.0 << -99LL << "1e3";
+        QTest::newRow("nan text") << QVariant("nan") << -99.0 << -99LL << "nan";
+        QTest::newRow("infinity text") << QVariant("inf") << -99.0 << -99LL << "inf";
+        QTest::newRow("nan number") << QVariant(std::nan("")) << -99.0 << -99LL << "nan";
+        QTest::newRow("group separator") << QVariant("1,000") << -99.0 << -99LL << "1,000";
+        QTest::newRow("flag") << QVariant(true) << -99.0 << -99LL << "true";
+        QTest::newRow("absent") << QVariant() << -99.0 << -99LL << "";
+        QTest::newRow("json number") << QVariant(QJsonValue(12.75)) << 12.75 << -99LL << "12.75";
     }
-    void conversions()
+    void numberTexts()
     {
         QFETCH(QVariant, value);
         QFETCH(double, asDouble);
-        QFETCH(qint64, asInt);
-        QCOMPARE(CommonSalesController::convertToDouble(value), asDouble);
-        QCOMPARE(CommonSalesController::convertToInt(value), asInt);
+        QFETCH(qint64, asWhole);
+        QFETCH(QString, text);
+        QCOMPARE(NumberText::toDouble(value).value_or(-99.0), asDouble);
+        QCOMPARE(NumberText::toWhole(value).value_or(-99), asWhole);
+        QCOMPARE(NumberText::textOf(value), text);
     }
 
-    void conversionsOfJsonValues()
+    void wholeNumbersOfReals()
     {
-        const QJsonObject o = QJsonDocument::fromJson(R"({"a": 2, "b": 2.0, "c": "12.75", "d": null, "e": 3.5})").object();
-        QCOMPARE(CommonSalesController::convertToInt(o.value("a")), qint64(2));
-        QCOMPARE(CommonSalesController::convertToInt(o.value("b")), qint64(2));
-        QCOMPARE(CommonSalesController::convertToDouble(o.value("c")), 12.75);
-        QCOMPARE(CommonSalesController::convertToDouble(o.value("d")), 0.0);
-        QCOMPARE(CommonSalesController::convertToDouble(o.value("missing")), 0.0);
-        QCOMPARE(CommonSalesController::convertToInt(o.value("e")), qint64(0));
+        QCOMPARE(NumberText::nearestWhole(2.5), std::optional<qint64>(3));
+        QCOMPARE(NumberText::nearestWhole(-2.5), std::optional<qint64>(-3));
+        QCOMPARE(NumberText::nearestWhole(1e19), std::nullopt);
+        QCOMPARE(NumberText::nearestWhole(std::nan("")), std::nullopt);
+        QCOMPARE(NumberText::truncatedWhole(-7.9), std::optional<qint64>(-7));
+        QCOMPARE(NumberText::truncatedWhole(1e300), std::optional<qint64>(std::numeric_limits<qint64>::max()));
+        QCOMPARE(NumberText::truncatedWhole(std::nan("")), std::nullopt);
     }
 
     void supplierAddress_data()

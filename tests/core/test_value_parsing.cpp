@@ -1,8 +1,11 @@
+#include "core/utils/json_values.h"
 #include "core/utils/value_parsing.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 class TestValueParsing : public QObject {
     Q_OBJECT
@@ -28,6 +31,12 @@ private Q_SLOTS:
         QTest::newRow("empty text") << QVariant(QString()) << false << 0.0 << 0LL;
         QTest::newRow("list") << QVariant(QVariantList{1}) << false << 0.0 << 0LL;
         QTest::newRow("nan") << QVariant(std::nan("")) << true << 0.0 << 0LL;
+        QTest::newRow("text nan") << QVariant(QStringLiteral("nan")) << false << 0.0 << 0LL;
+        QTest::newRow("text inf") << QVariant(QStringLiteral("inf")) << false << 0.0 << 0LL;
+        QTest::newRow("real beyond a whole number") << QVariant(1e300) << true << 1e300
+                                                    << std::numeric_limits<qlonglong>::max();
+        QTest::newRow("large whole number stays exact") << QVariant(qlonglong(9007199254740993)) << true
+                                                        << 9007199254740992.0 << 9007199254740993LL;
     }
     void parse()
     {
@@ -36,8 +45,7 @@ private Q_SLOTS:
         QFETCH(double, asDouble);
         QFETCH(qlonglong, asInt);
         QCOMPARE(parseBool(value), asBool);
-        if (!std::isnan(value.toDouble()) || value.typeId() != QMetaType::Double)
-            QCOMPARE(parseDouble(value), asDouble);
+        QCOMPARE(parseDouble(value), asDouble);
         QCOMPARE(parseInt(value), asInt);
     }
     void jsonNumbers()
@@ -46,6 +54,44 @@ private Q_SLOTS:
         QCOMPARE(parseInt(QJsonValue(7.9)), 7LL);
         QVERIFY(!parseBool(QJsonValue(QJsonArray{})));
         QCOMPARE(parseDouble(QJsonValue(QStringLiteral("12.25"))), 12.25);
+        QCOMPARE(parseDouble(QJsonValue(QStringLiteral("nan"))), 0.0);
+    }
+
+    // The server's values read and written as NumberText does.
+    void jsonValues_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<int>("count");
+        QTest::newRow("whole number") << QJsonValue(5) << "5" << 5.0 << 5;
+        QTest::newRow("integral real") << QJsonValue(2.0) << "2" << 2.0 << 2;
+        QTest::newRow("fraction") << QJsonValue(12.5) << "12.5" << 12.5 << 12;
+        QTest::newRow("shortest form") << QJsonValue(0.1 + 0.2) << "0.30000000000000004" << 0.1 + 0.2 << 0;
+        QTest::newRow("large integral") << QJsonValue(1e15) << "1000000000000000" << 1e15
+                                        << std::numeric_limits<int>::max();
+        QTest::newRow("numeric text") << QJsonValue(" 7.9 ") << " 7.9 " << 7.9 << 7;
+        QTest::newRow("nan text") << QJsonValue("nan") << "nan" << 0.0 << 0;
+        QTest::newRow("other text") << QJsonValue("abc") << "abc" << 0.0 << 0;
+        QTest::newRow("flag") << QJsonValue(true) << "" << 0.0 << 0;
+        QTest::newRow("null") << QJsonValue() << "" << 0.0 << 0;
+        QTest::newRow("negative count") << QJsonValue(-3.7) << "-3.7" << -3.7 << -3;
+    }
+    void jsonValues()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        QFETCH(int, count);
+        QCOMPARE(jsonText(value), text);
+        QCOMPARE(jsonNumber(value), number);
+        QCOMPARE(jsonCount(value), count);
+    }
+
+    void compactJsonText()
+    {
+        QCOMPARE(compactJson(QJsonObject{{"a", 1}, {"b", "x y"}}), QStringLiteral(R"({"a":1,"b":"x y"})"));
+        QCOMPARE(compactJson(QJsonArray{"S1", 2}), QStringLiteral(R"(["S1",2])"));
     }
 };
 

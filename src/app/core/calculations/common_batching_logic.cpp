@@ -2,10 +2,11 @@
 
 #include "core/calculations/calculation_clock.h"
 
-#include <QHash>
+#include <QStringList>
 #include <algorithm>
+#include <cstring>
 #include <limits>
-#include <vector>
+#include <numeric>
 
 QJsonObject BatchSelectionResult::toJson() const
 {
@@ -31,94 +32,184 @@ void addToSelection(BatchSelection &selection, const QString &inventoryId, const
 
 namespace {
 
-// Working copy of a usable batch; `slot` is its result, shared by batches of
-// the same inventory ID.
+// Local times (the usual case) are compared by their wall-clock reading, made
+// of the day number and the time of day; that avoids asking the system for
+// the zone's offset of every batch. Anything else by its instant.
+qint64 wallClockKey(const QDateTime &t)
+{
+    if (!t.isValid())
+        return std::numeric_limits<qint64>::min();
+    return t.date().toJulianDay() * 86400000LL + t.time().msecsSinceStartOfDay();
+}
+
+qint64 instantKey(const QDateTime &t)
+{
+    if (!t.isValid())
+        return std::numeric_limits<qint64>::min();
+    return t.toMSecsSinceEpoch();
+}
+
+// The order of the lookup by inventory ID. Any strict order serves; length
+// first, then the code units, is the cheapest to compute.
+int idOrder(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return std::memcmp(a.constData(), b.constData(), static_cast<size_t>(a.size()) * sizeof(QChar));
+}
+
+// Working copy of the stock of a usable batch.
 struct Candidate {
-    const Batch *batch;
-    qint64 expiryKey;
+    qsizetype position;
     qint64 bulk;
     qint64 loose;
-    qsizetype slot;
 };
 
-// Results in the order each inventory ID first gave something.
+// Results in the order each inventory ID first gave something; batches of
+// one inventory ID share their result.
 class Selection {
 public:
-    explicit Selection(qsizetype count) : m_results(static_cast<size_t>(count)), m_entered(static_cast<size_t>(count), false) {}
+    Selection(const QList<Batch> &batches, const std::vector<qsizetype> &first)
+        : m_batches(batches), m_first(first), m_entry(first.size(), -1)
+    {
+    }
 
     void give(const Candidate &c, qint64 loose, qint64 packed)
     {
-        const auto slot = static_cast<size_t>(c.slot);
-        if (!m_entered[slot]) {
-            m_entered[slot] = true;
-            m_order.push_back(slot);
-            m_results[slot] = BatchSelectionResult{c.batch->inventoryID, c.batch->batchNo, 0, 0};
+        const qsizetype first = m_first[static_cast<size_t>(c.position)];
+        qsizetype &entry = m_entry[static_cast<size_t>(first)];
+        if (entry < 0) {
+            const Batch &b = m_batches[c.position];
+            entry = m_out.results.size();
+            m_out.results.append(BatchSelectionResult{b.inventoryID, b.batchNo, 0, 0});
+            m_out.positions.append(first);
         }
-        m_results[slot].quantity += packed;
-        m_results[slot].quantityLoose += loose;
+        BatchSelectionResult &result = m_out.results[entry];
+        result.quantity += packed;
+        result.quantityLoose += loose;
     }
 
-    QList<BatchSelectionResult> results() const
-    {
-        QList<BatchSelectionResult> out;
-        out.reserve(static_cast<qsizetype>(m_order.size()));
-        for (size_t slot : m_order)
-            out.append(m_results[slot]);
-        return out;
-    }
+    PreparedSelection take() { return std::move(m_out); }
 
 private:
-    std::vector<BatchSelectionResult> m_results;
-    std::vector<bool> m_entered;
-    std::vector<size_t> m_order;
+    const QList<Batch> &m_batches;
+    const std::vector<qsizetype> &m_first;
+    std::vector<qsizetype> m_entry;
+    PreparedSelection m_out;
 };
 
 } // namespace
 
-QList<BatchSelectionResult> selectSmartBatches(const QList<Batch> &batches, qint64 packSize, qint64 looseWanted,
-                                               qint64 packsWanted)
+void PreparedSelection::append(PreparedSelection &&other)
+{
+    if (results.isEmpty()) {
+        *this = std::move(other);
+        return;
+    }
+    results.reserve(results.size() + other.results.size());
+    for (BatchSelectionResult &r : other.results)
+        results.append(std::move(r));
+    positions += other.positions;
+}
+
+PreparedBatches::PreparedBatches(QList<Batch> batches) : PreparedBatches(std::move(batches), Keys::WallClock) {}
+
+PreparedBatches::PreparedBatches(QList<Batch> list, Keys keys) : m_batches(std::move(list)), m_keys(keys)
+{
+    // Read through a const reference: the list is shared with the caller's
+    // and must not be copied.
+    const QList<Batch> &batches = m_batches;
+    const auto n = static_cast<size_t>(batches.size());
+    if (m_keys == Keys::WallClock
+        && !std::all_of(batches.cbegin(), batches.cend(),
+                        [](const Batch &b) { return b.expiryDateTime.timeSpec() == Qt::LocalTime; }))
+        m_keys = Keys::Instant;
+
+    m_expiryKey.reserve(n);
+    for (const Batch &b : batches)
+        m_expiryKey.push_back(m_keys == Keys::WallClock ? wallClockKey(b.expiryDateTime) : instantKey(b.expiryDateTime));
+
+    m_byExpiry.resize(n);
+    std::iota(m_byExpiry.begin(), m_byExpiry.end(), qsizetype(0));
+    std::stable_sort(m_byExpiry.begin(), m_byExpiry.end(), [this](qsizetype a, qsizetype b) {
+        return m_expiryKey[static_cast<size_t>(a)] < m_expiryKey[static_cast<size_t>(b)];
+    });
+
+    // Sorted rather than hashed: hashing a text costs more than the few
+    // comparisons of short IDs that a sort and a binary search need.
+    m_byInventoryID.resize(n);
+    std::iota(m_byInventoryID.begin(), m_byInventoryID.end(), qsizetype(0));
+    std::sort(m_byInventoryID.begin(), m_byInventoryID.end(), [&batches](qsizetype a, qsizetype b) {
+        const int order = idOrder(batches[a].inventoryID, batches[b].inventoryID);
+        return order != 0 ? order < 0 : a < b;
+    });
+    m_first.resize(n);
+    for (size_t i = 0; i < n;) {
+        const qsizetype first = m_byInventoryID[i];
+        size_t j = i;
+        while (j < n && batches[m_byInventoryID[j]].inventoryID == batches[first].inventoryID)
+            m_first[static_cast<size_t>(m_byInventoryID[j++])] = first;
+        i = j;
+    }
+}
+
+std::vector<qsizetype>::const_iterator PreparedBatches::firstWithInventoryID(const QString &inventoryID) const
+{
+    const auto it = std::lower_bound(m_byInventoryID.cbegin(), m_byInventoryID.cend(), inventoryID,
+                                     [this](qsizetype position, const QString &id) {
+                                         return idOrder(m_batches[position].inventoryID, id) < 0;
+                                     });
+    if (it != m_byInventoryID.cend() && m_batches[*it].inventoryID != inventoryID)
+        return m_byInventoryID.cend();
+    return it;
+}
+
+qsizetype PreparedBatches::indexOf(const QString &inventoryID) const
+{
+    const auto it = firstWithInventoryID(inventoryID);
+    return it == m_byInventoryID.cend() ? -1 : *it;
+}
+
+std::vector<bool> PreparedBatches::markedByInventoryID(const QStringList &ids) const
+{
+    std::vector<bool> marked(static_cast<size_t>(m_batches.size()), false);
+    for (const QString &id : ids) {
+        for (auto it = firstWithInventoryID(id); it != m_byInventoryID.cend() && m_batches[*it].inventoryID == id; ++it)
+            marked[static_cast<size_t>(*it)] = true;
+    }
+    return marked;
+}
+
+PreparedSelection selectPreparedBatches(const PreparedBatches &prepared, qint64 packSize, qint64 looseWanted,
+                                        qint64 packsWanted, const std::vector<bool> &leftOut)
 {
     const qint64 p = std::max<qint64>(packSize, 1);
     if (packsWanted <= 0 && looseWanted <= 0)
         return {};
     const QDateTime now = CalculationClock::now();
+    if (prepared.m_keys == PreparedBatches::Keys::WallClock && now.timeSpec() != Qt::LocalTime) {
+        return selectPreparedBatches(PreparedBatches(prepared.m_batches, PreparedBatches::Keys::Instant), packSize,
+                                     looseWanted, packsWanted, leftOut);
+    }
+    const qint64 nowKey = prepared.m_keys == PreparedBatches::Keys::WallClock ? wallClockKey(now) : instantKey(now);
 
-    // Expiries compared as numbers. Local times (the usual case) are compared
-    // by their wall-clock reading, which avoids asking the system for the
-    // zone's offset of every batch; anything else by its instant.
-    const bool allLocal = now.timeSpec() == Qt::LocalTime
-        && std::all_of(batches.cbegin(), batches.cend(),
-                       [](const Batch &b) { return b.expiryDateTime.timeSpec() == Qt::LocalTime; });
-    auto keyOf = [allLocal](const QDateTime &t) -> qint64 {
-        if (!t.isValid())
-            return std::numeric_limits<qint64>::min();
-        if (allLocal)
-            return t.date().toJulianDay() * 86400000LL + t.time().msecsSinceStartOfDay();
-        return t.toMSecsSinceEpoch();
-    };
-    const qint64 nowKey = keyOf(now);
-
-    // Working copies of the usable batches, earliest expiry first; equal
-    // expiries keep their input order. Every pass below walks this order and
-    // changes only the copies.
+    // Working copies of the usable batches, earliest expiry first. Every pass
+    // below walks this order and changes only the copies.
     std::vector<Candidate> candidates;
-    candidates.reserve(static_cast<size_t>(batches.size()));
-    QHash<QString, qsizetype> slotOf;
-    slotOf.reserve(batches.size());
-    for (const Batch &b : batches) {
+    candidates.reserve(prepared.m_byExpiry.size());
+    for (const qsizetype position : prepared.m_byExpiry) {
+        const auto at = static_cast<size_t>(position);
+        const Batch &b = prepared.m_batches[position];
         if (b.quantityBulk < 1 && b.quantityLoose < 1)
             continue;
-        const qint64 key = keyOf(b.expiryDateTime);
-        if (key <= nowKey)
+        if (prepared.m_expiryKey[at] <= nowKey)
             continue;
-        const auto it = slotOf.constFind(b.inventoryID);
-        const qsizetype slot = it != slotOf.cend() ? it.value() : slotOf.insert(b.inventoryID, slotOf.size()).value();
-        candidates.push_back(Candidate{&b, key, b.quantityBulk, b.quantityLoose, slot});
+        if (!leftOut.empty() && leftOut[at])
+            continue;
+        candidates.push_back(Candidate{position, b.quantityBulk, b.quantityLoose});
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate &a, const Candidate &b) { return a.expiryKey < b.expiryKey; });
 
-    Selection selection(slotOf.size());
+    Selection selection(prepared.m_batches, prepared.m_first);
 
     if (packsWanted > 0) {
         qint64 wanted = packsWanted;
@@ -185,5 +276,13 @@ QList<BatchSelectionResult> selectSmartBatches(const QList<Batch> &batches, qint
         }
     }
 
-    return selection.results();
+    return selection.take();
+}
+
+QList<BatchSelectionResult> selectSmartBatches(const QList<Batch> &batches, qint64 packSize, qint64 looseWanted,
+                                               qint64 packsWanted)
+{
+    if (packsWanted <= 0 && looseWanted <= 0)
+        return {};
+    return selectPreparedBatches(PreparedBatches(batches), packSize, looseWanted, packsWanted).results;
 }

@@ -2,6 +2,14 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
+
+namespace {
+
+// 2^63: the first double beyond the range of qint64.
+constexpr double kWholeLimit = 9223372036854775808.0;
+
+} // namespace
 
 std::optional<double> NumberText::toDouble(const QString &text)
 {
@@ -10,6 +18,16 @@ std::optional<double> NumberText::toDouble(const QString &text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+std::optional<double> NumberText::toDouble(const QVariant &value)
+{
+    return toDouble(textOf(value));
+}
+
+std::optional<double> NumberText::toDouble(const QJsonValue &value)
+{
+    return toDouble(textOf(value));
 }
 
 std::optional<qint64> NumberText::toWhole(const QString &text)
@@ -21,18 +39,50 @@ std::optional<qint64> NumberText::toWhole(const QString &text)
     return value;
 }
 
+std::optional<qint64> NumberText::toWhole(const QVariant &value)
+{
+    return toWhole(textOf(value));
+}
+
+std::optional<qint64> NumberText::toWhole(const QJsonValue &value)
+{
+    return toWhole(textOf(value));
+}
+
+std::optional<qint64> NumberText::nearestWhole(double x)
+{
+    const double rounded = std::round(x); // halves away from zero
+    if (!std::isfinite(rounded) || rounded >= kWholeLimit || rounded < -kWholeLimit)
+        return std::nullopt;
+    return static_cast<qint64>(rounded);
+}
+
+std::optional<qint64> NumberText::truncatedWhole(double x)
+{
+    if (std::isnan(x))
+        return std::nullopt;
+    if (x >= kWholeLimit)
+        return std::numeric_limits<qint64>::max();
+    if (x <= -kWholeLimit)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(std::trunc(x));
+}
+
+QString NumberText::textOf(double x)
+{
+    if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e15)
+        return QString::number(static_cast<qint64>(x));
+    return QString::number(x, 'g', QLocale::FloatingPointShortest);
+}
+
 QString NumberText::textOf(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return QString();
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
+    case QMetaType::Float:
+        return textOf(value.toDouble());
     case QMetaType::QJsonValue:
         return textOf(value.toJsonValue());
     default:
@@ -46,7 +96,7 @@ QString NumberText::textOf(const QJsonValue &value)
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Double:
-        return textOf(QVariant(value.toDouble()));
+        return textOf(value.toDouble());
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     default:

@@ -1,9 +1,9 @@
 #include "core/calculations/price_calculation_functions.h"
 
 #include "core/calculations/number_text.h"
+#include "core/calculations/pack_size.h"
 #include "core/logging/logger.h"
 #include "core/utils/rounding.h"
-#include "sales/controllers/common_sales_controller.h"
 
 #include <cmath>
 #include <exception>
@@ -19,7 +19,7 @@ double readNumber(const QString &text)
 
 double readNumber(const QVariant &value)
 {
-    return NumberText::toDouble(NumberText::textOf(value)).value_or(0.0);
+    return NumberText::toDouble(value).value_or(0.0);
 }
 
 QString shortest(double x)
@@ -92,7 +92,7 @@ double PriceCalculationFunctions::calculateSalePrice(double discount, double mrp
 
 double PriceCalculationFunctions::calculateSaleLoosePrice(const QString &pack, double mrp, double discount)
 {
-    const double price = Rounding::r2(calculateSalePrice(discount, mrp) / CommonSalesController::getPackValue(pack));
+    const double price = Rounding::r2(calculateSalePrice(discount, mrp) / PackSize::value(pack));
     if (!std::isfinite(price)) {
         Logger::writeLog(kServicesTag + QStringLiteral(" error in calculating loose price: ")
                          + QStringLiteral("not a finite price for pack '") + pack + QStringLiteral("'"));
@@ -105,7 +105,7 @@ QString PriceCalculationFunctions::calculateLoosePrice(const QString &price, con
 {
     if (!sellLoose)
         return price;
-    return Rounding::toFixed(readNumber(price) / CommonSalesController::getPackValue(pack), 2);
+    return Rounding::toFixed(readNumber(price) / PackSize::value(pack), 2);
 }
 
 double PriceCalculationFunctions::calculateDiscountFromSellRate(double mrp, double sellRate)
@@ -173,9 +173,6 @@ double PriceCalculationFunctions::safeParseToDouble(const QString &text)
 
 qint64 PriceCalculationFunctions::safeParseToInt(const QString &text)
 {
-    const double number = readNumber(text);
     // Beyond the range of a whole number there is no sensible reading.
-    if (std::fabs(number) >= 9.2e18)
-        return 0;
-    return Rounding::roundHalfAwayFromZero(number);
+    return NumberText::nearestWhole(readNumber(text)).value_or(0);
 }

@@ -2,18 +2,12 @@
 
 #include "core/calculations/number_text.h"
 #include "core/calculations/sku_utils.h"
-#include "core/utils/rounding.h"
-
-#include <cmath>
 
 namespace {
 
 qint64 wholeOf(const QJsonValue &value)
 {
-    const std::optional<double> number = NumberText::toDouble(NumberText::textOf(value));
-    if (!number || std::fabs(*number) >= 9.2e18)
-        return 0;
-    return Rounding::roundHalfAwayFromZero(*number);
+    return NumberText::nearestWhole(NumberText::toDouble(value).value_or(0.0)).value_or(0);
 }
 
 } // namespace
@@ -35,8 +29,6 @@ DummyBatchInventory DummyBatchInventory::fromNegativeInventoryRecord(const QJson
     row.tabletsToAdjust = wholeOf(record.value(QStringLiteral("tabletsToAdjust")));
     row.batchNo = batchNo;
     row.pack = pack;
-    row.boughtQuantity = std::isfinite(incomingQuantity) && std::fabs(incomingQuantity) < 9.2e18
-        ? Rounding::roundHalfAwayFromZero(incomingQuantity)
-        : 0;
+    row.boughtQuantity = NumberText::nearestWhole(incomingQuantity).value_or(0);
     return row;
 }

@@ -3,6 +3,7 @@
 #include "core/session/session_context.h"
 #include "core/session/signed_in_user_state.h"
 #include "core/state/shared_states.h"
+#include "core/utils/json_values.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,7 +29,7 @@ QVariantMap UIAlerts::registerUIAlertToCloud(const QVariantMap &alertData, const
         {QStringLiteral("alertReason"), QStringLiteral("MongoDB connection failed")},
         {QStringLiteral("alertError"), error},
         {QStringLiteral("stackTrace"),
-         QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(stackInfo)).toJson(QJsonDocument::Compact))}};
+         compactJson(QJsonObject::fromVariantMap(stackInfo))}};
     addUIAlertService();
     return record;
 }

@@ -1,7 +1,6 @@
 #include "core/utils/value_parsing.h"
 
-#include <cmath>
-#include <limits>
+#include "core/calculations/number_text.h"
 
 namespace {
 bool isWhole(const QVariant &v)
@@ -45,38 +44,17 @@ bool parseBool(const QVariant &value)
 
 double parseDouble(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return 0.0;
-    if (isReal(value) || isWhole(value))
-        return value.toDouble();
-    if (value.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const double d = value.toString().trimmed().toDouble(&ok);
-        return ok ? d : 0.0;
-    }
-    return 0.0;
+    return NumberText::toDouble(value).value_or(0.0);
 }
 
 long long parseInt(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return 0;
-    if (isWhole(value))
-        return value.toLongLong();
+    if (const std::optional<qint64> whole = NumberText::toWhole(value))
+        return *whole;
+    // A real number is cut towards zero; a text must be a whole number.
     if (isReal(value)) {
-        const double d = value.toDouble();
-        if (!std::isfinite(d))
-            return 0;
-        if (d >= static_cast<double>(std::numeric_limits<long long>::max()))
-            return std::numeric_limits<long long>::max();
-        if (d <= static_cast<double>(std::numeric_limits<long long>::min()))
-            return std::numeric_limits<long long>::min();
-        return static_cast<long long>(std::trunc(d));
-    }
-    if (value.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const long long n = value.toString().trimmed().toLongLong(&ok);
-        return ok ? n : 0;
+        if (const std::optional<double> number = NumberText::toDouble(value))
+            return NumberText::truncatedWhole(*number).value_or(0);
     }
     return 0;
 }
@@ -88,7 +66,7 @@ bool parseBool(const QJsonValue &value)
 
 double parseDouble(const QJsonValue &value)
 {
-    return parseDouble(value.toVariant());
+    return NumberText::toDouble(value).value_or(0.0);
 }
 
 long long parseInt(const QJsonValue &value)

@@ -3,6 +3,7 @@
 #include "core/logging/logger.h"
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
+#include "core/utils/json_values.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -20,7 +21,7 @@ QCoro::Task<std::optional<QJsonDocument>> changePurchaseDraftStatus(QString draf
     try {
         const QString base = draftType == QLatin1String("aiUpload") ? ApiConstants::onlineURL() : ApiConstants::URL();
         const QJsonObject body{{QStringLiteral("draftID"), draftID}, {QStringLiteral("invoiceNo"), invoiceNo}};
-        const QString text = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
+        const QString text = compactJson(body);
         const HttpResponse response = co_await CustomHttpClient::post(
             base + QStringLiteral("updatePurchaseDraftStatus/"), RequestBody(text), context);
         co_return jsonIfOk(response);

@@ -21,9 +21,7 @@ void BatchingSplitController::addDummyBatchToInventory(SalesGridData &row)
     // No expiry text: the allocation then counts it as expiring last.
     placeholder.originalExpiryDate = QString();
     placeholder.sellableBulk = 1000000;
-    placeholder.availableBulk = 1000000;
     placeholder.sellableLoose = 10000000;
-    placeholder.availableLoose = 10000000;
     row.sellableBatches.append(placeholder);
     row.allBatches.append(placeholder);
 }

@@ -1,25 +1,17 @@
 #include "sales/controllers/common_sales_controller.h"
 
 #include "core/calculations/number_text.h"
-#include "core/logging/logger.h"
-#include "core/utils/rounding.h"
-
-#include <QRegularExpression>
-
-namespace {
-
-const QString kSalesTag = QStringLiteral("SALES      | ");
-
-} // namespace
+#include "core/calculations/pack_size.h"
+#include "sales/model/sales_inventory_item_data.h"
 
 double CommonSalesController::convertToDouble(const QVariant &value)
 {
-    return convertToDouble(NumberText::textOf(value));
+    return NumberText::toDouble(value).value_or(0.0);
 }
 
 double CommonSalesController::convertToDouble(const QJsonValue &value)
 {
-    return convertToDouble(NumberText::textOf(value));
+    return NumberText::toDouble(value).value_or(0.0);
 }
 
 double CommonSalesController::convertToDouble(const QString &value)
@@ -29,12 +21,12 @@ double CommonSalesController::convertToDouble(const QString &value)
 
 qint64 CommonSalesController::convertToInt(const QVariant &value)
 {
-    return convertToInt(NumberText::textOf(value));
+    return NumberText::toWhole(value).value_or(0);
 }
 
 qint64 CommonSalesController::convertToInt(const QJsonValue &value)
 {
-    return convertToInt(NumberText::textOf(value));
+    return NumberText::toWhole(value).value_or(0);
 }
 
 qint64 CommonSalesController::convertToInt(const QString &value)
@@ -44,28 +36,15 @@ qint64 CommonSalesController::convertToInt(const QString &value)
 
 double CommonSalesController::getPackValue(const QString &pack)
 {
-    static const QRegularExpression firstNumber(QStringLiteral("(\\d*\\.?\\d+)"));
-    const QRegularExpressionMatch match = firstNumber.match(pack);
-    if (!match.hasMatch()) {
-        Logger::writeLog(kSalesTag + QStringLiteral(" no numeric value found in pack '") + pack
-                         + QStringLiteral("', using 1.0 as default"));
-        return 1.0;
-    }
-    const std::optional<double> value = NumberText::toDouble(match.captured(1));
-    if (!value) {
-        Logger::writeLog(kSalesTag + QStringLiteral(" error parsing pack '") + pack
-                         + QStringLiteral("': not a number, using 1.0 as default"));
-        return 1.0;
-    }
-    if (*value <= 0.0) {
-        Logger::writeLog(kSalesTag + QStringLiteral(" pack value is zero or negative: ")
-                         + NumberText::shortestWithFraction(*value) + QStringLiteral(", using 1.0 as default"));
-        return 1.0;
-    }
-    return *value;
+    return PackSize::value(pack);
 }
 
 qint64 CommonSalesController::getPackIntValue(const QString &pack)
 {
-    return Rounding::roundHalfAwayFromZero(getPackValue(pack));
+    return PackSize::intValue(pack);
+}
+
+SalesInventoryItemData CommonSalesController::setFetchedInventoryDataToInventoryModel(const QJsonObject &record)
+{
+    return SalesInventoryItemData::fromJson(record);
 }

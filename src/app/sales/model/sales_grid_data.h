@@ -3,6 +3,7 @@
 #include "sales/model/sales_inventory_item_data.h"
 #include "sales/model/sales_item_search_model.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
+#include "sales/model/sellable_batches.h"
 
 #include <QList>
 #include <QString>
@@ -37,7 +38,7 @@ struct SalesGridData {
     bool isManualReturn = false;
     bool isManualBatching = false;
     // Batches offered for this row (with stock, plus the placeholder when added).
-    QList<SalesInventoryItemData> sellableBatches;
+    SellableBatches sellableBatches;
     // Every batch loaded for the row's SKU.
     QList<SalesInventoryItemData> allBatches;
     SalesItemSearchModel selectedItem;

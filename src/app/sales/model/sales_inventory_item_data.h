@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+
+class QJsonObject;
+struct Batch;
 
 // One inventory batch as offered to a sale. The default record (empty texts,
 // zeros, not auxiliary) stands for a batch that was not found.
@@ -9,6 +13,8 @@ struct SalesInventoryItemData {
     QString batchNo;
     QString expiry;             // "MMM-yy"
     QString originalExpiryDate; // "dd/MM/yyyy"
+    // Stock the batch allocation may take, in packs and loose units: the
+    // sellable stock, less what the other rows of the tab take.
     qint64 sellableBulk = 0;
     qint64 sellableLoose = 0;
     double mrp = 0.0;
@@ -22,10 +28,21 @@ struct SalesInventoryItemData {
     double premiumBulkPrice = 0.0;
     bool isAuxSale = false;
     double effectivePurchaseRate = 0.0;
-    // What the batch allocation may take; equal to the sellable counts when
-    // read, raised again for the batches of a stored sale being edited.
-    qint64 availableBulk = 0;
-    qint64 availableLoose = 0;
+
+    // A batch from an inventory batch record of the server: "inventoryID",
+    // "batchID", "expDate" (written "MMM-yy" and "dd/MM/yyyy"),
+    // "sellableInventory", "looseInventoryDetails"."sellableInventory", "mrp",
+    // "effectivePurchaseRateIncFreeQty", "test" ("aux" for the auxiliary
+    // stock), "priceDetails" (all four prices the MRP when it is empty) and
+    // "discountDetails" (0 when absent).
+    static SalesInventoryItemData fromJson(const QJsonObject &record);
+
+    // The batch as the allocation takes it: its sellable stock and the
+    // expiry read from originalExpiryDate.
+    Batch toBatch() const;
+    // Expiry of a batch from its "dd/MM/yyyy" (or ISO, or yyyy-MM-dd) text;
+    // 1 January 2100, local time, when empty or unreadable (logged).
+    static QDateTime parseExpiryDate(const QString &text);
 
     bool operator==(const SalesInventoryItemData &other) const = default;
 };

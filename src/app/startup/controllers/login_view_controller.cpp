@@ -50,7 +50,7 @@ void LoginViewController::saveCreds(const QJsonObject &reply, UserData *user)
     prefs.setValue(QStringLiteral("userID"), jsonText(reply.value(QStringLiteral("userID"))));
     prefs.setValue(QStringLiteral("savePassword"), model.rememberPassword);
     prefs.setValue(QStringLiteral("storeIDs"),
-                   QString::fromUtf8(QJsonDocument(reply.value(QStringLiteral("storeID")).toArray()).toJson(QJsonDocument::Compact)));
+                   compactJson(reply.value(QStringLiteral("storeID")).toArray()));
     if (reply.value(QStringLiteral("cookie")).isString())
         prefs.setValue(QStringLiteral("cookie"), reply.value(QStringLiteral("cookie")).toString());
     prefs.sync();

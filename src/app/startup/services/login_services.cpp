@@ -4,6 +4,7 @@
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
 #include "core/session/store_details.h"
+#include "core/utils/json_values.h"
 
 #include <QJsonDocument>
 #include <stdexcept>
@@ -13,11 +14,6 @@ std::chrono::milliseconds &signInTimeout()
 {
     static std::chrono::milliseconds timeout = LoginServices::kSignInTimeout;
     return timeout;
-}
-
-QString jsonText(const QJsonObject &o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 } // namespace
 
@@ -80,7 +76,7 @@ QCoro::Task<std::optional<QJsonArray>> LoginServices::getStoreDetailsService(QSt
     try {
         const QJsonObject body{{QStringLiteral("storeList"), QJsonArray::fromStringList(storeIDs)}};
         const HttpResponse reply =
-            co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("getStoreList/"), jsonText(body), context);
+            co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("getStoreList/"), compactJson(body), context);
         const auto doc = jsonIfOk(reply);
         if (!doc || !doc->isArray())
             co_return std::nullopt;
@@ -98,7 +94,7 @@ QCoro::Task<std::optional<QJsonArray>> LoginServices::getEntityDetailsService(QS
         const QJsonObject body{{QStringLiteral("entityList"), QJsonArray::fromStringList(entityIDs)},
                                {QStringLiteral("cloud"), cloud}};
         const HttpResponse reply = co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("getEntityList/"),
-                                                                   jsonText(body), context);
+                                                                   compactJson(body), context);
         const auto doc = jsonIfOk(reply);
         if (!doc || !doc->isArray())
             co_return std::nullopt;
@@ -123,7 +119,7 @@ QCoro::Task<void> LoginServices::fetchUIControlData(QWidget *context)
         throw std::runtime_error("Failed to load data");
     const QJsonObject object = doc->object();
     Logger::writeLog(QStringLiteral("STARTUP    | ") + QStringLiteral(" The response from ui component controls is ")
-                     + jsonText(object));
+                     + compactJson(object));
     const QJsonValue control = object.value(QStringLiteral("role_control"));
     if (control.isObject()) {
         QMap<QString, QJsonValue> map;
@@ -131,6 +127,6 @@ QCoro::Task<void> LoginServices::fetchUIControlData(QWidget *context)
         for (auto it = c.begin(); it != c.end(); ++it)
             map.insert(it.key(), it.value());
         StoreDetails::uiComponentRoleControl = map;
-        Logger::writeLog(QStringLiteral("STARTUP    | ") + QStringLiteral(" Role based control is ") + jsonText(c));
+        Logger::writeLog(QStringLiteral("STARTUP    | ") + QStringLiteral(" Role based control is ") + compactJson(c));
     }
 }

@@ -3,7 +3,6 @@
 #include "core/calculations/common_batching_logic.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -17,7 +16,8 @@ struct SalesInventoryItemData;
 // Spreads a bill row's packs and loose units over the SKU's batches: first
 // the batches the clerk chose for that SKU in the tab, then first expiry first
 // out, breaking packs where loose stock runs short. Keeps no state of its own;
-// works on the tab and row it is given.
+// works on the tab and row it is given (the row keeps its batches converted
+// for the allocation until they change).
 class SmartBatchingSystem {
 public:
     static SmartBatchingSystem &instance();
@@ -48,8 +48,8 @@ public:
     bool hasUserMadeChanges(const SalesTabBase &tab, const QString &skuID) const;
 
     // Building blocks, open for the tests.
-    // Pack size used by the allocation: a pack text whose first number rounds
-    // below 1 counts as a pack of one unit.
+    // Pack size used by the allocation: a pack text whose size rounds below 1
+    // counts as a pack of one unit.
     static qint64 packSizeOf(const SalesGridData &row);
     static QList<Batch> convertInventoryToBatches(const QList<SalesInventoryItemData> &inventory);
     // Expiry of a batch from its "dd/MM/yyyy" (or ISO, or yyyy-MM-dd) text;
@@ -65,17 +65,9 @@ public:
                                                 qint64 availableLoose, qint64 requiredBulk, qint64 requiredLoose,
                                                 qint64 packSize);
     static void createChildRowsFromResults(SalesGridData &row, const QList<BatchSelectionResult> &results);
-    // Inventory ID -> position of its first batch in the row's sellable batches.
-    using InventoryIndex = QHash<QString, qsizetype>;
-    static InventoryIndex indexByInventoryID(const QList<SalesInventoryItemData> &inventory);
     static bool isInventoryAlreadyUsed(const SalesGridData &row, const QString &inventoryID);
 
 private:
     SmartBatchingSystem() = default;
-    static void createChildRows(SalesGridData &row, const QList<BatchSelectionResult> &results,
-                                const InventoryIndex &index);
-    QList<BatchSelectionResult> allocateUserPreferenceBatches(SalesTabBase &tab, const SalesGridData &row,
-                                                              const QList<Batch> &batches, const InventoryIndex &index,
-                                                              qint64 packSize,
-                                                              qint64 &remainingBulk, qint64 &remainingLoose);
+    static void createChildRows(SalesGridData &row, const PreparedSelection &selection);
 };

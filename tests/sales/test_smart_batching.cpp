@@ -1,11 +1,14 @@
 #include "core/calculations/calculation_clock.h"
-#include "core/calculations/smart_batching_system.h"
 #include "core/logging/logger.h"
 #include "sales/controllers/batching_split_controller.h"
+#include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/model/small_sales_model.h"
+#include "sales/model/smart_batching_system.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 namespace {
@@ -19,8 +22,8 @@ SalesInventoryItemData item(const QString &name, qint64 packs, qint64 loose, con
     b.batchNo = name;
     b.expiry = expiry.isValid() ? expiry.toString(QStringLiteral("MMM-yy")) : QString();
     b.originalExpiryDate = expiry.isValid() ? expiry.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-    b.sellableBulk = b.availableBulk = packs;
-    b.sellableLoose = b.availableLoose = loose;
+    b.sellableBulk = packs;
+    b.sellableLoose = loose;
     b.mrp = mrp;
     return b;
 }
@@ -36,6 +39,14 @@ SalesGridData rowWith(const QList<SalesInventoryItemData> &batches, const QStrin
     row.quantityBulk = bulk;
     row.quantityLoose = loose;
     return row;
+}
+
+// Another row of the tab took stock of batch i: it now offers this many packs.
+void setPacks(SalesGridData &row, qsizetype i, qint64 packs)
+{
+    SalesInventoryItemData batch = row.sellableBatches[i];
+    batch.sellableBulk = packs;
+    row.sellableBatches.replace(i, batch);
 }
 
 // "A:2/4 B:1/2": batch number, packs / loose of each batch row, in order.
@@ -132,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(rows(row), QStringLiteral("Y:1/0 X:1/0"));
 
         // With enough other stock the refused batch stays out.
-        row.sellableBatches[0].availableBulk = 4;
+        setPacks(row, 0, 4);
         QVERIFY(sbs().runUserPreferencesFirstApproach(tab, row, 2, 0));
         QCOMPARE(rows(row), QStringLiteral("Y:2/0"));
     }
@@ -291,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), qint64(0));
         // Another row of the tab took stock: the old rows cover 20 units, the
         // batch now offers 10.
-        row.sellableBatches[0].availableBulk = 1;
+        setPacks(row, 0, 1);
         QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), qint64(10));
     }
 
@@ -320,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(dummy.expiry, QStringLiteral("Jan-16"));
         QVERIFY(dummy.originalExpiryDate.isEmpty());
         QCOMPARE(dummy.sellableBulk, qint64(1000000));
-        QCOMPARE(dummy.availableLoose, qint64(10000000));
+        QCOMPARE(dummy.sellableLoose, qint64(10000000));
 
         QCOMPARE(sbs().handleQuantityChange(tab, row, 3, 4), qint64(0));
         QCOMPARE(rows(row), QStringLiteral("A:1/0 Dummy001:2/4"));
@@ -392,14 +403,30 @@ private Q_SLOTS:
         QCOMPARE(rows(row), QStringLiteral("A:1/0"));
     }
 
-    void packTextsThatRoundBelowOneCountAsOneUnit()
+    // Units per pack come from the row's pack text.
+    void packTexts_data()
     {
+        QTest::addColumn<QString>("pack");
+        QTest::addColumn<qint64>("packSize");
+        QTest::addColumn<QString>("allocated"); // of 1 pack and 2 loose, from 1 pack and 3 loose in stock
+        QTest::addColumn<qint64>("shortfall");  // of 2 packs then, against those rows
+        QTest::newRow("strip of ten") << "1x10" << 10LL << "A:1/2" << 8LL;
+        QTest::newRow("first number") << "10 x 500mg" << 10LL << "A:1/2" << 8LL;
+        QTest::newRow("rounds below one: a pack of one unit") << "0.3 g" << 1LL << "A:1/2" << 0LL;
+    }
+    void packTexts()
+    {
+        QFETCH(QString, pack);
+        QFETCH(qint64, packSize);
+        QFETCH(QString, allocated);
+        QFETCH(qint64, shortfall);
         SalesTabModel tab;
-        SalesGridData row = rowWith({item("A", 3, 2, QDate(2026, 3, 1))});
-        row.pack = "0.3 g";
-        QCOMPARE(SmartBatchingSystem::packSizeOf(row), qint64(1));
-        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 3), qint64(0));
-        QCOMPARE(rows(row), QStringLiteral("A:2/3"));
+        SalesGridData row = rowWith({item("A", 1, 3, QDate(2026, 3, 1))});
+        row.pack = pack;
+        QCOMPARE(SmartBatchingSystem::packSizeOf(row), packSize);
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 1, 2), qint64(0));
+        QCOMPARE(rows(row), allocated);
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), shortfall);
     }
 
     void largeSkusListOnlyTheFirstBatchesInTheLog()
@@ -424,6 +451,80 @@ private Q_SLOTS:
         QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) {
             return l.endsWith("SMART_BATCHING: Tablet comparison - Required: 20 tablets, Allocated: 20 tablets");
         }));
+    }
+
+    // Batches filled only as the inventory reply fills them: the sellable
+    // counts are all the allocation has.
+    void batchesLoadedFromTheInventoryReplyAreAllocated()
+    {
+        const QJsonObject a = QJsonDocument::fromJson(R"({"inventoryID": "INV-A", "batchID": "A", "expDate": "2026-03-10",
+            "mrp": 55.5, "sellableInventory": 2, "looseInventoryDetails": {"sellableInventory": 4}})").object();
+        const QJsonObject b = QJsonDocument::fromJson(R"({"inventoryID": "INV-B", "batchID": "B", "expDate": "2026-06-10",
+            "mrp": 60, "sellableInventory": "5"})").object();
+        SalesTabModel tab;
+        SalesGridData row = rowWith({SalesInventoryItemData::fromJson(b),
+                                     CommonSalesController::setFetchedInventoryDataToInventoryModel(a)});
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 3, 6), qint64(0));
+        QCOMPARE(rows(row), QStringLiteral("A:2/4 B:1/2"));
+        QCOMPARE(row.multipleBatches.first()->expiry, QStringLiteral("Mar-26"));
+        QCOMPARE(row.multipleBatches.first()->originalExpiryDate, QStringLiteral("10/03/2026"));
+        QCOMPARE(row.multipleBatches.first()->mrp, QStringLiteral("55.50"));
+
+        // Picking a batch without a quantity prefers its whole sellable stock.
+        SalesGridData picked = rowWith({SalesInventoryItemData::fromJson(a)});
+        QVERIFY(sbs().handleSingleBatchChange(tab, picked, "INV-A"));
+        QCOMPARE(prefs(tab), QStringLiteral("INV-A=A:2/4"));
+    }
+
+    // The row keeps its batches converted for the allocation; every change of
+    // its batches must be seen by the next edit.
+    void aChangeOfTheRowsBatchesIsSeen()
+    {
+        SalesTabModel tab;
+        SalesGridData row = rowWith({item("A", 2, 0, QDate(2026, 3, 1))});
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), qint64(0));
+        QCOMPARE(rows(row), QStringLiteral("A:2/0"));
+
+        setPacks(row, 0, 1); // replaced in place
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), qint64(10));
+
+        row.sellableBatches.append(item("B", 5, 0, QDate(2026, 9, 1)));
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), qint64(0));
+        QCOMPARE(rows(row), QStringLiteral("A:1/0 B:1/0"));
+
+        row.sellableBatches.removeAt(0);
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), qint64(0));
+        QCOMPARE(rows(row), QStringLiteral("B:2/0"));
+
+        // A copy of the row keeps its own batches.
+        SalesGridData copy = row;
+        copy.sellableBatches = QList<SalesInventoryItemData>{item("C", 3, 0, QDate(2026, 4, 1))};
+        QCOMPARE(sbs().handleQuantityChange(tab, copy, 2, 0), qint64(0));
+        QCOMPARE(rows(copy), QStringLiteral("C:2/0"));
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), qint64(0));
+        QCOMPARE(rows(row), QStringLiteral("B:2/0"));
+
+        // The placeholder added for a manual sale takes part at once.
+        BatchingSplitController::addDummyBatchToInventory(row);
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 7, 0), qint64(0));
+        QCOMPARE(rows(row), QStringLiteral("B:5/0 Dummy001:2/0"));
+        QVERIFY(sbs().handleSingleBatchChange(tab, row, "Dummy001"));
+
+        row.sellableBatches.clear();
+        QVERIFY(!sbs().handleSingleBatchChange(tab, row, "Dummy001"));
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 1, 0), qint64(10));
+    }
+
+    // The converted batches hold expiries, not the verdict of one moment.
+    void keptBatchesStillFollowTheClock()
+    {
+        SalesTabModel tab;
+        SalesGridData row = rowWith({item("A", 5, 0, QDate(2026, 3, 1)), item("B", 5, 0, QDate(2026, 9, 1))});
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), qint64(0));
+        QCOMPARE(rows(row), QStringLiteral("A:2/0"));
+        CalculationClock::setNow([] { return QDateTime(QDate(2026, 3, 1), QTime(0, 0)); });
+        QCOMPARE(sbs().handleQuantityChange(tab, row, 2, 0), qint64(0));
+        QCOMPARE(rows(row), QStringLiteral("B:2/0"));
     }
 
     void breakAndAllocate_data()

@@ -1,25 +1,18 @@
-#include "core/calculations/smart_batching_system.h"
+#include "sales/model/smart_batching_system.h"
 
-#include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
 #include "core/utils/rounding.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_tab_base.h"
 
-#include <QHash>
-#include <QRegularExpression>
-#include <QSet>
 #include <QStringList>
-#include <QTimeZone>
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 
 namespace {
 
 const QString kTag = QStringLiteral("SMART_BATCHING: ");
-const QString kSalesTag = QStringLiteral("SALES      | ");
 
 void log(const QString &message)
 {
@@ -36,25 +29,6 @@ qint64 wholeOf(const QString &text)
     return CommonSalesController::convertToInt(text);
 }
 
-// Local midnight of a day. Making a local date-time asks the system for the
-// zone's offset, which is slow where the zone is read from disk each time;
-// batches of a SKU share few distinct expiry days, so each is made once.
-QDateTime localMidnight(const QDate &day)
-{
-    thread_local QHash<qint64, QDateTime> cache;
-    const qint64 key = day.toJulianDay();
-    if (const auto it = cache.constFind(key); it != cache.cend())
-        return it.value();
-    if (cache.size() >= 4096)
-        cache.clear();
-    return cache.insert(key, QDateTime(day, QTime(0, 0))).value();
-}
-
-QDateTime farFuture()
-{
-    return localMidnight(QDate(2100, 1, 1));
-}
-
 // At most this many entries of a list of batches or results are logged one
 // by one; the rest are counted in one line. Large SKUs would otherwise write
 // thousands of lines per edit and crowd everything else out of the log.
@@ -67,6 +41,13 @@ void logEach(const QList<Item> &items, Line line, const QString &what)
         log(line(items[i]));
     if (items.size() > kListedEntries)
         log(n(items.size() - kListedEntries) + QStringLiteral(" more ") + what + QStringLiteral(" not listed"));
+}
+
+QString resultLine(const QString &what, const BatchSelectionResult &r)
+{
+    return what + QStringLiteral(" result InventoryID ") + r.inventoryId + QStringLiteral(", Batch ") + r.batchNo
+        + QStringLiteral(": ") + n(r.quantity) + QStringLiteral(" bulk, ") + n(r.quantityLoose)
+        + QStringLiteral(" loose");
 }
 
 qint64 unitsOf(const QList<BatchSelectionResult> &results, qint64 packSize)
@@ -95,32 +76,58 @@ const SalesInventoryItemData *findByBatchNo(const QList<SalesInventoryItemData> 
     return nullptr;
 }
 
-// Dates as the server and the sales records write them, read like an ISO 8601
-// date or date-time ("2026-03-25", "20260325", "2026-03-25T10:00:00Z").
-std::optional<QDateTime> parseIsoDate(const QString &text)
+const SkuBatchPreferences &preferencesOf(const SalesTabBase &tab, const QString &skuID)
 {
-    static const QRegularExpression iso(QStringLiteral(
-        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
-        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
-    const auto m = iso.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    QString fraction = m.captured(7).left(3);
-    while (!fraction.isEmpty() && fraction.size() < 3)
-        fraction += QLatin1Char('0');
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), fraction.toInt());
-    if (!time.isValid())
-        return std::nullopt;
-    if (m.captured(8).isEmpty())
-        return time == QTime(0, 0) ? localMidnight(date) : QDateTime(date, time);
-    int offset = 0;
-    if (!m.captured(9).isEmpty()) {
-        offset = (m.captured(10).toInt() * 3600 + m.captured(11).toInt() * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
+    static const SkuBatchPreferences none;
+    const auto it = tab.userBatchPreferences.constFind(skuID);
+    return it != tab.userBatchPreferences.cend() ? it.value() : none;
+}
+
+// Phase 1: the clerk's batches in the order first stored, whatever their
+// expiry, each limited by its stock and by what the row still needs.
+PreparedSelection allocateUserPreferenceBatches(const SkuBatchPreferences &preferences,
+                                                const PreparedBatches &prepared, qint64 packSize,
+                                                qint64 &remainingBulk, qint64 &remainingLoose)
+{
+    PreparedSelection chosen;
+    for (const QString &inventoryID : preferences.keys()) {
+        const BatchPreference &pref = *preferences.find(inventoryID);
+        log(QStringLiteral("Checking user preference InventoryID ") + inventoryID + QStringLiteral(", Batch ")
+            + pref.batchNo + QStringLiteral(": ") + n(pref.specificBulk) + QStringLiteral(" bulk, ")
+            + n(pref.specificLoose) + QStringLiteral(" loose"));
+        const qsizetype position = prepared.indexOf(inventoryID);
+        if (position < 0) {
+            log(QStringLiteral("Preferred InventoryID ") + inventoryID + QStringLiteral(" not among sellable batches"));
+            continue;
+        }
+        if (pref.specificBulk == 0 && pref.specificLoose == 0) {
+            log(QStringLiteral("User preference for InventoryID ") + inventoryID
+                + QStringLiteral(" is 0, skipping this batch"));
+            continue;
+        }
+        const Batch &batch = prepared.batches()[position];
+        const SmartBatchingSystem::Allocation given = SmartBatchingSystem::calculateBreakAndAllocate(
+            pref.specificBulk, pref.specificLoose, batch.quantityBulk, batch.quantityLoose, remainingBulk,
+            remainingLoose, packSize);
+        if (given.bulk == 0 && given.loose == 0)
+            continue;
+        chosen.results.append(BatchSelectionResult{inventoryID, batch.batchNo, given.bulk, given.loose});
+        chosen.positions.append(position);
+
+        const qint64 remaining = remainingLoose + packSize * remainingBulk - given.loose - packSize * given.bulk;
+        if (packSize < 1) {
+            remainingBulk = 0;
+            remainingLoose = remaining;
+        } else {
+            remainingBulk = remaining / packSize;
+            remainingLoose = remaining % packSize;
+        }
+        log(QStringLiteral("Allocated user preference InventoryID ") + inventoryID + QStringLiteral(", Batch ")
+            + batch.batchNo + QStringLiteral(": ") + n(given.bulk) + QStringLiteral(" bulk, ") + n(given.loose)
+            + QStringLiteral(" loose | Remaining: ") + n(remainingBulk) + QStringLiteral(" bulk, ")
+            + n(remainingLoose) + QStringLiteral(" loose"));
     }
-    return QDateTime(date, time, QTimeZone(offset)).toLocalTime();
+    return chosen;
 }
 
 } // namespace
@@ -138,67 +145,15 @@ qint64 SmartBatchingSystem::packSizeOf(const SalesGridData &row)
 
 QDateTime SmartBatchingSystem::parseExpiryDate(const QString &text)
 {
-    if (text.isEmpty())
-        return farFuture();
-
-    // Every edit of a row reads the expiry of all its batches again; readable
-    // texts are remembered. Unreadable ones are read (and logged) each time.
-    thread_local QHash<QString, QDateTime> known;
-    if (const auto it = known.constFind(text); it != known.cend())
-        return it.value();
-    auto remember = [&text](const QDateTime &date) {
-        if (known.size() >= 4096)
-            known.clear();
-        known.insert(text, date);
-        return date;
-    };
-
-    // An ISO text holds no "/".
-    if (!text.contains(QLatin1Char('/'))) {
-        if (const auto iso = parseIsoDate(text))
-            return remember(*iso);
-    }
-
-    auto fromParts = [&](const QString &yearText, const QString &monthText, const QString &dayText) {
-        const auto year = NumberText::toWhole(yearText);
-        const auto month = NumberText::toWhole(monthText);
-        const auto day = NumberText::toWhole(dayText);
-        const QDate date = year && month && day && std::abs(*year) < 1000000 && std::abs(*month) < 100
-                && std::abs(*day) < 100
-            ? QDate(static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day))
-            : QDate();
-        if (!date.isValid()) {
-            Logger::writeLog(kSalesTag + QStringLiteral(" Error parsing expiry date '") + text + QStringLiteral("': ")
-                             + QStringLiteral("not a date"));
-            return farFuture();
-        }
-        return remember(localMidnight(date));
-    };
-
-    if (text.contains(QLatin1Char('/'))) {
-        const QStringList parts = text.split(QLatin1Char('/'));
-        if (parts.size() == 3)
-            return fromParts(parts[2], parts[1], parts[0]);
-    } else if (text.size() == 10 && text.contains(QLatin1Char('-'))) {
-        const QStringList parts = text.split(QLatin1Char('-'));
-        if (parts.size() == 3)
-            return fromParts(parts[0], parts[1], parts[2]);
-    }
-    Logger::writeLog(kSalesTag + QStringLiteral(" Could not parse expiry date '") + text
-                     + QStringLiteral("', using far future fallback"));
-    return farFuture();
+    return SalesInventoryItemData::parseExpiryDate(text);
 }
 
 QList<Batch> SmartBatchingSystem::convertInventoryToBatches(const QList<SalesInventoryItemData> &inventory)
 {
     QList<Batch> batches;
     batches.reserve(inventory.size());
-    for (const SalesInventoryItemData &item : inventory) {
-        // The allocation may take the available stock (the sellable stock,
-        // raised again while a stored sale is edited).
-        batches.append(Batch{item.inventoryID, item.batchNo, item.availableBulk, item.availableLoose,
-                             parseExpiryDate(item.originalExpiryDate)});
-    }
+    for (const SalesInventoryItemData &item : inventory)
+        batches.append(item.toBatch());
     return batches;
 }
 
@@ -217,76 +172,18 @@ SmartBatchingSystem::Allocation SmartBatchingSystem::calculateBreakAndAllocate(
     return {take / packSize, take % packSize};
 }
 
-SmartBatchingSystem::InventoryIndex
-SmartBatchingSystem::indexByInventoryID(const QList<SalesInventoryItemData> &inventory)
-{
-    InventoryIndex index;
-    index.reserve(inventory.size());
-    for (qsizetype i = inventory.size() - 1; i >= 0; --i)
-        index[inventory[i].inventoryID] = i;
-    return index;
-}
-
-QList<BatchSelectionResult> SmartBatchingSystem::allocateUserPreferenceBatches(
-    SalesTabBase &tab, const SalesGridData &row, const QList<Batch> &batches, const InventoryIndex &byInventoryID,
-    qint64 packSize, qint64 &remainingBulk, qint64 &remainingLoose)
-{
-    QList<BatchSelectionResult> results;
-    const SkuBatchPreferences preferences = tab.userBatchPreferences.value(row.skuID);
-    if (preferences.isEmpty())
-        return results;
-
-    for (const QString &inventoryID : preferences.keys()) {
-        const BatchPreference pref = preferences.value(inventoryID);
-        log(QStringLiteral("Checking user preference InventoryID ") + inventoryID + QStringLiteral(", Batch ")
-            + pref.batchNo + QStringLiteral(": ") + n(pref.specificBulk) + QStringLiteral(" bulk, ")
-            + n(pref.specificLoose) + QStringLiteral(" loose"));
-        const auto found = byInventoryID.constFind(inventoryID);
-        if (found == byInventoryID.cend()) {
-            log(QStringLiteral("Preferred InventoryID ") + inventoryID + QStringLiteral(" not among sellable batches"));
-            continue;
-        }
-        if (pref.specificBulk == 0 && pref.specificLoose == 0) {
-            log(QStringLiteral("User preference for InventoryID ") + inventoryID
-                + QStringLiteral(" is 0, skipping this batch"));
-            continue;
-        }
-        const Batch &batch = batches[found.value()];
-        const Allocation given = calculateBreakAndAllocate(pref.specificBulk, pref.specificLoose, batch.quantityBulk,
-                                                           batch.quantityLoose, remainingBulk, remainingLoose,
-                                                           packSize);
-        if (given.bulk == 0 && given.loose == 0)
-            continue;
-        results.append(BatchSelectionResult{inventoryID, batch.batchNo, given.bulk, given.loose});
-
-        const qint64 remaining = remainingLoose + packSize * remainingBulk - given.loose - packSize * given.bulk;
-        if (packSize < 1) {
-            remainingBulk = 0;
-            remainingLoose = remaining;
-        } else {
-            remainingBulk = remaining / packSize;
-            remainingLoose = remaining % packSize;
-        }
-        log(QStringLiteral("Allocated user preference InventoryID ") + inventoryID + QStringLiteral(", Batch ")
-            + batch.batchNo + QStringLiteral(": ") + n(given.bulk) + QStringLiteral(" bulk, ") + n(given.loose)
-            + QStringLiteral(" loose | Remaining: ") + n(remainingBulk) + QStringLiteral(" bulk, ")
-            + n(remainingLoose) + QStringLiteral(" loose"));
-    }
-    return results;
-}
-
 bool SmartBatchingSystem::runUserPreferencesFirstApproach(SalesTabBase &tab, SalesGridData &row, qint64 bulk,
                                                           qint64 loose)
 {
     log(QStringLiteral("Running User Preferences First approach for ") + n(bulk) + QStringLiteral(" bulk, ")
         + n(loose) + QStringLiteral(" loose"));
-    const SkuBatchPreferences preferences = tab.userBatchPreferences.value(row.skuID);
+    const SkuBatchPreferences &preferences = preferencesOf(tab, row.skuID);
     log(QStringLiteral("User preferences for SKU ") + row.skuID + QStringLiteral(": ") + n(preferences.size()));
 
-    // The converted batches keep the order of the sellable batches, so one
-    // index serves both.
-    const QList<Batch> batches = convertInventoryToBatches(row.sellableBatches);
-    const InventoryIndex index = indexByInventoryID(row.sellableBatches);
+    // Converted once per change of the row's batches, in their order, so a
+    // position stands for the same batch in both.
+    const std::shared_ptr<const PreparedBatches> prepared = row.sellableBatches.prepared();
+    const QList<Batch> &batches = prepared->batches();
     logEach(
         batches,
         [](const Batch &b) {
@@ -300,71 +197,60 @@ bool SmartBatchingSystem::runUserPreferencesFirstApproach(SalesTabBase &tab, Sal
     // Phase 1: the clerk's batches, whatever their expiry.
     qint64 remainingBulk = bulk;
     qint64 remainingLoose = loose;
-    QList<BatchSelectionResult> results =
-        allocateUserPreferenceBatches(tab, row, batches, index, packSize, remainingBulk, remainingLoose);
+    PreparedSelection chosen =
+        allocateUserPreferenceBatches(preferences, *prepared, packSize, remainingBulk, remainingLoose);
 
     // Phase 2: the rest first expiry first out, leaving out the batches used
     // above and those the clerk refused (0 and 0).
     if (remainingBulk > 0 || remainingLoose > 0) {
-        QSet<QString> excluded;
-        for (const BatchSelectionResult &r : results)
-            excluded.insert(r.inventoryId);
+        QStringList excluded;
+        for (const BatchSelectionResult &r : chosen.results)
+            excluded.append(r.inventoryId);
         for (const QString &id : preferences.keys()) {
-            const BatchPreference pref = preferences.value(id);
+            const BatchPreference &pref = *preferences.find(id);
             if (pref.specificBulk == 0 && pref.specificLoose == 0)
-                excluded.insert(id);
+                excluded.append(id);
         }
-        log(QStringLiteral("Excluded InventoryIDs: ") + QStringList(excluded.begin(), excluded.end()).join(QStringLiteral(", ")));
-        QList<Batch> others;
-        for (const Batch &b : batches) {
-            if (!excluded.contains(b.inventoryID))
-                others.append(b);
+        log(QStringLiteral("Excluded InventoryIDs: ") + excluded.join(QStringLiteral(", ")));
+        const std::vector<bool> leftOut = prepared->markedByInventoryID(excluded);
+        qsizetype others = 0;
+        for (qsizetype i = 0; i < batches.size(); ++i) {
+            if (leftOut[static_cast<size_t>(i)])
+                continue;
+            if (++others <= kListedEntries)
+                log(QStringLiteral("Systematic candidate InventoryID ") + batches[i].inventoryID
+                    + QStringLiteral(", Batch ") + batches[i].batchNo);
         }
-        logEach(
-            others,
-            [](const Batch &b) {
-                return QStringLiteral("Systematic candidate InventoryID ") + b.inventoryID + QStringLiteral(", Batch ")
-                    + b.batchNo;
-            },
-            QStringLiteral("systematic candidates"));
-        if (!others.isEmpty()) {
+        if (others > kListedEntries)
+            log(n(others - kListedEntries) + QStringLiteral(" more systematic candidates not listed"));
+        if (others > 0) {
             log(QStringLiteral("Running systematic batching for remaining ") + n(remainingBulk)
                 + QStringLiteral(" bulk, ") + n(remainingLoose) + QStringLiteral(" loose and pack ") + n(packSize));
-            const QList<BatchSelectionResult> systematic =
-                selectSmartBatches(others, packSize, remainingLoose, remainingBulk);
+            PreparedSelection systematic =
+                selectPreparedBatches(*prepared, packSize, remainingLoose, remainingBulk, leftOut);
             logEach(
-                systematic,
-                [](const BatchSelectionResult &r) {
-                    return QStringLiteral("Systematic result InventoryID ") + r.inventoryId + QStringLiteral(", Batch ")
-                        + r.batchNo + QStringLiteral(": ") + n(r.quantity) + QStringLiteral(" bulk, ")
-                        + n(r.quantityLoose) + QStringLiteral(" loose");
-                },
+                systematic.results, [](const BatchSelectionResult &r) { return resultLine(QStringLiteral("Systematic"), r); },
                 QStringLiteral("systematic results"));
-            results += systematic;
+            chosen.append(std::move(systematic));
         }
     }
 
     const qint64 required = loose + bulk * packSize;
-    const qint64 allocated = unitsOf(results, packSize);
+    const qint64 allocated = unitsOf(chosen.results, packSize);
     log(QStringLiteral("Tablet comparison - Required: ") + n(required) + QStringLiteral(" tablets, Allocated: ")
         + n(allocated) + QStringLiteral(" tablets"));
     if (allocated >= required) {
-        createChildRows(row, results, index);
+        createChildRows(row, chosen);
         log(QStringLiteral("Successfully allocated using User Preferences First approach"));
         return true;
     }
 
     log(QStringLiteral("User preferences insufficient, trying fallback systematic batching on ALL batches"));
-    const QList<BatchSelectionResult> fallback = selectSmartBatches(batches, packSize, loose, bulk);
+    const PreparedSelection fallback = selectPreparedBatches(*prepared, packSize, loose, bulk);
     logEach(
-        fallback,
-        [](const BatchSelectionResult &r) {
-            return QStringLiteral("Fallback result InventoryID ") + r.inventoryId + QStringLiteral(", Batch ")
-                + r.batchNo + QStringLiteral(": ") + n(r.quantity) + QStringLiteral(" bulk, ") + n(r.quantityLoose)
-                + QStringLiteral(" loose");
-        },
+        fallback.results, [](const BatchSelectionResult &r) { return resultLine(QStringLiteral("Fallback"), r); },
         QStringLiteral("fallback results"));
-    const qint64 fallbackUnits = unitsOf(fallback, packSize);
+    const qint64 fallbackUnits = unitsOf(fallback.results, packSize);
     log(QStringLiteral("Fallback allocated ") + n(fallbackUnits) + QStringLiteral(" of ") + n(required)
         + QStringLiteral(" tablets"));
     if (fallbackUnits < required) {
@@ -372,38 +258,47 @@ bool SmartBatchingSystem::runUserPreferencesFirstApproach(SalesTabBase &tab, Sal
             + QStringLiteral(", loose ") + n(loose));
         return false;
     }
-    createChildRows(row, fallback, index);
+    createChildRows(row, fallback);
     log(QStringLiteral("Fallback systematic batching successful - ignoring user preferences"));
     return true;
 }
 
 void SmartBatchingSystem::createChildRowsFromResults(SalesGridData &row, const QList<BatchSelectionResult> &results)
 {
-    createChildRows(row, results, indexByInventoryID(row.sellableBatches));
+    const std::shared_ptr<const PreparedBatches> prepared = row.sellableBatches.prepared();
+    PreparedSelection selection;
+    selection.results = results;
+    selection.positions.reserve(results.size());
+    for (const BatchSelectionResult &r : results)
+        selection.positions.append(prepared->indexOf(r.inventoryId));
+    createChildRows(row, selection);
 }
 
-void SmartBatchingSystem::createChildRows(SalesGridData &row, const QList<BatchSelectionResult> &results,
-                                          const InventoryIndex &byInventoryID)
+void SmartBatchingSystem::createChildRows(SalesGridData &row, const PreparedSelection &selection)
 {
-    // Batches of a SKU mostly share their MRP; its text is made once.
-    QHash<double, QString> mrpTexts;
-    auto mrpText = [&mrpTexts](double mrp) {
-        auto it = mrpTexts.find(mrp);
-        if (it == mrpTexts.end())
-            it = mrpTexts.insert(mrp, Rounding::toFixed(mrp, 2));
-        return it.value();
+    // Batches of a SKU mostly share their MRP; its text is made once for a run.
+    double lastMrp = 0.0;
+    QString lastMrpText;
+    auto mrpText = [&](double mrp) {
+        if (lastMrpText.isNull() || mrp != lastMrp) {
+            lastMrp = mrp;
+            lastMrpText = Rounding::toFixed(mrp, 2);
+        }
+        return lastMrpText;
     };
 
     row.multipleBatches.clear();
-    for (const BatchSelectionResult &r : results) {
+    row.multipleBatches.reserve(selection.results.size());
+    for (qsizetype i = 0; i < selection.results.size(); ++i) {
+        const BatchSelectionResult &r = selection.results[i];
         if (r.quantity <= 0 && r.quantityLoose <= 0)
             continue;
-        const auto found = byInventoryID.constFind(r.inventoryId);
-        if (found == byInventoryID.cend()) {
+        const qsizetype position = selection.positions[i];
+        if (position < 0) {
             log(QStringLiteral("InventoryID ") + r.inventoryId + QStringLiteral(" of a result not found, row dropped"));
             continue;
         }
-        const SalesInventoryItemData &batch = row.sellableBatches[found.value()];
+        const SalesInventoryItemData &batch = row.sellableBatches[position];
         auto child = std::make_shared<SalesMultipleBatchGridData>();
         child->batchNo = r.batchNo;
         child->expiry = batch.expiry;
@@ -413,7 +308,7 @@ void SmartBatchingSystem::createChildRows(SalesGridData &row, const QList<BatchS
         child->mrp = mrpText(batch.mrp);
         child->gst = row.selectedItem.gst;
         child->batchInventory = batch;
-        row.multipleBatches.append(child);
+        row.multipleBatches.append(std::move(child));
     }
     row.hasMultipleBatches = row.multipleBatches.size() > 1;
     log(QStringLiteral("Created ") + n(row.multipleBatches.size()) + QStringLiteral(" child rows"));
@@ -440,9 +335,9 @@ qint64 SmartBatchingSystem::handleQuantityChange(SalesTabBase &tab, SalesGridDat
         // The rows of an earlier allocation may cover more than the stock now
         // offers; a failed allocation is never reported as covered.
         if (shortfall <= 0) {
-            const QList<BatchSelectionResult> possible =
-                selectSmartBatches(convertInventoryToBatches(row.sellableBatches), packSize, loose, bulk);
-            shortfall = std::max<qint64>(1, required - unitsOf(possible, packSize));
+            const PreparedSelection possible =
+                selectPreparedBatches(*row.sellableBatches.prepared(), packSize, loose, bulk);
+            shortfall = std::max<qint64>(1, required - unitsOf(possible.results, packSize));
         }
         log(QStringLiteral("Insufficient inventory - remaining: ") + n(shortfall) + QStringLiteral(" tablets"));
     }
@@ -466,12 +361,12 @@ bool SmartBatchingSystem::handleSingleBatchChange(SalesTabBase &tab, SalesGridDa
     }
     row.previousBatchNo = row.batchNo;
 
-    const SalesInventoryItemData *picked = findByInventoryID(row.sellableBatches, inventoryID);
-    if (!picked) {
+    const qsizetype position = row.sellableBatches.prepared()->indexOf(inventoryID);
+    if (position < 0) {
         log(QStringLiteral("Inventory ID ") + inventoryID + QStringLiteral(" not found in inventory"));
         return finish(false);
     }
-    const SalesInventoryItemData batch = *picked;
+    const SalesInventoryItemData &batch = row.sellableBatches[position];
 
     const qint64 bulk = wholeOf(row.quantityBulk);
     const qint64 loose = wholeOf(row.quantityLoose);
@@ -544,13 +439,13 @@ bool SmartBatchingSystem::handleMultiBatchChange(SalesTabBase &tab, SalesGridDat
     if (!oldID.isEmpty() && oldID != inventoryID)
         clearUserPreference(tab, row.skuID, oldID);
 
-    const SalesInventoryItemData *picked = findByInventoryID(row.sellableBatches, inventoryID);
-    if (!picked) {
+    const qsizetype position = row.sellableBatches.prepared()->indexOf(inventoryID);
+    if (position < 0) {
         log(QStringLiteral("Inventory ID ") + inventoryID + QStringLiteral(" not found in inventory"));
         return finish(false);
     }
     batchRow->previousBatchNo = batchRow->batchNo;
-    batchRow->batchNo = picked->batchNo;
+    batchRow->batchNo = row.sellableBatches[position].batchNo;
 
     storeUserPreferenceRespectingCurrentQuantity(tab, row.skuID, inventoryID, row.sellableBatches, row,
                                                  wholeOf(batchRow->quantityBulk), wholeOf(batchRow->quantityLoose));
@@ -577,14 +472,14 @@ void SmartBatchingSystem::storeUserPreferenceRespectingCurrentQuantity(
         storeUserPreference(tab, skuID, inventoryID, QString(), 0, 0);
         return;
     }
-    const SalesInventoryItemData batch = *found;
+    const SalesInventoryItemData &batch = *found;
     const qint64 bulk = specificBulk.value_or(wholeOf(row.quantityBulk));
     const qint64 loose = specificLoose.value_or(wholeOf(row.quantityLoose));
     if (bulk > 0 || loose > 0) {
-        storeUserPreference(tab, skuID, inventoryID, batch.batchNo, std::min(bulk, batch.availableBulk),
-                            std::min(loose, batch.availableLoose));
+        storeUserPreference(tab, skuID, inventoryID, batch.batchNo, std::min(bulk, batch.sellableBulk),
+                            std::min(loose, batch.sellableLoose));
     } else {
-        storeUserPreference(tab, skuID, inventoryID, batch.batchNo, batch.availableBulk, batch.availableLoose);
+        storeUserPreference(tab, skuID, inventoryID, batch.batchNo, batch.sellableBulk, batch.sellableLoose);
     }
 }
 
@@ -597,8 +492,8 @@ void SmartBatchingSystem::storeUserPreferenceWithMaxAvailable(SalesTabBase &tab,
         storeUserPreference(tab, skuID, inventoryID, QString(), 0, 0);
         return;
     }
-    const SalesInventoryItemData batch = *found;
-    storeUserPreference(tab, skuID, inventoryID, batch.batchNo, batch.availableBulk, batch.availableLoose);
+    const SalesInventoryItemData &batch = *found;
+    storeUserPreference(tab, skuID, inventoryID, batch.batchNo, batch.sellableBulk, batch.sellableLoose);
 }
 
 void SmartBatchingSystem::clearUserPreference(SalesTabBase &tab, const QString &skuID, const QString &inventoryID)

@@ -1,0 +1,84 @@
+#include "core/calculations/pack_size.h"
+
+#include "core/calculations/number_text.h"
+#include "core/logging/logger.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+const QString kSalesTag = QStringLiteral("SALES      | ");
+
+enum class Reading { NoNumber, Unreadable, Number };
+
+struct Units {
+    Reading reading = Reading::NoNumber;
+    double value = 0.0;
+};
+
+Units read(const QString &pack)
+{
+    static const QRegularExpression product(QStringLiteral("^\\s*(\\d+)\\s*[xX\\x{00D7}]\\s*(\\d+)\\s*$"));
+    static const QRegularExpression firstNumber(QStringLiteral("(\\d*\\.?\\d+)"));
+
+    const QRegularExpressionMatch counts = product.match(pack);
+    if (counts.hasMatch()) {
+        const std::optional<double> a = NumberText::toDouble(counts.captured(1));
+        const std::optional<double> b = NumberText::toDouble(counts.captured(2));
+        if (!a || !b || !std::isfinite(*a * *b))
+            return {Reading::Unreadable, 0.0};
+        return {Reading::Number, *a * *b};
+    }
+    const QRegularExpressionMatch first = firstNumber.match(pack);
+    if (!first.hasMatch())
+        return {};
+    const std::optional<double> units = NumberText::toDouble(first.captured(1));
+    return units ? Units{Reading::Number, *units} : Units{Reading::Unreadable, 0.0};
+}
+
+} // namespace
+
+std::optional<double> PackSize::unitsOf(const QString &pack)
+{
+    const Units units = read(pack);
+    if (units.reading != Reading::Number)
+        return std::nullopt;
+    return units.value;
+}
+
+double PackSize::value(const QString &pack)
+{
+    const Units units = read(pack);
+    switch (units.reading) {
+    case Reading::NoNumber:
+        Logger::writeLog(kSalesTag + QStringLiteral(" no numeric value found in pack '") + pack
+                         + QStringLiteral("', using 1.0 as default"));
+        return 1.0;
+    case Reading::Unreadable:
+        Logger::writeLog(kSalesTag + QStringLiteral(" error parsing pack '") + pack
+                         + QStringLiteral("': not a finite number, using 1.0 as default"));
+        return 1.0;
+    case Reading::Number:
+        break;
+    }
+    if (units.value <= 0.0) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" pack value is zero or negative: ")
+                         + NumberText::shortestWithFraction(units.value) + QStringLiteral(", using 1.0 as default"));
+        return 1.0;
+    }
+    return units.value;
+}
+
+qint64 PackSize::intValue(const QString &pack)
+{
+    // A readable pack value is finite and positive; only an absurdly large
+    // one lies beyond a whole number.
+    return NumberText::nearestWhole(value(pack)).value_or(1);
+}
+
+qint64 PackSize::count(const QString &pack)
+{
+    const std::optional<double> units = unitsOf(pack);
+    return units ? NumberText::nearestWhole(*units).value_or(0) : 0;
+}
