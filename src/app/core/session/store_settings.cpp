@@ -1,5 +1,6 @@
 #include "core/session/store_settings.h"
 
+#include "core/calculations/number_text.h"
 #include "core/utils/value_parsing.h"
 
 QString StoreSettings::storeName;
@@ -35,7 +36,7 @@ QString text(const QJsonObject &o, const char *key)
     if (v.isString())
         return v.toString();
     if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 15);
+        return NumberText::textOf(v.toDouble());
     return {};
 }
 bool flag(const QJsonObject &o, const char *key, bool fallback)
