@@ -116,7 +116,10 @@ QString LogMasking::url(const QString &uri)
     bool changed = false;
     for (QString &part : parts) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
-        const QString key = QUrl::fromPercentEncoding((eq < 0 ? part : part.left(eq)).toUtf8()).replace(QLatin1Char('+'), QLatin1Char(' '));
+        // A "+" is a space; a literal plus arrives as %2B.
+        QByteArray rawKey = (eq < 0 ? part : part.left(eq)).toUtf8();
+        rawKey.replace('+', ' ');
+        const QString key = QUrl::fromPercentEncoding(rawKey);
         if (eq >= 0 && isSecretKey(key)) {
             part = part.left(eq + 1) + mask();
             changed = true;
