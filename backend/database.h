@@ -56,6 +56,18 @@ struct ConfigDocument {
     QJsonValue document;
 };
 
+// A document of the object store (pictures, bill PDFs, logos), named by its bucket,
+// folder and name as plain values, never as a path. entityID: the business that wrote
+// it; empty for the shared catalogue.
+struct StoredObject {
+    QString bucket;
+    QString folder;
+    QString name;
+    QString entityID;
+    QString contentType;
+    QByteArray content;
+};
+
 struct SessionRecord {
     QString tokenHash;
     QString userID;
@@ -123,6 +135,12 @@ public:
     void putConfig(const ConfigDocument &config);
     std::optional<ConfigDocument> config(const QString &scope, const QString &key);
 
+    // Object store.
+    void putObject(const StoredObject &object);
+    std::optional<StoredObject> object(const QString &bucket, const QString &folder, const QString &name);
+    // Every object of a folder, by name.
+    QList<StoredObject> objectsInFolder(const QString &bucket, const QString &folder);
+
     // Sessions (only the hash of the cookie is stored).
     void putSession(const SessionRecord &session);
     std::optional<SessionRecord> session(const QString &tokenHash);
@@ -145,6 +163,7 @@ private:
     void commit();
     void rollback();
     void createSchema();
+    void createObjectStore();
     QSqlQuery run(const QString &sql, const QVariantList &values);
     static StoredDocument documentFromRow(const QSqlQuery &query);
 

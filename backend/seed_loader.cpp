@@ -130,6 +130,43 @@ int loadConfigs(Database &db, const QDir &dir)
     return written;
 }
 
+// Documents of the object store: each entry names its bucket, folder and name and a file of
+// the seed folder that holds the bytes. A store's documents belong to the store's business.
+int loadObjects(Database &db, const QDir &dir)
+{
+    const QString file = QStringLiteral("stored_objects.json");
+    if (!dir.exists(file))
+        return 0;
+    const QJsonArray records = readArray(dir, file);
+    int written = 0;
+    for (int i = 0; i < records.size(); ++i) {
+        const QJsonObject entry = records.at(i).toObject();
+        StoredObject object;
+        object.bucket = member(entry, "bucket", file, i, true);
+        object.folder = member(entry, "folder", file, i, true);
+        object.name = member(entry, "name", file, i, true);
+        object.contentType = member(entry, "contentType", file, i, true);
+        const QString source = QDir::cleanPath(member(entry, "file", file, i, true));
+        if (QDir::isAbsolutePath(source) || source == QLatin1String("..") || source.startsWith(QLatin1String("../")))
+            throw SeedError(QStringLiteral("record %1 of %2 names a file outside the seed folder").arg(i).arg(file).toStdString());
+        if (const QString storeID = member(entry, "storeID", file, i, false); !storeID.isEmpty()) {
+            const auto store = db.get(Kind::Stores, storeID);
+            if (!store)
+                throw SeedError(QStringLiteral("record %1 of %2 names an unknown store").arg(i).arg(file).toStdString());
+            object.entityID = store->entityID;
+        }
+        QFile bytes(dir.filePath(source));
+        if (!bytes.open(QIODevice::ReadOnly))
+            throw SeedError("cannot read seed file " + bytes.fileName().toStdString());
+        object.content = bytes.readAll();
+        if (db.object(object.bucket, object.folder, object.name))
+            throw SeedError(QStringLiteral("record %1 of %2 repeats a document").arg(i).arg(file).toStdString());
+        db.putObject(object);
+        ++written;
+    }
+    return written;
+}
+
 } // namespace
 
 bool SeedLoader::isEmpty(Database &db)
@@ -149,6 +186,7 @@ int SeedLoader::load(Database &db, const QString &seedDir)
         for (const SeedFile &seedFile : kSeedFiles)
             written += loadRecords(db, dir, seedFile);
         written += loadConfigs(db, dir);
+        written += loadObjects(db, dir);
         db.setMeta(QStringLiteral("seeded_at"), nowIsoUtc());
     });
     return written;
