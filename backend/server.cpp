@@ -137,10 +137,47 @@ bool ApiRequest::isFormBody() const
     return header("content-type").trimmed().toLower().startsWith("application/x-www-form-urlencoded");
 }
 
+bool ApiRequest::isMultipartBody() const
+{
+    return header("content-type").trimmed().toLower().startsWith("multipart/form-data");
+}
+
+const QList<MultipartPart> &ApiRequest::multipartParts() const
+{
+    if (!m_parts) {
+        if (!isMultipartBody())
+            throw BadRequest(QStringLiteral("The request body must be multipart/form-data."));
+        try {
+            m_parts = MultipartBody::parse(header("content-type"), m_http.body);
+        } catch (const MultipartError &e) {
+            throw BadRequest(QStringLiteral("The multipart body cannot be read: %1.").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    return *m_parts;
+}
+
+std::optional<MultipartPart> ApiRequest::multipartPart(const QString &name) const
+{
+    for (const MultipartPart &part : multipartParts()) {
+        if (part.name == name)
+            return part;
+    }
+    return std::nullopt;
+}
+
 QJsonValue ApiRequest::bodyJson() const
 {
     if (m_bodyJson)
         return *m_bodyJson;
+    if (isMultipartBody()) {
+        QJsonObject fields;
+        for (const MultipartPart &part : multipartParts()) {
+            if (part.fileName.isEmpty() && !fields.contains(part.name))
+                fields.insert(part.name, QString::fromUtf8(part.data));
+        }
+        m_bodyJson = fields;
+        return *m_bodyJson;
+    }
     const QByteArray &body = m_http.body;
     const QByteArray trimmed = body.trimmed();
     // JSON text is recognised even under a form content type.

@@ -4,6 +4,7 @@
 #include "backend_limits.h"
 #include "database.h"
 #include "http_server.h"
+#include "multipart_body.h"
 
 #include <QFuture>
 #include <QHostAddress>
@@ -92,7 +93,8 @@ enum class Methods { Get = 1, Post = 2, GetOrPost = 3 };
 class BackendServer;
 
 // One request as a handler sees it. The body is read as form fields
-// (application/x-www-form-urlencoded) or as JSON text (any other content type).
+// (application/x-www-form-urlencoded), as multipart/form-data, or as JSON text
+// (any other content type).
 class ApiRequest {
 public:
     ApiRequest(HttpRequest http, BackendServer &server);
@@ -112,7 +114,12 @@ public:
     QString path() const;
 
     bool isFormBody() const;
-    // The body as an object: form fields become text members. Throws BadRequest when the
+    bool isMultipartBody() const;
+    // The parts of a multipart/form-data body. Throws BadRequest when it is not one or is malformed.
+    const QList<MultipartPart> &multipartParts() const;
+    std::optional<MultipartPart> multipartPart(const QString &name) const; // the first of that name
+    // The body as an object: form fields, and the parts of a multipart body that carry
+    // no file, become text members. Throws BadRequest when the
     // body is not a JSON object. An empty body gives an empty object.
     QJsonObject bodyObject() const;
     // The body as any JSON value. Throws BadRequest when it is not JSON.
@@ -138,6 +145,7 @@ private:
     QString m_storeID;
     QString m_token;
     mutable std::optional<QJsonValue> m_bodyJson;
+    mutable std::optional<QList<MultipartPart>> m_parts;
 };
 
 using Handler = std::function<ApiReply(ApiRequest &)>;

@@ -7,6 +7,7 @@
 #include "core/network/api_constants.h"
 #include "core/network/log_masking.h"
 #include "core/network/post_http_overrides.h"
+#include "core/network/reply_reading.h"
 #include "core/session/session_utils.h"
 #include "core/views/flash_bar.h"
 
@@ -15,7 +16,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 
 namespace {
 
@@ -29,56 +29,6 @@ QByteArray formEncode(const FormFields &fields)
         out += QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value());
     }
     return out;
-}
-
-QNetworkRequest makeRequest(const QString &uri, const HeaderMap &headers)
-{
-    QNetworkRequest request{QUrl(uri)};
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-    return request;
-}
-
-// A reply with an HTTP status is a reply; anything else is a transport failure.
-const char *const kTimedOutProperty = "brivanaTimedOut";
-
-// Aborts the request when the caller's time-out passes first.
-void armTimeout(QNetworkReply *reply, CustomHttpClient::Timeout timeout)
-{
-    if (timeout.count() <= 0)
-        return;
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
-        if (reply->isFinished())
-            return;
-        reply->setProperty(kTimedOutProperty, true);
-        reply->abort();
-    });
-    timer->start(timeout);
-}
-
-HttpResponse toResponse(QNetworkReply *reply, CustomHttpClient::Timeout timeout)
-{
-    if (reply->property(kTimedOutProperty).toBool()) {
-        const QString url = LogMasking::url(reply->request().url().toString());
-        reply->deleteLater();
-        throw HttpTransportError(QStringLiteral("no reply within %1 ms from %2").arg(timeout.count()).arg(url).toStdString(),
-                                 true);
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        const QString why = reply->errorString();
-        reply->deleteLater();
-        throw HttpTransportError(why.toStdString());
-    }
-    HttpResponse r;
-    r.statusCode = status.toInt();
-    r.body = reply->readAll();
-    r.headers = reply->rawHeaderPairs();
-    r.url = reply->request().url();
-    reply->deleteLater();
-    return r;
 }
 
 } // namespace
@@ -103,10 +53,10 @@ QCoro::Task<std::optional<HttpResponse>> CustomHttpClient::get(QString uri, QWid
         if (!headers.contains(QStringLiteral("type")))
             headers.insert(QStringLiteral("type"), QStringLiteral("image/png"));
     }
-    QNetworkReply *reply = network()->get(makeRequest(uri, headers));
-    armTimeout(reply, timeout);
+    QNetworkReply *reply = network()->get(ReplyReading::makeRequest(uri, headers));
+    ReplyReading::armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
-    HttpResponse response = toResponse(reply, timeout);
+    HttpResponse response = ReplyReading::take(reply, timeout);
     _handleResponse(response, ctx, showSnackBarOnError);
     co_return response;
 }
@@ -121,7 +71,7 @@ QCoro::Task<HttpResponse> CustomHttpClient::post(QString uri, RequestBody body, 
     Logger::writeLog(kTag + QStringLiteral(" POST | ") + LogMasking::url(uri) + QStringLiteral(" | aux: ")
                      + (isAux ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" | Body : \n")
                      + LogMasking::body(body));
-    QNetworkRequest request = makeRequest(uri, isAux ? ApiConstants::auxHeaderCopy() : ApiConstants::prodDBHeaders());
+    QNetworkRequest request = ReplyReading::makeRequest(uri, isAux ? ApiConstants::auxHeaderCopy() : ApiConstants::prodDBHeaders());
     QByteArray payload;
     if (const auto *text = std::get_if<QString>(&body)) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
@@ -132,9 +82,9 @@ QCoro::Task<HttpResponse> CustomHttpClient::post(QString uri, RequestBody body, 
         payload = formEncode(std::get<FormFields>(body));
     }
     QNetworkReply *reply = network()->post(request, payload);
-    armTimeout(reply, timeout);
+    ReplyReading::armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
-    HttpResponse response = toResponse(reply, timeout);
+    HttpResponse response = ReplyReading::take(reply, timeout);
     _handleResponse(response, ctx, showSnackBarOnError);
     co_return response;
 }
