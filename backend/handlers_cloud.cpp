@@ -121,6 +121,31 @@ ApiReply uploadResourceToGcp(ApiRequest &request)
                                       {QStringLiteral("message"), QStringLiteral("Uploaded successfully")}});
 }
 
+// Multipart: the file part "file" and the fields "file_name", "folder_path" and "bucket".
+ApiReply uploadDocumentToGCPStorage(ApiRequest &request)
+{
+    if (!request.isMultipartBody())
+        throw BadRequest(QStringLiteral("Please send the document as multipart/form-data."));
+    const auto file = request.multipartPart(QStringLiteral("file"));
+    if (!file || file->fileName.isEmpty())
+        throw BadRequest(QStringLiteral("The file part \"file\" is required."));
+    if (file->data.isEmpty())
+        throw BadRequest(QStringLiteral("The file is empty."));
+    const QJsonObject body = request.bodyObject();
+    StoredObject object;
+    object.bucket = formKeyPart(body, QStringLiteral("bucket"));
+    object.folder = formKeyPart(body, QStringLiteral("folder_path"));
+    object.name = formKeyPart(body, QStringLiteral("file_name"));
+    object.content = file->data;
+    const QByteArray sniffed = sniffedType(object.content);
+    object.contentType = QString::fromLatin1(sniffed != "application/octet-stream" || file->contentType.isEmpty()
+                                                 ? sniffed
+                                                 : file->contentType);
+    store(request, object);
+    return ApiReply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
+                                      {QStringLiteral("message"), QStringLiteral("File uploaded successfully")}});
+}
+
 // Form file_name, bucket, folder_path. A document that is not there is answered 500, which
 // the app's response policy keeps quiet for this path.
 ApiReply getDocumentFromGCPStorage(ApiRequest &request)
@@ -164,6 +189,8 @@ void registerCloudHandlers(BackendServer &server)
 {
     server.addRoute(QStringLiteral("/fetchResourceFromGcp/"), Methods::Get, Access::SessionAndStore, fetchResourceFromGcp);
     server.addRoute(QStringLiteral("/uploadResourceToGcp/"), Methods::Post, Access::SessionAndStore, uploadResourceToGcp);
+    server.addRoute(QStringLiteral("/uploadDocumentToGCPStorage/"), Methods::Post, Access::SessionAndStore,
+                    uploadDocumentToGCPStorage);
     server.addRoute(QStringLiteral("/getDocumentFromGCPStorage/"), Methods::Post, Access::SessionAndStore,
                     getDocumentFromGCPStorage);
     server.addRoute(QStringLiteral("/syncReferentialData/"), Methods::Post, Access::SessionAndStore, syncReferentialData);

@@ -1,7 +1,9 @@
 // The stand-in's object store (pictures, bill documents, the logo) and the reference-data
 // sync, over HTTP.
 #include "backend/backend_test_client.h"
+#include "core/network/multipart_request.h"
 #include "support/backend_process.h"
+#include "support/wait_for.h"
 
 #include <QImage>
 #include <QUrlQuery>
@@ -56,6 +58,24 @@ private:
                                    {"userID", userID},
                                    {"bucket", bucket}},
                                   headers);
+    }
+    // The document upload as the app sends it: multipart, the shared headers.
+    int uploadDocument(const QString &bucket, const QString &folder, const QString &name, const QByteArray &bytes,
+                       const Headers &headers, bool withFile = true)
+    {
+        HeaderMap map;
+        for (const auto &h : headers)
+            map.insert(QString::fromLatin1(h.first), QString::fromUtf8(h.second));
+        QList<MultipartField> fields;
+        fields << MultipartField{QStringLiteral("file_name"), name.toUtf8()}
+               << MultipartField{QStringLiteral("folder_path"), folder.toUtf8()}
+               << MultipartField{QStringLiteral("bucket"), bucket.toUtf8()};
+        QList<MultipartFile> files;
+        if (withFile)
+            files << MultipartFile{QStringLiteral("file"), QStringLiteral("upload.bin"), bytes, "application/pdf"};
+        return waitForTask(MultipartRequest::post(m_backend.baseUrl() + QStringLiteral("uploadDocumentToGCPStorage/"), map,
+                                                  fields, files))
+            .statusCode;
     }
     static QByteArray content(const HttpResult &r, const char *key)
     {
@@ -121,6 +141,38 @@ private slots:
         // The owner's logo is untouched.
         const HttpResult again = document(kLogoBucket, kDemoStore, QStringLiteral("bill_logo.png"), m_owner);
         QVERIFY(QImage::fromData(content(again, "content")).pixelColor(0, 0) != QColor(Qt::red));
+    }
+
+    void documentUploadThenRead()
+    {
+        const QByteArray pdf = "%PDF-1.4\n" + QByteArray(70000, 'x') + "\r\n--x\r\n%%EOF";
+        QCOMPARE(uploadDocument("brivana_sales_bills", "INV_2026_0001", "bill.pdf", pdf, m_owner), 200);
+        const HttpResult r = document("brivana_sales_bills", "INV_2026_0001", "bill.pdf", m_owner);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(content(r, "content"), pdf);
+        // A second upload under the same key replaces it.
+        QCOMPARE(uploadDocument("brivana_sales_bills", "INV_2026_0001", "bill.pdf", "%PDF-1.4 v2", m_owner), 200);
+        QCOMPARE(content(document("brivana_sales_bills", "INV_2026_0001", "bill.pdf", m_owner), "content"),
+                 QByteArray("%PDF-1.4 v2"));
+        // Another store of the same business reads it; another business neither reads nor replaces it.
+        Headers second = m_owner;
+        second[1].second = kDemoSecondStore.toUtf8();
+        QCOMPARE(document("brivana_sales_bills", "INV_2026_0001", "bill.pdf", second).status, 200);
+        QCOMPARE(document("brivana_sales_bills", "INV_2026_0001", "bill.pdf", m_other).status, 500);
+        QCOMPARE(uploadDocument("brivana_sales_bills", "INV_2026_0001", "bill.pdf", "%PDF-1.4 theirs", m_other), 409);
+    }
+
+    void badDocumentUploads()
+    {
+        QCOMPARE(uploadDocument("b", "f", "n.pdf", "x", m_owner, false), 400); // no file part
+        QCOMPARE(uploadDocument("b", "f", "n.pdf", QByteArray(), m_owner), 400);
+        QCOMPARE(uploadDocument("", "f", "n.pdf", "x", m_owner), 400);
+        QCOMPARE(uploadDocument("b", "", "n.pdf", "x", m_owner), 400);
+        QCOMPARE(uploadDocument("b", "f", "", "x", m_owner), 400);
+        const HttpResult form = m_client->postForm(QStringLiteral("uploadDocumentToGCPStorage/"),
+                                                   {{"file_name", "n.pdf"}, {"folder_path", "f"}, {"bucket", "b"}}, m_owner);
+        QCOMPARE(form.status, 400);
+        QCOMPARE(document("b", "f", "n.pdf", m_owner).status, 500);
     }
 
     void skuPicturesAsAList()
@@ -216,6 +268,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::newRow("fetch") << "fetchResourceFromGcp/";
         QTest::newRow("upload") << "uploadResourceToGcp/";
+        QTest::newRow("document upload") << "uploadDocumentToGCPStorage/";
         QTest::newRow("document") << "getDocumentFromGCPStorage/";
         QTest::newRow("sync") << "syncReferentialData/";
     }

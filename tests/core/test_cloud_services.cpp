@@ -7,6 +7,7 @@
 #include "core/network/brivana_config_service.h"
 #include "core/session/session_context.h"
 #include "core/utils/data_sync_utils.h"
+#include "core/utils/file_handle_api.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/log_lines.h"
@@ -351,6 +352,89 @@ private slots:
         const auto reply = waitForTask(getBrivanaConfigService(QStringLiteral("mailDetails"), m_fixture->pushPage()));
         QVERIFY(!reply.has_value());
         QCOMPARE(linesContaining(QStringLiteral("Error in getting config: ")), 1);
+    }
+
+    void billPdfUploadedThenReadable()
+    {
+        signInToBackend();
+        const QByteArray pdf = "%PDF-1.4\n" + QByteArray(5000, 'b') + "\n%%EOF";
+        const QString path = waitForTask(FileHandleApi::saveDocument(QStringLiteral("INV-2026-77.pdf"), pdf));
+        const bool uploaded = waitForTask(GoogleCloudServices::uploadPdfToGCP(
+            QStringLiteral("brivana_sales_bills"), QStringLiteral("bill.pdf"), QStringLiteral("INV_2026_77"), path));
+        QVERIFY(uploaded);
+        QCOMPARE(linesContaining(QStringLiteral("PDF uploaded to GCP successfully")), 1);
+
+        BackendTestClient client(m_backend.baseUrl());
+        const Headers session{{"cookie", ApiConstants::prodDBHeaders().value("cookie").toUtf8()},
+                              {"storeID", kDemoStore.toUtf8()}};
+        const HttpResult read = client.postForm(
+            QStringLiteral("getDocumentFromGCPStorage/"),
+            {{"file_name", "bill.pdf"}, {"bucket", "brivana_sales_bills"}, {"folder_path", "INV_2026_77"}}, session);
+        QCOMPARE(read.object().value("status").toString(), QStringLiteral("success"));
+        QCOMPARE(QByteArray::fromBase64(read.object().value("content").toString().toLatin1()), pdf);
+    }
+
+    void billPdfUploadReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("stored") << 200 << QByteArray(R"({"status":"success"})");
+        QTest::newRow("server error") << 500 << QByteArray("bucket unavailable");
+        QTest::newRow("refused") << 403 << QByteArray(R"({"errorCode":"BR403","message":"expired"})");
+        QTest::newRow("not found") << 404 << QByteArray(R"({"error":"Request not found"})");
+    }
+    void billPdfUploadReplies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        useScriptedServer();
+        m_server->setReply(QStringLiteral("/uploadDocumentToGCPStorage/"), {status, body, "text/plain"});
+        HeaderMap &headers = ApiConstants::prodDBHeaders();
+        headers.insert(QStringLiteral("cookie"), QStringLiteral("sessionid=abc"));
+        headers.insert(QStringLiteral("storeID"), QStringLiteral("STR-9"));
+        headers.insert(QStringLiteral("userID"), QStringLiteral("USR-9"));
+        headers.insert(QStringLiteral("posID"), QStringLiteral("POS-9"));
+        const HeaderMap sentHeaders = headers;
+        const QString path = waitForTask(FileHandleApi::saveDocument(QStringLiteral("bill.pdf"), "%PDF-1.4 tiny"));
+
+        const bool uploaded = waitForTask(GoogleCloudServices::uploadPdfToGCP(
+            QStringLiteral("bills"), QStringLiteral("bill.pdf"), QStringLiteral("INV_1"), path));
+        QCOMPARE(uploaded, status == 200);
+        QCOMPARE(linesContaining(QStringLiteral("PDF uploaded to GCP successfully")), status == 200 ? 1 : 0);
+        QCOMPARE(linesContaining(QStringLiteral("Upload failed: ") + QString::number(status)), status == 200 ? 0 : 1);
+        QCOMPARE(linesContaining(QStringLiteral("Response body: ") + QString::fromUtf8(body)), status == 200 ? 0 : 1);
+
+        const RecordedRequest &sent = m_server->requests().first();
+        QVERIFY(sent.header("content-type").startsWith("multipart/form-data"));
+        for (auto it = sentHeaders.cbegin(); it != sentHeaders.cend(); ++it)
+            QCOMPARE(QString::fromUtf8(sent.header(it.key().toUtf8())), it.value());
+        for (const QByteArray &part : {QByteArray("name=\"file\"; filename=\"bill.pdf\""),
+                                       QByteArray("Content-Type: application/pdf"), QByteArray("%PDF-1.4 tiny"),
+                                       QByteArray("name=\"file_name\""), QByteArray("name=\"folder_path\""),
+                                       QByteArray("INV_1"), QByteArray("name=\"bucket\"")})
+            QVERIFY2(sent.body.contains(part), part.constData());
+        // No response policy: a refusal signs nobody out.
+        QTest::qWait(50);
+        QCOMPARE(ApiConstants::prodDBHeaders().value(QStringLiteral("cookie")), QStringLiteral("sessionid=abc"));
+    }
+
+    void billPdfThatCannotBeReadIsAnError()
+    {
+        useScriptedServer();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 waitForTask(GoogleCloudServices::uploadPdfToGCP(
+                                     QStringLiteral("bills"), QStringLiteral("bill.pdf"), QStringLiteral("INV_1"),
+                                     m_fixture->scratch() + QStringLiteral("/no-such.pdf"))));
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    void billPdfUploadWithoutAServerThrows()
+    {
+        ApiConstants::setBaseUrl(deadBaseUrl());
+        const QString path = waitForTask(FileHandleApi::saveDocument(QStringLiteral("bill.pdf"), "%PDF-1.4 tiny"));
+        QVERIFY_THROWS_EXCEPTION(HttpTransportError,
+                                 waitForTask(GoogleCloudServices::uploadPdfToGCP(
+                                     QStringLiteral("bills"), QStringLiteral("bill.pdf"), QStringLiteral("INV_1"), path)));
     }
 
     void syncBody_data()

@@ -4,7 +4,11 @@
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
 #include "core/network/json_body.h"
+#include "core/network/multipart_request.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QUrlQuery>
 #include <stdexcept>
 
@@ -104,4 +108,33 @@ QCoro::Task<QJsonObject> GoogleCloudServices::uploadToGoogleCloud(QString md5Has
         Logger::writeLog(QStringLiteral("Exception in uploadToGoogleCloud : ") + QString::fromUtf8(e.what()));
         co_return QJsonObject();
     }
+}
+
+QCoro::Task<bool> GoogleCloudServices::uploadPdfToGCP(QString bucket, QString fileName, QString folderPath,
+                                                      QString filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + filePath.toStdString() + ": " + file.errorString().toStdString());
+    MultipartFile part;
+    part.name = QStringLiteral("file");
+    part.fileName = QFileInfo(filePath).fileName();
+    part.bytes = file.readAll();
+    part.contentType = QMimeDatabase().mimeTypeForFile(filePath, QMimeDatabase::MatchExtension).name().toLatin1();
+    QList<MultipartFile> files;
+    files.append(part);
+    QList<MultipartField> fields;
+    fields.append(MultipartField{QStringLiteral("file_name"), fileName.toUtf8()});
+    fields.append(MultipartField{QStringLiteral("folder_path"), folderPath.toUtf8()});
+    fields.append(MultipartField{QStringLiteral("bucket"), bucket.toUtf8()});
+    const HeaderMap headers = ApiConstants::prodDBHeaders();
+    const HttpResponse reply = co_await MultipartRequest::post(
+        ApiConstants::URL() + QStringLiteral("uploadDocumentToGCPStorage/"), headers, fields, files);
+    if (reply.statusCode == 200) {
+        Logger::writeLog(QStringLiteral("PDF uploaded to GCP successfully"));
+        co_return true;
+    }
+    Logger::writeLog(QStringLiteral("Upload failed: ") + QString::number(reply.statusCode));
+    Logger::writeLog(QStringLiteral("Response body: ") + reply.bodyText());
+    co_return false;
 }
