@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 
 namespace {
 
@@ -105,15 +106,21 @@ int loadRecords(Database &db, const QDir &dir, const SeedFile &seedFile)
     return written;
 }
 
-int loadConfigs(Database &db, const QDir &dir)
+// Calls load with each entry of a seed file that is a list of objects; the number of entries.
+int forEachEntry(const QDir &dir, const QString &file, const std::function<void(const QJsonObject &, int)> &load)
 {
-    const QString file = QStringLiteral("config_documents.json");
     if (!dir.exists(file))
         return 0;
     const QJsonArray records = readArray(dir, file);
-    int written = 0;
-    for (int i = 0; i < records.size(); ++i) {
-        const QJsonObject entry = records.at(i).toObject();
+    for (int i = 0; i < records.size(); ++i)
+        load(records.at(i).toObject(), i);
+    return static_cast<int>(records.size());
+}
+
+int loadConfigs(Database &db, const QDir &dir)
+{
+    const QString file = QStringLiteral("config_documents.json");
+    return forEachEntry(dir, file, [&](const QJsonObject &entry, int i) {
         ConfigDocument config;
         config.key = member(entry, "key", file, i, true);
         config.scope = entry.contains(QStringLiteral("scope")) ? member(entry, "scope", file, i, true)
@@ -125,9 +132,7 @@ int loadConfigs(Database &db, const QDir &dir)
         if (db.config(config.scope, config.key))
             throw SeedError(QStringLiteral("record %1 of %2 repeats the key %3").arg(i).arg(file, config.key).toStdString());
         db.putConfig(config);
-        ++written;
-    }
-    return written;
+    });
 }
 
 // Documents of the object store: each entry names its bucket, folder and name and a file of
@@ -135,12 +140,7 @@ int loadConfigs(Database &db, const QDir &dir)
 int loadObjects(Database &db, const QDir &dir)
 {
     const QString file = QStringLiteral("stored_objects.json");
-    if (!dir.exists(file))
-        return 0;
-    const QJsonArray records = readArray(dir, file);
-    int written = 0;
-    for (int i = 0; i < records.size(); ++i) {
-        const QJsonObject entry = records.at(i).toObject();
+    return forEachEntry(dir, file, [&](const QJsonObject &entry, int i) {
         StoredObject object;
         object.bucket = member(entry, "bucket", file, i, true);
         object.folder = member(entry, "folder", file, i, true);
@@ -162,9 +162,7 @@ int loadObjects(Database &db, const QDir &dir)
         if (db.object(object.bucket, object.folder, object.name))
             throw SeedError(QStringLiteral("record %1 of %2 repeats a document").arg(i).arg(file).toStdString());
         db.putObject(object);
-        ++written;
-    }
-    return written;
+    });
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // sync, over HTTP.
 #include "backend/backend_test_client.h"
 #include "core/network/multipart_request.h"
+#include "database.h"
+#include "seed_loader.h"
 #include "support/backend_process.h"
 #include "support/wait_for.h"
 
@@ -313,6 +315,44 @@ private slots:
             QCOMPARE(r.object(), QJsonObject());
         else
             QVERIFY(!r.object().value("error").toString().isEmpty());
+    }
+
+    void badSeedEntriesKeepNothing_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::newRow("file outside the seed folder")
+            << QByteArray(R"({"bucket":"b","folder":"f","name":"n","contentType":"text/plain","file":"../secret.txt"})");
+        QTest::newRow("absolute file")
+            << QByteArray(R"({"bucket":"b","folder":"f","name":"n","contentType":"text/plain","file":"/etc/hostname"})");
+        QTest::newRow("missing file")
+            << QByteArray(R"({"bucket":"b","folder":"f","name":"n","contentType":"image/png","file":"objects/none.png"})");
+        QTest::newRow("unknown store")
+            << QByteArray(R"({"bucket":"b","folder":"f","name":"n","contentType":"image/png","storeID":"STR-9999","file":"objects/bill_logo.png"})");
+        QTest::newRow("no name")
+            << QByteArray(R"({"bucket":"b","folder":"f","contentType":"image/png","file":"objects/bill_logo.png"})");
+    }
+    void badSeedEntriesKeepNothing()
+    {
+        QFETCH(QByteArray, entry);
+        QTemporaryDir dir;
+        const QString seed = dir.filePath("seed");
+        QVERIFY(QDir().mkpath(seed + "/objects"));
+        for (const char *file : {"stores.json", "users.json", "objects/bill_logo.png"})
+            QVERIFY(QFile::copy(QStringLiteral(BRIVANA_SEED_DIR "/") + file, seed + "/" + file));
+        QFile secret(dir.filePath("secret.txt"));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("not for the store");
+        secret.close();
+        QFile objects(seed + "/stored_objects.json");
+        QVERIFY(objects.open(QIODevice::WriteOnly));
+        objects.write("[" + entry + "]");
+        objects.close();
+
+        Database db;
+        db.open(dir.filePath("db.sqlite3"));
+        QVERIFY_THROWS_EXCEPTION(SeedError, SeedLoader::load(db, seed));
+        QVERIFY(!db.object("b", "f", "n"));
+        QVERIFY(SeedLoader::isEmpty(db));
     }
 
     void documentsSurviveARestart()
