@@ -3,6 +3,7 @@
 #include "server.h"
 
 #include <QStringList>
+#include <cmath>
 
 namespace {
 
@@ -37,7 +38,7 @@ QJsonObject doctorFromForm(ApiRequest &request)
     const QString commission = doctor.value(QStringLiteral("commission")).toString();
     bool isNumber = false;
     const double percent = commission.toDouble(&isNumber);
-    if (!commission.isEmpty() && (!isNumber || percent < 0 || percent > 100))
+    if (!commission.isEmpty() && (!isNumber || !std::isfinite(percent) || percent < 0 || percent > 100))
         throw BadRequest(QStringLiteral("Enter valid commission (0-100)"));
     return doctor;
 }
