@@ -1,8 +1,10 @@
+#include "backend/backend_test_client.h"
 #include "core/logging/logger.h"
 #include "core/network/api_constants.h"
 #include "core/views/flash_bar.h"
 #include "sales/services/doctor_services.h"
 #include "support/app_fixture.h"
+#include "support/backend_process.h"
 #include "support/log_lines.h"
 #include "support/scripted_server.h"
 #include "widgets/buttons/highlighted_button.h"
@@ -11,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -114,8 +118,13 @@ private Q_SLOTS:
         // 80% of the window, at most 600.
         QCOMPARE(dialog->card()->width(), qMin(600, qRound(0.8 * dialog->areaSize().width())));
 
+        // The card is as tall as the short form: nothing to scroll.
+        const int shortHeight = dialog->card()->height();
+        QCOMPARE(dialog->scrollArea()->verticalScrollBar()->maximum(), 0);
+
         QTest::mouseClick(dialog->moreDetailsButton(), Qt::LeftButton);
         QVERIFY(dialog->isLongForm());
+        QVERIFY(dialog->card()->height() > shortHeight);
         QVERIFY(dialog->editor(Field::ContactNumber)->isVisible());
         QVERIFY(dialog->editor(Field::Commission)->isVisible());
         QVERIFY(!dialog->moreDetailsButton()->isVisible());
@@ -380,6 +389,35 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog);
         QCOMPARE(m_server->countFor(kPath), 0);
         QVERIFY(m_saved->doctors.isEmpty());
+    }
+
+    // Registering and then editing a doctor end to end, with the stand-in backend.
+    void registersAndEditsWithTheStandIn()
+    {
+        BackendProcess backend;
+        QVERIFY2(backend.start(), backend.output().constData());
+        BackendTestClient client(backend.baseUrl());
+        for (const auto &header : client.sessionHeaders(kDemoPhone, kDemoStore))
+            ApiConstants::prodDBHeaders().insert(QString::fromUtf8(header.first), QString::fromUtf8(header.second));
+        ApiConstants::setBaseUrl(backend.baseUrl());
+
+        QPointer<ManageDoctor> dialog = open(std::nullopt, QStringLiteral("Kiran"));
+        QVERIFY(dialog);
+        type(dialog, Field::LastName, QStringLiteral("Hegde"));
+        type(dialog, Field::RegistrationNumber, QStringLiteral("KMC-UI-1"));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_saved->doctors.size(), 1, 5000);
+        QCOMPARE(FlashBar::current(m_fixture->window())->text(), QStringLiteral("Doctor registered successfully!"));
+        QTRY_VERIFY(!dialog);
+
+        QPointer<ManageDoctor> edit = open(m_saved->doctors.first());
+        QVERIFY(edit);
+        type(edit, Field::City, QStringLiteral("Karwar"));
+        QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_saved->doctors.size(), 2, 5000);
+        QCOMPARE(m_saved->doctors.last().city, QStringLiteral("Karwar"));
+        QCOMPARE(FlashBar::current(m_fixture->window())->text(), QStringLiteral("Doctor updated successfully!"));
+        QTRY_VERIFY(!edit);
     }
 
     void closedWhileSavingStillReportsTheSave()

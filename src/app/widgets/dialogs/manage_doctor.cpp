@@ -110,7 +110,8 @@ private:
                                             " background: white; }")
                                  .arg(m_focused ? 2 : 1)
                                  .arg(Styles::cssColor(edge)));
-        TextStyle{m_broken || m_focused ? edge : QColor(AppColors::grey), 12, 400}.applyTo(m_caption);
+        m_caption->setStyleSheet(
+            TextStyle{m_broken || m_focused ? edge : QColor(AppColors::grey), 12, 400}.css());
     }
 
     QString m_label;
@@ -321,6 +322,7 @@ ManageDoctor::ManageDoctor(std::optional<Doctor> doctor, const QString &initialF
     m_shortRow->setVisible(!m_longForm);
     m_longSection->setVisible(m_longForm);
     setWindowTitle(title());
+    layoutCard();
 }
 
 void ManageDoctor::showEvent(QShowEvent *event)

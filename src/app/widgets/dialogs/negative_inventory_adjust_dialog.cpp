@@ -89,6 +89,7 @@ NegativeInventoryAdjustDialog::NegativeInventoryAdjustDialog(double width, Updat
     column->addWidget(m_update, 0, Qt::AlignHCenter);
     column->addStretch(1);
     connect(this, &QDialog::finished, this, [] { NegativeInventoryModel::negativeInventoryDialogKey = nullptr; });
+    layoutCard();
 }
 
 NegativeInventoryAdjustDialog::~NegativeInventoryAdjustDialog()
