@@ -294,16 +294,30 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog);
     }
 
+    void refusedSaveKeepsTheDialog_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("400") << 400 << QByteArray(R"({"error":"Doctor could not be saved"})")
+                             << QByteArray("application/json");
+        // A gateway answering with a page of its own.
+        QTest::newRow("502 page") << 502 << QByteArray("<html><body>Bad Gateway</body></html>")
+                                  << QByteArray("text/html");
+    }
     void refusedSaveKeepsTheDialog()
     {
-        m_server->setReply(kPath, {400, R"({"error":"Doctor could not be saved"})"});
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        m_server->setReply(kPath, {status, body, contentType});
         QPointer<ManageDoctor> dialog = open(std::nullopt, QStringLiteral("Asha"));
         QVERIFY(dialog);
         type(dialog, Field::RegistrationNumber, QStringLiteral("KMC-9"));
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog->isSaving());
         QCOMPARE(warningIn(dialog),
-                 QStringLiteral("Error saving doctor: Exception: Failed to save doctor: 400"));
+                 QStringLiteral("Error saving doctor: Exception: Failed to save doctor: ") + QString::number(status));
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->saveButton()->isLoading());
         QCOMPARE(dialog->text(Field::FirstName), QStringLiteral("Asha"));
