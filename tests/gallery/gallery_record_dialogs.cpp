@@ -23,14 +23,6 @@
 
 namespace {
 
-QLabel *preview(OverlayDialog &dialog)
-{
-    dialog.resize(1280, 800);
-    auto *label = new QLabel;
-    label->setPixmap(dialog.card()->grab());
-    return label;
-}
-
 Doctor demoDoctor()
 {
     return Doctor(QStringLiteral("KMC-68559"), QStringLiteral("Ananya"), QStringLiteral("Nair"),
@@ -105,14 +97,14 @@ QWidget *buildRecordDialogs()
     auto *form = new QFormLayout(page);
 
     ManageDoctor newDoctor(std::nullopt, QStringLiteral("Asha"), QString(), {});
-    form->addRow(QStringLiteral("ManageDoctor (new)"), preview(newDoctor));
+    form->addRow(QStringLiteral("ManageDoctor (new)"), dialogPreview(newDoctor));
     ManageDoctor editDoctor(demoDoctor(), QString(), QString(), {});
-    form->addRow(QStringLiteral("ManageDoctor (edit)"), preview(editDoctor));
+    form->addRow(QStringLiteral("ManageDoctor (edit)"), dialogPreview(editDoctor));
     {
         const QList<DummyBatchInventory> kept = NegativeInventoryModel::dummyBatchInventory;
         NegativeInventoryModel::dummyBatchInventory = demoRows();
         NegativeInventoryAdjustDialog adjust(1280, {});
-        form->addRow(QStringLiteral("NegativeInventoryAdjustDialog"), preview(adjust));
+        form->addRow(QStringLiteral("NegativeInventoryAdjustDialog"), dialogPreview(adjust));
         NegativeInventoryModel::dummyBatchInventory = kept;
     }
 

@@ -1,15 +1,13 @@
-#include "backend/backend_test_client.h"
 #include "core/logging/logger.h"
 #include "core/network/api_constants.h"
 #include "core/utils/json_values.h"
 #include "sales/services/doctor_services.h"
 #include "support/app_fixture.h"
-#include "support/backend_process.h"
 #include "support/log_lines.h"
+#include "support/rest_targets.h"
 #include "support/scripted_server.h"
 
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QUrlQuery>
 #include <QtTest>
 #include <memory>
@@ -38,14 +36,6 @@ class TestDoctorServices : public QObject {
 
     BackendProcess m_backend;
     std::unique_ptr<AppFixture> m_fixture;
-    Headers m_session;
-
-    void useBackend()
-    {
-        ApiConstants::setBaseUrl(m_backend.baseUrl());
-        for (const auto &header : m_session)
-            ApiConstants::prodDBHeaders().insert(QString::fromUtf8(header.first), QString::fromUtf8(header.second));
-    }
 
     std::optional<HttpResponse> save(const Doctor &doctor)
     {
@@ -56,9 +46,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_backend.start(), m_backend.output().constData());
-        BackendTestClient client(m_backend.baseUrl());
-        m_session = client.sessionHeaders(kDemoPhone, kDemoStore);
-        QVERIFY(!m_session.first().second.isEmpty());
     }
     void init() { m_fixture = std::make_unique<AppFixture>(); }
     void cleanup()
@@ -69,7 +56,7 @@ private Q_SLOTS:
 
     void editWithTheSameRegistrationNumberReplaces()
     {
-        useBackend();
+        QVERIFY(useStandInSession(m_backend));
         const Doctor first = doctorWith(QStringLiteral("KMC-SVC-1"), QStringLiteral("Meera"), QStringLiteral("Iyer"),
                                         QStringLiteral("9000011111"), QStringLiteral("Mysuru"));
         const auto registered = save(first);
@@ -99,7 +86,7 @@ private Q_SLOTS:
 
     void withoutRegistrationNumberNamesAndContactDecide()
     {
-        useBackend();
+        QVERIFY(useStandInSession(m_backend));
         const Doctor doctor = doctorWith(QString(), QStringLiteral("Farhan"), QStringLiteral("Sheikh"),
                                          QStringLiteral("9000022222"), QStringLiteral("Hubli"));
         const QString doctorID = doctorIDOf(save(doctor));
@@ -116,7 +103,7 @@ private Q_SLOTS:
 
     void refusalIsYieldedAsItCame()
     {
-        useBackend();
+        QVERIFY(useStandInSession(m_backend));
         const auto response = save(doctorWith(QStringLiteral("KMC-SVC-3"), QStringLiteral(" "), QString(),
                                               QString(), QString()));
         QVERIFY(response);
@@ -156,11 +143,7 @@ private Q_SLOTS:
         QFETCH(bool, serverDown);
         ScriptedServer silent;
         if (serverDown) {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            const quint16 port = probe.serverPort();
-            probe.close();
-            ApiConstants::setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+            ApiConstants::setBaseUrl(unreachableBaseUrl());
         } else {
             silent.setSilent(QStringLiteral("/registerNewDoctor/"));
             ApiConstants::setBaseUrl(silent.baseUrl());

@@ -1,11 +1,10 @@
-#include "backend/backend_test_client.h"
 #include "core/logging/logger.h"
 #include "core/network/api_constants.h"
 #include "core/views/flash_bar.h"
 #include "sales/services/doctor_services.h"
 #include "support/app_fixture.h"
-#include "support/backend_process.h"
 #include "support/log_lines.h"
+#include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/dialogs/manage_doctor.h"
@@ -15,7 +14,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTcpServer>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QtTest>
@@ -339,11 +337,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, serverDown);
         if (serverDown) {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            const quint16 port = probe.serverPort();
-            probe.close();
-            ApiConstants::setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+            ApiConstants::setBaseUrl(unreachableBaseUrl());
         } else {
             m_server->setSilent(kPath);
             DoctorServices::setSaveTimeoutForTesting(std::chrono::milliseconds(300));
@@ -410,10 +404,7 @@ private Q_SLOTS:
     {
         BackendProcess backend;
         QVERIFY2(backend.start(), backend.output().constData());
-        BackendTestClient client(backend.baseUrl());
-        for (const auto &header : client.sessionHeaders(kDemoPhone, kDemoStore))
-            ApiConstants::prodDBHeaders().insert(QString::fromUtf8(header.first), QString::fromUtf8(header.second));
-        ApiConstants::setBaseUrl(backend.baseUrl());
+        QVERIFY(useStandInSession(backend));
 
         QPointer<ManageDoctor> dialog = open(std::nullopt, QStringLiteral("Kiran"));
         QVERIFY(dialog);

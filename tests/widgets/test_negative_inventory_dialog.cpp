@@ -1,6 +1,7 @@
 #include "core/logging/logger.h"
 #include "core/models/negative_inventory_model.h"
 #include "support/log_lines.h"
+#include "support/open_dialog.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/dialogs/negative_inventory_adjust_dialog.h"
 #include "widgets/dialogs/negative_inventory_adjustment.h"
@@ -30,16 +31,6 @@ DummyBatchInventory rowOf(const QString &name, qint64 bought, qint64 packs, qint
     row.quantityToAdjust = packs;
     row.tabletsToAdjust = loose;
     return row;
-}
-
-// The dialog of the given type that is open over the window now.
-template <class T>
-T *openDialog(QWidget *window)
-{
-    for (T *d : window->findChildren<T *>())
-        if (d->isVisible())
-            return d;
-    return nullptr;
 }
 
 } // namespace
