@@ -134,14 +134,14 @@ ManageDoctor::SaveService &registeredSaveService()
     return service;
 }
 
-struct FieldSpec {
+struct FieldTraits {
     const char *label;
     Qt::InputMethodHints hints;
     bool twoLines;
 };
 
 // In the order of Field. Keyboards are hints only: no input is filtered.
-const FieldSpec kSpecs[ManageDoctor::kFieldCount] = {
+const FieldTraits kFieldTraits[ManageDoctor::kFieldCount] = {
     {"Reg. No.", Qt::ImhNone, false},
     {"First Name*", Qt::ImhNone, false},
     {"Last Name*", Qt::ImhNone, false},
@@ -258,8 +258,8 @@ ManageDoctor::ManageDoctor(std::optional<Doctor> doctor, const QString &initialF
 {
     setVeilColor(QColor(0, 0, 0, 138));
     QWidget *form = body();
-    for (const FieldSpec &spec : kSpecs)
-        m_fields.append(new DoctorFormField(QString::fromUtf8(spec.label), spec.hints, spec.twoLines, form));
+    for (const FieldTraits &traits : kFieldTraits)
+        m_fields.append(new DoctorFormField(QString::fromUtf8(traits.label), traits.hints, traits.twoLines, form));
     for (int i = 0; i < kFieldCount; ++i) {
         const Field f = static_cast<Field>(i);
         if (doctor)
