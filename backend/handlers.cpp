@@ -6,4 +6,5 @@ void registerAllHandlers(BackendServer &server)
     registerStartupHandlers(server);
     registerPurchaseHandlers(server);
     registerCloudHandlers(server);
+    registerSalesHandlers(server);
 }

@@ -8,5 +8,6 @@ void registerCoreHandlers(BackendServer &server);
 void registerStartupHandlers(BackendServer &server);
 void registerPurchaseHandlers(BackendServer &server);
 void registerCloudHandlers(BackendServer &server);
+void registerSalesHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);
