@@ -9,8 +9,7 @@
 
 QCoro::Task<LocalDatabase> AbstractHandler::getDatabase()
 {
-    const QString path = QDir(AppPaths::appSupportDir()).filePath(QString::fromLatin1(kDatabaseFileName));
-    co_return co_await LocalDatabase::open(path);
+    return LocalDatabase::open(QDir(AppPaths::appSupportDir()).filePath(QString::fromLatin1(kDatabaseFileName)));
 }
 
 QCoro::Task<std::shared_ptr<MongoDbHandle>> AbstractHandler::connectToMongoDb()
@@ -18,7 +17,8 @@ QCoro::Task<std::shared_ptr<MongoDbHandle>> AbstractHandler::connectToMongoDb()
     QString error;
     try {
         // The handle's database is the connection string's, brivana_offline_db by default.
-        co_return co_await MongoDbHandle::connect(MongoSettings::connectionString());
+        auto connecting = MongoDbHandle::connect(MongoSettings::connectionString());
+        co_return co_await std::move(connecting);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {

@@ -6,6 +6,8 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QHash>
 #include <QMutex>
 #include <QSqlDatabase>
@@ -325,7 +327,7 @@ struct LocalDatabase::Connection {
             ctx,
             [this, ctx] {
                 closeOnThread();
-                delete ctx;
+                ctx->deleteLater(); // deleted as the thread finishes
             },
             Qt::BlockingQueuedConnection);
         thread.quit();
@@ -410,78 +412,66 @@ void LocalDatabase::closeAll()
 }
 
 namespace {
-LocalDatabaseError noConnection()
+
+template <typename T>
+QCoro::Task<T> onConnection(const std::shared_ptr<LocalDatabase::Connection> &connection,
+                            std::function<T(SqlExecutor &)> work)
 {
-    return LocalDatabaseError(QStringLiteral("no local database connection"));
+    if (!connection) {
+        QPromise<T> failed;
+        failed.start();
+        failed.setException(std::make_exception_ptr(LocalDatabaseError(QStringLiteral("no local database connection"))));
+        failed.finish();
+        return awaitFuture<T>(failed.future());
+    }
+    // The connection's calls hold a plain pointer to it: the handle keeps it alive meanwhile.
+    return awaitFuture<T>(connection->withExecutor<T>(std::move(work)), connection);
 }
+
 } // namespace
 
 QCoro::Task<void> LocalDatabase::execute(QString sql, QVariantList arguments) const
 {
-    if (!m_connection)
-        throw noConnection();
-    auto keep = m_connection;
-    co_await keep->withExecutor<void>([sql, arguments](SqlExecutor &e) { e.execute(sql, arguments); });
+    return onConnection<void>(m_connection, [sql, arguments](SqlExecutor &e) { e.execute(sql, arguments); });
 }
 
 QCoro::Task<SqlRows> LocalDatabase::rawQuery(QString sql, QVariantList arguments) const
 {
-    if (!m_connection)
-        throw noConnection();
-    auto keep = m_connection;
-    co_return co_await keep->withExecutor<SqlRows>([sql, arguments](SqlExecutor &e) { return e.rawQuery(sql, arguments); });
+    return onConnection<SqlRows>(m_connection, [sql, arguments](SqlExecutor &e) { return e.rawQuery(sql, arguments); });
 }
 
 QCoro::Task<qint64> LocalDatabase::insert(QString table, SqlRow values) const
 {
-    if (!m_connection)
-        throw noConnection();
-    auto keep = m_connection;
-    co_return co_await keep->withExecutor<qint64>([table, values](SqlExecutor &e) { return e.insert(table, values); });
+    return onConnection<qint64>(m_connection, [table, values](SqlExecutor &e) { return e.insert(table, values); });
 }
 
 QCoro::Task<int> LocalDatabase::insertBatch(QString table, SqlRows rows) const
 {
-    if (!m_connection)
-        throw noConnection();
-    auto keep = m_connection;
-    co_return co_await keep->withExecutor<int>(
-        [table, rows = std::move(rows)](SqlExecutor &e) { return e.insertBatch(table, rows); });
+    return onConnection<int>(m_connection, [table, rows](SqlExecutor &e) { return e.insertBatch(table, rows); });
 }
 
 QCoro::Task<int> LocalDatabase::update(QString table, SqlRow values, QString where, QVariantList whereArguments) const
 {
-    if (!m_connection)
-        throw noConnection();
-    auto keep = m_connection;
-    co_return co_await keep->withExecutor<int>([table, values, where, whereArguments](SqlExecutor &e) {
+    return onConnection<int>(m_connection, [table, values, where, whereArguments](SqlExecutor &e) {
         return e.update(table, values, where, whereArguments);
     });
 }
 
 QCoro::Task<int> LocalDatabase::remove(QString table, QString where, QVariantList whereArguments) const
 {
-    if (!m_connection)
-        throw noConnection();
-    auto keep = m_connection;
-    co_return co_await keep->withExecutor<int>(
-        [table, where, whereArguments](SqlExecutor &e) { return e.remove(table, where, whereArguments); });
+    return onConnection<int>(m_connection, [table, where, whereArguments](SqlExecutor &e) {
+        return e.remove(table, where, whereArguments);
+    });
 }
 
 QCoro::Task<SqlRows> LocalDatabase::query(QString table, SqlQueryOptions options) const
 {
-    if (!m_connection)
-        throw noConnection();
-    auto keep = m_connection;
-    co_return co_await keep->withExecutor<SqlRows>([table, options](SqlExecutor &e) { return e.query(table, options); });
+    return onConnection<SqlRows>(m_connection, [table, options](SqlExecutor &e) { return e.query(table, options); });
 }
 
 QCoro::Task<QVariantList> LocalDatabase::commit(SqlBatch batch) const
 {
-    if (!m_connection)
-        throw noConnection();
-    auto keep = m_connection;
-    co_return co_await keep->withExecutor<QVariantList>([steps = std::move(batch.m_steps)](SqlExecutor &e) {
+    return onConnection<QVariantList>(m_connection, [steps = batch.m_steps](SqlExecutor &e) {
         return e.atomically([&] {
             QVariantList results;
             results.reserve(steps.size());
@@ -494,8 +484,5 @@ QCoro::Task<QVariantList> LocalDatabase::commit(SqlBatch batch) const
 
 QCoro::Task<void> LocalDatabase::transaction(std::function<void(SqlExecutor &)> work) const
 {
-    if (!m_connection)
-        throw noConnection();
-    auto keep = m_connection;
-    co_await keep->withExecutor<void>([work = std::move(work)](SqlExecutor &e) { e.atomically([&] { work(e); }); });
+    return onConnection<void>(m_connection, [work](SqlExecutor &e) { e.atomically([&] { work(e); }); });
 }

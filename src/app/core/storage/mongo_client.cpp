@@ -166,8 +166,8 @@ MongoDbHandle::~MongoDbHandle() = default;
 
 QCoro::Task<std::shared_ptr<MongoDbHandle>> MongoDbHandle::connect(QString connectionString)
 {
-    auto state = co_await runOnPool<std::shared_ptr<MongoClientState>>(
-        QThreadPool::globalInstance(), [connectionString] {
+    return awaitFuture(runOnPool<std::shared_ptr<MongoDbHandle>>(
+        QThreadPool::globalInstance(), [connectionString]() -> std::shared_ptr<MongoDbHandle> {
             initialiseDriverOnce();
             bson_error_t error{};
             std::unique_ptr<mongoc_uri_t, decltype(&mongoc_uri_destroy)> uri(
@@ -198,9 +198,8 @@ QCoro::Task<std::shared_ptr<MongoDbHandle>> MongoDbHandle::connect(QString conne
             bson_destroy(&reply);
             if (!ok)
                 throw clientError(error);
-            return s;
-        });
-    co_return std::shared_ptr<MongoDbHandle>(new MongoDbHandle(std::move(state)));
+            return std::shared_ptr<MongoDbHandle>(new MongoDbHandle(std::move(s)));
+        }));
 }
 
 QString MongoDbHandle::databaseName() const
@@ -233,7 +232,7 @@ void MongoDbHandle::close()
 
 QCoro::Task<void> MongoCollection::updateOne(QJsonObject selector, QJsonObject update, bool upsert) const
 {
-    co_await withCollection<void>(m_state, m_database, m_name, [selector, update, upsert](mongoc_collection_t *c) {
+    return awaitFuture(withCollection<void>(m_state, m_database, m_name, [selector, update, upsert](mongoc_collection_t *c) {
         const Bson q(selector);
         const Bson u(update);
         const Bson opts(QJsonObject{{QStringLiteral("upsert"), upsert}});
@@ -243,24 +242,24 @@ QCoro::Task<void> MongoCollection::updateOne(QJsonObject selector, QJsonObject u
         bson_destroy(&reply);
         if (!ok)
             throw clientError(error);
-    });
+    }));
 }
 
 QCoro::Task<void> MongoCollection::update(QJsonObject selector, QJsonObject update, bool upsert, bool multi) const
 {
-    co_await withCollection<void>(m_state, m_database, m_name, [selector, update, upsert, multi](mongoc_collection_t *c) {
+    return awaitFuture(withCollection<void>(m_state, m_database, m_name, [selector, update, upsert, multi](mongoc_collection_t *c) {
         const Bson q(selector);
         const Bson u(update);
         const int flags = (upsert ? MONGOC_UPDATE_UPSERT : 0) | (multi ? MONGOC_UPDATE_MULTI_UPDATE : 0);
         bson_error_t error{};
         if (!mongoc_collection_update(c, static_cast<mongoc_update_flags_t>(flags), q.get(), u.get(), nullptr, &error))
             throw clientError(error);
-    });
+    }));
 }
 
 QCoro::Task<QList<QJsonObject>> MongoCollection::find(QJsonObject filter) const
 {
-    co_return co_await withCollection<QList<QJsonObject>>(m_state, m_database, m_name, [filter](mongoc_collection_t *c) {
+    return awaitFuture(withCollection<QList<QJsonObject>>(m_state, m_database, m_name, [filter](mongoc_collection_t *c) {
         const Bson f(filter);
         std::unique_ptr<mongoc_cursor_t, decltype(&mongoc_cursor_destroy)> cursor(
             mongoc_collection_find_with_opts(c, f.get(), nullptr, nullptr), &mongoc_cursor_destroy);
@@ -272,5 +271,5 @@ QCoro::Task<QList<QJsonObject>> MongoCollection::find(QJsonObject filter) const
         if (mongoc_cursor_error(cursor.get(), &error))
             throw clientError(error);
         return documents;
-    });
+    }));
 }

@@ -34,7 +34,8 @@ LocalMongoStatusWriter::LocalMongoStatusWriter(AlertFunction raiseAlert) : m_rai
 QCoro::Task<bool> LocalMongoStatusWriter::writeStoreStatus(QPointer<QWidget> context, StoreStatusWrite status)
 {
     const AlertFunction raiseAlert = m_raiseAlert; // the writer may go while this waits
-    const std::shared_ptr<MongoDbHandle> handle = co_await AbstractHandler::connectToMongoDb();
+    auto connecting = AbstractHandler::connectToMongoDb();
+    const std::shared_ptr<MongoDbHandle> handle = co_await std::move(connecting);
     if (!handle) {
         raiseAlert(context.data());
         co_return false;
@@ -54,9 +55,8 @@ QCoro::Task<bool> LocalMongoStatusWriter::writeStoreStatus(QPointer<QWidget> con
         std::shared_ptr<MongoDbHandle> handle;
         ~CloseWhenDone() { handle->close(); }
     } closer{handle};
-    if (status.generalUpdate)
-        co_await collection.update(selector, update, true);
-    else
-        co_await collection.updateOne(selector, update, true);
+    auto write = status.generalUpdate ? collection.update(selector, update, true)
+                                      : collection.updateOne(selector, update, true);
+    co_await std::move(write);
     co_return true;
 }

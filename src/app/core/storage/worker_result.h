@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -34,4 +36,16 @@ QFuture<T> runOnPool(QThreadPool *pool, std::function<T()> work)
     promise->start();
     pool->start([promise, work = std::move(work)] { settlePromise<T>(*promise, work); });
     return future;
+}
+
+// Waits for the future; keep holds whatever its work needs alive. Callers build the future
+// first, outside any co_await, so no temporary of theirs lives across the suspension.
+template <typename T, typename... Keep>
+QCoro::Task<T> awaitFuture(QFuture<T> future, Keep... keep)
+{
+    if constexpr (std::is_void_v<T>) {
+        co_await future;
+    } else {
+        co_return co_await future;
+    }
 }
