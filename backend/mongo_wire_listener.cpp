@@ -726,7 +726,7 @@ QJsonObject MongoWireListener::update(const QJsonObject &command)
             // Counted only once the statement's changes are stored.
             qint64 found = 0;
             qint64 changedCount = 0;
-            QJsonValue upsertedId;
+            std::optional<QJsonValue> upsertedId;
             m_db.transaction([&] {
                 for (const StoredMongoDocument &stored : loadCollection(m_db, database, collection)) {
                     if (!matches(stored.doc, q.toObject()))
@@ -753,9 +753,9 @@ QJsonObject MongoWireListener::update(const QJsonObject &command)
             });
             modified += changedCount;
             matched += found;
-            if (!upsertedId.isUndefined()) {
+            if (upsertedId) {
                 ++matched; // n counts the upserted document too
-                upserted.append(QJsonObject{{QStringLiteral("index"), int32Value(i)}, {QStringLiteral("_id"), upsertedId}});
+                upserted.append(QJsonObject{{QStringLiteral("index"), int32Value(i)}, {QStringLiteral("_id"), *upsertedId}});
             }
         } catch (const CommandError &e) {
             writeErrors.append(QJsonObject{{QStringLiteral("index"), int32Value(i)},
