@@ -205,6 +205,43 @@ private Q_SLOTS:
         QCOMPARE(countRows(db, QStringLiteral("items")), 1);
     }
 
+    void valueTypesRoundTrip_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("integer") << QVariant(42) << QVariant(qlonglong(42));
+        QTest::newRow("large integer") << QVariant(qlonglong(9007199254740993)) << QVariant(qlonglong(9007199254740993));
+        QTest::newRow("boolean") << QVariant(true) << QVariant(qlonglong(1));
+        QTest::newRow("decimal") << QVariant(12.75) << QVariant(12.75);
+        QTest::newRow("null") << QVariant() << QVariant();
+        QTest::newRow("null text") << QVariant(QString()) << QVariant();
+        QTest::newRow("empty text") << QVariant(QStringLiteral("")) << QVariant(QStringLiteral(""));
+        QTest::newRow("bytes") << QVariant(QByteArray("\x00\x01zip", 5)) << QVariant(QByteArray("\x00\x01zip", 5));
+        QTest::newRow("date") << QVariant(QDate(2027, 3, 31)) << QVariant(QStringLiteral("2027-03-31"));
+        QTest::newRow("text of digits") << QVariant(QStringLiteral("0042")) << QVariant(QStringLiteral("0042"));
+    }
+
+    // Single inserts and batches bind each kind of value the same way.
+    void valueTypesRoundTrip()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, stored);
+        const LocalDatabase db = database();
+        waitForTask(db.execute(QStringLiteral("DROP TABLE IF EXISTS cells")));
+        waitForTask(db.execute(QStringLiteral("CREATE TABLE cells (k TEXT, v)")));
+        waitForTask(db.insert(QStringLiteral("cells"), {{QStringLiteral("k"), QStringLiteral("one")}, {QStringLiteral("v"), value}}));
+        waitForTask(db.insertBatch(QStringLiteral("cells"), {{{QStringLiteral("k"), QStringLiteral("batch")}, {QStringLiteral("v"), value}}}));
+        const SqlRows rows = waitForTask(db.rawQuery(QStringLiteral("SELECT k, v, typeof(v) AS t FROM cells ORDER BY k")));
+        QCOMPARE(rows.size(), 2);
+        for (const SqlRow &row : rows) {
+            const QVariant v = row.value(QStringLiteral("v"));
+            QCOMPARE(v.isNull(), stored.isNull());
+            if (!stored.isNull())
+                QCOMPARE(v, stored);
+        }
+        QCOMPARE(rows.at(0).value(QStringLiteral("t")), rows.at(1).value(QStringLiteral("t")));
+    }
+
     void badNamesRefused_data()
     {
         QTest::addColumn<QString>("name");

@@ -13,10 +13,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QThread>
 #include <QUuid>
 #include <exception>
+#include <sqlite3.h>
 
 namespace {
 
@@ -77,7 +79,144 @@ bool hasColumns(const SqlRow &row, const QStringList &columns)
 
 // ---- SqlExecutor ----
 
+// Inserts bind straight on the driver's own sqlite3 handle, with their statements kept
+// prepared: QSqlQuery's bookkeeping per bound value costs more than SQLite's insert itself.
+// The connection, its transactions and every other statement stay with QSQLITE.
+struct SqlExecutor::Inserts {
+    static constexpr int kKeptStatements = 32;
+
+    explicit Inserts(const QString &connectionName)
+    {
+        const QVariant native = QSqlDatabase::database(connectionName, false).driver()->handle();
+        if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
+            handle = *static_cast<sqlite3 *const *>(native.constData());
+        if (!handle)
+            throw LocalDatabaseError(QStringLiteral("the SQLite driver gives no connection handle"));
+    }
+    ~Inserts() { clear(); }
+
+    void clear()
+    {
+        for (sqlite3_stmt *statement : std::as_const(statements))
+            sqlite3_finalize(statement);
+        statements.clear();
+    }
+
+    LocalDatabaseError error(const QString &sql) const
+    {
+        return LocalDatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+    }
+
+    sqlite3_stmt *statement(const QString &sql)
+    {
+        if (sqlite3_stmt *kept = statements.value(sql))
+            return kept;
+        if (statements.size() >= kKeptStatements)
+            clear();
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *prepared = nullptr;
+        if (sqlite3_prepare_v3(handle, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+                               &prepared, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(prepared);
+            throw error(sql);
+        }
+        statements.insert(sql, prepared);
+        return prepared;
+    }
+
+    // Binds as QSQLITE would: numbers as numbers, texts as UTF-16, dates as ISO text.
+    void bind(sqlite3_stmt *statement, int index, const QVariant &value)
+    {
+        int rc = SQLITE_OK;
+        switch (value.metaType().id()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(statement, index);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+        case QMetaType::ULongLong:
+            rc = value.isNull() ? sqlite3_bind_null(statement, index)
+                                : sqlite3_bind_int64(statement, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = value.isNull() ? sqlite3_bind_null(statement, index)
+                                : sqlite3_bind_double(statement, index, value.toDouble());
+            break;
+        case QMetaType::QString: {
+            // The row holds the text until the step is done.
+            const QString &text = *static_cast<const QString *>(value.constData());
+            rc = text.isNull() ? sqlite3_bind_null(statement, index)
+                               : sqlite3_bind_text16(statement, index, text.utf16(),
+                                                     static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+            rc = bytes.isNull() ? sqlite3_bind_null(statement, index)
+                                : sqlite3_bind_blob(statement, index, bytes.constData(), static_cast<int>(bytes.size()),
+                                                    SQLITE_STATIC);
+            break;
+        }
+        default: {
+            QString text;
+            if (value.metaType().id() == QMetaType::QDateTime)
+                text = value.toDateTime().toString(Qt::ISODateWithMs);
+            else if (value.metaType().id() == QMetaType::QTime)
+                text = value.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+            else
+                text = value.toString();
+            rc = value.isNull() ? sqlite3_bind_null(statement, index)
+                                : sqlite3_bind_text16(statement, index, text.utf16(),
+                                                      static_cast<int>(text.size() * sizeof(char16_t)),
+                                                      SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            throw error(QString::fromUtf8(sqlite3_sql(statement)));
+    }
+
+    // One row through a prepared insert; its rowid.
+    qint64 insertRow(sqlite3_stmt *statement, const SqlRow &row)
+    {
+        int index = 1;
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            bind(statement, index++, it.value());
+        const int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) {
+            const LocalDatabaseError failed = error(QString::fromUtf8(sqlite3_sql(statement)));
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+            throw failed;
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement); // no pointer into the row outlives it
+        return sqlite3_last_insert_rowid(handle);
+    }
+
+    sqlite3 *handle = nullptr;
+    QHash<QString, sqlite3_stmt *> statements;
+};
+
 SqlExecutor::SqlExecutor(QString connectionName) : m_connectionName(std::move(connectionName)) {}
+
+SqlExecutor::~SqlExecutor() = default;
+
+SqlExecutor::Inserts &SqlExecutor::inserts()
+{
+    if (!m_inserts)
+        m_inserts = std::make_unique<Inserts>(m_connectionName);
+    return *m_inserts;
+}
 
 void SqlExecutor::execute(const QString &sql, const QVariantList &arguments)
 {
@@ -99,11 +238,8 @@ SqlRows SqlExecutor::rawQuery(const QString &sql, const QVariantList &arguments)
 
 qint64 SqlExecutor::insert(const QString &table, const SqlRow &values)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    prepare(query, SqlStatements::insert(table, values.keys()));
-    bindAll(query, values.values());
-    exec(query);
-    return query.lastInsertId().toLongLong();
+    Inserts &native = inserts();
+    return native.insertRow(native.statement(SqlStatements::insert(table, values.keys())), values);
 }
 
 int SqlExecutor::insertBatch(const QString &table, const SqlRows &rows)
@@ -111,20 +247,16 @@ int SqlExecutor::insertBatch(const QString &table, const SqlRows &rows)
     if (rows.isEmpty())
         return 0;
     return atomically([&] {
-        QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+        Inserts &native = inserts();
         QStringList columns;
-        bool prepared = false;
+        sqlite3_stmt *statement = nullptr;
         for (const SqlRow &row : rows) {
             // One prepared statement while the rows keep the same columns.
-            if (!prepared || !hasColumns(row, columns)) {
+            if (!statement || !hasColumns(row, columns)) {
                 columns = row.keys();
-                prepare(query, SqlStatements::insert(table, columns));
-                prepared = true;
+                statement = native.statement(SqlStatements::insert(table, columns));
             }
-            int i = 0;
-            for (auto it = row.cbegin(); it != row.cend(); ++it)
-                query.bindValue(i++, it.value());
-            exec(query);
+            native.insertRow(statement, row);
         }
         return static_cast<int>(rows.size());
     });

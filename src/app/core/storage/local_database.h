@@ -19,6 +19,9 @@ using SqlRows = QList<QVariantMap>;
 class SqlExecutor {
 public:
     explicit SqlExecutor(QString connectionName);
+    ~SqlExecutor();
+    SqlExecutor(const SqlExecutor &) = delete;
+    SqlExecutor &operator=(const SqlExecutor &) = delete;
 
     void execute(const QString &sql, const QVariantList &arguments = {});
     SqlRows rawQuery(const QString &sql, const QVariantList &arguments = {});
@@ -57,8 +60,12 @@ private:
     void commit();
     void rollback();
 
+    struct Inserts;
+    Inserts &inserts();
+
     QString m_connectionName;
     int m_depth = 0;
+    std::unique_ptr<Inserts> m_inserts;
 };
 
 // Statements gathered on the caller's side and run together by LocalDatabase::commit.
