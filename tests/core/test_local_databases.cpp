@@ -457,6 +457,21 @@ private Q_SLOTS:
         QCOMPARE(statusDocuments(first.storeID, first.uuid).first().value(QStringLiteral("migrationStatus")).toString(),
                  QStringLiteral("MIGRATION_COMPLETED"));
 
+        // A closed handle ends its client: its collections refuse further calls.
+        const auto handle = waitForTask(AbstractHandler::connectToMongoDb());
+        QVERIFY(handle != nullptr);
+        QCOMPARE(handle->databaseName(), QStringLiteral("brivana_offline_db"));
+        const MongoCollection collection = handle->collection(QString::fromLatin1(MongoStatusWriter::kCollection));
+        QCOMPARE(waitForTask(collection.find({})).size(), 2);
+        handle->close();
+        bool closedRefused = false;
+        try {
+            waitForTask(collection.find({}));
+        } catch (const MongoError &) {
+            closedRefused = true;
+        }
+        QVERIFY(closedRefused);
+
         // The backend keeps them in its SQLite file.
         backend.stop();
         {
