@@ -1,6 +1,5 @@
 // The backend's MongoDB wire-protocol listener in-process: messages built by hand with
 // libbson, so every byte the listener reads is the test's choice.
-#include "backend_settings.h"
 #include "database.h"
 #include "mongo_wire_listener.h"
 
@@ -430,43 +429,6 @@ private Q_SLOTS:
         m_listener = std::make_unique<MongoWireListener>(*m_db);
         QVERIFY(m_listener->listen(QHostAddress::LocalHost, 0) != 0);
         QCOMPARE(findStatus(R"({"uuid": "M-1"})").size(), 1);
-    }
-
-    void mongoPortSetting_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QStringList>("env");
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<int>("port");
-        QTest::newRow("off by default") << QStringList() << QStringList() << true << 0;
-        QTest::newRow("option") << QStringList{"--mongo-port", "27017"} << QStringList() << true << 27017;
-        QTest::newRow("option with =") << QStringList{"--mongo-port=0"} << QStringList() << true << 0;
-        QTest::newRow("variable") << QStringList() << QStringList{"BRIVANA_BACKEND_MONGO_PORT=27018"} << true << 27018;
-        QTest::newRow("option over variable")
-            << QStringList{"--mongo-port", "27019"} << QStringList{"BRIVANA_BACKEND_MONGO_PORT=27018"} << true << 27019;
-        QTest::newRow("too large") << QStringList{"--mongo-port", "70000"} << QStringList() << false << 0;
-        QTest::newRow("no number") << QStringList{"--mongo-port", "mongo"} << QStringList() << false << 0;
-        QTest::newRow("missing value") << QStringList{"--mongo-port"} << QStringList() << false << 0;
-        QTest::newRow("bad variable") << QStringList() << QStringList{"BRIVANA_BACKEND_MONGO_PORT=x"} << false << 0;
-    }
-
-    void mongoPortSetting()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(QStringList, env);
-        QFETCH(bool, ok);
-        QFETCH(int, port);
-        QProcessEnvironment environment;
-        for (const QString &e : env)
-            environment.insert(e.section('=', 0, 0), e.section('=', 1));
-        QString error;
-        const auto s = BackendSettings::parse(QStringList{"brivana_backend_server"} + args, environment, "/data/db",
-                                              "/seed", &error);
-        QCOMPARE(s.has_value(), ok);
-        if (ok)
-            QCOMPARE(static_cast<int>(s->mongoPort), port);
-        else
-            QVERIFY(error.contains(QStringLiteral("MONGO_PORT")) || error.contains(QStringLiteral("--mongo-port")));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "core/utils/ui_alerts.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/log_lines.h"
 #include "support/wait_for.h"
 
 #include <QDir>
@@ -50,14 +51,6 @@ quint16 unusedPort()
 QString mongoUri(quint16 port)
 {
     return QStringLiteral("mongodb://127.0.0.1:%1/brivana_offline_db").arg(port);
-}
-
-int linesContaining(const QString &needle)
-{
-    int n = 0;
-    for (const QString &line : Logger::bufferedLines())
-        n += line.contains(needle) ? 1 : 0;
-    return n;
 }
 
 } // namespace
@@ -441,7 +434,7 @@ private Q_SLOTS:
         QCOMPARE(doc.value(QStringLiteral("posID")).toString(), QStringLiteral("POS-1")); // kept from the first
         QCOMPARE(statusDocuments(QStringLiteral("STR-0001"), QStringLiteral("M-2")).size(), 1);
         QCOMPARE(alerts, 0);
-        QCOMPARE(linesContaining(QStringLiteral("Error connecting to MongoDB: ")), 0);
+        QCOMPARE(logCount(QStringLiteral("Error connecting to MongoDB: ")), 0);
 
         // A write the server refuses is no connection failure: it reaches the caller.
         StoreStatusWrite refused{QStringLiteral("STR-0001"), QStringLiteral("M-1"),
@@ -521,7 +514,7 @@ private Q_SLOTS:
         Logger::resetForTesting();
 
         QVERIFY(waitForTask(AbstractHandler::connectToMongoDb()) == nullptr);
-        QCOMPARE(linesContaining(QStringLiteral("Error connecting to MongoDB: ")), 1);
+        QCOMPARE(logCount(QStringLiteral("Error connecting to MongoDB: ")), 1);
         const QString line = Logger::bufferedLines().last();
         QVERIFY2(line.section(QStringLiteral("Error connecting to MongoDB: "), 1).trimmed().size() > 0, qPrintable(line));
 
@@ -548,7 +541,7 @@ private Q_SLOTS:
         QCOMPARE(steps, (QStringList{QStringLiteral("skipped"), QStringLiteral("server status update")}));
         QCOMPARE(seenContext, page);
         QCOMPARE(alert.value(QStringLiteral("alertReason")).toString(), QStringLiteral("MongoDB connection failed"));
-        QCOMPARE(linesContaining(QStringLiteral("Error connecting to MongoDB: ")), 1);
+        QCOMPARE(logCount(QStringLiteral("Error connecting to MongoDB: ")), 1);
         qDeleteAll(held);
     }
 };

@@ -7,13 +7,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
-#include <QPromise>
 #include <QHash>
 #include <QMutex>
+#include <QPromise>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QThread>
 #include <QUuid>
