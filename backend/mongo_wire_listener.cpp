@@ -716,13 +716,13 @@ QJsonObject MongoWireListener::update(const QJsonObject &command)
     QJsonArray writeErrors;
     for (qsizetype i = 0; i < updates.size(); ++i) {
         try {
-            const QJsonObject spec = updates.at(i).toObject();
-            const QJsonValue q = spec.value(QStringLiteral("q"));
-            const QJsonValue u = spec.value(QStringLiteral("u"));
+            const QJsonObject statement = updates.at(i).toObject();
+            const QJsonValue q = statement.value(QStringLiteral("q"));
+            const QJsonValue u = statement.value(QStringLiteral("u"));
             if (!q.isObject() || !u.isObject())
                 throw failedToParse(QStringLiteral("an update needs the objects 'q' and 'u'"));
-            const bool upsert = truthy(spec.value(QStringLiteral("upsert")));
-            const bool multi = truthy(spec.value(QStringLiteral("multi")));
+            const bool upsert = truthy(statement.value(QStringLiteral("upsert")));
+            const bool multi = truthy(statement.value(QStringLiteral("multi")));
             // Counted only once the statement's changes are stored.
             qint64 found = 0;
             qint64 changedCount = 0;
