@@ -7,5 +7,6 @@ class BackendServer;
 void registerCoreHandlers(BackendServer &server);
 void registerStartupHandlers(BackendServer &server);
 void registerPurchaseHandlers(BackendServer &server);
+void registerSkuHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);
