@@ -126,7 +126,7 @@ AdaptiveOptionsView::AdaptiveOptionsView(QWidget *field, int optionCount, int hi
     surface.setColor(QPalette::Base, Qt::white);
     setPalette(surface);
 
-    auto *content = new QWidget;
+    auto *content = new QWidget(this);
     content->setFocusPolicy(Qt::NoFocus);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 0, 0, 0);

@@ -168,6 +168,13 @@ void NewSkuCreationPopupModel::clearModel()
     notifyModelChanged();
 }
 
+void NewSkuCreationPopupModel::resetForTesting()
+{
+    clearModel();
+    packUnitChoice() = DefaultedChoice();
+    packagingChoice() = DefaultedChoice();
+}
+
 quint64 NewSkuCreationPopupModel::generation()
 {
     return generationCounter();
@@ -391,7 +398,7 @@ CreateNewSkuDialog::CreateNewSkuDialog(QWidget *context)
     const double W = m_area.width();
     const double H = m_area.height();
 
-    auto *card = new RoundedFrame;
+    auto *card = new RoundedFrame(this);
     card->setObjectName(QStringLiteral("createNewSkuCard"));
     card->setFill(Qt::white);
     card->setBorder(QColor(AppColors::teal), 3);
@@ -555,7 +562,7 @@ CreateNewSkuDialog::CreateNewSkuDialog(QWidget *context)
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(qMax(220, qRound(0.35 * H)));
-    auto *tiles = new QWidget;
+    auto *tiles = new QWidget(scroll);
     m_tileColumn = new QVBoxLayout(tiles);
     m_tileColumn->setContentsMargins(8, 8, 8, 8);
     m_tileColumn->setSpacing(8);

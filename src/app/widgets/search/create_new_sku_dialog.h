@@ -51,6 +51,8 @@ public:
 
     // Empties everything; the choices then stay empty until the user picks.
     static void clearModel();
+    // clearModel, and the choices take their first entries again when next read.
+    static void resetForTesting();
     // Changes with every clearing: an answer to a request made before it is dropped.
     static quint64 generation();
     // Emits changed() whenever the values change, so an open dialog redraws.
