@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/dropdowns/dropdown_layer.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -12,7 +14,6 @@
 #include <optional>
 #include <type_traits>
 
-class DropdownLayer;
 class QLineEdit;
 class QTimer;
 class QVBoxLayout;

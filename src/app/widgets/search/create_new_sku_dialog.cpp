@@ -375,7 +375,8 @@ RaisedButton *panelButton(const QString &label, QWidget *parent)
     button->setRadius(style.radius);
     button->setLabelStyle(Styles::buttonTextStyle());
     button->setSpinnerGeometry(0, 2); // half the button's height
-    button->setDisabledWhileLoading(true);
+    // Busy, it ignores presses but keeps the focus where the user left it.
+    button->setDisabledWhileLoading(false);
     return button;
 }
 
@@ -474,7 +475,7 @@ CreateNewSkuDialog::CreateNewSkuDialog(QWidget *context)
     m_name = textField(QStringLiteral("Product Name*"), QStringLiteral("Product name"), fieldWidth,
                        &Model::productNameController, true);
     m_name->setObjectName(QStringLiteral("productNameField"));
-    form->addWidget(m_name);
+    form->addWidget(m_name, 0, Qt::AlignLeft);
 
     auto *packRow = new QHBoxLayout;
     packRow->setSpacing(8);
@@ -501,7 +502,7 @@ CreateNewSkuDialog::CreateNewSkuDialog(QWidget *context)
 
     m_hsn = textField(QStringLiteral("HSN*"), QStringLiteral("30049099"), fieldWidth, &Model::hsnController, false);
     m_hsn->setObjectName(QStringLiteral("hsnField"));
-    form->addWidget(m_hsn);
+    form->addWidget(m_hsn, 0, Qt::AlignLeft);
 
     auto *packagingRow = new QHBoxLayout;
     packagingRow->setSpacing(0);
@@ -529,7 +530,7 @@ CreateNewSkuDialog::CreateNewSkuDialog(QWidget *context)
     m_company = textField(QStringLiteral("Company Name*"), QStringLiteral("Marketed by"), fieldWidth,
                           &Model::companyNameController, false);
     m_company->setObjectName(QStringLiteral("companyNameField"));
-    form->addWidget(m_company);
+    form->addWidget(m_company, 0, Qt::AlignLeft);
 
     m_submit = new FocusableButton(W, H, QColor(AppColors::teal),
                                    [this] { fireAndForget(submit(), QStringLiteral("create-SKU submit")); },
