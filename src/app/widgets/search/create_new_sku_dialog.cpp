@@ -389,6 +389,27 @@ QLabel *errorLabel(QWidget *parent)
     return label;
 }
 
+// A choice of the form with its message under it; a pick is stored through `store`.
+QVBoxLayout *choiceColumn(QWidget *context, const QStringList &items, void (*store)(const QString &),
+                          const QString &value, const QString &name, QWidget *card,
+                          CommonSingleSelectDropdown<QString> **dropdown, QLabel **error)
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    *dropdown = customDropdown(
+        context, items,
+        [store](const QString &chosen) {
+            store(chosen);
+            notifyModelChanged();
+        },
+        value, card);
+    (*dropdown)->setObjectName(name);
+    column->addWidget(*dropdown);
+    *error = errorLabel(card);
+    column->addWidget(*error);
+    return column;
+}
+
 } // namespace
 
 CreateNewSkuDialog::CreateNewSkuDialog(QWidget *context)
@@ -483,20 +504,9 @@ CreateNewSkuDialog::CreateNewSkuDialog(QWidget *context)
                        &Model::packController, false);
     m_pack->setObjectName(QStringLiteral("packField"));
     packRow->addWidget(m_pack, 0, Qt::AlignTop);
-    auto *unitColumn = new QVBoxLayout;
-    unitColumn->setSpacing(2);
-    m_packUnit = customDropdown(
-        context, DropDownListValues::packs,
-        [](const QString &unit) {
-            Model::setPackDropDownValue(unit);
-            notifyModelChanged();
-        },
-        Model::packDropDownValue(), card);
-    m_packUnit->setObjectName(QStringLiteral("packUnitDropdown"));
-    unitColumn->addWidget(m_packUnit);
-    m_packUnitError = errorLabel(card);
-    unitColumn->addWidget(m_packUnitError);
-    packRow->addLayout(unitColumn);
+    packRow->addLayout(choiceColumn(context, DropDownListValues::packs, &Model::setPackDropDownValue,
+                                    Model::packDropDownValue(), QStringLiteral("packUnitDropdown"), card, &m_packUnit,
+                                    &m_packUnitError));
     packRow->addStretch(1);
     form->addLayout(packRow);
 
@@ -510,20 +520,9 @@ CreateNewSkuDialog::CreateNewSkuDialog(QWidget *context)
     TextStyle{QColor(AppColors::grey), 16, 400}.applyTo(packagingLabel);
     packagingLabel->setFixedWidth(kLabelWidth);
     packagingRow->addWidget(packagingLabel, 0, Qt::AlignTop);
-    auto *packagingColumn = new QVBoxLayout;
-    packagingColumn->setSpacing(2);
-    m_packaging = customDropdown(
-        context, DropDownListValues::packagingType,
-        [](const QString &type) {
-            Model::setPackagingType(type);
-            notifyModelChanged();
-        },
-        Model::packagingType(), card);
-    m_packaging->setObjectName(QStringLiteral("packagingTypeDropdown"));
-    packagingColumn->addWidget(m_packaging);
-    m_packagingError = errorLabel(card);
-    packagingColumn->addWidget(m_packagingError);
-    packagingRow->addLayout(packagingColumn);
+    packagingRow->addLayout(choiceColumn(context, DropDownListValues::packagingType, &Model::setPackagingType,
+                                         Model::packagingType(), QStringLiteral("packagingTypeDropdown"), card,
+                                         &m_packaging, &m_packagingError));
     packagingRow->addStretch(1);
     form->addLayout(packagingRow);
 
