@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
@@ -221,6 +222,55 @@ private Q_SLOTS:
         QCOMPARE(view->width(), AdaptiveOptionsView::kUnplacedWidth);
         QCOMPARE(view->placement().listHeight, 100);
         view->dismiss();
+    }
+
+    void highlightedRowIsScrolledToTheMiddle()
+    {
+        QWidget window;
+        window.resize(900, 800);
+        auto *field = new QLineEdit(&window);
+        field->setGeometry(10, 10, 300, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto rows = [](int i, bool highlighted) {
+            auto *row = new QLabel(QString::number(i));
+            row->setFixedHeight(40);
+            row->setProperty("highlighted", highlighted);
+            return row;
+        };
+        auto *view = AdaptiveOptionsView::create(field, 30, 20, rows);
+        QCOMPARE(view->height(), 300); // 30 rows of 40 need more than the limit
+        QScrollBar *bar = view->verticalScrollBar();
+        // Row 20 spans 800..840: its middle, 820, stands in the middle of the 300 shown.
+        QTRY_COMPARE(bar->value(), 820 - 150);
+        view->setHighlightedIndex(2); // near the top: as far as the list goes
+        QTRY_COMPARE(bar->value(), 0);
+        QVERIFY(view->rowAt(2)->property("highlighted").toBool());
+        QVERIFY(!view->rowAt(20)->property("highlighted").toBool());
+        view->dismiss();
+    }
+
+    void scrollPositionOutlivesTheList()
+    {
+        QWidget window;
+        window.resize(900, 800);
+        auto *field = new QLineEdit(&window);
+        field->setGeometry(10, 10, 300, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto rows = [](int i, bool) {
+            auto *row = new QLabel(QString::number(i));
+            row->setFixedHeight(40);
+            return row;
+        };
+        auto scroll = std::make_shared<OptionsListScroll>();
+        auto *first = AdaptiveOptionsView::create(field, 30, -1, rows, 0, nullptr, 300, scroll);
+        first->verticalScrollBar()->setValue(240);
+        QCOMPARE(scroll->offset, 240);
+        first->dismiss();
+        auto *second = AdaptiveOptionsView::create(field, 30, -1, rows, 0, nullptr, 300, scroll);
+        QTRY_COMPARE(second->verticalScrollBar()->value(), 240);
+        second->dismiss();
     }
 
     void emptyTextAsksNothing()
