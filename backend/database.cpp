@@ -99,6 +99,7 @@ const char *tableName(Kind kind)
     case Kind::ShortcutTemplates: return "shortcut_templates";
     case Kind::UiRoleControls: return "ui_role_controls";
     case Kind::ReportDefinitions: return "report_definitions";
+    case Kind::WebMedicines: return "web_medicines";
     }
     throw DbError("unknown record kind");
 }
@@ -109,7 +110,8 @@ const QList<Kind> &allKinds()
                                    Kind::PosTerminals,     Kind::Skus,             Kind::InventoryBatches,
                                    Kind::Sales,            Kind::Purchases,        Kind::Suppliers,
                                    Kind::Customers,        Kind::Doctors,          Kind::Drafts,
-                                   Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions};
+                                   Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions,
+                                   Kind::WebMedicines};
     return kinds;
 }
 

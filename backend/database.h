@@ -34,6 +34,7 @@ enum class Kind {
     ShortcutTemplates,
     UiRoleControls,
     ReportDefinitions,
+    WebMedicines, // the medicine search web service's list, keyed by "medicine_url"
 };
 
 const char *tableName(Kind kind);

@@ -7,4 +7,5 @@ void registerAllHandlers(BackendServer &server)
     registerPurchaseHandlers(server);
     registerCloudHandlers(server);
     registerSalesHandlers(server);
+    registerSkuHandlers(server);
 }

@@ -9,5 +9,6 @@ void registerStartupHandlers(BackendServer &server);
 void registerPurchaseHandlers(BackendServer &server);
 void registerCloudHandlers(BackendServer &server);
 void registerSalesHandlers(BackendServer &server);
+void registerSkuHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

@@ -35,6 +35,7 @@ const SeedFile kSeedFiles[] = {
     {"shortcut_templates.json", Kind::ShortcutTemplates, "templateName", nullptr, nullptr, nullptr},
     {"ui_role_controls.json", Kind::UiRoleControls, "roleCode", nullptr, nullptr, nullptr},
     {"report_definitions.json", Kind::ReportDefinitions, "reportName", nullptr, nullptr, nullptr},
+    {"web_medicines.json", Kind::WebMedicines, "medicine_url", nullptr, nullptr, nullptr},
 };
 
 QJsonArray readArray(const QDir &dir, const QString &file)
