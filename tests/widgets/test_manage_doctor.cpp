@@ -132,6 +132,28 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<QPlainTextEdit *>(dialog->editor(Field::Address)));
     }
 
+    // Tab walks the form as it reads, in both forms.
+    void tabFollowsTheForm()
+    {
+        QPointer<ManageDoctor> dialog = open();
+        QTRY_VERIFY(dialog->editor(Field::FirstName)->hasFocus());
+        auto tabTo = [&dialog](QWidget *expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        };
+        tabTo(dialog->editor(Field::LastName));
+        tabTo(dialog->editor(Field::RegistrationNumber));
+        tabTo(dialog->moreDetailsButton());
+        tabTo(dialog->saveButton());
+
+        QTest::mouseClick(dialog->moreDetailsButton(), Qt::LeftButton);
+        dialog->editor(Field::RegistrationNumber)->setFocus();
+        for (Field f : {Field::ContactNumber, Field::Email, Field::Address, Field::City, Field::PinCode,
+                        Field::Specialty, Field::Qualification, Field::Commission})
+            tabTo(dialog->editor(f));
+        tabTo(dialog->saveButton());
+    }
+
     void editModeStartsLong()
     {
         QPointer<ManageDoctor> dialog = open(billDoctor(), QStringLiteral("ignored"), QStringLiteral("ignored"));

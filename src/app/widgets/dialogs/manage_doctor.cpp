@@ -319,6 +319,23 @@ ManageDoctor::ManageDoctor(std::optional<Doctor> doctor, const QString &initialF
     column->addWidget(m_longSection);
     column->addStretch(1);
 
+    // Tab follows the form as it reads, not the record's field order; hidden
+    // widgets drop out of the chain on their own.
+    QWidget *previous = nullptr;
+    auto chain = [&previous](QWidget *next) {
+        if (previous)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (Field f : {Field::FirstName, Field::LastName, Field::RegistrationNumber})
+        chain(editor(f));
+    chain(m_moreDetails);
+    chain(m_shortSave);
+    for (Field f : {Field::ContactNumber, Field::Email, Field::Address, Field::City, Field::PinCode, Field::Specialty,
+                    Field::Qualification, Field::Commission})
+        chain(editor(f));
+    chain(m_longSave);
+
     m_shortRow->setVisible(!m_longForm);
     m_longSection->setVisible(m_longForm);
     setWindowTitle(title());
