@@ -1,6 +1,6 @@
 #include "widgets/dialogs/common_popup_dialog.h"
 
-#include "widgets/app_icons.h"
+#include "widgets/buttons/close_icon_button.h"
 #include "widgets/focus_helper.h"
 #include "widgets/rounded_frame.h"
 
@@ -44,13 +44,8 @@ CommonPopupDialog::CommonPopupDialog(QWidget *context, Params params) : OverlayD
     TextStyle{Qt::white, 18, 700}.applyTo(title);
     title->setAlignment(Qt::AlignCenter);
     headerRow->addWidget(title, 1);
-    m_close = new QToolButton(header);
+    m_close = closeIconButton(Qt::white, 22, header);
     m_close->setObjectName(QStringLiteral("commonPopupClose"));
-    m_close->setIcon(AppIcons::icon(AppIcons::Kind::Close, Qt::white));
-    m_close->setIconSize(QSize(22, 22));
-    m_close->setAutoRaise(true);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setToolTip(QStringLiteral("Close"));
     m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_close, &QToolButton::clicked, this, &CommonPopupDialog::requestClose);
     headerRow->addWidget(m_close);

@@ -2,7 +2,7 @@
 
 #include "core/utils/dialog_await.h"
 #include "core/utils/fire_and_forget.h"
-#include "widgets/app_icons.h"
+#include "widgets/buttons/close_icon_button.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/focus_helper.h"
 #include "widgets/rounded_frame.h"
@@ -36,13 +36,8 @@ SingleInputDialogContent::SingleInputDialogContent(const QString &title, const Q
     m_title->setObjectName(QStringLiteral("singleInputTitle"));
     TextStyle{Qt::black, 20, 700}.applyTo(m_title);
     titleRow->addWidget(m_title, 1);
-    m_close = new QToolButton(card);
+    m_close = closeIconButton(Qt::black, 20, card);
     m_close->setObjectName(QStringLiteral("singleInputClose"));
-    m_close->setIcon(AppIcons::icon(AppIcons::Kind::Close, Qt::black));
-    m_close->setIconSize(QSize(20, 20));
-    m_close->setAutoRaise(true);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setToolTip(QStringLiteral("Close"));
     connect(m_close, &QToolButton::clicked, this, [this] { reject(); });
     titleRow->addWidget(m_close);
     column->addLayout(titleRow);

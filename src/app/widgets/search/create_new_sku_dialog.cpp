@@ -8,7 +8,7 @@
 #include "core/utils/fire_and_forget.h"
 #include "core/utils/json_values.h"
 #include "core/views/flash_bar.h"
-#include "widgets/app_icons.h"
+#include "widgets/buttons/close_icon_button.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "widgets/fields/register_supplier_text_field.h"
@@ -434,13 +434,8 @@ CreateNewSkuDialog::CreateNewSkuDialog(QWidget *context)
     title->setObjectName(QStringLiteral("createNewSkuTitle"));
     TextStyle{Qt::black, 20, 700}.applyTo(title);
     titleRow->addWidget(title, 1);
-    m_close = new QToolButton(card);
+    m_close = closeIconButton(Qt::black, 20, card);
     m_close->setObjectName(QStringLiteral("createNewSkuClose"));
-    m_close->setIcon(AppIcons::icon(AppIcons::Kind::Close, Qt::black));
-    m_close->setIconSize(QSize(20, 20));
-    m_close->setAutoRaise(true);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setToolTip(QStringLiteral("Close"));
     m_close->setFocusPolicy(Qt::NoFocus);
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (Model::isSubmitLoading)
