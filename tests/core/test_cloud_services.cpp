@@ -13,6 +13,7 @@
 #include "support/log_lines.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
+#include "support/rest_targets.h"
 
 #include <QBuffer>
 #include <QHttpServerRequest>
@@ -44,15 +45,6 @@ int linesContaining(const QString &needle)
     return n;
 }
 
-// A loopback address where nothing listens.
-QString deadBaseUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
-}
 
 QMap<QString, QString> formFields(const QByteArray &body)
 {
@@ -254,7 +246,7 @@ private slots:
 
     void fetchWithoutAServer()
     {
-        ApiConstants::setBaseUrl(deadBaseUrl());
+        ApiConstants::setBaseUrl(unreachableBaseUrl());
         const auto reply = waitForTask(GoogleCloudServices::fetchFromGoogleCloud(
             QStringLiteral("SKU-1"), QStringLiteral("product_sku_images"), m_fixture->pushPage(), true));
         QVERIFY(!reply.has_value());
@@ -292,7 +284,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, noServer);
         if (noServer) {
-            ApiConstants::setBaseUrl(deadBaseUrl());
+            ApiConstants::setBaseUrl(unreachableBaseUrl());
         } else {
             useScriptedServer();
             m_server->setReply(QStringLiteral("/uploadResourceToGcp/"), {200, body, "application/json"});
@@ -348,7 +340,7 @@ private slots:
 
     void configWithoutAServer()
     {
-        ApiConstants::setBaseUrl(deadBaseUrl());
+        ApiConstants::setBaseUrl(unreachableBaseUrl());
         const auto reply = waitForTask(getBrivanaConfigService(QStringLiteral("mailDetails"), m_fixture->pushPage()));
         QVERIFY(!reply.has_value());
         QCOMPARE(linesContaining(QStringLiteral("Error in getting config: ")), 1);
@@ -430,7 +422,7 @@ private slots:
 
     void billPdfUploadWithoutAServerThrows()
     {
-        ApiConstants::setBaseUrl(deadBaseUrl());
+        ApiConstants::setBaseUrl(unreachableBaseUrl());
         const QString path = waitForTask(FileHandleApi::saveDocument(QStringLiteral("bill.pdf"), "%PDF-1.4 tiny"));
         QVERIFY_THROWS_EXCEPTION(HttpTransportError,
                                  waitForTask(GoogleCloudServices::uploadPdfToGCP(
@@ -480,7 +472,7 @@ private slots:
 
     void syncWithoutAServerThrows()
     {
-        ApiConstants::setBaseUrl(deadBaseUrl());
+        ApiConstants::setBaseUrl(unreachableBaseUrl());
         QVERIFY_THROWS_EXCEPTION(HttpTransportError,
                                  waitForTask(DataSyncUtils::syncIncrementReferenceData(m_fixture->pushPage())));
     }

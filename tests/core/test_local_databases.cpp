@@ -11,6 +11,7 @@
 #include "support/backend_process.h"
 #include "support/log_lines.h"
 #include "support/wait_for.h"
+#include "support/rest_targets.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,12 +42,6 @@ qint64 countRows(const LocalDatabase &db, const QString &table)
     return rows.value(0).value(QStringLiteral("n")).toLongLong();
 }
 
-quint16 unusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QString mongoUri(quint16 port)
 {
@@ -398,7 +393,7 @@ private Q_SLOTS:
     void statusWritesKeepOneDocumentPerStoreAndMachine()
     {
         BackendProcess backend;
-        const quint16 port = unusedPort();
+        const quint16 port = unusedLoopbackPort();
         QVERIFY(backend.start({}, false, {QStringLiteral("--mongo-port"), QString::number(port)}));
         MongoSettings::setConnectionString(mongoUri(port));
         int alerts = 0;
@@ -493,7 +488,7 @@ private Q_SLOTS:
     void noServerMeansNullOneLineAndTheAlert()
     {
         QFETCH(QString, server);
-        quint16 port = unusedPort();
+        quint16 port = unusedLoopbackPort();
         QTcpServer silent;
         QList<QTcpSocket *> held;
         if (server == QStringLiteral("stopped")) {

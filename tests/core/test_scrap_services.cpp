@@ -4,6 +4,7 @@
 #include "support/log_lines.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
+#include "support/rest_targets.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,14 +34,6 @@ void signInHeaders()
     headers.insert(QStringLiteral("storeID"), QStringLiteral("STR-0001"));
 }
 
-quint16 deadPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 } // namespace
 
 // The medicine lookup: the foreign search service and the REST service's page reader.
@@ -142,7 +135,7 @@ private Q_SLOTS:
             m_server->setReply(kSearchPath, {status, body});
             m_server->setReply(kScrapPath, {status, body});
         } else {
-            ApiConstants::setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(deadPort()));
+            ApiConstants::setBaseUrl(unreachableBaseUrl());
         }
         QWidget *page = m_fixture->pushPage();
         QVERIFY(waitForTask(ScrapServices::searchMedicineNameOnWeb(QStringLiteral("x"), page)).isEmpty());

@@ -3,6 +3,7 @@
 #include "purchase/services/purchase_services.h"
 #include "support/app_fixture.h"
 #include "support/scripted_server.h"
+#include "support/rest_targets.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,12 +68,7 @@ private Q_SLOTS:
 
     void unreachableServiceIsLoggedAndGivesNothing()
     {
-        // A port nobody listens on.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        ApiConstants::setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        ApiConstants::setBaseUrl(unreachableBaseUrl());
         const auto reply = QCoro::waitFor(changePurchaseDraftStatus(QStringLiteral("PD-2"), QStringLiteral("INV-1"),
                                                                     m_fixture->pushPage(), QString()));
         QVERIFY(!reply);

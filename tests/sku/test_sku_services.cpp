@@ -6,6 +6,7 @@
 #include "support/log_lines.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
+#include "support/rest_targets.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,11 +75,7 @@ private Q_SLOTS:
 
     void unreachableServiceIsLogged()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        ApiConstants::setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        ApiConstants::setBaseUrl(unreachableBaseUrl());
         QVERIFY(!waitForTask(uploadOrRequestNewSku(QJsonObject{}, m_fixture->pushPage())));
         QVERIFY(logContains(QStringLiteral("Error in uploading sku: ")));
     }

@@ -7,15 +7,21 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
-// A loopback base address that nobody listens on: every request to it fails at once.
-inline QString unreachableBaseUrl()
+// A loopback port that nobody listens on right now.
+inline quint16 unusedLoopbackPort()
 {
     QTcpServer probe;
     quint16 port = 9; // discard: closed on a test machine
     if (probe.listen(QHostAddress::LocalHost))
         port = probe.serverPort();
     probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    return port;
+}
+
+// A loopback base address that nobody listens on: every request to it fails at once.
+inline QString unreachableBaseUrl()
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(unusedLoopbackPort());
 }
 
 // Points the app's REST client at the stand-in with a session of the demo
