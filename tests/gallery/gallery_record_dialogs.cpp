@@ -9,8 +9,6 @@
 #include "core/models/negative_inventory_model.h"
 #include "core/network/api_constants.h"
 #include "core/utils/fire_and_forget.h"
-#include "core/utils/json_values.h"
-#include "startup/services/login_services.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/dialogs/manage_doctor.h"
 #include "widgets/dialogs/negative_inventory_adjust_dialog.h"
@@ -50,24 +48,6 @@ QList<DummyBatchInventory> demoRows()
     return {demoRow("Dolo 650 Tablet", "DL2401", "1x15", 5, 3, 4),
             demoRow("Azithral 500 Tablet", "AZ0925", "1x5", 2, 3, 4),
             demoRow("Pan 40 Tablet", "PN1133", "1x15", 6, 2, 0)};
-}
-
-QCoro::Task<void> signInToStandIn(QPointer<QLabel> status)
-{
-    const QJsonObject reply = co_await LoginServices::loginUserBrivanaWebVersion(
-        QStringLiteral("9876543210"), QStringLiteral("demo@123"), status);
-    HeaderMap &headers = ApiConstants::prodDBHeaders();
-    const QString storeID = jsonText(reply.value(QStringLiteral("storeID")));
-    if (reply.contains(QStringLiteral("error")) || storeID.isEmpty()) {
-        if (status)
-            status->setText(QStringLiteral("Sign-in failed at ") + ApiConstants::URL());
-        co_return;
-    }
-    headers.insert(QStringLiteral("cookie"), reply.value(QStringLiteral("cookie")).toString());
-    headers.insert(QStringLiteral("userID"), jsonText(reply.value(QStringLiteral("userID"))));
-    headers.insert(QStringLiteral("storeID"), storeID);
-    if (status)
-        status->setText(QStringLiteral("Signed in to ") + ApiConstants::URL() + QStringLiteral(" on ") + storeID);
 }
 
 QCoro::Task<void> adjustDemoRows(QPointer<QWidget> context, QPointer<QLabel> outcome)
@@ -116,7 +96,8 @@ QWidget *buildRecordDialogs()
     QPointer<QLabel> savedGuard(saved);
     const QColor teal(AppColors::teal);
     auto *signIn = new FocusableButton(1280, 800, teal, [statusGuard] {
-        fireAndForget(signInToStandIn(statusGuard), QStringLiteral("gallery sign-in"));
+        fireAndForget([](QPointer<QLabel> label) -> QCoro::Task<void> { co_await signInGalleryToStandIn(label); }(statusGuard),
+                      QStringLiteral("gallery sign-in"));
     }, QStringLiteral("Sign in to the stand-in"));
     auto onSaved = [savedGuard](Doctor doctor) {
         if (savedGuard)

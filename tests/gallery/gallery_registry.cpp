@@ -1,4 +1,7 @@
 #include "gallery/gallery_registry.h"
+#include "core/network/api_constants.h"
+#include "core/utils/json_values.h"
+#include "startup/services/login_services.h"
 #include "widgets/dialogs/overlay_dialog.h"
 
 #include <QLabel>
@@ -46,4 +49,25 @@ QLabel *dialogPreview(OverlayDialog &dialog)
     auto *label = new QLabel;
     label->setPixmap(dialog.card()->grab());
     return label;
+}
+
+QCoro::Task<bool> signInGalleryToStandIn(QPointer<QLabel> status)
+{
+    const QString phone = qEnvironmentVariable("BRIVANA_DEMO_PHONE", QStringLiteral("9876543210"));
+    const QString password = qEnvironmentVariable("BRIVANA_DEMO_PASSWORD", QStringLiteral("demo@123"));
+    const QJsonObject reply = co_await LoginServices::loginUserBrivanaWebVersion(phone, password, status);
+    const QString cookie = reply.value(QStringLiteral("cookie")).toString();
+    const QString storeID = jsonText(reply.value(QStringLiteral("storeID")));
+    if (reply.contains(QStringLiteral("error")) || cookie.isEmpty() || storeID.isEmpty()) {
+        if (status)
+            status->setText(QStringLiteral("Sign-in failed at ") + ApiConstants::URL());
+        co_return false;
+    }
+    HeaderMap &headers = ApiConstants::prodDBHeaders();
+    headers.insert(QStringLiteral("cookie"), cookie);
+    headers.insert(QStringLiteral("userID"), jsonText(reply.value(QStringLiteral("userID"))));
+    headers.insert(QStringLiteral("storeID"), storeID);
+    if (status)
+        status->setText(QStringLiteral("Signed in to store ") + storeID + QStringLiteral(" at ") + ApiConstants::URL());
+    co_return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -27,3 +29,8 @@ QWidget *buildWidgetGallery();
 
 // A picture of a dialog's card as it lays out over a 1280 × 800 window.
 QLabel *dialogPreview(OverlayDialog &dialog);
+
+// Signs the gallery in to the service at the base address as the demo owner
+// (or BRIVANA_DEMO_PHONE / BRIVANA_DEMO_PASSWORD), leaving the session's headers
+// in the shared map as sign-in does; says how it went in status.
+QCoro::Task<bool> signInGalleryToStandIn(QPointer<QLabel> status);

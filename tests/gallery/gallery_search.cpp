@@ -9,12 +9,10 @@
 #include "gallery/gallery_registry.h"
 #include "core/models/drop_down_list_values.h"
 #include "core/network/api_constants.h"
-#include "core/network/custom_http_client.h"
+#include "core/network/brivana_config_service.h"
 #include "core/utils/fire_and_forget.h"
-#include "core/utils/json_values.h"
 #include "root/app_wiring.h"
 #include "sku/services/drop_down_values_loader.h"
-#include "startup/services/login_services.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/responsive.h"
 #include "widgets/search/common_search.h"
@@ -55,27 +53,10 @@ void demoChoiceLists()
 // Signs the gallery in as the demo owner and loads the stand-in's choice lists.
 QCoro::Task<void> signInToStandIn(QPointer<QLabel> status)
 {
-    const QString phone = qEnvironmentVariable("BRIVANA_DEMO_PHONE", QStringLiteral("9876543210"));
-    const QString password = qEnvironmentVariable("BRIVANA_DEMO_PASSWORD", QStringLiteral("demo@123"));
-    const QJsonObject reply =
-        co_await LoginServices::loginUserBrivanaWebVersion(phone, password, status);
-    const QString cookie = reply.value(QStringLiteral("cookie")).toString();
-    const QString storeID = jsonText(reply.value(QStringLiteral("storeID")));
-    if (cookie.isEmpty() || storeID.isEmpty()) {
-        if (status)
-            status->setText(QStringLiteral("Sign-in failed at ") + ApiConstants::URL());
+    if (!co_await signInGalleryToStandIn(status))
         co_return;
-    }
-    ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), cookie);
-    ApiConstants::prodDBHeaders().insert(QStringLiteral("storeID"), storeID);
-    FormFields key;
-    key.insert(QStringLiteral("key"), QStringLiteral("dropdown_values"));
-    const HttpResponse lists =
-        co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("getBrivanaConfig/"), key, status);
-    const std::optional<QJsonDocument> document = jsonIfOk(lists);
-    fillDropDownListValues(document ? QJsonValue(document->object()) : QJsonValue());
-    if (status)
-        status->setText(QStringLiteral("Signed in to store ") + storeID + QStringLiteral(" at ") + ApiConstants::URL());
+    const std::optional<QJsonValue> lists = co_await getBrivanaConfigService(QStringLiteral("dropdown_values"), status);
+    fillDropDownListValues(lists.value_or(QJsonValue()));
 }
 
 QWidget *buildSearch()
