@@ -5,4 +5,5 @@ void registerAllHandlers(BackendServer &server)
     registerCoreHandlers(server);
     registerStartupHandlers(server);
     registerPurchaseHandlers(server);
+    registerFileHandlers(server);
 }

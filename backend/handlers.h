@@ -7,5 +7,6 @@ class BackendServer;
 void registerCoreHandlers(BackendServer &server);
 void registerStartupHandlers(BackendServer &server);
 void registerPurchaseHandlers(BackendServer &server);
+void registerFileHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);
