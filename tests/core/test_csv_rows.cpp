@@ -67,6 +67,8 @@ private Q_SLOTS:
                                                             << QStringLiteral("s\"open,x\ny\"") << utf8;
         QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBFname,1\n")
                                                  << QStringLiteral("s\"name\" | i1") << utf8;
+        QTest::newRow("only the first byte-order mark dropped") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a")
+                                                               << QStringLiteral("s\"\uFEFFa\"") << utf8;
         QTest::newRow("UTF-8 text") << QByteArray("\xE0\xA4\xAC\xE0\xA4\xBF\xE0\xA4\xB2,\xE2\x82\xB9 5")
                                     << QStringLiteral("s\"बिल\" | s\"₹ 5\"") << utf8;
         QTest::newRow("Windows-1252") << QByteArray("caf\xE9,\x80 5,\x93q\x94")

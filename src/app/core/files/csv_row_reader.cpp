@@ -1,5 +1,6 @@
 #include "core/files/csv_row_reader.h"
 
+#include <QStringDecoder>
 #include <QTextCodec>
 #include <charconv>
 #include <cstring>
@@ -124,7 +125,9 @@ CsvRowReader::Decoded CsvRowReader::decode(const QByteArray &input)
     Decoded out;
     const qsizetype bad = invalidUtf8Offset(bytes);
     if (bad < 0) {
-        out.text = QString::fromUtf8(bytes);
+        // Only the one mark is dropped; a second one is a character of the text.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        out.text = utf8.decode(bytes);
         out.decoding = Decoding::Utf8;
         out.logLines << QStringLiteral("CSV file decoded successfully with UTF-8");
         return out;
