@@ -95,6 +95,16 @@ private Q_SLOTS:
         QCOMPARE(rowsText(CsvRowReader::parse(decoded.text)), expected);
     }
 
+    void decimalsAreTheNearestDouble()
+    {
+        for (const char *text : {"0.1", "2.675", "1234567.891", "-0.000001", "99999999999999.9", "0.30000000000000",
+                                 "8.0", "-12.5", ".25", "0.0000000000000000000000001"}) {
+            const QVariant cell = CsvRowReader::unquotedValue(QString::fromLatin1(text));
+            QCOMPARE(cell.typeId(), int(QMetaType::Double));
+            QCOMPARE(cell.toDouble(), std::strtod(text, nullptr));
+        }
+    }
+
     void decodingsAreLogged_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -122,6 +132,33 @@ private Q_SLOTS:
         QStringList logged;
         CsvRowReader::read(bytes, &logged);
         QCOMPARE(logged, lines);
+    }
+
+    void threadsSplitAtRowStarts()
+    {
+        // Quoted line feeds, doubled and stray quotes, CR LF and empty lines, so that
+        // many stretch boundaries fall where a naive split would cut a row.
+        QString text;
+        for (int i = 0; i < 3000; ++i) {
+            switch (i % 6) {
+            case 0: text += QStringLiteral("\"multi\nline, %1\",%1\r\n").arg(i); break;
+            case 1: text += QStringLiteral("say \"\"hi\"\",\"a\"\"\nb\"\n"); break;
+            case 2: text += QStringLiteral("ab\"c,\"\"\n\n"); break;
+            case 3: text += QStringLiteral("\"x\"tail\"\n,\"\n\"\n"); break;
+            case 4: text += QStringLiteral("%1,0%1,%1.50\n").arg(i); break;
+            default: text += QStringLiteral("\"\"\"\n\"\"\"\n"); break;
+            }
+        }
+        const QString alone = rowsText(CsvRowReader::parse(text, {}, 1));
+        for (int threads : {2, 3, 4, 9})
+            QCOMPARE(rowsText(CsvRowReader::parse(text, {}, threads)), alone);
+        // More stretches than rows, a quoted line feed among the last ones.
+        const QString shortText = QStringLiteral("a 5,x\n12\n\"6,j\n5\"\nf,\"\"\n\"7,\nq\"\n");
+        for (int threads : {7, 40})
+            QCOMPARE(rowsText(CsvRowReader::parse(shortText, {}, threads)), rowsText(CsvRowReader::parse(shortText, {}, 1)));
+        // An open quote near the end leaves the rest to one stretch.
+        const QString open = text + QStringLiteral("\"never closed\n1,2\n");
+        QCOMPARE(rowsText(CsvRowReader::parse(open, {}, 4)), rowsText(CsvRowReader::parse(open, {}, 1)));
     }
 
     void longFileKeepsEveryRowAndReportsProgress()

@@ -32,6 +32,20 @@ void checkCells(const FileRows &rows)
         }
 }
 
+bool sameRows(const FileRows &a, const FileRows &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype r = 0; r < a.size(); ++r) {
+        if (a[r].size() != b[r].size())
+            return false;
+        for (qsizetype c = 0; c < a[r].size(); ++c)
+            if (a[r][c].typeId() != b[r][c].typeId() || a[r][c] != b[r][c])
+                return false;
+    }
+    return true;
+}
+
 void readCsv(const QByteArray &bytes)
 {
     const CsvRowReader::Decoded decoded = CsvRowReader::decode(bytes);
@@ -49,8 +63,11 @@ void readCsv(const QByteArray &bytes)
         require(decoded.text.toLatin1() == body);
         break;
     }
-    const FileRows rows = CsvRowReader::parse(decoded.text);
+    const FileRows rows = CsvRowReader::parse(decoded.text, {}, 1);
     checkCells(rows);
+    // Split between threads, the text gives the very same rows.
+    for (int threads : {2, 3, 7})
+        require(sameRows(CsvRowReader::parse(decoded.text, {}, threads), rows));
     // A whole number keeps its digits: they stand in the text as written.
     for (const FileRow &row : rows)
         for (const QVariant &cell : row)

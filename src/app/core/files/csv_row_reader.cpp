@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -158,7 +162,8 @@ QVariant CsvRowReader::unquotedValue(QStringView field)
         ++b;
     while (e > b && isBlank(e[-1]))
         --e;
-    if (b == e)
+    // Most text starts with a letter: no number to try.
+    if (b == e || !(isDigit(*b) || *b == u'-' || *b == u'.'))
         return textOf(field);
     const char16_t *p = b;
     const bool negative = *p == u'-';
@@ -208,6 +213,20 @@ QVariant CsvRowReader::unquotedValue(QStringView field)
         significant += isDigit(*q) ? 1 : 0;
     if (significant > 15)
         return textOf(field);
+    // At most fifteen significant digits: the digits as a whole number, divided by a
+    // power of ten that a double holds exactly, round correctly.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const qsizetype fractionDigits = lastSignificant - fracBegin;
+    if (fractionDigits <= 22) {
+        qint64 mantissa = 0;
+        for (const char16_t *q = firstSignificant; q < lastSignificant; ++q)
+            if (isDigit(*q))
+                mantissa = mantissa * 10 + (*q - u'0');
+        // Zeros between the point and the first significant digit are already in fractionDigits.
+        const double magnitude = double(mantissa) / kPowers[std::max<qsizetype>(fractionDigits, 0)];
+        return QVariant(negative ? -magnitude : magnitude);
+    }
     char buffer[128];
     const qsizetype length = e - b;
     if (length >= static_cast<qsizetype>(sizeof buffer))
@@ -221,7 +240,10 @@ QVariant CsvRowReader::unquotedValue(QStringView field)
     return QVariant(value);
 }
 
-FileRows CsvRowReader::parse(QStringView text, const ReadProgress &progress)
+namespace {
+
+// Parses one stretch of whole rows.
+FileRows parseRows(QStringView text, const ReadProgress &progress)
 {
     FileRows rows;
     const char16_t *const begin = text.utf16();
@@ -266,7 +288,7 @@ FileRows CsvRowReader::parse(QStringView text, const ReadProgress &progress)
                 --tailEnd;
             if (tailEnd > tail)
                 value.append(QStringView(tail, tailEnd - tail));
-            row.append(QVariant(std::move(value)));
+            row.emplaceBack(std::move(value));
         } else {
             const char16_t *start = p;
             while (p < end && *p != u',' && *p != u'\n')
@@ -274,7 +296,10 @@ FileRows CsvRowReader::parse(QStringView text, const ReadProgress &progress)
             const char16_t *fieldEnd = p;
             if (p < end && *p == u'\n' && fieldEnd > start && fieldEnd[-1] == u'\r')
                 --fieldEnd;
-            row.append(fieldEnd == start ? QVariant(QString()) : unquotedValue(QStringView(start, fieldEnd - start)));
+            if (fieldEnd == start)
+                row.emplaceBack(QString());
+            else
+                row.emplaceBack(CsvRowReader::unquotedValue(QStringView(start, fieldEnd - start)));
         }
         if (p == end) {
             endRow();
@@ -293,6 +318,104 @@ FileRows CsvRowReader::parse(QStringView text, const ReadProgress &progress)
     }
     if (progress)
         progress(end - begin, end - begin);
+    return rows;
+}
+
+// Offsets where rows start, near `parts` equal stretches of the text. A line
+// feed ends a row unless a quoted field is open; quotes open only at the start
+// of a field, as the parser reads them, so the stretches parse alone to the
+// same rows.
+QList<qsizetype> rowStarts(QStringView text, int parts)
+{
+    QList<qsizetype> starts{0};
+    const qsizetype size = text.size();
+    bool quoted = false;
+    qsizetype quote = text.indexOf(u'"');
+    qsizetype scanned = 0; // line feeds before this are behind us, their quotes followed
+    for (int k = 1; k < parts; ++k) {
+        qsizetype at = std::max(size * k / parts, scanned);
+        for (;;) {
+            const qsizetype feed = text.indexOf(u'\n', at);
+            if (feed < 0)
+                return starts;
+            scanned = feed + 1;
+            // Follow the quotes before this line feed.
+            while (quote >= 0 && quote < feed) {
+                if (quoted) {
+                    if (quote + 1 < size && text[quote + 1] == u'"') {
+                        quote = text.indexOf(u'"', quote + 2);
+                        continue;
+                    }
+                    quoted = false;
+                } else if (quote == 0 || text[quote - 1] == u',' || text[quote - 1] == u'\n') {
+                    quoted = true;
+                }
+                quote = text.indexOf(u'"', quote + 1);
+            }
+            if (!quoted) {
+                if (feed + 1 < size && feed + 1 > starts.last())
+                    starts.append(feed + 1);
+                break;
+            }
+            at = feed + 1;
+        }
+    }
+    return starts;
+}
+
+} // namespace
+
+FileRows CsvRowReader::parse(QStringView text, const ReadProgress &progress, int threads)
+{
+    constexpr qsizetype kBytesPerThread = 1 << 20;
+    if (threads <= 0) {
+        const qsizetype byLength = std::max<qsizetype>(1, text.size() / kBytesPerThread);
+        threads = int(std::min<qsizetype>({byLength, qsizetype(std::thread::hardware_concurrency()), 4}));
+    }
+    const QList<qsizetype> starts = threads > 1 ? rowStarts(text, threads) : QList<qsizetype>{0};
+    if (starts.size() == 1)
+        return parseRows(text, progress);
+
+    std::vector<FileRows> parts(size_t(starts.size()));
+    std::vector<std::thread> workers;
+    auto stretch = [&](qsizetype i) {
+        const qsizetype from = starts[i];
+        const qsizetype to = i + 1 < starts.size() ? starts[i + 1] : text.size();
+        return text.sliced(from, to - from);
+    };
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    for (qsizetype i = 1; i < starts.size(); ++i)
+        workers.emplace_back([&, i] {
+            try {
+                parts[size_t(i)] = parseRows(stretch(i), {});
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                failure = std::current_exception();
+            }
+        });
+    try {
+        parts[0] = parseRows(stretch(0), {});
+    } catch (...) {
+        const std::lock_guard lock(failureMutex);
+        failure = std::current_exception();
+    }
+    FileRows rows;
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        if (i > 0)
+            workers[size_t(i - 1)].join();
+        total += parts[size_t(i)].size();
+        if (progress && i + 1 < starts.size())
+            progress(starts[i + 1], text.size());
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    rows.reserve(total);
+    for (FileRows &part : parts)
+        rows.append(std::move(part));
+    if (progress)
+        progress(text.size(), text.size());
     return rows;
 }
 

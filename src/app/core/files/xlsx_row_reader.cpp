@@ -1,5 +1,7 @@
 #include "core/files/xlsx_row_reader.h"
 
+#include "core/files/xml_scanner.h"
+
 #include <QDate>
 #include <QDir>
 #include <QHash>
@@ -7,6 +9,13 @@
 #include <QXmlStreamReader>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
 #include <zip.h>
 
 namespace {
@@ -57,7 +66,7 @@ public:
         zip_source_t *source = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()),
                                                         0, &error);
         if (source)
-            m_zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+            m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
         if (!m_zip) {
             const QString reason = zipErrorText(&error);
             if (source)
@@ -336,78 +345,201 @@ Workbook readWorkbook(const Archive &archive, Context &ctx)
     return wb;
 }
 
+// An entry inflated on a thread of its own, a few chunks ahead of the parser.
+class PrefetchedEntry {
+public:
+    PrefetchedEntry(const Archive &archive, const QString &name, Context &ctx) : m_stream(archive, name, ctx)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~PrefetchedEntry()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_cancel = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    PrefetchedEntry(const PrefetchedEntry &) = delete;
+    PrefetchedEntry &operator=(const PrefetchedEntry &) = delete;
+
+    // The next chunk, empty at the end; the inflating thread's failure is thrown here.
+    QByteArray next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
+        if (!m_queue.empty()) {
+            QByteArray chunk = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_changed.notify_all();
+            return chunk;
+        }
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return {};
+    }
+
+private:
+    static constexpr size_t kAhead = 4;
+
+    void run()
+    {
+        try {
+            for (;;) {
+                QByteArray chunk = m_stream.read();
+                std::unique_lock lock(m_mutex);
+                if (chunk.isEmpty()) {
+                    m_done = true;
+                    m_changed.notify_all();
+                    return;
+                }
+                m_changed.wait(lock, [this] { return m_queue.size() < kAhead || m_cancel; });
+                if (m_cancel)
+                    return;
+                m_queue.push_back(std::move(chunk));
+                m_changed.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+            m_done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    EntryStream m_stream;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_queue;
+    std::exception_ptr m_error;
+    bool m_done = false;
+    bool m_cancel = false;
+    std::thread m_thread;
+};
+
+// A bulk part (sheet, shared strings) through the quick scanner, its failures naming the part.
+class BulkPart {
+public:
+    BulkPart(const Archive &archive, const QString &name, Context &ctx)
+        : m_entry(archive, name, ctx), m_scanner([this] { return m_entry.next(); }), m_name(name), m_ctx(ctx)
+    {
+    }
+    XmlScanner::Token next()
+    {
+        try {
+            return m_scanner.next();
+        } catch (const XmlScanner::Error &e) {
+            m_ctx.fail(QStringLiteral("broken XML in %1: %2").arg(m_name, QString::fromUtf8(e.what())));
+        }
+    }
+    QByteArrayView name() const { return m_scanner.name(); }
+    QByteArrayView attribute(QByteArrayView localName) const { return m_scanner.attribute(localName); }
+    QByteArrayView text() const { return m_scanner.text(); }
+
+private:
+    PrefetchedEntry m_entry;
+    XmlScanner m_scanner;
+    QString m_name;
+    Context &m_ctx;
+};
+
+// Element and attribute names against a literal, length first.
+template <size_t N>
+bool is(QByteArrayView name, const char (&literal)[N])
+{
+    if (name.size() != qsizetype(N - 1))
+        return false;
+    for (size_t i = 0; i + 1 < N; ++i)
+        if (name[qsizetype(i)] != literal[i])
+            return false;
+    return true;
+}
+
 // Text of a string item or an inline string: its runs joined, phonetic hints left out.
 class StringItemText {
 public:
-    // Call on every token inside the item; returns false once the item's element closes.
-    void start(QStringView name)
+    void start(QByteArrayView name)
     {
-        if (name == u"rPh")
+        if (is(name, "rPh"))
             ++m_phonetic;
-        else if (name == u"t" && m_phonetic == 0)
+        else if (is(name, "t") && m_phonetic == 0)
             m_inText = true;
     }
-    void end(QStringView name)
+    void end(QByteArrayView name)
     {
-        if (name == u"rPh")
+        if (is(name, "rPh"))
             --m_phonetic;
-        else if (name == u"t")
+        else if (is(name, "t"))
             m_inText = false;
     }
-    void characters(QStringView text)
+    void characters(QByteArrayView text)
     {
         if (m_inText)
-            m_text.append(text);
+            m_text.append(text.data(), text.size());
     }
     QString take()
     {
         m_phonetic = 0;
         m_inText = false;
-        return std::exchange(m_text, QString());
+        const QString text = QString::fromUtf8(m_text);
+        m_text.resize(0);
+        return text;
     }
 
 private:
-    QString m_text;
+    QByteArray m_text;
     int m_phonetic = 0;
     bool m_inText = false;
 };
+
+std::optional<qint64> parseCount(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 QStringList readSharedStrings(const Archive &archive, const QString &part, Context &ctx)
 {
     QStringList strings;
     if (!archive.has(part))
         return strings;
-    XmlPart xml(archive, part, ctx);
+    BulkPart xml(archive, part, ctx);
     StringItemText item;
     bool inItem = false;
-    for (auto token = xml.next(); token != QXmlStreamReader::EndDocument; token = xml.next()) {
+    for (auto token = xml.next(); token != XmlScanner::Token::EndDocument; token = xml.next()) {
         switch (token) {
-        case QXmlStreamReader::StartElement:
-            if (xml.name() == u"sst") {
-                bool ok = false;
-                const qint64 count = xml.attribute(u"uniqueCount").toLongLong(&ok);
-                if (ok && count > 0)
-                    strings.reserve(static_cast<qsizetype>(std::min(count, kMaxReservedRows)));
-            } else if (xml.name() == u"si") {
+        case XmlScanner::Token::StartElement:
+            if (is(xml.name(), "si")) {
                 inItem = true;
                 item.take();
             } else if (inItem) {
                 item.start(xml.name());
+            } else if (is(xml.name(), "sst")) {
+                if (const std::optional<qint64> count = parseCount(xml.attribute("uniqueCount")))
+                    strings.reserve(static_cast<qsizetype>(std::min(*count, kMaxReservedRows)));
             }
             break;
-        case QXmlStreamReader::EndElement:
-            if (xml.name() == u"si") {
+        case XmlScanner::Token::EndElement:
+            if (is(xml.name(), "si")) {
                 inItem = false;
                 strings.append(item.take());
             } else if (inItem) {
                 item.end(xml.name());
             }
             break;
-        case QXmlStreamReader::Characters:
+        case XmlScanner::Token::Characters:
             if (inItem)
-                item.characters(xml.xml().text());
+                item.characters(xml.text());
             break;
-        default:
+        case XmlScanner::Token::EndDocument:
             break;
         }
     }
@@ -465,17 +597,17 @@ QList<DateKind> readCellFormats(const Archive &archive, const QString &part, Con
 enum class RefResult { Ok, Malformed, Past };
 
 // "AB12" → column 27 and row 11, both from 0.
-RefResult parseCellReference(QStringView ref, qint64 *column, qint64 *row)
+RefResult parseCellReference(QByteArrayView ref, qint64 *column, qint64 *row)
 {
     qsizetype i = 0;
     qint64 col = 0;
     while (i < ref.size()) {
-        const char16_t c = ref[i].unicode();
+        const char c = ref[i];
         int letter = -1;
-        if (c >= u'A' && c <= u'Z')
-            letter = c - u'A';
-        else if (c >= u'a' && c <= u'z')
-            letter = c - u'a';
+        if (c >= 'A' && c <= 'Z')
+            letter = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            letter = c - 'a';
         if (letter < 0)
             break;
         col = col * 26 + letter + 1;
@@ -487,10 +619,10 @@ RefResult parseCellReference(QStringView ref, qint64 *column, qint64 *row)
         return RefResult::Malformed;
     qint64 r = 0;
     for (; i < ref.size(); ++i) {
-        const char16_t c = ref[i].unicode();
-        if (c < u'0' || c > u'9')
+        const char c = ref[i];
+        if (c < '0' || c > '9')
             return RefResult::Malformed;
-        r = r * 10 + (c - u'0');
+        r = r * 10 + (c - '0');
         if (r > kMaxRows)
             return RefResult::Past;
     }
@@ -501,55 +633,46 @@ RefResult parseCellReference(QStringView ref, qint64 *column, qint64 *row)
     return RefResult::Ok;
 }
 
-// A cell's number: whole ones as qint64; nothing when the text is no number.
-std::optional<double> parseDouble(QStringView text)
+QByteArrayView trimmed(QByteArrayView text)
 {
-    char buffer[64];
-    const qsizetype n = text.size();
-    if (n == 0 || n >= static_cast<qsizetype>(sizeof buffer))
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+        text = text.sliced(1);
+    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+        text.chop(1);
+    return text;
+}
+
+std::optional<double> parseDouble(QByteArrayView text)
+{
+    if (text.isEmpty())
         return std::nullopt;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c > 0x7F)
-            return std::nullopt;
-        buffer[i] = static_cast<char>(c);
-    }
     double value = 0;
-    const auto [end, ec] = std::from_chars(buffer, buffer + n, value);
-    if (ec != std::errc() || end != buffer + n || !std::isfinite(value))
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
 
-std::optional<qint64> parsePlainInteger(QStringView text)
+std::optional<qint64> parsePlainInteger(QByteArrayView text)
 {
-    qsizetype i = 0;
-    const bool negative = !text.isEmpty() && text[0] == u'-';
-    if (negative)
-        i = 1;
-    const qsizetype digits = text.size() - i;
-    if (digits <= 0 || digits > 18)
+    const bool negative = !text.isEmpty() && text[0] == '-';
+    const std::optional<qint64> value = parseCount(negative ? text.sliced(1) : text);
+    if (!value)
         return std::nullopt;
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-    }
-    return negative ? -value : value;
+    return negative ? -*value : *value;
 }
 
-QVariant numberCell(const QString &text, DateKind kind, bool date1904)
+// A number cell: whole ones as qint64, date-formatted ones as ISO text, text that is no number as text.
+QVariant numberCell(QByteArrayView raw, DateKind kind, bool date1904)
 {
-    const QStringView trimmed = QStringView(text).trimmed();
+    const QByteArrayView text = trimmed(raw);
     if (kind == DateKind::None) {
-        if (const std::optional<qint64> whole = parsePlainInteger(trimmed))
+        if (const std::optional<qint64> whole = parsePlainInteger(text))
             return QVariant(*whole);
     }
-    const std::optional<double> value = parseDouble(trimmed);
+    const std::optional<double> value = parseDouble(text);
     if (!value)
-        return QVariant(text);
+        return QVariant(QString::fromUtf8(raw));
     if (kind != DateKind::None) {
         if (std::optional<QString> iso = XlsxRowReader::serialToIsoText(*value, kind, date1904))
             return QVariant(std::move(*iso));
@@ -621,30 +744,31 @@ private:
     qint64 m_widthHint = 0;
 };
 
-void failReference(Context &ctx, RefResult result, QStringView ref, const QString &part)
+void failReference(Context &ctx, RefResult result, QByteArrayView ref, const QString &part)
 {
+    const QString text = QString::fromUtf8(ref.first(std::min<qsizetype>(ref.size(), 40)));
     if (result == RefResult::Past)
-        ctx.fail(QStringLiteral("the cell reference %1 in %2 lies past XFD1048576").arg(ref.toString(), part));
-    ctx.fail(QStringLiteral("the cell reference \"%1\" in %2 is malformed").arg(ref.toString(), part));
+        ctx.fail(QStringLiteral("the cell reference %1 in %2 lies past XFD1048576").arg(text, part));
+    ctx.fail(QStringLiteral("the cell reference \"%1\" in %2 is malformed").arg(text, part));
 }
 
 enum class CellType { Number, Shared, Inline, Formula, Boolean, Error, IsoDate };
 
-CellType cellTypeOf(QStringView t)
+CellType cellTypeOf(QByteArrayView t)
 {
-    if (t.isEmpty() || t == u"n")
+    if (t.isEmpty() || is(t, "n"))
         return CellType::Number;
-    if (t == u"s")
+    if (is(t, "s"))
         return CellType::Shared;
-    if (t == u"inlineStr")
+    if (is(t, "inlineStr"))
         return CellType::Inline;
-    if (t == u"str")
+    if (is(t, "str"))
         return CellType::Formula;
-    if (t == u"b")
+    if (is(t, "b"))
         return CellType::Boolean;
-    if (t == u"e")
+    if (is(t, "e"))
         return CellType::Error;
-    if (t == u"d")
+    if (is(t, "d"))
         return CellType::IsoDate;
     return CellType::Number;
 }
@@ -658,7 +782,7 @@ struct SheetInputs {
 FileRows readSheet(const Archive &archive, const SheetEntry &sheet, const SheetInputs &in, Context &ctx,
                    qint64 cellsBefore, qint64 *cellsUsed)
 {
-    XmlPart xml(archive, sheet.part, ctx);
+    BulkPart xml(archive, sheet.part, ctx);
     SheetBuilder builder(ctx, sheet.name, cellsBefore);
     qint64 rowIndex = -1;
     qint64 nextColumn = 0;
@@ -670,30 +794,32 @@ FileRows readSheet(const Archive &archive, const SheetEntry &sheet, const SheetI
     qint64 cellRow = 0;
     qint64 cellColumn = 0;
     CellType type = CellType::Number;
-    int style = -1;
-    QString value;
+    qint64 style = -1;
+    std::string value; // short values stay in place, no allocation per cell
     StringItemText inlineText;
+    QString inlineValue;
 
-    for (auto token = xml.next(); token != QXmlStreamReader::EndDocument; token = xml.next()) {
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = xml.name();
+    for (auto token = xml.next(); token != XmlScanner::Token::EndDocument; token = xml.next()) {
+        if (token == XmlScanner::Token::StartElement) {
+            const QByteArrayView name = xml.name();
             if (inCell) {
-                if (name == u"v") {
+                if (is(name, "v")) {
                     inValue = true;
                     hasValue = true;
-                } else if (name == u"is") {
+                } else if (is(name, "is")) {
                     inInline = true;
                     hasValue = true;
                 } else if (inInline) {
                     inlineText.start(name);
                 }
-            } else if (name == u"c") {
+            } else if (is(name, "c")) {
                 inCell = true;
                 hasValue = false;
                 value.clear();
+                inlineValue = QString();
                 if (rowIndex < 0)
                     rowIndex = 0;
-                const QStringView ref = xml.attribute(u"r");
+                const QByteArrayView ref = xml.attribute("r");
                 if (ref.isEmpty()) {
                     if (nextColumn >= kMaxColumns)
                         ctx.fail(QStringLiteral("a cell in %1 lies past XFD1048576").arg(sheet.part));
@@ -702,52 +828,49 @@ FileRows readSheet(const Archive &archive, const SheetEntry &sheet, const SheetI
                 } else if (const RefResult r = parseCellReference(ref, &cellColumn, &cellRow); r != RefResult::Ok) {
                     failReference(ctx, r, ref, sheet.part);
                 }
-                type = cellTypeOf(xml.attribute(u"t"));
-                bool ok = false;
-                style = xml.attribute(u"s").toInt(&ok);
-                if (!ok)
-                    style = -1;
-            } else if (name == u"row") {
-                const QStringView r = xml.attribute(u"r");
+                type = cellTypeOf(xml.attribute("t"));
+                style = parseCount(xml.attribute("s")).value_or(-1);
+            } else if (is(name, "row")) {
+                const QByteArrayView r = xml.attribute("r");
                 if (r.isEmpty()) {
                     ++rowIndex;
                 } else {
-                    bool ok = false;
-                    const qint64 number = r.toLongLong(&ok);
-                    if (!ok || number < 1)
-                        ctx.fail(QStringLiteral("the row number \"%1\" in %2 is malformed").arg(r.toString(), sheet.part));
-                    rowIndex = number - 1;
+                    const std::optional<qint64> number = parseCount(trimmed(r));
+                    if (!number || *number < 1)
+                        ctx.fail(QStringLiteral("the row number \"%1\" in %2 is malformed")
+                                     .arg(QString::fromUtf8(r.first(std::min<qsizetype>(r.size(), 40))), sheet.part));
+                    rowIndex = *number - 1;
                 }
                 if (rowIndex >= kMaxRows)
                     ctx.fail(QStringLiteral("a row in %1 lies past XFD1048576").arg(sheet.part));
                 nextColumn = 0;
-            } else if (name == u"dimension") {
+            } else if (is(name, "dimension")) {
                 qint64 lastColumn = 0, lastRow = 0;
-                const QStringView ref = xml.attribute(u"ref");
-                const qsizetype colon = ref.indexOf(u':');
-                if (colon > 0 && parseCellReference(ref.mid(colon + 1), &lastColumn, &lastRow) == RefResult::Ok)
+                const QByteArrayView ref = xml.attribute("ref");
+                const qsizetype colon = ref.indexOf(':');
+                if (colon > 0 && parseCellReference(ref.sliced(colon + 1), &lastColumn, &lastRow) == RefResult::Ok)
                     builder.reserve(lastRow + 1, lastColumn + 1);
             }
-        } else if (token == QXmlStreamReader::Characters) {
+        } else if (token == XmlScanner::Token::Characters) {
             if (inValue)
-                value.append(xml.xml().text());
+                value.append(xml.text().data(), size_t(xml.text().size()));
             else if (inInline)
-                inlineText.characters(xml.xml().text());
-        } else if (token == QXmlStreamReader::EndElement) {
-            const QStringView name = xml.name();
+                inlineText.characters(xml.text());
+        } else if (token == XmlScanner::Token::EndElement) {
+            const QByteArrayView name = xml.name();
             if (!inCell) {
-                if (name == u"sheetData")
+                if (is(name, "sheetData"))
                     break; // nothing after the cells is read
                 continue;
             }
-            if (name == u"v") {
+            if (is(name, "v")) {
                 inValue = false;
-            } else if (name == u"is") {
+            } else if (is(name, "is")) {
                 inInline = false;
-                value = inlineText.take();
+                inlineValue = inlineText.take();
             } else if (inInline) {
                 inlineText.end(name);
-            } else if (name == u"c") {
+            } else if (is(name, "c")) {
                 inCell = false;
                 nextColumn = cellColumn + 1;
                 rowIndex = cellRow;
@@ -756,29 +879,32 @@ FileRows readSheet(const Archive &archive, const SheetEntry &sheet, const SheetI
                 QVariant cell;
                 switch (type) {
                 case CellType::Shared: {
-                    bool ok = false;
-                    const qint64 index = QStringView(value).trimmed().toLongLong(&ok);
-                    if (!ok || index < 0 || index >= in.sharedStrings.size())
-                        ctx.fail(QStringLiteral("the shared string \"%1\" in %2 does not exist").arg(value, sheet.part));
-                    cell = in.sharedStrings.at(static_cast<qsizetype>(index));
+                    const std::optional<qint64> index = parseCount(trimmed(QByteArrayView(value)));
+                    if (!index || *index >= in.sharedStrings.size())
+                        ctx.fail(QStringLiteral("the shared string \"%1\" in %2 does not exist")
+                                     .arg(QString::fromUtf8(value.substr(0, 40)), sheet.part));
+                    cell = in.sharedStrings.at(static_cast<qsizetype>(*index));
                     break;
                 }
                 case CellType::Boolean: {
-                    const QStringView v = QStringView(value).trimmed();
-                    cell = QVariant(v == u"1" || v == u"true");
+                    const QByteArrayView v = trimmed(QByteArrayView(value));
+                    cell = QVariant(is(v, "1") || is(v, "true"));
                     break;
                 }
                 case CellType::Number: {
-                    const DateKind kind = style >= 0 && style < in.cellFormats.size() ? in.cellFormats.at(style)
-                                                                                      : DateKind::None;
-                    cell = value.isEmpty() ? QVariant(QString()) : numberCell(value, kind, in.date1904);
+                    const DateKind kind = style >= 0 && style < in.cellFormats.size()
+                        ? in.cellFormats.at(static_cast<qsizetype>(style))
+                        : DateKind::None;
+                    cell = value.empty() ? QVariant(QString()) : numberCell(QByteArrayView(value), kind, in.date1904);
                     break;
                 }
                 case CellType::Inline:
+                    cell = QVariant(inlineValue.isNull() ? QString::fromStdString(value) : inlineValue);
+                    break;
                 case CellType::Formula:
                 case CellType::Error:
                 case CellType::IsoDate:
-                    cell = QVariant(value);
+                    cell = QVariant(QString::fromStdString(value));
                     break;
                 }
                 builder.put(cellRow, cellColumn, std::move(cell));
