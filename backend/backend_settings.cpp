@@ -73,6 +73,12 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
             return fail(QStringLiteral("BRIVANA_BACKEND_PORT must be a port number from 0 to 65535"));
         s.port = *port;
     }
+    if (env.contains(QStringLiteral("BRIVANA_BACKEND_MONGO_PORT"))) {
+        const auto port = parsePort(env.value(QStringLiteral("BRIVANA_BACKEND_MONGO_PORT")));
+        if (!port)
+            return fail(QStringLiteral("BRIVANA_BACKEND_MONGO_PORT must be a port number from 0 to 65535"));
+        s.mongoPort = *port;
+    }
     if (env.contains(QStringLiteral("BRIVANA_BACKEND_DB")))
         s.dbPath = env.value(QStringLiteral("BRIVANA_BACKEND_DB"));
     if (env.contains(QStringLiteral("BRIVANA_BACKEND_SEED_DIR")))
@@ -124,6 +130,12 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
             if (!port)
                 return fail(QStringLiteral("--port needs a port number from 0 to 65535"));
             s.port = *port;
+        } else if (name == QStringLiteral("--mongo-port")) {
+            const auto v = takeValue();
+            const auto port = v ? parsePort(*v) : std::nullopt;
+            if (!port)
+                return fail(QStringLiteral("--mongo-port needs a port number from 0 to 65535"));
+            s.mongoPort = *port;
         } else if (name == QStringLiteral("--db")) {
             const auto v = takeValue();
             if (!v || v->isEmpty())
@@ -163,6 +175,8 @@ QString BackendSettings::usage()
         "Usage: brivana_backend_server [options]\n"
         "  --host <address>    listen address (BRIVANA_BACKEND_HOST, default 127.0.0.1)\n"
         "  --port <n>          port, 0 picks a free one (BRIVANA_BACKEND_PORT, default 8765)\n"
+        "  --mongo-port <n>    MongoDB wire-protocol stand-in for the app's status store, 0 off\n"
+        "                      (BRIVANA_BACKEND_MONGO_PORT, default 0)\n"
         "  --db <file>         SQLite database file (BRIVANA_BACKEND_DB, default in the app-data folder)\n"
         "  --seed-dir <folder> demo data for an empty database (BRIVANA_BACKEND_SEED_DIR)\n"
         "  --no-seed           start an empty database without demo data\n"

@@ -19,6 +19,8 @@ struct BackendSettings {
     int idleTimeoutMs = BackendLimits::kDefaultIdleTimeoutMs;
     // The largest body a signed-in client may send; without a session the bound is 1 MiB.
     qint64 maxUploadBytes = BackendLimits::kDefaultSessionBodyBytes;
+    // Port of the MongoDB wire-protocol stand-in on the listen address; 0 leaves it off.
+    quint16 mongoPort = 0;
     bool showHelp = false;
 
     // defaultDbPath and defaultSeedDir apply when neither an option nor a variable names them.

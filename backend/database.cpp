@@ -99,6 +99,7 @@ const char *tableName(Kind kind)
     case Kind::ShortcutTemplates: return "shortcut_templates";
     case Kind::UiRoleControls: return "ui_role_controls";
     case Kind::ReportDefinitions: return "report_definitions";
+    case Kind::WebMedicines: return "web_medicines";
     }
     throw DbError("unknown record kind");
 }
@@ -109,7 +110,8 @@ const QList<Kind> &allKinds()
                                    Kind::PosTerminals,     Kind::Skus,             Kind::InventoryBatches,
                                    Kind::Sales,            Kind::Purchases,        Kind::Suppliers,
                                    Kind::Customers,        Kind::Doctors,          Kind::Drafts,
-                                   Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions};
+                                   Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions,
+                                   Kind::WebMedicines};
     return kinds;
 }
 
@@ -258,6 +260,7 @@ void Database::createSchema()
                            "created_at INTEGER NOT NULL, last_seen_at INTEGER NOT NULL)"),
             {});
         run(QStringLiteral("CREATE INDEX IF NOT EXISTS sessions_user ON sessions (user_id)"), {});
+        createObjectStore();
         const auto version = meta(QStringLiteral("schema_version"));
         if (!version)
             setMeta(QStringLiteral("schema_version"), QString::number(kSchemaVersion));
@@ -509,4 +512,58 @@ int Database::exec(const QString &sql, const QVariantList &values)
 {
     auto q = run(sql, values);
     return q.numRowsAffected();
+}
+
+void Database::createObjectStore()
+{
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS stored_objects ("
+                       "bucket TEXT NOT NULL, folder TEXT NOT NULL, name TEXT NOT NULL, entity_id TEXT, "
+                       "content_type TEXT NOT NULL, content BLOB NOT NULL, updated_at TEXT NOT NULL, "
+                       "PRIMARY KEY (bucket, folder, name))"),
+        {});
+}
+
+void Database::putObject(const StoredObject &object)
+{
+    run(QStringLiteral("INSERT INTO stored_objects (bucket, folder, name, entity_id, content_type, content, updated_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(bucket, folder, name) DO UPDATE SET "
+                       "entity_id = excluded.entity_id, content_type = excluded.content_type, "
+                       "content = excluded.content, updated_at = excluded.updated_at"),
+        {object.bucket, object.folder, object.name, nullableText(object.entityID), object.contentType,
+         object.content, nowIsoUtc()});
+}
+
+namespace {
+StoredObject objectFromRow(const QSqlQuery &query)
+{
+    StoredObject object;
+    object.bucket = query.value(0).toString();
+    object.folder = query.value(1).toString();
+    object.name = query.value(2).toString();
+    object.entityID = query.value(3).toString();
+    object.contentType = query.value(4).toString();
+    object.content = query.value(5).toByteArray();
+    return object;
+}
+} // namespace
+
+std::optional<StoredObject> Database::object(const QString &bucket, const QString &folder, const QString &name)
+{
+    auto q = run(QStringLiteral("SELECT bucket, folder, name, entity_id, content_type, content FROM stored_objects "
+                                "WHERE bucket = ? AND folder = ? AND name = ?"),
+                 {bucket, folder, name});
+    if (!q.next())
+        return std::nullopt;
+    return objectFromRow(q);
+}
+
+QList<StoredObject> Database::objectsInFolder(const QString &bucket, const QString &folder)
+{
+    auto q = run(QStringLiteral("SELECT bucket, folder, name, entity_id, content_type, content FROM stored_objects "
+                                "WHERE bucket = ? AND folder = ? ORDER BY name"),
+                 {bucket, folder});
+    QList<StoredObject> out;
+    while (q.next())
+        out.append(objectFromRow(q));
+    return out;
 }

@@ -34,6 +34,7 @@ enum class Kind {
     ShortcutTemplates,
     UiRoleControls,
     ReportDefinitions,
+    WebMedicines, // the medicine search web service's list, keyed by "medicine_url"
 };
 
 const char *tableName(Kind kind);
@@ -54,6 +55,18 @@ struct ConfigDocument {
     QString scope; // "brivana" (getBrivanaConfig/) or "ordering" (the ordering platform's keys)
     bool isPublic = false;
     QJsonValue document;
+};
+
+// A document of the object store (pictures, bill PDFs, logos), named by its bucket,
+// folder and name as plain values, never as a path. entityID: the business that wrote
+// it; empty for the shared catalogue.
+struct StoredObject {
+    QString bucket;
+    QString folder;
+    QString name;
+    QString entityID;
+    QString contentType;
+    QByteArray content;
 };
 
 struct SessionRecord {
@@ -123,6 +136,12 @@ public:
     void putConfig(const ConfigDocument &config);
     std::optional<ConfigDocument> config(const QString &scope, const QString &key);
 
+    // Object store.
+    void putObject(const StoredObject &object);
+    std::optional<StoredObject> object(const QString &bucket, const QString &folder, const QString &name);
+    // Every object of a folder, by name.
+    QList<StoredObject> objectsInFolder(const QString &bucket, const QString &folder);
+
     // Sessions (only the hash of the cookie is stored).
     void putSession(const SessionRecord &session);
     std::optional<SessionRecord> session(const QString &tokenHash);
@@ -145,6 +164,7 @@ private:
     void commit();
     void rollback();
     void createSchema();
+    void createObjectStore();
     QSqlQuery run(const QString &sql, const QVariantList &values);
     static StoredDocument documentFromRow(const QSqlQuery &query);
 

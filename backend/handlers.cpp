@@ -5,5 +5,8 @@ void registerAllHandlers(BackendServer &server)
     registerCoreHandlers(server);
     registerStartupHandlers(server);
     registerPurchaseHandlers(server);
+    registerCloudHandlers(server);
+    registerSalesHandlers(server);
+    registerSkuHandlers(server);
     registerFileHandlers(server);
 }

@@ -7,6 +7,9 @@ class BackendServer;
 void registerCoreHandlers(BackendServer &server);
 void registerStartupHandlers(BackendServer &server);
 void registerPurchaseHandlers(BackendServer &server);
+void registerCloudHandlers(BackendServer &server);
+void registerSalesHandlers(BackendServer &server);
+void registerSkuHandlers(BackendServer &server);
 void registerFileHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

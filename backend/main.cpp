@@ -1,6 +1,7 @@
 #include "backend_settings.h"
 #include "database.h"
 #include "handlers.h"
+#include "mongo_wire_listener.h"
 #include "seed_loader.h"
 #include "server.h"
 
@@ -112,17 +113,31 @@ int main(int argc, char **argv)
                      static_cast<unsigned>(settings->port));
         return 1;
     }
+    MongoWireListener mongo(db);
+    if (settings->mongoPort != 0) {
+        const quint16 mongoPort = mongo.listen(address, settings->mongoPort);
+        if (mongoPort == 0) {
+            std::fprintf(stderr, "brivana_backend_server: cannot listen on %s MongoDB port %u: %s\n",
+                         qPrintable(settings->host), static_cast<unsigned>(settings->mongoPort),
+                         qPrintable(mongo.errorString()));
+            return 1;
+        }
+    }
     if (!installSignalHandlers(app))
         std::fprintf(stderr, "brivana_backend_server: cannot install signal handlers\n");
 
     const QString shownHost = address.protocol() == QAbstractSocket::IPv6Protocol
                                   ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
                                   : address.toString();
+    if (settings->mongoPort != 0)
+        std::fprintf(stdout, "brivana_backend_server MongoDB stand-in on mongodb://%s:%u/\n", qPrintable(shownHost),
+                     static_cast<unsigned>(settings->mongoPort));
     std::fprintf(stdout, "brivana_backend_server listening on http://%s:%u/\n", qPrintable(shownHost),
                  static_cast<unsigned>(port));
     std::fflush(stdout);
 
     const int rc = app.exec();
+    mongo.close();
     db.close();
     return rc;
 }

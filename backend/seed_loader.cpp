@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 
 namespace {
 
@@ -34,6 +35,7 @@ const SeedFile kSeedFiles[] = {
     {"shortcut_templates.json", Kind::ShortcutTemplates, "templateName", nullptr, nullptr, nullptr},
     {"ui_role_controls.json", Kind::UiRoleControls, "roleCode", nullptr, nullptr, nullptr},
     {"report_definitions.json", Kind::ReportDefinitions, "reportName", nullptr, nullptr, nullptr},
+    {"web_medicines.json", Kind::WebMedicines, "medicine_url", nullptr, nullptr, nullptr},
 };
 
 QJsonArray readArray(const QDir &dir, const QString &file)
@@ -105,15 +107,21 @@ int loadRecords(Database &db, const QDir &dir, const SeedFile &seedFile)
     return written;
 }
 
-int loadConfigs(Database &db, const QDir &dir)
+// Calls load with each entry of a seed file that is a list of objects; the number of entries.
+int forEachEntry(const QDir &dir, const QString &file, const std::function<void(const QJsonObject &, int)> &load)
 {
-    const QString file = QStringLiteral("config_documents.json");
     if (!dir.exists(file))
         return 0;
     const QJsonArray records = readArray(dir, file);
-    int written = 0;
-    for (int i = 0; i < records.size(); ++i) {
-        const QJsonObject entry = records.at(i).toObject();
+    for (int i = 0; i < records.size(); ++i)
+        load(records.at(i).toObject(), i);
+    return static_cast<int>(records.size());
+}
+
+int loadConfigs(Database &db, const QDir &dir)
+{
+    const QString file = QStringLiteral("config_documents.json");
+    return forEachEntry(dir, file, [&](const QJsonObject &entry, int i) {
         ConfigDocument config;
         config.key = member(entry, "key", file, i, true);
         config.scope = entry.contains(QStringLiteral("scope")) ? member(entry, "scope", file, i, true)
@@ -125,9 +133,37 @@ int loadConfigs(Database &db, const QDir &dir)
         if (db.config(config.scope, config.key))
             throw SeedError(QStringLiteral("record %1 of %2 repeats the key %3").arg(i).arg(file, config.key).toStdString());
         db.putConfig(config);
-        ++written;
-    }
-    return written;
+    });
+}
+
+// Documents of the object store: each entry names its bucket, folder and name and a file of
+// the seed folder that holds the bytes. A store's documents belong to the store's business.
+int loadObjects(Database &db, const QDir &dir)
+{
+    const QString file = QStringLiteral("stored_objects.json");
+    return forEachEntry(dir, file, [&](const QJsonObject &entry, int i) {
+        StoredObject object;
+        object.bucket = member(entry, "bucket", file, i, true);
+        object.folder = member(entry, "folder", file, i, true);
+        object.name = member(entry, "name", file, i, true);
+        object.contentType = member(entry, "contentType", file, i, true);
+        const QString source = QDir::cleanPath(member(entry, "file", file, i, true));
+        if (QDir::isAbsolutePath(source) || source == QLatin1String("..") || source.startsWith(QLatin1String("../")))
+            throw SeedError(QStringLiteral("record %1 of %2 names a file outside the seed folder").arg(i).arg(file).toStdString());
+        if (const QString storeID = member(entry, "storeID", file, i, false); !storeID.isEmpty()) {
+            const auto store = db.get(Kind::Stores, storeID);
+            if (!store)
+                throw SeedError(QStringLiteral("record %1 of %2 names an unknown store").arg(i).arg(file).toStdString());
+            object.entityID = store->entityID;
+        }
+        QFile bytes(dir.filePath(source));
+        if (!bytes.open(QIODevice::ReadOnly))
+            throw SeedError("cannot read seed file " + bytes.fileName().toStdString());
+        object.content = bytes.readAll();
+        if (db.object(object.bucket, object.folder, object.name))
+            throw SeedError(QStringLiteral("record %1 of %2 repeats a document").arg(i).arg(file).toStdString());
+        db.putObject(object);
+    });
 }
 
 } // namespace
@@ -149,6 +185,7 @@ int SeedLoader::load(Database &db, const QString &seedDir)
         for (const SeedFile &seedFile : kSeedFiles)
             written += loadRecords(db, dir, seedFile);
         written += loadConfigs(db, dir);
+        written += loadObjects(db, dir);
         db.setMeta(QStringLiteral("seeded_at"), nowIsoUtc());
     });
     return written;

@@ -65,12 +65,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The backend reads BRIVANA_BACKEND_HOST, _PORT, _DB and _SEED_DIR itself
-# (options would override them); the script only supplies its own defaults
-# for the database and the demo data where none is set.
+# The backend reads BRIVANA_BACKEND_HOST, _PORT, _DB, _SEED_DIR and _MONGO_PORT
+# itself (options would override them); the script only supplies its own
+# defaults for the database, the demo data and the MongoDB stand-in (on the
+# port the app expects, 27017) where none is set.
 BACKEND_ARGS=()
 [ -n "${BRIVANA_BACKEND_DB+set}" ] || BACKEND_ARGS+=(--db "$DATA_DIR/backend.sqlite3")
 [ -n "${BRIVANA_BACKEND_SEED_DIR+set}" ] || BACKEND_ARGS+=(--seed-dir "$PWD/backend/seed")
+[ -n "${BRIVANA_BACKEND_MONGO_PORT+set}" ] || BACKEND_ARGS+=(--mongo-port 27017)
 DB=${BRIVANA_BACKEND_DB-$DATA_DIR/backend.sqlite3}
 BACKEND_LOG=$DATA_DIR/backend.log
 
@@ -96,6 +98,20 @@ if [ -z "$BACKEND_URL" ]; then
   exit 1
 fi
 echo "Stand-in backend on $BACKEND_URL (database $DB, log $BACKEND_LOG)"
+
+# The app's status store: BRIVANA_MONGODB_URI when set, otherwise the stand-in
+# the backend reported (none when its MongoDB port is 0).
+MONGO_URL=$(sed -n 's|^brivana_backend_server MongoDB stand-in on \(mongodb://.*/\)$|\1|p' "$BACKEND_LOG" | head -n 1)
+if [ -n "${BRIVANA_MONGODB_URI:-}" ]; then
+  echo "The application uses BRIVANA_MONGODB_URI=$BRIVANA_MONGODB_URI"
+elif [ -n "$MONGO_URL" ]; then
+  case $MONGO_URL in
+    mongodb://0.0.0.0:*) MONGO_URL="mongodb://127.0.0.1:${MONGO_URL#mongodb://0.0.0.0:}" ;;
+    'mongodb://[::]:'*) MONGO_URL="mongodb://[::1]:${MONGO_URL#mongodb://\[::\]:}" ;;
+  esac
+  export BRIVANA_MONGODB_URI="${MONGO_URL}brivana_offline_db"
+  echo "MongoDB stand-in on $BRIVANA_MONGODB_URI"
+fi
 
 # The app talks to BRIVANA_BASE_URL when it is set, otherwise to the address
 # the backend reported (a wildcard listen address is reached on loopback).

@@ -30,6 +30,51 @@ private:
             return m_client->postJson(path, {{"draftID", "DRF-0002"}, {"invoiceNo", "X-1"}}, headers);
         if (path == "getBrivanaConfig/")
             return m_client->postForm(path, {{"key", "mailDetails"}}, headers);
+        if (path == "fetchResourceFromGcp/")
+            return m_client->get(path + "?orderID=SKU-000001&skuID=image_0.png&bucket=product_sku_images&userID=",
+                                 headers);
+        if (path == "uploadResourceToGcp/")
+            return m_client->postForm(path, {{"md5Hash", "aGVsbG8="}, {"orderID", ""}, {"skuID", ""},
+                                             {"userID", "USR-ACCESS"}, {"bucket", "brivana_user_profile"}},
+                                      headers);
+        if (path == "uploadDocumentToGCPStorage/") {
+            QByteArray body;
+            const QList<QPair<QByteArray, QByteArray>> fields{
+                {"file_name", "bill.pdf"}, {"folder_path", "ACCESS-1"}, {"bucket", "brivana_sales_bills"}};
+            for (const auto &field : fields)
+                body += "--B0\r\nContent-Disposition: form-data; name=\"" + field.first + "\"\r\n\r\n" + field.second
+                        + "\r\n";
+            body += "--B0\r\nContent-Disposition: form-data; name=\"file\"; filename=\"bill.pdf\"\r\n"
+                    "Content-Type: application/pdf\r\n\r\n%PDF-1.4\r\n--B0--\r\n";
+            return m_client->send("POST", path, body, "multipart/form-data; boundary=B0", headers);
+        }
+        if (path == "getDocumentFromGCPStorage/")
+            return m_client->postForm(
+                path, {{"file_name", "bill_logo.png"}, {"bucket", "brivana_store_documents"}, {"folder_path", kDemoStore}},
+                headers);
+        if (path == "syncReferentialData/")
+            return m_client->postJson(path,
+                                      {{"data", QJsonObject{{"source", "test"},
+                                                            {"target", "local"},
+                                                            {"storeID", kDemoStore},
+                                                            {"entityID", "ENT-0001"},
+                                                            {"isIncrementSync", true}}}},
+                                      headers);
+        if (path == "registerNewDoctor/")
+            return m_client->postForm(path, {{"registrationNumber", "ACC-1"}, {"firstName", "Access"},
+                                             {"lastName", "Check"}, {"doctorPhoneNumber", ""}, {"doctorEmail", ""},
+                                             {"address", ""}, {"city", ""}, {"pincode", ""}, {"specialty", ""},
+                                             {"qualification", ""}, {"commission", ""}},
+                                      headers);
+        if (path == "scrapMedicineFromWeb/")
+            return m_client->postForm(path, {{"medicine_url", "https://medicine-lookup.example/medicine/pyrexol-650-tablet"},
+                                             {"medicine_name", "Pyrexol 650 Tablet"}},
+                                      headers);
+        if (path == "uploadOrRequestNewSku/")
+            return m_client->postJson(path, {{"skuName", "Accesscheck 10 Tablets"}, {"product_name", "Accesscheck"},
+                                             {"marketed_by", "Check Labs"}, {"packagingType", "Strip"},
+                                             {"pack", "10 Tablets"}, {"hsn", "30049099"}},
+                                      headers);
         return m_client->get(path, headers);
     }
 
@@ -37,7 +82,10 @@ private:
     {
         QTest::addColumn<QString>("path");
         for (const char *p : {"getStoreList/", "getStoreDetails/", "getUIComponentsControls/",
-                              "updatePurchaseDraftStatus/", "getBrivanaConfig/"})
+                              "updatePurchaseDraftStatus/", "getBrivanaConfig/", "fetchResourceFromGcp/",
+                              "uploadResourceToGcp/", "uploadDocumentToGCPStorage/", "getDocumentFromGCPStorage/",
+                              "syncReferentialData/", "registerNewDoctor/", "scrapMedicineFromWeb/",
+                              "uploadOrRequestNewSku/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

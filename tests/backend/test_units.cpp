@@ -248,6 +248,33 @@ private slots:
         QCOMPARE(s->maxUploadBytes, maxUpload);
     }
 
+    void mongoPortSetting_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("mongoPort");
+        QTest::newRow("off by default") << QStringList{} << QStringList{} << true << 0;
+        QTest::newRow("option") << QStringList{"--mongo-port", "27017"} << QStringList{} << true << 27017;
+        QTest::newRow("option with =") << QStringList{"--mongo-port=0"} << QStringList{} << true << 0;
+        QTest::newRow("variable") << QStringList{} << QStringList{"BRIVANA_BACKEND_MONGO_PORT=27018"} << true << 27018;
+        QTest::newRow("option over variable")
+            << QStringList{"--mongo-port", "27019"} << QStringList{"BRIVANA_BACKEND_MONGO_PORT=27018"} << true << 27019;
+        QTest::newRow("too large") << QStringList{"--mongo-port", "70000"} << QStringList{} << false << 0;
+        QTest::newRow("no number") << QStringList{"--mongo-port", "mongo"} << QStringList{} << false << 0;
+        QTest::newRow("missing value") << QStringList{"--mongo-port"} << QStringList{} << false << 0;
+        QTest::newRow("bad variable") << QStringList{} << QStringList{"BRIVANA_BACKEND_MONGO_PORT=x"} << false << 0;
+    }
+
+    void mongoPortSetting()
+    {
+        const auto s = parsedRow();
+        if (!s)
+            return;
+        QFETCH(int, mongoPort);
+        QCOMPARE(int(s->mongoPort), mongoPort);
+    }
+
     void databaseFilesAreOwnerOnly()
     {
         ScopedUmask wide(022);

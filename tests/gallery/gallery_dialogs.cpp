@@ -11,14 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *preview(OverlayDialog &dialog)
-{
-    dialog.resize(1280, 800);
-    auto *label = new QLabel;
-    label->setPixmap(dialog.card()->grab());
-    return label;
-}
-
 QCoro::Task<void> acceptNumber(QString text, SingleInputDialogContent *dialog)
 {
     bool ok = false;
@@ -51,12 +43,12 @@ QWidget *buildDialogs()
 
     WarningDialog warning(800, 1280, QStringLiteral("Do you want to delete this row?\nThe row cannot be restored."),
                           QStringLiteral("Delete Row"), QStringLiteral("Proceed"));
-    form->addRow(QStringLiteral("WarningDialog"), preview(warning));
+    form->addRow(QStringLiteral("WarningDialog"), dialogPreview(warning));
     SingleInputDialogContent single(QStringLiteral("Purchase quantity"), QStringLiteral("Enter the quantity to buy"),
                                     acceptNumber);
-    form->addRow(QStringLiteral("SingleInputDialogContent"), preview(single));
+    form->addRow(QStringLiteral("SingleInputDialogContent"), dialogPreview(single));
     CommonPopupDialog popup(nullptr, popupParams());
-    form->addRow(QStringLiteral("CommonPopupDialog"), preview(popup));
+    form->addRow(QStringLiteral("CommonPopupDialog"), dialogPreview(popup));
 
     // Open the real dialogs over the gallery window.
     QPointer<QWidget> context(page);

@@ -1,4 +1,7 @@
 #include "gallery/gallery_registry.h"
+#include "widgets/dialogs/overlay_dialog.h"
+
+#include <QLabel>
 
 #include <QScrollArea>
 #include <QTabWidget>
@@ -35,4 +38,12 @@ QWidget *buildWidgetGallery()
         tabs->addTab(scroll, section.title);
     }
     return tabs;
+}
+
+QLabel *dialogPreview(OverlayDialog &dialog)
+{
+    dialog.resize(1280, 800);
+    auto *label = new QLabel;
+    label->setPixmap(dialog.card()->grab());
+    return label;
 }

@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
+class OverlayDialog;
+
 // Sections of the test-only widget gallery. Each file in tests/gallery/
 // registers its sections at load time:
 //   static const bool reg = GalleryRegistry::add("Buttons", [] { return new QWidget; });
@@ -21,3 +24,6 @@ public:
 
 // A tab widget with one tab per section.
 QWidget *buildWidgetGallery();
+
+// A picture of a dialog's card as it lays out over a 1280 × 800 window.
+QLabel *dialogPreview(OverlayDialog &dialog);

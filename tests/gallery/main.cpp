@@ -1,5 +1,6 @@
 #include "gallery/gallery_registry.h"
 #include "root/app_states.h"
+#include "root/app_wiring.h"
 #include "widgets/styles.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     AppStates states; // the shared state objects the sections read
+    wireSubsystems(); // the services the dialogs call
     Styles::installFonts();
     QWidget *gallery = buildWidgetGallery();
     gallery->setWindowTitle(QStringLiteral("Brivana widget gallery"));

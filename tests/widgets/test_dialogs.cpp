@@ -1,4 +1,5 @@
 #include "support/log_lines.h"
+#include "support/open_dialog.h"
 #include "core/logging/logger.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/buttons/highlighted_button.h"
@@ -31,16 +32,6 @@ QCoro::Task<void> sleepMs(int ms)
     timer.setSingleShot(true);
     timer.start(ms);
     co_await timer;
-}
-
-// The dialog of the given type that is open over the window now.
-template <class T>
-T *openDialog(QWidget *window)
-{
-    for (T *d : window->findChildren<T *>())
-        if (d->isVisible())
-            return d;
-    return nullptr;
 }
 
 // Coroutines take their parameters by value: a reference may dangle after the

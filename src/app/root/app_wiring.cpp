@@ -2,10 +2,16 @@
 
 #include "core/session/session_utils.h"
 #include "core/utils/reusable_methods.h"
+#include "sales/services/doctor_services.h"
+#include "sku/services/sku_services.h"
 #include "startup/services/login_services.h"
+#include "widgets/dialogs/manage_doctor.h"
+#include "widgets/search/create_new_sku_dialog.h"
 
 void wireSubsystems()
 {
     SessionUtils::setLogoutService(&LoginServices::logoutService);
     ReusableMethods::setStoreDetailsService(&LoginServices::getStoreDetailsService);
+    ManageDoctor::setSaveService(&DoctorServices::saveDoctor);
+    NewSkuServices::setUploadOrRequestNewSku(&uploadOrRequestNewSku);
 }

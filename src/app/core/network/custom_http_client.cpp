@@ -61,8 +61,10 @@ QCoro::Task<std::optional<HttpResponse>> CustomHttpClient::get(QString uri, QWid
     co_return response;
 }
 
-QCoro::Task<HttpResponse> CustomHttpClient::post(QString uri, RequestBody body, QWidget *context, bool isAux,
-                                                 bool showSnackBarOnError, Timeout timeout)
+namespace {
+// One POST with the given headers; isAux only labels the log line.
+QCoro::Task<HttpResponse> postWith(QString uri, RequestBody body, QWidget *context, HeaderMap headers, bool isAux,
+                                   bool showSnackBarOnError, CustomHttpClient::Timeout timeout)
 {
     QPointer<QWidget> ctx(context ? context : GlobalKeyService::currentContext());
     if (!ctx)
@@ -71,7 +73,7 @@ QCoro::Task<HttpResponse> CustomHttpClient::post(QString uri, RequestBody body, 
     Logger::writeLog(kTag + QStringLiteral(" POST | ") + LogMasking::url(uri) + QStringLiteral(" | aux: ")
                      + (isAux ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" | Body : \n")
                      + LogMasking::body(body));
-    QNetworkRequest request = ReplyReading::makeRequest(uri, isAux ? ApiConstants::auxHeaderCopy() : ApiConstants::prodDBHeaders());
+    QNetworkRequest request = ReplyReading::makeRequest(uri, headers);
     QByteArray payload;
     if (const auto *text = std::get_if<QString>(&body)) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
@@ -81,12 +83,26 @@ QCoro::Task<HttpResponse> CustomHttpClient::post(QString uri, RequestBody body, 
                           QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
         payload = formEncode(std::get<FormFields>(body));
     }
-    QNetworkReply *reply = network()->post(request, payload);
+    QNetworkReply *reply = CustomHttpClient::network()->post(request, payload);
     ReplyReading::armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
     HttpResponse response = ReplyReading::take(reply, timeout);
-    _handleResponse(response, ctx, showSnackBarOnError);
+    CustomHttpClient::_handleResponse(response, ctx, showSnackBarOnError);
     co_return response;
+}
+} // namespace
+
+QCoro::Task<HttpResponse> CustomHttpClient::post(QString uri, RequestBody body, QWidget *context, bool isAux,
+                                                 bool showSnackBarOnError, Timeout timeout)
+{
+    HeaderMap headers = isAux ? ApiConstants::auxHeaderCopy() : ApiConstants::prodDBHeaders();
+    return postWith(std::move(uri), std::move(body), context, std::move(headers), isAux, showSnackBarOnError, timeout);
+}
+
+QCoro::Task<HttpResponse> CustomHttpClient::postWithoutSessionHeaders(QString uri, RequestBody body, QWidget *context,
+                                                                      bool showSnackBarOnError, Timeout timeout)
+{
+    return postWith(std::move(uri), std::move(body), context, HeaderMap(), true, showSnackBarOnError, timeout);
 }
 
 void CustomHttpClient::handleGetUIComponentService(QWidget *context)

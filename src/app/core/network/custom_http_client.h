@@ -26,6 +26,13 @@ public:
     static QCoro::Task<HttpResponse> post(QString uri, RequestBody body, QWidget *context, bool isAux = false,
                                           bool showSnackBarOnError = true, Timeout timeout = Timeout{0});
 
+    // An auxiliary POST to a service that is not ours: none of the shared headers
+    // (cookie, user, terminal, machine, store) go out, only the body. Log line and
+    // response policy as for post().
+    static QCoro::Task<HttpResponse> postWithoutSessionHeaders(QString uri, RequestBody body, QWidget *context,
+                                                               bool showSnackBarOnError = true,
+                                                               Timeout timeout = Timeout{0});
+
     // The response policy; returns the same reply.
     static const HttpResponse &_handleResponse(const HttpResponse &response, const QPointer<QWidget> &context,
                                                bool showSnackBarOnError);

@@ -103,6 +103,10 @@ void CommonPopupDialog::layoutCard()
         return;
     const QSizeF area = areaSize();
     const int w = qMax(1, qRound(popupWidth(area.width(), m_params.maxWidth, m_params.widthFactor)));
+    // Measured afresh: the body may have been filled or changed since the
+    // layouts last ran, and each layout keeps its children's old size hints.
+    for (QWidget *w = m_scroll; w && w != c; w = w->parentWidget())
+        w->updateGeometry();
     // As tall as the content, up to the window: the body scrolls beyond that.
     const int chrome = c->layout()->sizeHint().height() - m_scroll->sizeHint().height();
     int bodyHeight = m_body->hasHeightForWidth() ? m_body->heightForWidth(w - 28) : m_body->sizeHint().height();

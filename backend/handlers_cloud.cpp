@@ -1,0 +1,197 @@
+// The object store behind the cloud paths (pictures, bill documents, logos) and the
+// reference-data sync.
+#include "handlers.h"
+#include "server.h"
+
+namespace {
+
+const QString kSkuImages = QStringLiteral("product_sku_images");
+// A user's picture is the one document of its folder.
+const QString kProfileName = QStringLiteral("profile");
+constexpr int kMaxKeyLength = 512;
+
+bool isUserProfileBucket(const QString &bucket)
+{
+    return bucket == QLatin1String("brivana_user_profile") || bucket == QLatin1String("brivana_user_profile_prod");
+}
+
+// One part of an object's key: any text, as a value, within bounds.
+QString keyPart(const QString &value, const QString &name)
+{
+    if (value.isEmpty())
+        throw BadRequest(QStringLiteral("The field \"%1\" is required.").arg(name));
+    if (value.size() > kMaxKeyLength)
+        throw BadRequest(QStringLiteral("The field \"%1\" is too long.").arg(name));
+    return value;
+}
+
+QString formKeyPart(const QJsonObject &body, const QString &name)
+{
+    return keyPart(optionalText(body, name), name);
+}
+
+// The business of the store the request names.
+QString requestEntity(ApiRequest &request)
+{
+    const auto store = request.db().get(Kind::Stores, request.requireStore());
+    return store ? store->entityID : QString();
+}
+
+// SKU pictures are the shared catalogue; every other document is its business's own.
+bool readable(const StoredObject &object, const QString &entityID)
+{
+    return object.entityID.isEmpty() || object.entityID == entityID;
+}
+
+QByteArray sniffedType(const QByteArray &content)
+{
+    if (content.startsWith("\x89PNG\r\n\x1a\n"))
+        return "image/png";
+    if (content.startsWith("\xff\xd8\xff"))
+        return "image/jpeg";
+    if (content.startsWith("%PDF-"))
+        return "application/pdf";
+    return "application/octet-stream";
+}
+
+// Writes the object unless another business already keeps one under that key.
+void store(ApiRequest &request, StoredObject object)
+{
+    const QString entityID = requestEntity(request);
+    object.entityID = object.bucket == kSkuImages ? QString() : entityID;
+    if (const auto existing = request.db().object(object.bucket, object.folder, object.name);
+        existing && !readable(*existing, entityID))
+        throw ApiError(409, QStringLiteral("This document belongs to another business."));
+    request.db().putObject(object);
+}
+
+QString base64(const StoredObject &object)
+{
+    return QString::fromLatin1(object.content.toBase64());
+}
+
+// GET orderID, skuID, bucket, userID: a SKU's pictures as a list, a user's picture or one
+// other document as a text.
+ApiReply fetchResourceFromGcp(ApiRequest &request)
+{
+    const QString bucket = keyPart(request.queryValue(QStringLiteral("bucket")), QStringLiteral("bucket"));
+    const QString entityID = requestEntity(request);
+    Database &db = request.db();
+    if (bucket == kSkuImages) {
+        const QString skuID = keyPart(request.queryValue(QStringLiteral("orderID")), QStringLiteral("orderID"));
+        QJsonArray pictures;
+        for (const StoredObject &object : db.objectsInFolder(bucket, skuID))
+            if (readable(object, entityID))
+                pictures.append(base64(object));
+        return ApiReply::json(QJsonObject{{QStringLiteral("mediaLink"), pictures}});
+    }
+    std::optional<StoredObject> found;
+    if (isUserProfileBucket(bucket))
+        found = db.object(bucket, keyPart(request.queryValue(QStringLiteral("userID")), QStringLiteral("userID")),
+                          kProfileName);
+    else
+        found = db.object(bucket, keyPart(request.queryValue(QStringLiteral("orderID")), QStringLiteral("orderID")),
+                          keyPart(request.queryValue(QStringLiteral("skuID")), QStringLiteral("skuID")));
+    if (!found || !readable(*found, entityID))
+        throw NotFound(QStringLiteral("Image not found"));
+    return ApiReply::json(QJsonObject{{QStringLiteral("mediaLink"), base64(*found)}});
+}
+
+// Form md5Hash (the content as Base64), orderID, skuID, userID, bucket.
+ApiReply uploadResourceToGcp(ApiRequest &request)
+{
+    const QJsonObject body = request.bodyObject();
+    StoredObject object;
+    object.bucket = formKeyPart(body, QStringLiteral("bucket"));
+    if (isUserProfileBucket(object.bucket)) {
+        object.folder = formKeyPart(body, QStringLiteral("userID"));
+        object.name = kProfileName;
+    } else {
+        object.folder = formKeyPart(body, QStringLiteral("orderID"));
+        object.name = formKeyPart(body, QStringLiteral("skuID"));
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(optionalText(body, QStringLiteral("md5Hash")).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        throw BadRequest(QStringLiteral("The field \"md5Hash\" must hold the content as Base64."));
+    object.content = decoded.decoded;
+    object.contentType = QString::fromLatin1(sniffedType(object.content));
+    store(request, object);
+    return ApiReply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
+                                      {QStringLiteral("message"), QStringLiteral("Uploaded successfully")}});
+}
+
+// Multipart: the file part "file" and the fields "file_name", "folder_path" and "bucket".
+ApiReply uploadDocumentToGCPStorage(ApiRequest &request)
+{
+    if (!request.isMultipartBody())
+        throw BadRequest(QStringLiteral("Please send the document as multipart/form-data."));
+    const auto file = request.multipartPart(QStringLiteral("file"));
+    if (!file || file->fileName.isEmpty())
+        throw BadRequest(QStringLiteral("The file part \"file\" is required."));
+    if (file->data.isEmpty())
+        throw BadRequest(QStringLiteral("The file is empty."));
+    const QJsonObject body = request.bodyObject();
+    StoredObject object;
+    object.bucket = formKeyPart(body, QStringLiteral("bucket"));
+    object.folder = formKeyPart(body, QStringLiteral("folder_path"));
+    object.name = formKeyPart(body, QStringLiteral("file_name"));
+    object.content = file->data;
+    const QByteArray sniffed = sniffedType(object.content);
+    object.contentType = QString::fromLatin1(sniffed != "application/octet-stream" || file->contentType.isEmpty()
+                                                 ? sniffed
+                                                 : file->contentType);
+    store(request, object);
+    return ApiReply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
+                                      {QStringLiteral("message"), QStringLiteral("File uploaded successfully")}});
+}
+
+// Form file_name, bucket, folder_path. A document that is not there is answered 500, which
+// the app's response policy keeps quiet for this path.
+ApiReply getDocumentFromGCPStorage(ApiRequest &request)
+{
+    const QJsonObject body = request.bodyObject();
+    const QString bucket = formKeyPart(body, QStringLiteral("bucket"));
+    const QString folder = formKeyPart(body, QStringLiteral("folder_path"));
+    const QString name = formKeyPart(body, QStringLiteral("file_name"));
+    const auto found = request.db().object(bucket, folder, name);
+    if (!found || !readable(*found, requestEntity(request)))
+        return ApiReply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")}}, 500);
+    return ApiReply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
+                                      {QStringLiteral("content"), base64(*found)}});
+}
+
+// JSON text {"data": {"source", "target", "storeID", "entityID", "isIncrementSync"}}, for the
+// store and business of the request.
+ApiReply syncReferentialData(ApiRequest &request)
+{
+    const QJsonValue data = request.bodyObject().value(QStringLiteral("data"));
+    if (!data.isObject())
+        throw BadRequest(QStringLiteral("The field \"data\" must be an object."));
+    const QJsonObject sync = data.toObject();
+    const QString source = requireText(sync, QStringLiteral("source"));
+    if (source != QLatin1String("prod") && source != QLatin1String("test"))
+        throw BadRequest(QStringLiteral("The field \"source\" must be \"prod\" or \"test\"."));
+    if (requireText(sync, QStringLiteral("target")) != QLatin1String("local"))
+        throw BadRequest(QStringLiteral("The field \"target\" must be \"local\"."));
+    if (requireText(sync, QStringLiteral("storeID")) != request.requireStore())
+        throw BadRequest(QStringLiteral("The field \"storeID\" must name the store of the request."));
+    if (requireText(sync, QStringLiteral("entityID")) != requestEntity(request))
+        throw BadRequest(QStringLiteral("The field \"entityID\" must name the business of the store."));
+    if (!sync.value(QStringLiteral("isIncrementSync")).isBool())
+        throw BadRequest(QStringLiteral("The field \"isIncrementSync\" must be true or false."));
+    return ApiReply::json(QJsonObject{});
+}
+
+} // namespace
+
+void registerCloudHandlers(BackendServer &server)
+{
+    server.addRoute(QStringLiteral("/fetchResourceFromGcp/"), Methods::Get, Access::SessionAndStore, fetchResourceFromGcp);
+    server.addRoute(QStringLiteral("/uploadResourceToGcp/"), Methods::Post, Access::SessionAndStore, uploadResourceToGcp);
+    server.addRoute(QStringLiteral("/uploadDocumentToGCPStorage/"), Methods::Post, Access::SessionAndStore,
+                    uploadDocumentToGCPStorage);
+    server.addRoute(QStringLiteral("/getDocumentFromGCPStorage/"), Methods::Post, Access::SessionAndStore,
+                    getDocumentFromGCPStorage);
+    server.addRoute(QStringLiteral("/syncReferentialData/"), Methods::Post, Access::SessionAndStore, syncReferentialData);
+}

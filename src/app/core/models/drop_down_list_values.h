@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QStringList>
+
+// Application-wide choice lists of the SKU and supplier forms, filled from the
+// "dropdown_values" configuration document. A list may grow in between (the
+// create-SKU dialog adds a packaging type a web lookup found); the next fill
+// replaces every list.
+class DropDownListValues {
+public:
+    static QJsonObject categories; // category name -> list of sub-category names
+    static QStringList variant;
+    static QStringList formList;
+    static QStringList packs;
+    static QStringList temperatures;
+    static QStringList drugType;
+    static QStringList trades;
+    static QStringList sellingStatus;
+    static QStringList skuNameParameters;
+    static QStringList packagingType;
+    static QStringList gst;
+    static QStringList strength;
+    static QJsonObject sellLooseRestrictions;
+
+    // Replaces every list with the document's member of the same name; an
+    // absent member gives an empty list ({} for the two objects). Entries that
+    // are numbers are kept as their text; other non-text entries are dropped.
+    static void fillFrom(const QJsonObject &document);
+    // Appends the text unless it is empty or already listed; true when added.
+    static bool addPackagingType(const QString &type);
+};

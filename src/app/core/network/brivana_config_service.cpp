@@ -1,0 +1,28 @@
+#include "core/network/brivana_config_service.h"
+
+#include "core/logging/logger.h"
+#include "core/network/api_constants.h"
+#include "core/network/custom_http_client.h"
+#include "core/network/json_body.h"
+
+#include <stdexcept>
+
+QCoro::Task<std::optional<QJsonValue>> getBrivanaConfigService(QString key, QWidget *context)
+{
+    try {
+        FormFields fields;
+        fields.insert(QStringLiteral("key"), key);
+        const HttpResponse reply =
+            co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("getBrivanaConfig/"), fields, context);
+        if (reply.statusCode != 200)
+            co_return std::nullopt;
+        QString error;
+        auto value = decodeJsonBody(reply, &error);
+        if (!value)
+            throw std::runtime_error(error.toStdString());
+        co_return value;
+    } catch (const std::exception &e) {
+        Logger::writeLog(QStringLiteral("Error in getting config: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}

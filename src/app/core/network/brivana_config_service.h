@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+// A named configuration document of the REST service ("dropdown_values",
+// "mailDetails", "whatsapp_order_message", ...): the decoded reply of a 200,
+// nothing for any other status or failure (the response policy has spoken).
+QCoro::Task<std::optional<QJsonValue>> getBrivanaConfigService(QString key, QWidget *context);

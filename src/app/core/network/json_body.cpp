@@ -1,0 +1,36 @@
+#include "core/network/json_body.h"
+
+#include "core/network/http_response.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+std::optional<QJsonValue> decodeJsonValue(const QByteArray &text, QString *error)
+{
+    const QByteArray trimmed = text.trimmed();
+    const bool container = trimmed.startsWith('{') || trimmed.startsWith('[');
+    QJsonParseError parse{};
+    // A scalar is read as the one member of a list around it.
+    const QJsonDocument doc = QJsonDocument::fromJson(container ? trimmed : '[' + trimmed + ']', &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        if (error)
+            *error = QStringLiteral("FormatException: ") + parse.errorString();
+        return std::nullopt;
+    }
+    if (container)
+        return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    const QJsonArray wrapped = doc.array();
+    if (wrapped.size() != 1) {
+        if (error)
+            *error = QStringLiteral("FormatException: not one JSON value");
+        return std::nullopt;
+    }
+    return wrapped.first();
+}
+
+std::optional<QJsonValue> decodeJsonBody(const HttpResponse &response, QString *error)
+{
+    return decodeJsonValue(response.bodyText().toUtf8(), error);
+}
