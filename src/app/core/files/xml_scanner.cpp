@@ -196,13 +196,16 @@ QByteArrayView XmlScanner::attribute(QByteArrayView localName) const
     return {};
 }
 
-XmlScanner::Token XmlScanner::startTag(qsizetype end)
+bool XmlScanner::startTag()
 {
     const char *data = m_buffer.constData();
+    const qsizetype end = m_buffer.size();
     qsizetype i = m_pos + 1;
     const qsizetype nameStart = i;
     while (i < end && !isSpace(data[i]) && data[i] != '/' && data[i] != '>')
         ++i;
+    if (i >= end)
+        return false;
     const QByteArrayView qualified(data + nameStart, i - nameStart);
     if (qualified.isEmpty())
         fail("an element has no name");
@@ -212,33 +215,44 @@ XmlScanner::Token XmlScanner::startTag(qsizetype end)
         while (i < end && isSpace(data[i]))
             ++i;
         if (i >= end)
+            return false;
+        if (data[i] == '>')
             break;
         if (data[i] == '/') {
-            if (i + 1 != end)
+            if (i + 1 >= end)
+                return false;
+            if (data[i + 1] != '>')
                 fail("a tag is malformed");
             selfClosing = true;
+            ++i;
             break;
         }
         const qsizetype attrStart = i;
-        while (i < end && !isSpace(data[i]) && data[i] != '=')
+        while (i < end && !isSpace(data[i]) && data[i] != '=' && data[i] != '>' && data[i] != '/')
             ++i;
         const QByteArrayView attrName(data + attrStart, i - attrStart);
         while (i < end && isSpace(data[i]))
             ++i;
-        if (attrName.isEmpty() || i >= end || data[i] != '=')
+        if (i >= end)
+            return false;
+        if (attrName.isEmpty() || data[i] != '=')
             fail("an attribute is malformed");
         ++i;
         while (i < end && isSpace(data[i]))
             ++i;
-        if (i >= end || (data[i] != '"' && data[i] != '\''))
+        if (i >= end)
+            return false;
+        if (data[i] != '"' && data[i] != '\'')
             fail("an attribute value is not quoted");
         const char quote = data[i];
         const char *close = static_cast<const char *>(std::memchr(data + i + 1, quote, size_t(end - i - 1)));
         if (!close)
-            fail("an attribute value is not closed");
+            return false;
         const QByteArrayView raw(data + i + 1, close - (data + i + 1));
         i = close - data + 1;
-        if (i < end && !isSpace(data[i]) && data[i] != '/')
+        if (i >= end)
+            return false;
+        if (!isSpace(data[i]) && data[i] != '/' && data[i] != '>')
             fail("attributes run together");
         bool qualifiedName = false;
         for (char c : attrName)
@@ -253,7 +267,7 @@ XmlScanner::Token XmlScanner::startTag(qsizetype end)
         m_attributes.push_back({attrName, resolve(raw, m_attributeStorage[index])});
     }
     m_name = localPart(qualified);
-    m_pos = end + 1;
+    m_pos = i + 1;
     m_started = true;
     if (selfClosing) {
         m_pendingEnd = true;
@@ -263,7 +277,7 @@ XmlScanner::Token XmlScanner::startTag(qsizetype end)
         m_stackStarts.push_back(m_stack.size());
         m_stack.append(qualified.data(), qualified.size());
     }
-    return Token::StartElement;
+    return true;
 }
 
 XmlScanner::Token XmlScanner::next()
@@ -319,8 +333,10 @@ XmlScanner::Token XmlScanner::next()
             return Token::Characters;
         }
         // Markup must close within a bound, so a hostile file cannot make each chunk rescan it.
-        if (rest.size() > kMaxMarkupBytes && !rest.first(kMaxMarkupBytes).contains('>'))
-            fail("a tag is too long");
+        auto tooLong = [&] {
+            if (size - m_pos > kMaxMarkupBytes)
+                fail("a tag is too long");
+        };
         auto find = [&](const char *marker, qsizetype from) -> qsizetype {
             const qsizetype at = rest.indexOf(QByteArrayView(marker), from);
             return at < 0 ? -1 : m_pos + at;
@@ -330,6 +346,7 @@ XmlScanner::Token XmlScanner::next()
             if (rest.startsWith("<!--")) {
                 const qsizetype end = find("-->", 4);
                 if (end < 0) {
+                    tooLong();
                     if (fill())
                         continue;
                     fail("a comment is not closed");
@@ -340,6 +357,7 @@ XmlScanner::Token XmlScanner::next()
             if (rest.startsWith("<![CDATA[")) {
                 const qsizetype end = find("]]>", 9);
                 if (end < 0) {
+                    tooLong();
                     if (fill())
                         continue;
                     fail("a CDATA section is not closed");
@@ -355,6 +373,7 @@ XmlScanner::Token XmlScanner::next()
         if (kind == '?') {
             const qsizetype end = find("?>", 2);
             if (end < 0) {
+                tooLong();
                 if (fill())
                     continue;
                 fail("a processing instruction is not closed");
@@ -365,6 +384,7 @@ XmlScanner::Token XmlScanner::next()
         if (kind == '/') {
             const char *gt = static_cast<const char *>(std::memchr(data + m_pos + 2, '>', size_t(size - m_pos - 2)));
             if (!gt) {
+                tooLong();
                 if (fill())
                     continue;
                 fail("an end tag is not closed");
@@ -388,25 +408,12 @@ XmlScanner::Token XmlScanner::next()
         }
         if (m_stackStarts.empty() && m_started)
             fail("a second root element");
-        // A start tag ends at the first '>' outside quotes.
-        qsizetype i = m_pos + 1;
-        char quote = 0;
-        for (; i < size; ++i) {
-            const char c = data[i];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                break;
-            }
-        }
-        if (i >= size) {
-            if (fill())
-                continue;
-            fail("a start tag is not closed");
-        }
-        return startTag(i);
+        if (startTag())
+            return Token::StartElement;
+        if (size - m_pos > kMaxMarkupBytes)
+            fail("a tag is too long");
+        if (fill())
+            continue;
+        fail("a start tag is not closed");
     }
 }

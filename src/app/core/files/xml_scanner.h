@@ -46,7 +46,7 @@ private:
 
     bool fill(); // false at the end of the source
     bool ensureUtf8();
-    Token startTag(qsizetype end);
+    bool startTag(); // false when the buffer ends inside the tag
     [[noreturn]] void fail(const char *reason) const;
     QByteArrayView resolve(QByteArrayView raw, QByteArray &storage) const;
 
