@@ -181,22 +181,25 @@ void python(benchmark::State &state, const QString &name, const QString &script,
 
 const QString kTimer = QStringLiteral("import sys, time\np = sys.argv[1]\n");
 
+// Python's csv module over the file in the given encoding, every row in a list.
+void pythonCsv(benchmark::State &state, const QString &name, const QString &encoding, const QString &path)
+{
+    python(state, name,
+           kTimer + QStringLiteral("import csv\nt = time.perf_counter()\n"
+                                   "with open(p, encoding='%1', newline='') as f: rows = list(csv.reader(f))\n"
+                                   "print(time.perf_counter() - t, len(rows) - 1)\n")
+                        .arg(encoding),
+           path);
+}
+
 void BM_PythonCsvUtf8(benchmark::State &state)
 {
-    python(state, QStringLiteral("python csv UTF-8"),
-           kTimer + QStringLiteral("import csv\nt = time.perf_counter()\n"
-                                   "with open(p, encoding='utf-8', newline='') as f: rows = list(csv.reader(f))\n"
-                                   "print(time.perf_counter() - t, len(rows) - 1)\n"),
-           invoice().utf8Csv);
+    pythonCsv(state, QStringLiteral("python csv UTF-8"), QStringLiteral("utf-8"), invoice().utf8Csv);
 }
 
 void BM_PythonCsvWindows1252(benchmark::State &state)
 {
-    python(state, QStringLiteral("python csv Windows-1252"),
-           kTimer + QStringLiteral("import csv\nt = time.perf_counter()\n"
-                                   "with open(p, encoding='cp1252', newline='') as f: rows = list(csv.reader(f))\n"
-                                   "print(time.perf_counter() - t, len(rows) - 1)\n"),
-           invoice().cp1252Csv);
+    pythonCsv(state, QStringLiteral("python csv Windows-1252"), QStringLiteral("cp1252"), invoice().cp1252Csv);
 }
 
 void BM_Openpyxl(benchmark::State &state)
