@@ -8,4 +8,5 @@ void registerAllHandlers(BackendServer &server)
     registerCloudHandlers(server);
     registerSalesHandlers(server);
     registerSkuHandlers(server);
+    registerFileHandlers(server);
 }

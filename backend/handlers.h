@@ -10,5 +10,6 @@ void registerPurchaseHandlers(BackendServer &server);
 void registerCloudHandlers(BackendServer &server);
 void registerSalesHandlers(BackendServer &server);
 void registerSkuHandlers(BackendServer &server);
+void registerFileHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/file_rows.h"
+
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QStringList>
@@ -19,4 +21,16 @@ public:
         std::function<QCoro::Task<std::optional<QJsonArray>>(QStringList storeIDs, QWidget *context)>;
     static void setStoreDetailsService(StoreDetailsService service);
     static StoreDetailsService storeDetailsService();
+
+    // Percent read so far (0 to 100), called on the caller's thread.
+    using RowsProgress = std::function<void(int percent)>;
+
+    // Every row of a .csv, .xlsx or .xls file (the extension decides, in any case).
+    // CSV and XLSX are read on a worker thread; .xls goes to the REST service's
+    // parser. Any failure is logged and thrown again: FileRowsError, or
+    // HttpTransportError when the parser cannot be reached.
+    static QCoro::Task<FileRows> loadRowsForExcel(QString file, RowsProgress progress = {});
+    // The REST service's parsing of an .xls file: its rows, a null cell as an
+    // invalid QVariant. Bypasses the response policy: no log line, no forced logout.
+    static QCoro::Task<FileRows> loadXlsDataService(QString file);
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/files/file_rows.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Comma-separated values with double quotes, from the file's bytes.
+class CsvRowReader {
+public:
+    enum class Decoding { Utf8, Windows1252, Latin1 };
+
+    struct Decoded {
+        QString text;
+        Decoding decoding = Decoding::Utf8;
+        QStringList logLines; // what the decoding tried, in order, for the caller to log
+    };
+
+    // UTF-8, else Windows-1252 (failing on the bytes it leaves undefined), else
+    // Latin-1. A leading UTF-8 byte-order mark is dropped.
+    static Decoded decode(const QByteArray &bytes);
+
+    // Fields split by commas, rows by line feeds (a carriage return before the
+    // line feed goes with it); quoted fields keep commas, line breaks and doubled
+    // quotes; a line feed at the very end adds no row. Malformed quoting is
+    // taken as it comes. Long texts are split at row starts and parsed by up to
+    // four threads; threads 0 chooses by length, 1 parses in this thread.
+    static FileRows parse(QStringView text, const ReadProgress &progress = {}, int threads = 0);
+
+    // decode then parse; logLines receives the decoding's lines when given.
+    static FileRows read(const QByteArray &bytes, QStringList *logLines = nullptr,
+                         const ReadProgress &progress = {});
+
+    // An unquoted field as a cell: a number only when its digits survive as that
+    // number ("42", "-3", "7.50"), otherwise the field's text ("0042", a 20-digit
+    // code). White space around a number is allowed.
+    static QVariant unquotedValue(QStringView field);
+
+    // Offset of the first byte that is not well-formed UTF-8, or -1.
+    static qsizetype invalidUtf8Offset(const QByteArray &bytes);
+};

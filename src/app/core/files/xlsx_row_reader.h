@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/files/file_rows.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// Bounds that keep memory and time flat on hostile workbooks.
+struct XlsxReadLimits {
+    qint64 maxCells = 10'000'000;                  // rows × columns, all sheets together
+    qint64 maxInflatedBytes = 512LL * 1024 * 1024; // XML read from the archive, all parts together
+};
+
+// Office Open XML workbooks (.xlsx), from the file's bytes: every row of every
+// worksheet, sheet after sheet in the workbook's order. Row i of a sheet is its
+// row i + 1 and cell j its column j, through the last row and column holding a
+// value; every row of a sheet as wide as the sheet. Cells: shared and inline
+// text, booleans, errors as their text, whole numbers as qint64, other numbers
+// as double, date-formatted numbers as ISO text, formulas as their cached value.
+class XlsxRowReader {
+public:
+    using Limits = XlsxReadLimits;
+
+    // Throws FileRowsError (BadWorkbook) whose message names fileName.
+    static FileRows read(const QByteArray &bytes, const QString &fileName, const ReadProgress &progress = {},
+                         const Limits &limits = {});
+
+    enum class DateKind { None, Date, Time, DateTime };
+    // What a number format shows of a date serial: its first section, quoted text
+    // and bracketed colours or locales left out.
+    static DateKind dateKindOfFormat(QStringView formatCode);
+    static DateKind dateKindOfBuiltInFormat(int numFmtId);
+    // "yyyy-MM-dd", "HH:mm:ss" or "yyyy-MM-ddTHH:mm:ss"; nothing for a serial that is
+    // no day of years 1900 (1904) to 9999, or the 1900 system's day 60 that never was.
+    static std::optional<QString> serialToIsoText(double serial, DateKind kind, bool date1904);
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// A pull tokenizer for the bulk parts of a workbook (sheets, shared strings),
+// fed in chunks and many times quicker than a general XML reader: UTF-8 in
+// (other encodings are transcoded first), elements by local name, attributes
+// and text with their entities resolved. It checks what a reader of these
+// parts relies on: tags nest and close, entities are known, the document is
+// whole; a document type declaration is refused.
+class XmlScanner {
+public:
+    class Error : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    enum class Token { StartElement, EndElement, Characters, EndDocument };
+
+    // The next chunk of the document; empty once it is all read.
+    using Source = std::function<QByteArray()>;
+    explicit XmlScanner(Source source);
+
+    // Throws Error on a malformed or truncated document. After the root element
+    // closes, EndDocument for ever.
+    Token next();
+
+    QByteArrayView name() const { return m_name; }          // local name, prefix dropped
+    QByteArrayView attribute(QByteArrayView localName) const; // unprefixed attributes only
+    QByteArrayView text() const { return m_text; }           // of Characters, entities resolved
+
+    static constexpr int kMaxDepth = 256;
+    static constexpr int kMaxAttributes = 64;
+    static constexpr qsizetype kMaxMarkupBytes = 4 * 1024 * 1024; // one tag, comment or CDATA section
+
+private:
+    struct Attribute {
+        QByteArrayView name;
+        QByteArrayView value;
+    };
+
+    bool fill(); // false at the end of the source
+    bool ensureUtf8();
+    bool startTag(); // false when the buffer ends inside the tag
+    [[noreturn]] void fail(const char *reason) const;
+    QByteArrayView resolve(QByteArrayView raw, QByteArray &storage) const;
+
+    Source m_source;
+    bool m_sourceDone = false;
+    bool m_started = false; // the root element opened
+    bool m_finished = false;
+    bool m_pendingEnd = false;
+    bool m_checkedEncoding = false;
+    std::function<QByteArray(const QByteArray &)> m_transcode;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    QByteArray m_stack; // open element names, each followed by '\0'
+    std::vector<qsizetype> m_stackStarts;
+    QByteArrayView m_name;
+    QByteArrayView m_text;
+    QByteArray m_textStorage;
+    std::vector<Attribute> m_attributes;
+    std::vector<QByteArray> m_attributeStorage;
+};

@@ -1,0 +1,349 @@
+// Workbook rows from small archives written entry by entry: sheet order, cell
+// kinds, dates, formulas, gaps, and files built to hurt.
+#include "core/files/xlsx_row_reader.h"
+#include "test_rows_text.h"
+#include "test_rows_zip.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kFile = QStringLiteral("invoice.xlsx");
+
+QByteArray stylesWith(const QByteArray &numFmts, const QList<int> &cellFormatIds)
+{
+    QByteArray xfs;
+    for (int id : cellFormatIds)
+        xfs += "<xf numFmtId=\"" + QByteArray::number(id) + "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+    // The cell style formats come first and must not be taken for cell formats.
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"" + WorkbookFixture::mainNs() + "\">"
+        + (numFmts.isEmpty() ? QByteArray() : "<numFmts>" + numFmts + "</numFmts>")
+        + "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs>" + xfs + "</cellXfs></styleSheet>";
+}
+
+QString readError(const QByteArray &bytes, const XlsxReadLimits &limits = {})
+{
+    try {
+        XlsxRowReader::read(bytes, kFile, {}, limits);
+    } catch (const FileRowsError &e) {
+        if (e.kind() != FileRowsError::Kind::BadWorkbook)
+            return QStringLiteral("wrong kind: ") + e.message();
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+class TestXlsxRows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sheetsFollowTheWorkbookOrder()
+    {
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("Invoice"), "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
+                                                 "<row r=\"2\"><c r=\"A2\"><v>3</v></c></row>"},
+                     {QStringLiteral("Notes"), "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>second</t></is></c></row>"}};
+        // The first sheet is stored as sheet2.xml, the second as sheet1.xml.
+        const FileRows rows = XlsxRowReader::read(wb.bytes(), kFile);
+        QCOMPARE(rowsText(rows), QStringLiteral("i1 | i2\ni3 | s\"\"\ns\"second\""));
+    }
+
+    void cellKinds_data()
+    {
+        QTest::addColumn<QByteArray>("cells");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("shared strings, rich runs joined, phonetic hints left out")
+            << QByteArray("<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>")
+            << QStringLiteral("s\"Crocin 500\" | s\"Dolo 650 mg\" | s\"  spaced  \"");
+        QTest::newRow("inline strings") << QByteArray(
+            "<c r=\"A1\" t=\"inlineStr\"><is><t>plain &amp; simple</t></is></c>"
+            "<c r=\"B1\" t=\"inlineStr\"><is><r><t>ri</t></r><r><rPr><b/></rPr><t>ch</t></r></is></c>")
+                                        << QStringLiteral("s\"plain & simple\" | s\"rich\"");
+        QTest::newRow("booleans and errors")
+            << QByteArray("<c r=\"A1\" t=\"b\"><v>1</v></c><c r=\"B1\" t=\"b\"><v>0</v></c><c r=\"C1\" t=\"e\"><v>#DIV/0!</v></c>")
+            << QStringLiteral("b1 | b0 | s\"#DIV/0!\"");
+        QTest::newRow("numbers") << QByteArray("<c r=\"A1\"><v>42</v></c><c r=\"B1\" t=\"n\"><v>7.5</v></c>"
+                                               "<c r=\"C1\"><v>-3</v></c><c r=\"D1\"><v>1.0E3</v></c><c r=\"E1\"><v>0.1</v></c>"
+                                               "<c r=\"F1\"><v>123456789012345678</v></c>")
+                                 << QStringLiteral("i42 | d7.5 | i-3 | i1000 | d0.1 | i123456789012345678");
+        QTest::newRow("formulas give their cached values")
+            << QByteArray("<c r=\"A1\"><f>B1*2</f><v>84</v></c><c r=\"B1\" t=\"str\"><f>\"Rx\"&amp;C1</f><v>Rx12</v></c>"
+                          "<c r=\"C1\" t=\"b\"><f>TRUE()</f><v>1</v></c><c r=\"D1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+                          "<c r=\"E1\" t=\"s\"><f>X</f><v>0</v></c><c r=\"F1\"><f>NOW()</f></c>")
+            << QStringLiteral("i84 | s\"Rx12\" | b1 | s\"#DIV/0!\" | s\"Crocin 500\"");
+        QTest::newRow("ISO dates kept as text") << QByteArray("<c r=\"A1\" t=\"d\"><v>2024-02-29T10:30:00</v></c>")
+                                                << QStringLiteral("s\"2024-02-29T10:30:00\"");
+        QTest::newRow("text in a number cell stays text") << QByteArray("<c r=\"A1\"><v>N/A</v></c>")
+                                                          << QStringLiteral("s\"N/A\"");
+    }
+
+    void cellKinds()
+    {
+        QFETCH(QByteArray, cells);
+        QFETCH(QString, expected);
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("S"), "<row r=\"1\">" + cells + "</row>"}};
+        wb.sharedStrings = "<si><t>Crocin 500</t></si>"
+                           "<si><r><t>Dolo </t></r><r><rPr><i/></rPr><t>650 mg</t></r><rPh sb=\"0\" eb=\"1\"><t>ドロ</t></rPh></si>"
+                           "<si><t xml:space=\"preserve\">  spaced  </t></si>";
+        QCOMPARE(rowsText(XlsxRowReader::read(wb.bytes(), kFile)), expected);
+    }
+
+    void gapsAndWidths()
+    {
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("S"),
+                      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>3</v></c><c r=\"F1\" s=\"0\"/></row>"
+                      "<row r=\"3\"><c r=\"B3\"><v>5</v></c></row>"
+                      // Rows and cells without references follow the previous ones.
+                      "<row><c><v>6</v></c><c><v>7</v></c></row>"
+                      "<row r=\"9\" spans=\"1:3\"><c r=\"A9\" s=\"0\"/></row>"},
+                     {QStringLiteral("Empty"), ""}};
+        QCOMPARE(rowsText(XlsxRowReader::read(wb.bytes(), kFile)),
+                 QStringLiteral("i1 | s\"\" | i3\n"
+                                "s\"\" | s\"\" | s\"\"\n"
+                                "s\"\" | i5 | s\"\"\n"
+                                "i6 | i7 | s\"\""));
+    }
+
+    void datesFromStyles_data()
+    {
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("1900 system") << false
+                                     << QStringLiteral("s\"2023-03-15\" | s\"2023-03-15\" | s\"18:00:00\" | "
+                                                       "s\"2023-03-15T12:00:00\" | s\"2023-03-15T12:00:00\" | "
+                                                       "s\"2023-03-15\" | d45000.5 | i45000 | s\"06:30:00\"");
+        // The 1904 system counts from 1 January 1904: the same serial is 1,462 days later.
+        QTest::newRow("1904 system") << true
+                                     << QStringLiteral("s\"2027-03-16\" | s\"2027-03-16\" | s\"18:00:00\" | "
+                                                       "s\"2027-03-16T12:00:00\" | s\"2027-03-16T12:00:00\" | "
+                                                       "s\"2027-03-16\" | d45000.5 | i45000 | s\"06:30:00\"");
+    }
+
+    void datesFromStyles()
+    {
+        QFETCH(bool, date1904);
+        QFETCH(QString, expected);
+        WorkbookFixture wb;
+        wb.date1904 = date1904;
+        wb.styles = stylesWith("<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>"
+                               "<numFmt numFmtId=\"165\" formatCode=\"[$-409]h:mm AM/PM;@\"/>"
+                               "<numFmt numFmtId=\"166\" formatCode=\"yyyy\\-mm\\-dd hh:mm:ss\"/>"
+                               "<numFmt numFmtId=\"167\" formatCode=\"mmm\\-yy\"/>"
+                               "<numFmt numFmtId=\"168\" formatCode=\"[Red]0.00;&quot;dd&quot;0\"/>",
+                               {0, 164, 14, 165, 166, 22, 167, 168, 2, 21});
+        // Values with their cell format index; the last is a time-only builtin.
+        wb.sheets = {{QStringLiteral("S"), "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45000</v></c><c r=\"B1\" s=\"2\"><v>45000</v></c>"
+                                           "<c r=\"C1\" s=\"3\"><v>0.75</v></c><c r=\"D1\" s=\"4\"><v>45000.5</v></c>"
+                                           "<c r=\"E1\" s=\"5\"><v>45000.5</v></c><c r=\"F1\" s=\"6\"><v>45000</v></c>"
+                                           "<c r=\"G1\" s=\"7\"><v>45000.5</v></c><c r=\"H1\" s=\"8\"><v>45000</v></c>"
+                                           "<c r=\"I1\" s=\"9\"><v>0.2708333333333333</v></c></row>"}};
+        // In the 1900 system serial 45000 is 15 March 2023.
+        QCOMPARE(rowsText(XlsxRowReader::read(wb.bytes(), kFile)), expected);
+    }
+
+    void formatKinds_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("kind");
+        const int none = int(XlsxRowReader::DateKind::None), date = int(XlsxRowReader::DateKind::Date),
+                  time = int(XlsxRowReader::DateKind::Time), both = int(XlsxRowReader::DateKind::DateTime);
+        QTest::newRow("General") << QStringLiteral("General") << none;
+        QTest::newRow("two decimals") << QStringLiteral("#,##0.00") << none;
+        QTest::newRow("rupees") << QStringLiteral("[$\u20B9-4009] #,##0.00") << none;
+        QTest::newRow("quoted day text") << QStringLiteral("0\" days\"") << none;
+        QTest::newRow("escaped letters") << QStringLiteral("0\\d\\y") << none;
+        QTest::newRow("scientific") << QStringLiteral("0.00E+00") << none;
+        QTest::newRow("text") << QStringLiteral("@") << none;
+        QTest::newRow("day month year") << QStringLiteral("dd/mm/yyyy") << date;
+        QTest::newRow("month name") << QStringLiteral("mmmm") << date;
+        QTest::newRow("minutes seconds") << QStringLiteral("mm:ss") << time;
+        QTest::newRow("elapsed hours") << QStringLiteral("[h]:mm") << time;
+        QTest::newRow("am pm") << QStringLiteral("h AM/PM") << time;
+        QTest::newRow("date and time") << QStringLiteral("d-mmm-yy h:mm") << both;
+        QTest::newRow("coloured date") << QStringLiteral("[Blue]yyyy-mm-dd;[Red]0") << date;
+        QTest::newRow("second section ignored") << QStringLiteral("0.00;dd/mm/yyyy") << none;
+    }
+
+    void formatKinds()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, kind);
+        QCOMPARE(int(XlsxRowReader::dateKindOfFormat(code)), kind);
+    }
+
+    void serials_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("expected"); // empty: no date
+        const int date = int(XlsxRowReader::DateKind::Date), both = int(XlsxRowReader::DateKind::DateTime);
+        QTest::newRow("first day") << 1.0 << date << false << QStringLiteral("1900-01-01");
+        QTest::newRow("before the day that never was") << 59.0 << date << false << QStringLiteral("1900-02-28");
+        QTest::newRow("the day that never was") << 60.0 << date << false << QString();
+        QTest::newRow("after it") << 61.0 << date << false << QStringLiteral("1900-03-01");
+        QTest::newRow("1904 day zero") << 0.0 << date << true << QStringLiteral("1904-01-01");
+        QTest::newRow("rounds to the next midnight") << 45000.9999999 << both << false
+                                                     << QStringLiteral("2023-03-16T00:00:00");
+        QTest::newRow("negative") << -1.0 << date << false << QString();
+        QTest::newRow("past 9999") << 3e6 << date << false << QString();
+        QTest::newRow("not a number") << std::nan("") << date << false << QString();
+    }
+
+    void serials()
+    {
+        QFETCH(double, serial);
+        QFETCH(int, kind);
+        QFETCH(bool, date1904);
+        QFETCH(QString, expected);
+        QCOMPARE(XlsxRowReader::serialToIsoText(serial, XlsxRowReader::DateKind(kind), date1904).value_or(QString()),
+                 expected);
+    }
+
+    void hostileFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+
+        WorkbookFixture good;
+        good.sheets = {{QStringLiteral("S"), "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"}};
+        const QByteArray goodBytes = good.bytes();
+
+        auto withSheet = [](const QByteArray &sheetData) {
+            WorkbookFixture wb;
+            wb.sheets = {{QStringLiteral("S"), sheetData}};
+            return wb.bytes();
+        };
+        auto withPart = [&good](const QString &name, const QByteArray &xml) {
+            WorkbookFixture wb = good;
+            wb.extra = {{name, xml}};
+            return wb.bytes();
+        };
+
+        QTest::newRow("not a zip") << QByteArray("Name,Qty\nCrocin,2\n") << QStringLiteral("not a zip archive");
+        QTest::newRow("no bytes") << QByteArray() << QStringLiteral("not a zip archive");
+        QTest::newRow("truncated") << goodBytes.left(goodBytes.size() / 2) << QStringLiteral("not a zip archive");
+        QTest::newRow("zip without workbook") << zipOf({{QStringLiteral("readme.txt"), "hello"}})
+                                              << QStringLiteral("no workbook part");
+        QTest::newRow("no sheet") << withPart(QStringLiteral("xl/workbook.xml"),
+                                              "<workbook xmlns=\"" + WorkbookFixture::mainNs() + "\"><sheets/></workbook>")
+                                  << QStringLiteral("it has no sheet");
+        QTest::newRow("sheet without relation")
+            << withPart(QStringLiteral("xl/workbook.xml"),
+                        "<workbook xmlns=\"" + WorkbookFixture::mainNs() + "\" xmlns:r=\"" + WorkbookFixture::relNs()
+                            + "\"><sheets><sheet name=\"Lost\" sheetId=\"1\" r:id=\"rId99\"/></sheets></workbook>")
+            << QStringLiteral("the sheet \"Lost\" has no part");
+        QTest::newRow("sheet part missing")
+            << withPart(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                        "<Relationship Id=\"rIdSheet0\" Type=\"" + WorkbookFixture::relType("worksheet")
+                            + "\" Target=\"worksheets/gone.xml\"/></Relationships>")
+            << QStringLiteral("the part xl/worksheets/gone.xml is missing");
+        QTest::newRow("XML cut short") << withSheet("<row r=\"1\"><c r=\"A1\"><v>1</v>")
+                                       << QStringLiteral("broken XML in xl/worksheets/sheet1.xml");
+        QTest::newRow("XML not well formed") << withSheet("<row r=\"1\"><c r=\"A1\"><v>1</c></row>")
+                                             << QStringLiteral("broken XML in xl/worksheets/sheet1.xml");
+        QTest::newRow("part ends early") << withPart(QStringLiteral("xl/worksheets/sheet1.xml"),
+                                                     "<worksheet xmlns=\"" + WorkbookFixture::mainNs() + "\"><sheetData>")
+                                         << QStringLiteral("ends before its XML does");
+        QTest::newRow("entity declarations")
+            << withPart(QStringLiteral("xl/sharedStrings.xml"),
+                        "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                        "<sst><si><t>&b;</t></si></sst>")
+            << QStringLiteral("document type declaration");
+        QTest::newRow("column past XFD") << withSheet("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>")
+                                         << QStringLiteral("XFE1 in xl/worksheets/sheet1.xml lies past XFD1048576");
+        QTest::newRow("row past 1048576") << withSheet("<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>")
+                                          << QStringLiteral("A1048577 in xl/worksheets/sheet1.xml lies past XFD1048576");
+        QTest::newRow("row element past 1048576") << withSheet("<row r=\"1048577\"><c><v>1</v></c></row>")
+                                                  << QStringLiteral("lies past XFD1048576");
+        QTest::newRow("very long reference") << withSheet("<row r=\"1\"><c r=\"A99999999999999999999\"><v>1</v></c></row>")
+                                             << QStringLiteral("lies past XFD1048576");
+        QTest::newRow("malformed reference") << withSheet("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>")
+                                             << QStringLiteral("the cell reference \"1A\"");
+        QTest::newRow("row zero") << withSheet("<row r=\"0\"><c><v>1</v></c></row>")
+                                  << QStringLiteral("the row number \"0\"");
+        QTest::newRow("shared string that is not there")
+            << withSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>")
+            << QStringLiteral("the shared string \"7\"");
+        QTest::newRow("huge used range") << withSheet("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>")
+                                         << QStringLiteral("uses 1048576 rows by 16384 columns");
+        QTest::newRow("entry inflating past its declared size")
+            << withDeclaredSize(withSheet(QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>").repeated(1)
+                                          + QByteArray("<row/>").repeated(200000)),
+                                QStringLiteral("xl/worksheets/sheet1.xml"), 300)
+            << QStringLiteral("the part xl/worksheets/sheet1.xml inflates past its declared 300 bytes");
+    }
+
+    void hostileFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString message = readError(bytes);
+        QVERIFY2(message.startsWith(kFile + QStringLiteral(" is not a valid workbook: ")), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+    }
+
+    void boundsHold()
+    {
+        WorkbookFixture wb;
+        QByteArray cells;
+        for (int r = 1; r <= 4; ++r)
+            cells += "<row r=\"" + QByteArray::number(r) + "\"><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>";
+        wb.sheets = {{QStringLiteral("A"), cells}, {QStringLiteral("B"), cells}};
+        const QByteArray bytes = wb.bytes();
+        QCOMPARE(XlsxRowReader::read(bytes, kFile, {}, {24, 1 << 20}).size(), 8);
+        // The cells of both sheets count together.
+        QVERIFY(readError(bytes, {23, 1 << 20}).contains(QStringLiteral("the sheet \"B\" uses")));
+        QVERIFY(readError(bytes, {1000, 600}).contains(QStringLiteral("past the 600 bytes read of a workbook")));
+    }
+
+    void bombStopsAtTheBudget()
+    {
+        // Ten megabytes of empty rows that deflate to a few kilobytes, read under a one-megabyte budget.
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("S"), QByteArray("<row/>").repeated(10 * 1024 * 1024 / 6)}};
+        const QByteArray bytes = wb.bytes();
+        QVERIFY(bytes.size() < 200 * 1024);
+        const QString message = readError(bytes, {1000, 1024 * 1024});
+        QVERIFY2(message.contains(QStringLiteral("the part xl/worksheets/sheet1.xml declares 10485984 bytes")),
+                 qPrintable(message));
+        // With the size hidden, reading stops at the budget all the same.
+        const QString hidden = readError(withDeclaredSize(bytes, QStringLiteral("xl/worksheets/sheet1.xml"), 100), {1000, 1024 * 1024});
+        QVERIFY2(hidden.contains(QStringLiteral("the part xl/worksheets/sheet1.xml inflates past its declared 100 bytes")),
+                 qPrintable(hidden));
+        // Declared honestly but past the budget once shared strings used some of it.
+        WorkbookFixture heavy;
+        heavy.sheets = {{QStringLiteral("S"), QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")}};
+        heavy.sharedStrings = "<si><t>" + QByteArray(4000, 'x') + "</t></si>";
+        const QString budget = readError(heavy.bytes(), {1000, 4500});
+        QVERIFY2(budget.contains(QStringLiteral("past the 4500 bytes read of a workbook")), qPrintable(budget));
+    }
+
+    void progressRunsToTheEnd()
+    {
+        WorkbookFixture wb;
+        QByteArray cells;
+        for (int r = 1; r <= 20000; ++r)
+            cells += "<row r=\"" + QByteArray::number(r) + "\"><c><v>" + QByteArray::number(r) + "</v></c></row>";
+        wb.sheets = {{QStringLiteral("S"), cells}};
+        QList<qint64> done;
+        qint64 total = 0;
+        const FileRows rows = XlsxRowReader::read(wb.bytes(), kFile, [&](qint64 d, qint64 t) {
+            done.append(d);
+            total = t;
+        });
+        QCOMPARE(rows.size(), 20000);
+        QCOMPARE(rows.last().first().toLongLong(), 20000);
+        QVERIFY(done.size() > 1);
+        QVERIFY(std::is_sorted(done.begin(), done.end()));
+        QCOMPARE(done.last(), total);
+    }
+};
+
+QTEST_MAIN(TestXlsxRows)
+#include "test_xlsx_rows.moc"
