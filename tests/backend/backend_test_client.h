@@ -78,6 +78,28 @@ public:
         return postText(path, QJsonDocument(body).toJson(QJsonDocument::Compact), headers);
     }
 
+    struct UploadFile {
+        QByteArray field;
+        QByteArray fileName;
+        QByteArray bytes;
+        QByteArray contentType = "application/octet-stream";
+    };
+    // multipart/form-data: the fields, then the files.
+    HttpResult postMultipart(const QString &path, const QList<QPair<QByteArray, QByteArray>> &fields,
+                             const QList<UploadFile> &files, const Headers &headers = {})
+    {
+        const QByteArray boundary = "----brivana-test-boundary-7f3a";
+        QByteArray body;
+        for (const auto &field : fields)
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + field.first + "\"\r\n\r\n"
+                    + field.second + "\r\n";
+        for (const UploadFile &file : files)
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + file.field + "\"; filename=\""
+                    + file.fileName + "\"\r\nContent-Type: " + file.contentType + "\r\n\r\n" + file.bytes + "\r\n";
+        body += "--" + boundary + "--\r\n";
+        return send("POST", path, body, "multipart/form-data; boundary=" + boundary, headers);
+    }
+
     HttpResult send(const QByteArray &verb, const QString &path, const QByteArray &body, const QByteArray &contentType,
                     const Headers &headers)
     {

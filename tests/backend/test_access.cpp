@@ -1,10 +1,24 @@
 // Sign-in, session cookies and the store check of the stand-in backend, over HTTP.
 #include "backend/backend_test_client.h"
+#include "core/test_rows_biff.h"
 #include "support/backend_process.h"
 
 #include <QNetworkCookieJar>
 #include <QRegularExpression>
 #include <QtTest>
+
+namespace {
+// Enough rows that the workbook stream is stored in ordinary sectors.
+QByteArray accessXls()
+{
+    BiffWorkbook workbook;
+    QList<BiffWorkbook::Cell> cells;
+    for (quint16 r = 0; r < 200; ++r)
+        cells.append({r, 0, QStringLiteral("Item %1").arg(r)});
+    workbook.addSheet(QStringLiteral("Stock"), cells);
+    return workbook.bytes();
+}
+} // namespace
 
 class TestBackendAccess : public QObject {
     Q_OBJECT
@@ -37,17 +51,13 @@ private:
             return m_client->postForm(path, {{"md5Hash", "aGVsbG8="}, {"orderID", ""}, {"skuID", ""},
                                              {"userID", "USR-ACCESS"}, {"bucket", "brivana_user_profile"}},
                                       headers);
-        if (path == "uploadDocumentToGCPStorage/") {
-            QByteArray body;
-            const QList<QPair<QByteArray, QByteArray>> fields{
-                {"file_name", "bill.pdf"}, {"folder_path", "ACCESS-1"}, {"bucket", "brivana_sales_bills"}};
-            for (const auto &field : fields)
-                body += "--B0\r\nContent-Disposition: form-data; name=\"" + field.first + "\"\r\n\r\n" + field.second
-                        + "\r\n";
-            body += "--B0\r\nContent-Disposition: form-data; name=\"file\"; filename=\"bill.pdf\"\r\n"
-                    "Content-Type: application/pdf\r\n\r\n%PDF-1.4\r\n--B0--\r\n";
-            return m_client->send("POST", path, body, "multipart/form-data; boundary=B0", headers);
-        }
+        if (path == "uploadDocumentToGCPStorage/")
+            return m_client->postMultipart(
+                path, {{"file_name", "bill.pdf"}, {"folder_path", "ACCESS-1"}, {"bucket", "brivana_sales_bills"}},
+                {{"file", "bill.pdf", "%PDF-1.4", "application/pdf"}}, headers);
+        if (path == "parseXlsFormatFile/")
+            return m_client->postMultipart(path, {}, {{"file", "stock.xls", accessXls(), "application/vnd.ms-excel"}},
+                                           headers);
         if (path == "getDocumentFromGCPStorage/")
             return m_client->postForm(
                 path, {{"file_name", "bill_logo.png"}, {"bucket", "brivana_store_documents"}, {"folder_path", kDemoStore}},
@@ -85,7 +95,7 @@ private:
                               "updatePurchaseDraftStatus/", "getBrivanaConfig/", "fetchResourceFromGcp/",
                               "uploadResourceToGcp/", "uploadDocumentToGCPStorage/", "getDocumentFromGCPStorage/",
                               "syncReferentialData/", "registerNewDoctor/", "scrapMedicineFromWeb/",
-                              "uploadOrRequestNewSku/"})
+                              "uploadOrRequestNewSku/", "parseXlsFormatFile/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

@@ -7,12 +7,9 @@
 
 namespace {
 
-const QByteArray kBoundary = "----rows-boundary-7f3a";
-
-QByteArray multipartBody(const QByteArray &field, const QByteArray &fileName, const QByteArray &bytes)
+BackendTestClient::UploadFile multipartBody(const QByteArray &field, const QByteArray &fileName, const QByteArray &bytes)
 {
-    return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + field + "\"; filename=\"" + fileName
-        + "\"\r\nContent-Type: application/vnd.ms-excel\r\n\r\n" + bytes + "\r\n--" + kBoundary + "--\r\n";
+    return {field, fileName, bytes, "application/vnd.ms-excel"};
 }
 
 QByteArray invoiceXls()
@@ -42,10 +39,9 @@ private:
     BackendProcess m_backend;
     std::unique_ptr<BackendTestClient> m_client;
 
-    HttpResult upload(const QByteArray &body, const Headers &headers)
+    HttpResult upload(const BackendTestClient::UploadFile &file, const Headers &headers)
     {
-        return m_client->send("POST", QStringLiteral("parseXlsFormatFile/"), body,
-                              "multipart/form-data; boundary=" + kBoundary, headers);
+        return m_client->postMultipart(QStringLiteral("parseXlsFormatFile/"), {}, {file}, headers);
     }
 
 private Q_SLOTS:
