@@ -33,6 +33,35 @@ QString readError(const QByteArray &bytes, const XlsxReadLimits &limits = {})
     return QStringLiteral("<no error>");
 }
 
+
+// A sheet of `rows` varied rows after row `after`: shared, inline, boolean, number,
+// date and empty cells, references given and left out, a gap now and then.
+QByteArray variedRows(int rows, int after = 0)
+{
+    QByteArray out;
+    int r = after;
+    for (int i = 0; i < rows; ++i) {
+        r += i % 17 == 5 ? 3 : 1;
+        const QByteArray n = QByteArray::number(r);
+        out += "<row r=\"" + n + "\" spans=\"1:6\"><c r=\"A" + n + "\" t=\"s\"><v>" + QByteArray::number(i % 3)
+            + "</v></c><c t=\"inlineStr\"><is><t>x&amp;" + QByteArray::number(i) + "</t></is></c>"
+            + (i % 4 ? "<c><v>" + QByteArray::number(i * 7) + "</v></c>" : "<c s=\"1\"/>")
+            + "<c r=\"E" + n + "\" s=\"1\"><v>" + QByteArray::number(45000 + i) + "</v></c>"
+            + (i % 9 == 0 ? "<c r=\"F" + n + "\" t=\"b\"><v>1</v></c>" : QByteArray()) + "</row>\n";
+    }
+    return out;
+}
+
+// Rows or the failure's message, whichever reading gives.
+QString outcome(const QByteArray &bytes, int threads, const XlsxReadLimits &limits = {})
+{
+    try {
+        return rowsText(XlsxRowReader::read(bytes, kFile, {}, limits, threads));
+    } catch (const FileRowsError &e) {
+        return QStringLiteral("error: ") + e.message();
+    }
+}
+
 } // namespace
 
 class TestXlsxRows : public QObject {
@@ -286,6 +315,69 @@ private Q_SLOTS:
         const QString message = readError(bytes);
         QVERIFY2(message.startsWith(kFile + QStringLiteral(" is not a valid workbook: ")), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
+    }
+
+
+    void threadsReadTheSameRows_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<qint64>("maxCells");
+        const QByteArray rows = variedRows(300);
+        QTest::newRow("varied rows") << rows << qint64(10'000'000);
+        QTest::newRow("rows without numbers follow the previous ones")
+            << variedRows(100) + QByteArray("<row><c><v>1</v></c></row>").repeated(50)
+                + variedRows(100, 300).replace("<row r=", "<row x=")
+            << qint64(10'000'000);
+        QTest::newRow("rows that go back") << variedRows(150) + "<row r=\"3\"><c r=\"H3\"><v>9</v></c></row>" + variedRows(150)
+                                           << qint64(10'000'000);
+        QTest::newRow("a comment holding rows")
+            << variedRows(100) + "<!-- <row r=\"1\"><c><v>5</v></c></row> " + QByteArray("<row r=\"2\"> ").repeated(300)
+                + " -->" + variedRows(200, 200)
+            << qint64(10'000'000);
+        QTest::newRow("CDATA holding rows")
+            << rows + "<row r=\"900\"><c t=\"inlineStr\"><is><t><![CDATA[<row r=\"1\"> & " + QByteArray(2000, 'x')
+                + "<row>]]></t></is></c></row>"
+            << qint64(10'000'000);
+        QTest::newRow("rows inside another element")
+            << variedRows(150) + "<extLst>" + variedRows(100, 200) + "</extLst>" + variedRows(50, 400)
+            << qint64(10'000'000);
+        QTest::newRow("a bad reference late") << rows + "<row r=\"800\"><c r=\"1A\"><v>1</v></c></row>" + rows
+                                              << qint64(10'000'000);
+        QTest::newRow("cut short") << rows + "<row r=\"9999\"><c>" << qint64(10'000'000);
+        QTest::newRow("past the cells cap") << rows << qint64(1000);
+        QTest::newRow("past the cap only by the last row") << rows + "<row r=\"5000\"><c r=\"A5000\"><v>1</v></c></row>"
+                                                           << qint64(20'000);
+        QTest::newRow("nothing read after sheetData ends")
+            << variedRows(150) + "</sheetData><sheetData>" + variedRows(150, 300) << qint64(10'000'000);
+    }
+
+    void threadsReadTheSameRows()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(qint64, maxCells);
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("A"), sheetData}, {QStringLiteral("B"), variedRows(40)}};
+        wb.sharedStrings = "<si><t>Crocin</t></si><si><t>Dolo</t></si><si><t>Pan 40</t></si>";
+        wb.styles = stylesWith({}, {0, 14});
+        const QByteArray bytes = wb.bytes();
+        const XlsxReadLimits limits{maxCells, 64LL * 1024 * 1024};
+        const QString alone = outcome(bytes, 1, limits);
+        for (int threads : {2, 3, 4, 8, 0})
+            QCOMPARE(outcome(bytes, threads, limits), alone);
+    }
+
+    void largeSheetsSplitByThemselves()
+    {
+        // Past the size from which a sheet is split without being asked.
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("S"), variedRows(30000)}};
+        wb.sharedStrings = "<si><t>Crocin</t></si><si><t>Dolo</t></si><si><t>Pan 40</t></si>";
+        wb.styles = stylesWith({}, {0, 14});
+        const QByteArray bytes = wb.bytes();
+        const FileRows rows = XlsxRowReader::read(bytes, kFile);
+        QCOMPARE(rowsText(rows), rowsText(XlsxRowReader::read(bytes, kFile, {}, {}, 1)));
+        QCOMPARE(rows.size(), 30000 + 29999 / 17 * 2 + (29999 % 17 >= 5 ? 2 : 0));
+        QCOMPARE(rows.last().at(1).toString(), QStringLiteral("x&29999"));
     }
 
     void boundsHold()

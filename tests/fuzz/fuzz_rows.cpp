@@ -75,18 +75,40 @@ void readCsv(const QByteArray &bytes)
                 require(decoded.text.contains(QString::number(cell.toLongLong())));
 }
 
-void readXlsx(const QByteArray &bytes)
+// The rows, or the failure's message.
+struct XlsxOutcome {
+    FileRows rows;
+    QString error;
+};
+
+XlsxOutcome xlsxOutcome(const QByteArray &bytes, int threads)
 {
+    XlsxOutcome out;
     try {
-        const FileRows rows = XlsxRowReader::read(bytes, QStringLiteral("fuzz.xlsx"), {}, kLimits);
-        checkCells(rows);
-        qint64 cells = 0;
-        for (const FileRow &row : rows)
-            cells += row.size();
-        require(cells <= kLimits.maxCells);
+        out.rows = XlsxRowReader::read(bytes, QStringLiteral("fuzz.xlsx"), {}, kLimits, threads);
     } catch (const FileRowsError &e) {
         require(e.kind() == FileRowsError::Kind::BadWorkbook);
         require(e.message().startsWith(QStringLiteral("fuzz.xlsx is not a valid workbook: ")));
+        out.error = e.message();
+    }
+    return out;
+}
+
+void readXlsx(const QByteArray &bytes)
+{
+    const XlsxOutcome alone = xlsxOutcome(bytes, 1);
+    if (alone.error.isEmpty()) {
+        checkCells(alone.rows);
+        qint64 cells = 0;
+        for (const FileRow &row : alone.rows)
+            cells += row.size();
+        require(cells <= kLimits.maxCells);
+    }
+    // Split between threads, a sheet gives the very same rows, or fails the same way.
+    for (int threads : {2, 5}) {
+        const XlsxOutcome split = xlsxOutcome(bytes, threads);
+        require(split.error == alone.error);
+        require(sameRows(split.rows, alone.rows));
     }
 }
 

@@ -32,24 +32,81 @@ bool undefinedIn1252(uchar b)
     return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
-std::optional<QString> decode1252(const QByteArray &bytes, QString *error)
+// Offset of the first byte Windows-1252 leaves undefined, or -1; plain ASCII is
+// passed eight bytes at a time.
+qsizetype undefined1252Offset(const QByteArray &bytes)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (undefinedIn1252(data[i])) {
-            *error = QStringLiteral("undefined byte %1 at offset %2").arg(hexByte(data[i])).arg(i);
-            return std::nullopt;
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, data + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
         }
+        if (undefinedIn1252(data[i]))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+// Every byte is one character, so stretches decode apart on several threads,
+// each with its own converter state, into their places in the text.
+std::optional<QString> decode1252(const QByteArray &bytes, QString *error)
+{
+    if (const qsizetype bad = undefined1252Offset(bytes); bad >= 0) {
+        *error = QStringLiteral("undefined byte %1 at offset %2").arg(hexByte(uchar(bytes[bad]))).arg(bad);
+        return std::nullopt;
     }
     QTextCodec *codec = QTextCodec::codecForName("windows-1252");
     if (!codec) {
         *error = QStringLiteral("no Windows-1252 codec available");
         return std::nullopt;
     }
-    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
-    QString text = codec->toUnicode(bytes.constData(), static_cast<int>(bytes.size()), &state);
-    if (state.invalidChars > 0) {
-        *error = QStringLiteral("%1 bytes without a character").arg(state.invalidChars);
+    constexpr qsizetype kBytesPerThread = 1 << 20;
+    const qsizetype n = bytes.size();
+    const int threads = int(std::min<qsizetype>({std::max<qsizetype>(1, n / kBytesPerThread),
+                                                 qsizetype(std::thread::hardware_concurrency()), 8}));
+    const qsizetype step = threads > 0 ? n / threads + 1 : n;
+    QString text(n, Qt::Uninitialized);
+    std::vector<int> invalid(size_t(threads), 0);
+    std::vector<char> whole(size_t(threads), 1); // each byte gave one character
+    auto decodeStretch = [&](int k) {
+        const qsizetype from = std::min(n, k * step);
+        const qsizetype to = std::min(n, from + step);
+        QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+        const QString part = codec->toUnicode(bytes.constData() + from, int(to - from), &state);
+        invalid[size_t(k)] = state.invalidChars;
+        if (part.size() != to - from) {
+            whole[size_t(k)] = 0;
+            return;
+        }
+        std::memcpy(text.data() + from, part.constData(), size_t(part.size()) * sizeof(QChar));
+    };
+    std::vector<std::thread> workers;
+    for (int k = 1; k < threads; ++k)
+        workers.emplace_back(decodeStretch, k);
+    decodeStretch(0);
+    for (std::thread &worker : workers)
+        worker.join();
+    int invalidChars = 0;
+    bool oneForOne = true;
+    for (int k = 0; k < threads; ++k) {
+        invalidChars += invalid[size_t(k)];
+        oneForOne = oneForOne && whole[size_t(k)];
+    }
+    if (invalidChars == 0 && !oneForOne) {
+        QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+        text = codec->toUnicode(bytes.constData(), int(n), &state);
+        invalidChars = state.invalidChars;
+    }
+    if (invalidChars > 0) {
+        *error = QStringLiteral("%1 bytes without a character").arg(invalidChars);
         return std::nullopt;
     }
     return text;
@@ -370,7 +427,7 @@ FileRows CsvRowReader::parse(QStringView text, const ReadProgress &progress, int
     constexpr qsizetype kBytesPerThread = 1 << 20;
     if (threads <= 0) {
         const qsizetype byLength = std::max<qsizetype>(1, text.size() / kBytesPerThread);
-        threads = int(std::min<qsizetype>({byLength, qsizetype(std::thread::hardware_concurrency()), 4}));
+        threads = int(std::min<qsizetype>({byLength, qsizetype(std::thread::hardware_concurrency()), 8}));
     }
     const QList<qsizetype> starts = threads > 1 ? rowStarts(text, threads) : QList<qsizetype>{0};
     if (starts.size() == 1)

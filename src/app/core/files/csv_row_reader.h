@@ -26,7 +26,7 @@ public:
     // line feed goes with it); quoted fields keep commas, line breaks and doubled
     // quotes; a line feed at the very end adds no row. Malformed quoting is
     // taken as it comes. Long texts are split at row starts and parsed by up to
-    // four threads; threads 0 chooses by length, 1 parses in this thread.
+    // eight threads; threads 0 chooses by length, 1 parses in this thread.
     static FileRows parse(QStringView text, const ReadProgress &progress = {}, int threads = 0);
 
     // decode then parse; logLines receives the decoding's lines when given.

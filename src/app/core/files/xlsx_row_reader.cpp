@@ -9,10 +9,13 @@
 #include <QXmlStreamReader>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -744,7 +747,7 @@ private:
     qint64 m_widthHint = 0;
 };
 
-void failReference(Context &ctx, RefResult result, QByteArrayView ref, const QString &part)
+void failReference(const Context &ctx, RefResult result, QByteArrayView ref, const QString &part)
 {
     const QString text = QString::fromUtf8(ref.first(std::min<qsizetype>(ref.size(), 40)));
     if (result == RefResult::Past)
@@ -779,14 +782,11 @@ struct SheetInputs {
     bool date1904 = false;
 };
 
-FileRows readSheet(const Archive &archive, const SheetEntry &sheet, const SheetInputs &in, Context &ctx,
-                   qint64 cellsBefore, qint64 *cellsUsed)
-{
-    BulkPart xml(archive, sheet.part, ctx);
-    SheetBuilder builder(ctx, sheet.name, cellsBefore);
+// Where the reading of a sheet's cells stands; carried from one token to the next.
+struct CellState {
     qint64 rowIndex = -1;
     qint64 nextColumn = 0;
-    // The cell being read.
+    bool rowKnown = true; // false in a stretch until its first row gives its number
     bool inCell = false;
     bool inValue = false;
     bool inInline = false;
@@ -798,121 +798,435 @@ FileRows readSheet(const Archive &archive, const SheetEntry &sheet, const SheetI
     std::string value; // short values stay in place, no allocation per cell
     StringItemText inlineText;
     QString inlineValue;
+};
 
+// A stretch that cannot be read apart from what comes before it.
+struct NotSplittable {};
+
+enum class CellsEnd { Document, SheetData };
+
+// Reads tokens into the sink until the document or sheetData ends.
+template <typename Xml, typename Sink>
+CellsEnd scanCells(Xml &xml, Sink &sink, CellState &st, const SheetInputs &in, const Context &ctx, const QString &part)
+{
     for (auto token = xml.next(); token != XmlScanner::Token::EndDocument; token = xml.next()) {
         if (token == XmlScanner::Token::StartElement) {
             const QByteArrayView name = xml.name();
-            if (inCell) {
+            if (st.inCell) {
                 if (is(name, "v")) {
-                    inValue = true;
-                    hasValue = true;
+                    st.inValue = true;
+                    st.hasValue = true;
                 } else if (is(name, "is")) {
-                    inInline = true;
-                    hasValue = true;
-                } else if (inInline) {
-                    inlineText.start(name);
+                    st.inInline = true;
+                    st.hasValue = true;
+                } else if (st.inInline) {
+                    st.inlineText.start(name);
                 }
             } else if (is(name, "c")) {
-                inCell = true;
-                hasValue = false;
-                value.clear();
-                inlineValue = QString();
-                if (rowIndex < 0)
-                    rowIndex = 0;
+                if (!st.rowKnown)
+                    throw NotSplittable();
+                st.inCell = true;
+                st.hasValue = false;
+                st.value.clear();
+                st.inlineValue = QString();
+                if (st.rowIndex < 0)
+                    st.rowIndex = 0;
                 const QByteArrayView ref = xml.attribute("r");
                 if (ref.isEmpty()) {
-                    if (nextColumn >= kMaxColumns)
-                        ctx.fail(QStringLiteral("a cell in %1 lies past XFD1048576").arg(sheet.part));
-                    cellRow = rowIndex;
-                    cellColumn = nextColumn;
-                } else if (const RefResult r = parseCellReference(ref, &cellColumn, &cellRow); r != RefResult::Ok) {
-                    failReference(ctx, r, ref, sheet.part);
+                    if (st.nextColumn >= kMaxColumns)
+                        ctx.fail(QStringLiteral("a cell in %1 lies past XFD1048576").arg(part));
+                    st.cellRow = st.rowIndex;
+                    st.cellColumn = st.nextColumn;
+                } else if (const RefResult r = parseCellReference(ref, &st.cellColumn, &st.cellRow); r != RefResult::Ok) {
+                    failReference(ctx, r, ref, part);
                 }
-                type = cellTypeOf(xml.attribute("t"));
-                style = parseCount(xml.attribute("s")).value_or(-1);
+                st.type = cellTypeOf(xml.attribute("t"));
+                st.style = parseCount(xml.attribute("s")).value_or(-1);
             } else if (is(name, "row")) {
                 const QByteArrayView r = xml.attribute("r");
                 if (r.isEmpty()) {
-                    ++rowIndex;
+                    if (!st.rowKnown)
+                        throw NotSplittable();
+                    ++st.rowIndex;
                 } else {
                     const std::optional<qint64> number = parseCount(trimmed(r));
                     if (!number || *number < 1)
                         ctx.fail(QStringLiteral("the row number \"%1\" in %2 is malformed")
-                                     .arg(QString::fromUtf8(r.first(std::min<qsizetype>(r.size(), 40))), sheet.part));
-                    rowIndex = *number - 1;
+                                     .arg(QString::fromUtf8(r.first(std::min<qsizetype>(r.size(), 40))), part));
+                    st.rowIndex = *number - 1;
+                    st.rowKnown = true;
                 }
-                if (rowIndex >= kMaxRows)
-                    ctx.fail(QStringLiteral("a row in %1 lies past XFD1048576").arg(sheet.part));
-                nextColumn = 0;
+                if (st.rowIndex >= kMaxRows)
+                    ctx.fail(QStringLiteral("a row in %1 lies past XFD1048576").arg(part));
+                st.nextColumn = 0;
             } else if (is(name, "dimension")) {
                 qint64 lastColumn = 0, lastRow = 0;
                 const QByteArrayView ref = xml.attribute("ref");
                 const qsizetype colon = ref.indexOf(':');
                 if (colon > 0 && parseCellReference(ref.sliced(colon + 1), &lastColumn, &lastRow) == RefResult::Ok)
-                    builder.reserve(lastRow + 1, lastColumn + 1);
+                    sink.reserve(lastRow + 1, lastColumn + 1);
             }
         } else if (token == XmlScanner::Token::Characters) {
-            if (inValue)
-                value.append(xml.text().data(), size_t(xml.text().size()));
-            else if (inInline)
-                inlineText.characters(xml.text());
+            if (st.inValue)
+                st.value.append(xml.text().data(), size_t(xml.text().size()));
+            else if (st.inInline)
+                st.inlineText.characters(xml.text());
         } else if (token == XmlScanner::Token::EndElement) {
             const QByteArrayView name = xml.name();
-            if (!inCell) {
+            if (!st.inCell) {
                 if (is(name, "sheetData"))
-                    break; // nothing after the cells is read
+                    return CellsEnd::SheetData; // nothing after the cells is read
                 continue;
             }
             if (is(name, "v")) {
-                inValue = false;
+                st.inValue = false;
             } else if (is(name, "is")) {
-                inInline = false;
-                inlineValue = inlineText.take();
-            } else if (inInline) {
-                inlineText.end(name);
+                st.inInline = false;
+                st.inlineValue = st.inlineText.take();
+            } else if (st.inInline) {
+                st.inlineText.end(name);
             } else if (is(name, "c")) {
-                inCell = false;
-                nextColumn = cellColumn + 1;
-                rowIndex = cellRow;
-                if (!hasValue)
+                st.inCell = false;
+                st.nextColumn = st.cellColumn + 1;
+                st.rowIndex = st.cellRow;
+                if (!st.hasValue)
                     continue; // a styled empty cell does not widen the sheet
                 QVariant cell;
-                switch (type) {
+                switch (st.type) {
                 case CellType::Shared: {
-                    const std::optional<qint64> index = parseCount(trimmed(QByteArrayView(value)));
+                    const std::optional<qint64> index = parseCount(trimmed(QByteArrayView(st.value)));
                     if (!index || *index >= in.sharedStrings.size())
                         ctx.fail(QStringLiteral("the shared string \"%1\" in %2 does not exist")
-                                     .arg(QString::fromUtf8(value.substr(0, 40)), sheet.part));
+                                     .arg(QString::fromUtf8(st.value.substr(0, 40)), part));
                     cell = in.sharedStrings.at(static_cast<qsizetype>(*index));
                     break;
                 }
                 case CellType::Boolean: {
-                    const QByteArrayView v = trimmed(QByteArrayView(value));
+                    const QByteArrayView v = trimmed(QByteArrayView(st.value));
                     cell = QVariant(is(v, "1") || is(v, "true"));
                     break;
                 }
                 case CellType::Number: {
-                    const DateKind kind = style >= 0 && style < in.cellFormats.size()
-                        ? in.cellFormats.at(static_cast<qsizetype>(style))
+                    const DateKind kind = st.style >= 0 && st.style < in.cellFormats.size()
+                        ? in.cellFormats.at(static_cast<qsizetype>(st.style))
                         : DateKind::None;
-                    cell = value.empty() ? QVariant(QString()) : numberCell(QByteArrayView(value), kind, in.date1904);
+                    cell = st.value.empty() ? QVariant(QString()) : numberCell(QByteArrayView(st.value), kind, in.date1904);
                     break;
                 }
                 case CellType::Inline:
-                    cell = QVariant(inlineValue.isNull() ? QString::fromStdString(value) : inlineValue);
+                    cell = QVariant(st.inlineValue.isNull() ? QString::fromStdString(st.value) : st.inlineValue);
                     break;
                 case CellType::Formula:
                 case CellType::Error:
                 case CellType::IsoDate:
-                    cell = QVariant(QString::fromStdString(value));
+                    cell = QVariant(QString::fromStdString(st.value));
                     break;
                 }
-                builder.put(cellRow, cellColumn, std::move(cell));
+                sink.put(st.cellRow, st.cellColumn, std::move(cell));
             }
         }
     }
+    return CellsEnd::Document;
+}
+
+// The rows of one stretch, each with its number, in rising order; a stretch
+// whose rows go back is read again in one piece.
+class StretchRows {
+public:
+    StretchRows(const Context &ctx, qint64 cellsBefore) : m_ctx(ctx), m_cellsBefore(cellsBefore) {}
+
+    void reserve(qint64, qint64) {}
+    void put(qint64 row, qint64 column, QVariant value)
+    {
+        if (m_rows.empty() || m_rows.back().first != row) {
+            if (!m_rows.empty() && row < m_rows.back().first)
+                throw NotSplittable();
+            m_rows.emplace_back(row, FileRow());
+            m_rows.back().second.reserve(static_cast<qsizetype>(m_width));
+        }
+        m_width = std::max(m_width, column + 1);
+        // A lower bound of the sheet's size: past the cap, the one-piece reading says how.
+        if (m_cellsBefore + (row + 1) * m_width > m_ctx.limits.maxCells)
+            throw NotSplittable();
+        FileRow &cells = m_rows.back().second;
+        if (column < cells.size()) {
+            cells[static_cast<qsizetype>(column)] = std::move(value);
+            return;
+        }
+        while (cells.size() < column)
+            cells.append(QVariant(QString()));
+        cells.append(std::move(value));
+    }
+    std::vector<std::pair<qint64, FileRow>> &rows() { return m_rows; }
+    qint64 width() const { return m_width; }
+
+private:
+    const Context &m_ctx;
+    qint64 m_cellsBefore;
+    std::vector<std::pair<qint64, FileRow>> m_rows;
+    qint64 m_width = 0;
+};
+
+// Bytes of a document handed out in the chunks an inflating stream gives, whatever
+// stretch of it is read, so the scanner's bounds fall where they would have.
+XmlScanner::Source alignedChunks(const char *doc, qsizetype from, qsizetype to)
+{
+    return [doc, at = from, to]() mutable {
+        if (at >= to)
+            return QByteArray();
+        const qsizetype end = std::min(to, (at / kChunkBytes + 1) * kChunkBytes);
+        const QByteArray chunk = QByteArray::fromRawData(doc + at, end - at);
+        at = end;
+        return chunk;
+    };
+}
+
+// A start tag "<row" at or after `from`; -1 when there is none.
+qsizetype rowTagAt(QByteArrayView doc, qsizetype from)
+{
+    for (;;) {
+        const qsizetype at = doc.indexOf("<row", from);
+        if (at < 0 || at + 4 >= doc.size())
+            return -1;
+        const char after = doc[at + 4];
+        if (after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\n' || after == '\r')
+            return at;
+        from = at + 4;
+    }
+}
+
+// A large sheet's rows read in stretches on several threads while it inflates.
+// Every '<' of a sheet opens markup (outside comments and CDATA, which a
+// stretch cut inside fails on), so a stretch starting at "<row" starts at a tag;
+// it is read with the elements open that the head of the document left open and
+// must end as it began. Anything else, failures included, and the sheet is read
+// again in one piece, which has the last word.
+class StretchReader {
+public:
+    StretchReader(const char *doc, int maxWorkers, const SheetEntry &sheet, const SheetInputs &in,
+                  const Context &ctx, qint64 cellsBefore)
+        : m_doc(doc), m_maxWorkers(std::max(1, maxWorkers)), m_sheet(sheet), m_in(in), m_ctx(ctx),
+          m_cellsBefore(cellsBefore)
+    {
+    }
+    ~StretchReader() { joinAll(); }
+    StretchReader(const StretchReader &) = delete;
+    StretchReader &operator=(const StretchReader &) = delete;
+
+    // Bytes [0, filled) are in: starts the stretches they hold.
+    void advance(qsizetype filled, qsizetype stretchBytes)
+    {
+        if (m_failed)
+            return;
+        const QByteArrayView doc(m_doc, filled);
+        if (!m_headDone) {
+            const qsizetype first = rowTagAt(doc, std::max<qsizetype>(0, m_searched - 4));
+            m_searched = filled;
+            if (first < 0)
+                return;
+            if (!XmlScanner::isUtf8Document(doc.first(std::min<qsizetype>(filled, 256)))) {
+                m_failed = true;
+                return;
+            }
+            m_headDone = true;
+            m_parts.emplace_back(m_ctx, m_cellsBefore);
+            m_sound.push_back(0);
+            read(0, 0, first, false);
+            if (!m_sound[0] || m_open.empty()) {
+                m_failed = true;
+                return;
+            }
+            m_cursor = first;
+            m_searched = 0;
+        }
+        while (filled - m_cursor > stretchBytes) {
+            // Bytes searched in vain are not searched again: a row longer than a chunk stays linear.
+            const qsizetype next = rowTagAt(doc, std::max(m_cursor + stretchBytes, m_searched - 4));
+            if (next < 0) {
+                m_searched = filled;
+                return;
+            }
+            start(m_cursor, next);
+            m_cursor = next;
+        }
+    }
+
+    // Every byte is in: the rows, or nothing when the sheet must be read in one piece.
+    std::optional<FileRows> finish(qsizetype filled, qint64 *cellsUsed)
+    {
+        if (m_failed || !m_headDone)
+            return std::nullopt;
+        m_parts.emplace_back(m_ctx, m_cellsBefore);
+        m_sound.push_back(0);
+        read(m_parts.size() - 1, m_cursor, filled, true);
+        joinAll();
+        for (char ok : m_sound)
+            if (!ok)
+                return std::nullopt;
+        return join(cellsUsed);
+    }
+
+private:
+    void start(qsizetype from, qsizetype to)
+    {
+        if (qsizetype(m_workers.size()) >= m_maxWorkers) {
+            m_workers.front().join();
+            m_workers.pop_front();
+        }
+        m_parts.emplace_back(m_ctx, m_cellsBefore);
+        m_sound.push_back(0);
+        const size_t index = m_parts.size() - 1;
+        m_workers.emplace_back([this, index, from, to] { read(index, from, to, false); });
+    }
+
+    void joinAll()
+    {
+        for (std::thread &worker : m_workers)
+            worker.join();
+        m_workers.clear();
+    }
+
+    void read(size_t index, qsizetype from, qsizetype to, bool last)
+    {
+        try {
+            XmlScanner xml(alignedChunks(m_doc, from, to));
+            CellState state;
+            if (index > 0) {
+                xml.resumeInside(m_open);
+                state.rowKnown = false;
+            }
+            xml.setOpenEnded(!last);
+            const CellsEnd end = scanCells(xml, m_parts[index], state, m_in, m_ctx, m_sheet.part);
+            bool sound = last;
+            if (!last)
+                sound = end == CellsEnd::Document && xml.endedAtInputEnd() && !state.inCell
+                    && (index == 0 || xml.openNames() == m_open);
+            if (index == 0)
+                m_open = xml.openNames();
+            m_sound[index] = sound;
+        } catch (...) {
+            m_sound[index] = 0;
+        }
+    }
+
+    // The stretches' rows joined, or nothing when they go back or exceed the cap.
+    std::optional<FileRows> join(qint64 *cellsUsed)
+    {
+        qint64 last = -1;
+        qint64 width = 0;
+        for (StretchRows &part : m_parts) {
+            for (const auto &row : part.rows()) {
+                if (row.first <= last)
+                    return std::nullopt;
+                last = row.first;
+            }
+            width = std::max(width, part.width());
+        }
+        const qint64 rows = last + 1;
+        if (m_cellsBefore + rows * width > m_ctx.limits.maxCells)
+            return std::nullopt;
+        FileRows out;
+        out.reserve(static_cast<qsizetype>(rows));
+        auto pad = [width](FileRow &cells) {
+            cells.reserve(static_cast<qsizetype>(width));
+            while (cells.size() < width)
+                cells.append(QVariant(QString()));
+        };
+        for (StretchRows &part : m_parts) {
+            for (auto &row : part.rows()) {
+                while (out.size() < row.first) {
+                    out.append(FileRow());
+                    pad(out.last());
+                }
+                pad(row.second);
+                out.append(std::move(row.second));
+            }
+        }
+        *cellsUsed = rows * width;
+        return out;
+    }
+
+    const char *m_doc;
+    int m_maxWorkers;
+    const SheetEntry &m_sheet;
+    const SheetInputs &m_in;
+    const Context &m_ctx;
+    qint64 m_cellsBefore;
+    bool m_failed = false;
+    bool m_headDone = false;
+    qsizetype m_searched = 0;
+    qsizetype m_cursor = 0;
+    std::vector<QByteArray> m_open; // what the head leaves open
+    std::deque<StretchRows> m_parts;
+    std::deque<char> m_sound;
+    std::deque<std::thread> m_workers;
+};
+
+FileRows readSheetInOnePiece(XmlScanner::Source source, const SheetEntry &sheet, const SheetInputs &in, Context &ctx,
+                             qint64 cellsBefore, qint64 *cellsUsed)
+{
+    XmlScanner xml(std::move(source));
+    SheetBuilder builder(ctx, sheet.name, cellsBefore);
+    CellState state;
+    try {
+        scanCells(xml, builder, state, in, ctx, sheet.part);
+    } catch (const XmlScanner::Error &e) {
+        ctx.fail(QStringLiteral("broken XML in %1: %2").arg(sheet.part, QString::fromUtf8(e.what())));
+    }
     *cellsUsed = builder.cellCount();
     return builder.finish();
+}
+
+FileRows readSheet(const Archive &archive, const SheetEntry &sheet, const SheetInputs &in, Context &ctx,
+                   qint64 cellsBefore, qint64 *cellsUsed, int threads)
+{
+    constexpr qint64 kSplitFrom = 4 * 1024 * 1024;
+    constexpr qint64 kBytesPerThread = 1024 * 1024;
+    constexpr int kMaxThreads = 8;
+    const qint64 declared = archive.declaredSize(sheet.part);
+    if (threads <= 0)
+        threads = declared < kSplitFrom
+            ? 1
+            : int(std::min<qint64>({declared / kBytesPerThread, qint64(std::thread::hardware_concurrency()),
+                                    kMaxThreads}));
+    // The whole part is held to be split, so only a declared size within the budget is taken.
+    if (threads <= 1 || declared <= 0 || declared > ctx.limits.maxInflatedBytes - ctx.inflated) {
+        PrefetchedEntry entry(archive, sheet.part, ctx);
+        return readSheetInOnePiece([&entry] { return entry.next(); }, sheet, in, ctx, cellsBefore, cellsUsed);
+    }
+    // Inflating never passes the declared size, so the buffer never moves.
+    const std::unique_ptr<char[]> doc(new char[size_t(declared)]);
+    qsizetype filled = 0;
+    std::exception_ptr inflateFailure;
+    std::optional<FileRows> rows;
+    {
+        PrefetchedEntry entry(archive, sheet.part, ctx);
+        StretchReader stretches(doc.get(), threads, sheet, in, ctx, cellsBefore);
+        const qsizetype stretchBytes = std::max<qsizetype>(1, qsizetype(declared / (qint64(threads) * 4)));
+        try {
+            for (QByteArray chunk = entry.next(); !chunk.isEmpty(); chunk = entry.next()) {
+                std::memcpy(doc.get() + filled, chunk.constData(), size_t(chunk.size()));
+                filled += chunk.size();
+                stretches.advance(filled, stretchBytes);
+            }
+        } catch (const FileRowsError &) {
+            inflateFailure = std::current_exception();
+        }
+        if (!inflateFailure)
+            rows = stretches.finish(filled, cellsUsed);
+    }
+    if (rows)
+        return std::move(*rows);
+    // In one piece, failing where and how reading as it inflates would.
+    XmlScanner::Source chunks = alignedChunks(doc.get(), 0, filled);
+    return readSheetInOnePiece(
+        [chunks, inflateFailure]() mutable {
+            QByteArray chunk = chunks();
+            if (chunk.isEmpty() && inflateFailure)
+                std::rethrow_exception(inflateFailure);
+            return chunk;
+        },
+        sheet, in, ctx, cellsBefore, cellsUsed);
 }
 
 } // namespace
@@ -1025,7 +1339,7 @@ std::optional<QString> XlsxRowReader::serialToIsoText(double serial, DateKind ki
 }
 
 FileRows XlsxRowReader::read(const QByteArray &bytes, const QString &fileName, const ReadProgress &progress,
-                             const Limits &limits)
+                             const Limits &limits, int threads)
 {
     Context ctx;
     ctx.fileName = fileName;
@@ -1055,7 +1369,7 @@ FileRows XlsxRowReader::read(const QByteArray &bytes, const QString &fileName, c
     qint64 cells = 0;
     for (const SheetEntry &sheet : wb.sheets) {
         qint64 used = 0;
-        FileRows sheetRows = readSheet(archive, sheet, inputs, ctx, cells, &used);
+        FileRows sheetRows = readSheet(archive, sheet, inputs, ctx, cells, &used, threads);
         cells += used;
         if (rows.isEmpty())
             rows = std::move(sheetRows);

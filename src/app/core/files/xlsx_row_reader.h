@@ -23,9 +23,11 @@ class XlsxRowReader {
 public:
     using Limits = XlsxReadLimits;
 
-    // Throws FileRowsError (BadWorkbook) whose message names fileName.
+    // Throws FileRowsError (BadWorkbook) whose message names fileName. Large
+    // sheets are read by several threads to the same rows; threads 0 chooses by
+    // size, 1 reads each sheet in one piece.
     static FileRows read(const QByteArray &bytes, const QString &fileName, const ReadProgress &progress = {},
-                         const Limits &limits = {});
+                         const Limits &limits = {}, int threads = 0);
 
     enum class DateKind { None, Date, Time, DateTime };
     // What a number format shows of a date serial: its first section, quoted text

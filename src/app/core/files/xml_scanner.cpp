@@ -90,6 +90,33 @@ XmlScanner::XmlScanner(Source source) : m_source(std::move(source))
     m_attributes.reserve(8);
 }
 
+void XmlScanner::resumeInside(const std::vector<QByteArray> &openNames)
+{
+    m_checkedEncoding = true;
+    m_started = true;
+    for (const QByteArray &name : openNames) {
+        m_stackStarts.push_back(m_stack.size());
+        m_stack.append(name);
+    }
+}
+
+std::vector<QByteArray> XmlScanner::openNames() const
+{
+    std::vector<QByteArray> names;
+    names.reserve(m_stackStarts.size());
+    for (size_t i = 0; i < m_stackStarts.size(); ++i) {
+        const qsizetype end = i + 1 < m_stackStarts.size() ? m_stackStarts[i + 1] : m_stack.size();
+        names.push_back(m_stack.sliced(m_stackStarts[i], end - m_stackStarts[i]));
+    }
+    return names;
+}
+
+bool XmlScanner::isUtf8Document(QByteArrayView head)
+{
+    const std::optional<QStringConverter::Encoding> encoding = declaredEncoding(head);
+    return encoding && *encoding == QStringConverter::Utf8;
+}
+
 void XmlScanner::fail(const char *reason) const
 {
     throw Error(reason);
@@ -249,6 +276,9 @@ bool XmlScanner::startTag()
         if (!close)
             return false;
         const QByteArrayView raw(data + i + 1, close - (data + i + 1));
+        // Not allowed in a value; so every '<' outside comments and CDATA opens markup.
+        if (std::memchr(raw.data(), '<', size_t(raw.size())))
+            fail("an attribute value holds '<'");
         i = close - data + 1;
         if (i >= end)
             return false;
@@ -292,7 +322,8 @@ XmlScanner::Token XmlScanner::next()
         return Token::EndDocument;
     for (;;) {
         if (m_pos >= m_buffer.size() && !fill()) {
-            if (m_started && m_stackStarts.empty()) {
+            if (m_openEnded || (m_started && m_stackStarts.empty())) {
+                m_endedAtInputEnd = true;
                 m_finished = true;
                 return Token::EndDocument;
             }

@@ -34,6 +34,20 @@ public:
     QByteArrayView attribute(QByteArrayView localName) const; // unprefixed attributes only
     QByteArrayView text() const { return m_text; }           // of Characters, entities resolved
 
+    // Picks up a document in the middle: the input is a stretch of it that starts
+    // where the elements named (qualified, outermost first) are open, the encoding
+    // already known to be UTF-8.
+    void resumeInside(const std::vector<QByteArray> &openNames);
+    // At the end of the input, EndDocument whatever is still open, instead of a failure;
+    // markup cut by the end still fails.
+    void setOpenEnded(bool openEnded) { m_openEnded = openEnded; }
+    // EndDocument came from the end of the input, every byte of it read.
+    bool endedAtInputEnd() const { return m_endedAtInputEnd; }
+    std::vector<QByteArray> openNames() const;
+
+    // The document starting with these bytes is UTF-8 (declared, marked or by default).
+    static bool isUtf8Document(QByteArrayView head);
+
     static constexpr int kMaxDepth = 256;
     static constexpr int kMaxAttributes = 64;
     static constexpr qsizetype kMaxMarkupBytes = 4 * 1024 * 1024; // one tag, comment or CDATA section
@@ -56,6 +70,8 @@ private:
     bool m_finished = false;
     bool m_pendingEnd = false;
     bool m_checkedEncoding = false;
+    bool m_openEnded = false;
+    bool m_endedAtInputEnd = false;
     std::function<QByteArray(const QByteArray &)> m_transcode;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
