@@ -3,6 +3,7 @@
 #include "core/files/csv_row_reader.h"
 #include "test_rows_text.h"
 
+#include <QTextCodec>
 #include <QtTest>
 
 class TestCsvRows : public QObject {
@@ -159,6 +160,34 @@ private Q_SLOTS:
         // An open quote near the end leaves the rest to one stretch.
         const QString open = text + QStringLiteral("\"never closed\n1,2\n");
         QCOMPARE(rowsText(CsvRowReader::parse(open, {}, 4)), rowsText(CsvRowReader::parse(open, {}, 1)));
+    }
+
+
+    void longWindows1252TextDecodesInStretches()
+    {
+        // Megabytes of rows with every defined high byte in each stretch the decoding may take.
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < 5 * 1024 * 1024; ++i) {
+            bytes += "SKU" + QByteArray::number(i) + ",caf";
+            const char high = char(0x80 + i % 128);
+            bytes += (high == '\x81' || high == '\x8D' || high == '\x8F' || high == '\x90' || high == '\x9D') ? 'e' : high;
+            bytes += ",12.50\r\n";
+        }
+        const CsvRowReader::Decoded decoded = CsvRowReader::decode(bytes);
+        QCOMPARE(int(decoded.decoding), int(CsvRowReader::Decoding::Windows1252));
+        QTextCodec::ConverterState state;
+        const QString whole = QTextCodec::codecForName("windows-1252")->toUnicode(bytes.constData(), int(bytes.size()), &state);
+        QCOMPARE(decoded.text.size(), bytes.size());
+        QVERIFY(decoded.text == whole);
+        // One undefined byte far into the text still sends it to Latin-1, its offset told.
+        QByteArray spoiled = bytes;
+        const qsizetype at = spoiled.size() - 1000;
+        spoiled[at] = '\x8F';
+        const CsvRowReader::Decoded fallback = CsvRowReader::decode(spoiled);
+        QCOMPARE(int(fallback.decoding), int(CsvRowReader::Decoding::Latin1));
+        QVERIFY2(fallback.logLines.value(1).endsWith(QStringLiteral("undefined byte 0x8F at offset %1").arg(at)),
+                 qPrintable(fallback.logLines.join(QLatin1Char('\n'))));
+        QVERIFY(fallback.text == QString::fromLatin1(spoiled));
     }
 
     void longFileKeepsEveryRowAndReportsProgress()
