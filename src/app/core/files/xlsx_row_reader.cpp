@@ -686,6 +686,19 @@ QVariant numberCell(QByteArrayView raw, DateKind kind, bool date1904)
     return QVariant(*value);
 }
 
+// A cell into its row: a later value for the same column replaces the earlier one,
+// columns skipped before it are empty text.
+void putCell(FileRow &cells, qint64 column, QVariant value)
+{
+    if (column < cells.size()) {
+        cells[static_cast<qsizetype>(column)] = std::move(value);
+        return;
+    }
+    while (cells.size() < column)
+        cells.append(QVariant(QString()));
+    cells.append(std::move(value));
+}
+
 // One worksheet's cells, rows and columns from 0, every row as wide as the sheet.
 class SheetBuilder {
 public:
@@ -718,14 +731,7 @@ public:
             }
             m_width = width;
         }
-        FileRow &cells = m_rows[static_cast<qsizetype>(row)];
-        if (column < cells.size()) {
-            cells[static_cast<qsizetype>(column)] = std::move(value);
-            return;
-        }
-        while (cells.size() < column)
-            cells.append(QVariant(QString()));
-        cells.append(std::move(value));
+        putCell(m_rows[static_cast<qsizetype>(row)], column, std::move(value));
     }
 
     // Rows padded to the sheet's width.
@@ -948,14 +954,7 @@ public:
         // A lower bound of the sheet's size: past the cap, the one-piece reading says how.
         if (m_cellsBefore + (row + 1) * m_width > m_ctx.limits.maxCells)
             throw NotSplittable();
-        FileRow &cells = m_rows.back().second;
-        if (column < cells.size()) {
-            cells[static_cast<qsizetype>(column)] = std::move(value);
-            return;
-        }
-        while (cells.size() < column)
-            cells.append(QVariant(QString()));
-        cells.append(std::move(value));
+        putCell(m_rows.back().second, column, std::move(value));
     }
     std::vector<std::pair<qint64, FileRow>> &rows() { return m_rows; }
     qint64 width() const { return m_width; }
