@@ -1,4 +1,5 @@
 #include "core/logging/logger.h"
+#include "support/open_dialog.h"
 #include "widgets/responsive.h"
 #include "widgets/dropdowns/dropdown_layer.h"
 #include "widgets/search/common_search.h"
@@ -49,15 +50,6 @@ struct Rec {
     QString name;
 };
 using RecPtr = std::shared_ptr<Rec>;
-
-template <class T>
-T *openDialog(QWidget *window)
-{
-    for (T *d : window->findChildren<T *>())
-        if (d->isVisible())
-            return d;
-    return nullptr;
-}
 
 QStringList shownLabels(const CommonSearchBase *box)
 {
