@@ -50,6 +50,37 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!FlashBar::current(m_fixture->window()), FlashBar::kVisibleMs + 1500);
     }
 
+    // Each kind is told apart by its colour on screen.
+    void kindsShowTheirColour_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("warning") << 0 << int(FlashBar::Kind::Warning) << QColor(0xF4, 0x43, 0x36);
+        QTest::newRow("success") << 1 << int(FlashBar::Kind::Success) << QColor(0x43, 0xA0, 0x47);
+        QTest::newRow("plain") << 2 << int(FlashBar::Kind::Plain) << QColor(0x32, 0x32, 0x32);
+    }
+    void kindsShowTheirColour()
+    {
+        QFETCH(int, which);
+        QFETCH(int, kind);
+        QFETCH(QColor, colour);
+        QWidget *page = m_fixture->pushPage();
+        const QString text = QStringLiteral("Update failed: no connection");
+        if (which == 0)
+            showWarningFlashBar(page, text);
+        else if (which == 1)
+            showSuccessFlashBar(page, text);
+        else
+            showPlainFlashBar(page, text);
+        FlashBar *bar = FlashBar::current(m_fixture->window());
+        QVERIFY(bar);
+        QCOMPARE(int(bar->kind()), kind);
+        QCOMPARE(bar->text(), text);
+        const QImage picture = bar->grab().toImage();
+        QCOMPARE(picture.pixelColor(picture.width() / 2, 3).rgb(), colour.rgb());
+    }
+
     void goneScreenFallsBackToTheWindow()
     {
         QWidget *page = m_fixture->pushPage(QStringLiteral("closing"));

@@ -44,8 +44,10 @@ void show(QWidget *context, const QString &text, FlashBar::Kind kind)
         bar->show();
         bar->raise();
     } catch (const std::exception &e) {
-        Logger::writeLog((kind == FlashBar::Kind::Warning ? QStringLiteral("FlashBar: Error showing warning message: ")
-                                                          : QStringLiteral("FlashBar: Error showing success message: "))
+        const QString what = kind == FlashBar::Kind::Warning   ? QStringLiteral("warning")
+                             : kind == FlashBar::Kind::Success ? QStringLiteral("success")
+                                                               : QStringLiteral("plain");
+        Logger::writeLog(QStringLiteral("FlashBar: Error showing ") + what + QStringLiteral(" message: ")
                          + QString::fromUtf8(e.what()));
     }
 }
@@ -61,13 +63,18 @@ void showSuccessFlashBar(QWidget *context, const QString &text)
     show(context, text, FlashBar::Kind::Success);
 }
 
+void showPlainFlashBar(QWidget *context, const QString &text)
+{
+    show(context, text, FlashBar::Kind::Plain);
+}
+
 FlashBar::FlashBar(QWidget *window, Kind kind, const QString &text) : QWidget(window), m_kind(kind)
 {
     setObjectName(QStringLiteral("FlashBar"));
     setAttribute(Qt::WA_StyledBackground, true);
-    // Red for warnings, green shade 600 for successes.
-    setStyleSheet(kind == Kind::Warning ? QStringLiteral("#FlashBar { background: #F44336; border-radius: 6px; }")
-                                        : QStringLiteral("#FlashBar { background: #43A047; border-radius: 6px; }"));
+    // Red for warnings, green shade 600 for successes, the usual dark snack bar for notes.
+    const char *background = kind == Kind::Warning ? "#F44336" : kind == Kind::Success ? "#43A047" : "#323232";
+    setStyleSheet(QStringLiteral("#FlashBar { background: %1; border-radius: 6px; }").arg(QLatin1String(background)));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 12, 10);
     m_label = new QLabel(text, this);

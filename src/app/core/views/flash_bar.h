@@ -9,14 +9,16 @@ class QPushButton;
 class QTimer;
 
 // Floating result message at the bottom of the window: red for a warning,
-// green for a success; at most one visible, a new one replaces it at once.
+// green for a success, dark grey for a plain note; at most one visible, a new
+// one replaces it at once.
 void showWarningFlashBar(QWidget *context, const QString &text);
 void showSuccessFlashBar(QWidget *context, const QString &text);
+void showPlainFlashBar(QWidget *context, const QString &text);
 
 class FlashBar : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { Warning, Success };
+    enum class Kind { Warning, Success, Plain };
     static constexpr int kVisibleMs = 2000;
     static constexpr int kCloseActionAbove = 200;
 
