@@ -75,6 +75,14 @@ private Q_SLOTS:
     void signInReachesTheFirstWorkingScreen()
     {
         PhoneNumberScreen *screen = openSignIn();
+        QVERIFY(!SessionUtils::isSignedIn());
+        // The session listeners already see the flag set when they hear of the sign-in.
+        std::optional<bool> signedInWhenNotified;
+        QObject::connect(AppStates::get<SessionProvider>(), &ChangeNotifier::changed, m_fixture->window(),
+                         [&signedInWhenNotified] {
+                             if (!signedInWhenNotified)
+                                 signedInWhenNotified = SessionUtils::isSignedIn();
+                         });
         signIn(screen, QStringLiteral("9876543210"), QStringLiteral("demo@123"));
         QTRY_VERIFY_WITH_TIMEOUT(currentScreen(m_fixture->navigator()) != QLatin1String("PhoneNumberScreen"), 10000);
         QCOMPARE(currentScreen(m_fixture->navigator()), QStringLiteral("SalesView")); // the owner may sell
@@ -89,6 +97,8 @@ private Q_SLOTS:
         QCOMPARE(AppStates::get<SplashScreenController>()->userData.entityStores.first().storeID, QStringLiteral("STR-0001"));
         QCOMPARE(Preferences::store().value(QStringLiteral("phoneNumber")).toString(), QStringLiteral("+919876543210"));
         QVERIFY(!Preferences::store().contains(QStringLiteral("password"))); // not ticked
+        QVERIFY(SessionUtils::isSignedIn());
+        QCOMPARE(signedInWhenNotified, std::optional<bool>(true));
     }
 
     void wrongPasswordIsRefused()
@@ -131,6 +141,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(currentScreen(m_fixture->navigator()), QStringLiteral("PhoneNumberScreen"), 10000);
         QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")));
         QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("userID")));
+        QVERIFY(!SessionUtils::isSignedIn());
         QMessageBox *message = nullptr;
         QTRY_VERIFY((message = m_fixture->navigator()->currentPage()->findChild<QMessageBox *>(QStringLiteral("signInMessage"))));
         QVERIFY(!message->text().isEmpty());

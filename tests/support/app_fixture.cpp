@@ -23,6 +23,7 @@ void AppFixture::resetGlobals(const QString &scratchDir)
 {
     wireSubsystems();
     SessionUtils::setBoundedLogoutWaitForTesting(SessionUtils::kBoundedLogoutWait);
+    SessionUtils::resetSignedInForTesting();
     LoginServices::setSignInTimeoutForTesting(LoginServices::kSignInTimeout);
     Logger::resetForTesting();
     AppPaths::setDocumentsDirOverride(scratchDir + QStringLiteral("/documents"));

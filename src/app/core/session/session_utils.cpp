@@ -77,9 +77,33 @@ void SessionUtils::setBoundedLogoutWaitForTesting(std::chrono::milliseconds wait
     boundedWait() = wait;
 }
 
+namespace {
+bool &signedInFlag()
+{
+    static bool signedIn = false;
+    return signedIn;
+}
+} // namespace
+
+bool SessionUtils::isSignedIn()
+{
+    return signedInFlag();
+}
+
+void SessionUtils::markSignedIn()
+{
+    signedInFlag() = true;
+}
+
+void SessionUtils::resetSignedInForTesting()
+{
+    signedInFlag() = false;
+}
+
 void SessionUtils::clearLocalSession(QWidget *context)
 {
     Q_UNUSED(context)
+    signedInFlag() = false;
     clearPreferences();
     reduceHeaders();
     SharedStates::get<SettingProvider>()->updateLoading(false);

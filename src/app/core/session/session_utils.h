@@ -35,6 +35,14 @@ public:
     // Starts a forced logout unless one is already running (several failing replies start one).
     static void forceLogout(QWidget *context, const QString &message);
     static bool forcedLogoutRunning();
-    // Ends the local session: preferences, header map, settings page, session listeners.
+    // Ends the local session: preferences, header map, settings page, the
+    // signed-in flag, session listeners.
     static void clearLocalSession(QWidget *context);
+
+    // Whether a user is signed in: set by sign-in just before it notifies the
+    // session listeners, cleared with the local session. Periodic requests
+    // send nothing while it is off.
+    static bool isSignedIn();
+    static void markSignedIn();
+    static void resetSignedInForTesting();
 };

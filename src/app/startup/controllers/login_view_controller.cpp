@@ -7,6 +7,7 @@
 #include "core/network/api_constants.h"
 #include "core/state/shared_states.h"
 #include "core/session/session_context.h"
+#include "core/session/session_utils.h"
 #include "core/session/session_providers.h"
 #include "core/session/store_details.h"
 #include "core/session/store_settings.h"
@@ -137,6 +138,7 @@ QCoro::Task<void> LoginViewController::submitToLoginWeb(QWidget *context, UserDa
         co_await LoginServices::fetchUIControlData(ctx);
         notifyListeners();
         co_await ReusableMethods::getAllStoresWithSameEntity(links, ctx);
+        SessionUtils::markSignedIn();
         SharedStates::get<SessionProvider>()->notifyListeners();
         model.busy = false;
         notifyListeners();
