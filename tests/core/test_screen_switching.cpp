@@ -175,6 +175,24 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(page->property("screenClass").toString(), QStringLiteral("NoSuchScreen"));
     }
+
+    // Pages pushed by name keep their route, so back and search rules can read it.
+    void pushByNameKeepsTheRoute()
+    {
+        Navigator *nav = m_fixture->navigator();
+        nav->replaceAll(new QWidget);
+        QVERIFY(!nav->canPop());
+        QWidget *page = nav->pushNamed(QStringLiteral("NoSuchScreen"), {QStringLiteral("INV-7"), 3});
+        QCOMPARE(nav->currentPage(), page);
+        QVERIFY(nav->canPop());
+        QCOMPARE(Navigator::routeName(page), QStringLiteral("NoSuchScreen"));
+        QCOMPARE(Navigator::routeArguments(page), (QVariantList{QStringLiteral("INV-7"), 3}));
+        QVERIFY(Navigator::routeName(nullptr).isEmpty());
+        nav->pop();
+        QVERIFY(!nav->canPop());
+        nav->pop(); // the last page stays
+        QCOMPARE(nav->depth(), 1);
+    }
 };
 
 QTEST_MAIN(TestScreenSwitching)

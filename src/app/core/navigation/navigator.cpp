@@ -1,5 +1,7 @@
 #include "core/navigation/navigator.h"
 
+#include "core/navigation/screen_factory.h"
+
 namespace {
 const char *const kUnmounted = "_brivanaUnmounted";
 }
@@ -34,6 +36,24 @@ void Navigator::replaceAll(QWidget *page)
     for (QWidget *w : old)
         if (w != page)
             discard(w);
+}
+
+QWidget *Navigator::pushNamed(const QString &screenClass, const QVariantList &arguments)
+{
+    QWidget *page = ScreenFactory::create(screenClass, arguments);
+    page->setProperty("routeArguments", arguments);
+    push(page);
+    return page;
+}
+
+QString Navigator::routeName(const QWidget *page)
+{
+    return page ? page->property("screenClass").toString() : QString();
+}
+
+QVariantList Navigator::routeArguments(const QWidget *page)
+{
+    return page ? page->property("routeArguments").toList() : QVariantList();
 }
 
 void Navigator::pop()

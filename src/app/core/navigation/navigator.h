@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QStackedWidget>
+#include <QVariantList>
 #include <QWidget>
 
 // The page stack of the main window. Pages are owned by the navigator and
@@ -17,6 +18,15 @@ public:
     // Removes every page and shows this one.
     void replaceAll(QWidget *page);
     void pop();
+    // Whether there is a page under the current one to go back to.
+    bool canPop() const { return count() > 1; }
+
+    // Pushes the screen registered under the name (ScreenFactory); the
+    // arguments stay on the page as its route arguments.
+    QWidget *pushNamed(const QString &screenClass, const QVariantList &arguments = {});
+    // A page's route: the name the screen factory gave it, the arguments it was pushed with.
+    static QString routeName(const QWidget *page);
+    static QVariantList routeArguments(const QWidget *page);
 
     QWidget *currentPage() const;
     int depth() const { return count(); }
