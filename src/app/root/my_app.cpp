@@ -8,6 +8,7 @@
 #include "core/session/session_utils.h"
 #include "core/utils/dialog_await.h"
 #include "core/utils/fire_and_forget.h"
+#include "core/platform/held_keys.h"
 #include "core/views/flash_bar.h"
 #include "root/app_states.h"
 #include "shortcuts/services/global_keyboard_service.h"
@@ -77,6 +78,7 @@ void MyApp::initState()
     if (qApp)
         qApp->installEventFilter(m_keyboard);
     GlobalKeyboardService::initialize(m_navigator);
+    HeldKeys::install();
     FlashBar::setFallback(this);
     Logger::writeLog(QStringLiteral("STARTUP    | Starting Brivana..."), true);
 }

@@ -1,0 +1,91 @@
+#include "core/platform/held_keys.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <optional>
+
+namespace {
+
+QSet<HeldKeys::Key> &held()
+{
+    static QSet<HeldKeys::Key> keys;
+    return keys;
+}
+
+} // namespace
+
+void HeldKeys::install()
+{
+    static HeldKeys *filter = nullptr;
+    if (filter || !QCoreApplication::instance())
+        return;
+    filter = new HeldKeys(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+
+bool HeldKeys::isHeld(Key key)
+{
+    return held().contains(key);
+}
+
+void HeldKeys::releaseAll()
+{
+    held().clear();
+}
+
+std::optional<HeldKeys::Key> HeldKeys::keyOf(const QKeyEvent &event)
+{
+#ifdef Q_OS_WIN
+    switch (event.nativeScanCode()) {
+    case kWinScanControlL:
+        return Key::LeftControl;
+    case kWinScanControlR:
+        return Key::RightControl;
+    case kWinScanAltL:
+        return Key::LeftAlt;
+    case kWinScanAltR:
+        return Key::RightAlt;
+    default:
+        break;
+    }
+#else
+    switch (event.nativeVirtualKey()) {
+    case kXkbControlL:
+        return Key::LeftControl;
+    case kXkbControlR:
+        return Key::RightControl;
+    case kXkbAltL:
+        return Key::LeftAlt;
+    case kXkbAltR:
+        return Key::RightAlt;
+    default:
+        break;
+    }
+#endif
+    // B is B on either side; Qt names it whatever the modifiers.
+    if (event.key() == Qt::Key_B)
+        return Key::B;
+    return std::nullopt;
+}
+
+void HeldKeys::record(const QKeyEvent &event)
+{
+    const std::optional<Key> key = keyOf(event);
+    if (!key)
+        return;
+    if (event.type() == QEvent::KeyPress)
+        held().insert(*key);
+    else if (event.type() == QEvent::KeyRelease && !event.isAutoRepeat())
+        held().remove(*key);
+}
+
+bool HeldKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key event reaches several objects in turn (window, focus widget);
+    // recording it each time does no harm.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        record(*static_cast<QKeyEvent *>(event));
+    else if (event->type() == QEvent::ApplicationDeactivate)
+        releaseAll(); // keys let go while another program had the keyboard never reach us
+    return QObject::eventFilter(watched, event);
+}
