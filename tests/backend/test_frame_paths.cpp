@@ -14,6 +14,8 @@ namespace {
 
 const QString kTrickyName = QStringLiteral("<script>alert(\"x\")</script> & Co");
 const QString kHiddenPhone = QStringLiteral("+919999912345");
+const char *const kMailVariables[] = {"BRIVANA_BACKEND_MAIL_SENDER", "BRIVANA_BACKEND_MAIL_APP_PASSWORD",
+                                      "BRIVANA_BACKEND_MAIL_RECEIVER"};
 
 QJsonArray seedFile(const QString &name)
 {
@@ -73,6 +75,13 @@ private:
         QCOMPARE(r.object().value("errorCode").toString(), QStringLiteral("BR403"));
     }
 
+    static QJsonObject mailDetails(BackendTestClient &client)
+    {
+        const HttpResult r = client.postForm("getBrivanaConfig/", {{"key", "mailDetails"}},
+                                             client.sessionHeaders(kDemoPhone, kDemoStore));
+        return r.status == 200 ? r.object() : QJsonObject();
+    }
+
     HttpResult notifications(const QString &phone, const QString &store)
     {
         return m_client->get("getBrivanaNotification/", m_client->sessionHeaders(phone, store));
@@ -81,6 +90,8 @@ private:
 private slots:
     void initTestCase()
     {
+        for (const char *name : kMailVariables)
+            qunsetenv(name);
         // Seed once, then, with the service stopped, give the second store and the other business
         // orders of known dates and slip secrets into a user's document.
         QVERIFY2(m_backend.start(), m_backend.output().constData());
@@ -314,6 +325,49 @@ private slots:
         QVERIFY(page.contains("test environment"));
         QVERIFY(QString::fromUtf8(m_client->get("filter_orders/?isProd=true&storeID=" + kDemoSecondStore).body)
                     .contains("production environment"));
+    }
+
+    void mailDetailsDefaultToTheDemoSink()
+    {
+        // The seeded document is filled from the settings, here their defaults.
+        const QJsonObject mail = mailDetails(*m_client);
+        QCOMPARE(mail.value("mailID").toString(), QStringLiteral("brivana-logs@localhost"));
+        QCOMPARE(mail.value("appPassKey").toString(), QStringLiteral("brivana-demo-mail"));
+        QCOMPARE(mail.value("recieverMailID").toString(), QStringLiteral("support@localhost"));
+    }
+
+    void pidFileAndMailAccountOfAnotherInstance()
+    {
+        const QString values[] = {"logs@mail.test", "app-pass-7", "desk@mail.test"};
+        for (int i = 0; i < 3; ++i)
+            qputenv(kMailVariables[i], values[i].toUtf8());
+        BackendProcess other;
+        const bool started = other.start();
+        for (const char *name : kMailVariables)
+            qunsetenv(name);
+        QVERIFY2(started, other.output().constData());
+
+        BackendTestClient client(other.baseUrl());
+        const QJsonObject mail = mailDetails(client);
+        QCOMPARE(mail.value("mailID").toString(), values[0]);
+        QCOMPARE(mail.value("appPassKey").toString(), values[1]);
+        QCOMPARE(mail.value("recieverMailID").toString(), values[2]);
+
+        QFile pidFile(other.dbPath() + ".pid");
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const QByteArray text = pidFile.readAll();
+        pidFile.close();
+        QVERIFY2(text.endsWith('\n'), text.constData());
+        bool isNumber = false;
+        const qint64 pid = text.trimmed().toLongLong(&isNumber);
+        QVERIFY2(isNumber && pid > 0, text.constData());
+        // That process is the instance on this database.
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QVERIFY(cmdline.open(QIODevice::ReadOnly));
+        QVERIFY(cmdline.readAll().split('\0').contains(QFile::encodeName(other.dbPath())));
+
+        other.stop(); // SIGTERM: a clean exit
+        QVERIFY(!QFile::exists(other.dbPath() + ".pid"));
     }
 
     void orderPageRefusesBadQueries_data()
