@@ -95,6 +95,12 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
             return fail(QStringLiteral("BRIVANA_BACKEND_MAX_UPLOAD must be ") + kUploadRange);
         s.maxUploadBytes = *bytes;
     }
+    for (const auto &[name, field] : {std::pair{"BRIVANA_BACKEND_MAIL_SENDER", &BackendSettings::mailSender},
+                                      std::pair{"BRIVANA_BACKEND_MAIL_APP_PASSWORD", &BackendSettings::mailAppPassword},
+                                      std::pair{"BRIVANA_BACKEND_MAIL_RECEIVER", &BackendSettings::mailReceiver}}) {
+        if (env.contains(QLatin1String(name)))
+            s.*field = env.value(QLatin1String(name)).trimmed();
+    }
 
     // The first argument is the program itself.
     for (int i = 1; i < arguments.size(); ++i) {
@@ -182,5 +188,8 @@ QString BackendSettings::usage()
         "  --no-seed           start an empty database without demo data\n"
         "  --idle-timeout <s>  close connections idle this many seconds (BRIVANA_BACKEND_IDLE_TIMEOUT, default 30)\n"
         "  --max-upload <size> largest body of a signed-in client, e.g. 128M (BRIVANA_BACKEND_MAX_UPLOAD,\n"
-        "                      default 128M); without a session at most 1M\n");
+        "                      default 128M); without a session at most 1M\n"
+        "Environment only: BRIVANA_BACKEND_MAIL_SENDER, BRIVANA_BACKEND_MAIL_APP_PASSWORD and\n"
+        "BRIVANA_BACKEND_MAIL_RECEIVER, the log-report mail account (default: the local demo mail sink).\n"
+        "While it runs, the service keeps its process ID in <database file>.pid.\n");
 }

@@ -22,6 +22,12 @@ struct BackendSettings {
     // Port of the MongoDB wire-protocol stand-in on the listen address; 0 leaves it off.
     quint16 mongoPort = 0;
     bool showHelp = false;
+    // The account the app sends its log reports with, served as the "mailDetails" document:
+    // by default one of the local demo mail sink. From the environment only, so the password
+    // never shows in a process list.
+    QString mailSender = QStringLiteral("brivana-logs@localhost");
+    QString mailAppPassword = QStringLiteral("brivana-demo-mail");
+    QString mailReceiver = QStringLiteral("support@localhost");
 
     // defaultDbPath and defaultSeedDir apply when neither an option nor a variable names them.
     // Returns nothing and sets error for an unknown option or a bad value.

@@ -100,6 +100,7 @@ const char *tableName(Kind kind)
     case Kind::UiRoleControls: return "ui_role_controls";
     case Kind::ReportDefinitions: return "report_definitions";
     case Kind::WebMedicines: return "web_medicines";
+    case Kind::OnlineOrders: return "online_orders";
     }
     throw DbError("unknown record kind");
 }
@@ -111,7 +112,7 @@ const QList<Kind> &allKinds()
                                    Kind::Sales,            Kind::Purchases,        Kind::Suppliers,
                                    Kind::Customers,        Kind::Doctors,          Kind::Drafts,
                                    Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions,
-                                   Kind::WebMedicines};
+                                   Kind::WebMedicines,     Kind::OnlineOrders};
     return kinds;
 }
 

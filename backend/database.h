@@ -35,6 +35,7 @@ enum class Kind {
     UiRoleControls,
     ReportDefinitions,
     WebMedicines, // the medicine search web service's list, keyed by "medicine_url"
+    OnlineOrders, // orders placed on the online ordering platform, per store
 };
 
 const char *tableName(Kind kind);

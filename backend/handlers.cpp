@@ -9,4 +9,5 @@ void registerAllHandlers(BackendServer &server)
     registerSalesHandlers(server);
     registerSkuHandlers(server);
     registerFileHandlers(server);
+    registerOrderHandlers(server);
 }

@@ -11,5 +11,6 @@ void registerCloudHandlers(BackendServer &server);
 void registerSalesHandlers(BackendServer &server);
 void registerSkuHandlers(BackendServer &server);
 void registerFileHandlers(BackendServer &server);
+void registerOrderHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

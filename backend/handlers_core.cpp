@@ -2,10 +2,44 @@
 #include "handlers.h"
 #include "server.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
 namespace {
 
 const QString kBrivanaScope = QStringLiteral("brivana");
 const QString kOrderingScope = QStringLiteral("ordering");
+const QString kInstallerPath = QStringLiteral("/downloadBrivanaInstaller/");
+
+// The installer the version document points at: a few KB of demo bytes, the same on every
+// start, so a download can be checked against the published digest.
+QByteArray demoInstallerBytes()
+{
+    QByteArray bytes = "BRIVANA demo installer\r\nThis file stands in for the setup program of an update.\r\n";
+    quint32 state = 0x2026121Fu;
+    while (bytes.size() < 4096) {
+        state = state * 1664525u + 1013904223u; // a fixed sequence, not randomness
+        bytes.append(static_cast<char>(state >> 24));
+    }
+    return bytes;
+}
+
+struct Installer {
+    QByteArray bytes;
+    QString sha256; // lower-case hex of bytes
+};
+
+// The address the client reached us by, for links in replies; empty when its Host header is not a
+// plain host name or address with an optional port.
+QString baseAddress(const ApiRequest &request)
+{
+    static const QRegularExpression plainHost(
+        QStringLiteral("^(?:[A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(?::[0-9]{1,5})?$"));
+    const QString host = QString::fromLatin1(request.header("host")).trimmed();
+    if (!plainHost.match(host).hasMatch())
+        return {};
+    return QStringLiteral("http://") + host;
+}
 
 // The key of a configuration request: a form field or JSON member "key", or ?key= on a GET.
 QString configKey(ApiRequest &request)
@@ -39,12 +73,25 @@ ApiReply healthCheck(ApiRequest &request)
                                       {QStringLiteral("time"), nowIsoUtc()}});
 }
 
-ApiReply versionDetails(ApiRequest &request)
+// The published document with the demo installer's address and digest.
+ApiReply versionDetails(ApiRequest &request, const Installer &installer)
 {
     const auto config = request.db().config(kBrivanaScope, QStringLiteral("version_details"));
     if (!config || !config->isPublic)
         throw NotFound(QStringLiteral("Version details not found"));
-    return ApiReply::json(config->document);
+    QJsonObject document = config->document.toObject();
+    const QString base = baseAddress(request);
+    document.insert(QStringLiteral("download_url"), base.isEmpty() ? QString() : base + kInstallerPath);
+    document.insert(QStringLiteral("sha256"), installer.sha256);
+    return ApiReply::json(document);
+}
+
+ApiReply downloadInstaller(const Installer &installer)
+{
+    ApiReply reply;
+    reply.contentType = "application/octet-stream";
+    reply.body = installer.bytes;
+    return reply.withHeader("Content-Disposition", "attachment; filename=\"update_installer.exe\"");
 }
 
 ApiReply getBrivanaConfig(ApiRequest &request)
@@ -65,7 +112,14 @@ ApiReply getOrderingConfigByKey(ApiRequest &request)
 void registerCoreHandlers(BackendServer &server)
 {
     server.addRoute(QStringLiteral("/healthCheck/"), Methods::GetOrPost, Access::Public, healthCheck);
-    server.addRoute(QStringLiteral("/versionDetails/"), Methods::Get, Access::Public, versionDetails);
+    auto installer = std::make_shared<Installer>();
+    installer->bytes = demoInstallerBytes();
+    installer->sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(installer->bytes, QCryptographicHash::Sha256).toHex());
+    server.addRoute(QStringLiteral("/versionDetails/"), Methods::Get, Access::Public,
+                    [installer](ApiRequest &request) { return versionDetails(request, *installer); });
+    server.addRoute(kInstallerPath, Methods::Get, Access::Public,
+                    [installer](ApiRequest &) { return downloadInstaller(*installer); });
     server.addRoute(QStringLiteral("/getBrivanaConfig/"), Methods::GetOrPost, Access::Public, getBrivanaConfig);
     server.addRoute(QStringLiteral("/getHalvestraConfigByKey/"), Methods::GetOrPost, Access::Public,
                     getOrderingConfigByKey);

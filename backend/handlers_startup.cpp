@@ -194,6 +194,52 @@ ApiReply getUIComponentsControls(ApiRequest &request)
                                       {QStringLiteral("role_control"), merged}});
 }
 
+// Keys that may hold a secret of the user; dropped at any depth of the profile.
+bool isSecretKey(const QString &key)
+{
+    static const QRegularExpression secret(QStringLiteral("pass(word|key)|hash|salt"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return secret.match(key).hasMatch();
+}
+
+QJsonValue withoutSecrets(const QJsonValue &value)
+{
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &item : value.toArray())
+            out.append(withoutSecrets(item));
+        return out;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject out;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (!isSecretKey(it.key()))
+            out.insert(it.key(), withoutSecrets(it.value()));
+    return out;
+}
+
+// The signed-in user's profile; the user comes from the session, never from the request.
+// "roles" are the names of the user's roles as the role maps give them.
+ApiReply getUserDataBasedOnUserID(ApiRequest &request)
+{
+    const StoredDocument &user = request.user();
+    QJsonObject profile = withoutSecrets(user.doc).toObject();
+    profile.insert(QStringLiteral("userID"), user.id);
+    for (const char *key : {"firstName", "lastName", "phoneNumber"})
+        if (!profile.value(QLatin1String(key)).isString())
+            profile.insert(QLatin1String(key), QString());
+
+    QHash<QString, QString> names;
+    for (const StoredDocument &role : request.db().listAll(Kind::UiRoleControls))
+        names.insert(role.id, role.doc.value(QStringLiteral("roleName")).toString());
+    QJsonArray roles;
+    for (const QString &code : rolesOfUser(user))
+        roles.append(names.value(code).isEmpty() ? code : names.value(code));
+    return ApiReply::json(QJsonObject{{QStringLiteral("result"), profile}, {QStringLiteral("roles"), roles}});
+}
+
 } // namespace
 
 void registerStartupHandlers(BackendServer &server)
@@ -204,4 +250,6 @@ void registerStartupHandlers(BackendServer &server)
     server.addRoute(QStringLiteral("/getStoreDetails/"), Methods::Get, Access::SessionAndStore, getStoreDetails);
     server.addRoute(QStringLiteral("/getUIComponentsControls/"), Methods::Get, Access::SessionAndStore,
                     getUIComponentsControls);
+    server.addRoute(QStringLiteral("/getUserDataBasedOnUserID/"), Methods::Get, Access::SessionAndStore,
+                    getUserDataBasedOnUserID);
 }

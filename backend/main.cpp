@@ -7,7 +7,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <csignal>
@@ -56,6 +59,37 @@ QString defaultSeedDir()
     return QStringLiteral(BRIVANA_SOURCE_SEED_DIR);
 }
 
+// The log-report mail account comes from the settings on every start; other members of a stored
+// document stay.
+void applyMailSettings(Database &db, const BackendSettings &settings)
+{
+    const auto stored = db.config(QStringLiteral("brivana"), QStringLiteral("mailDetails"));
+    ConfigDocument mail;
+    mail.key = QStringLiteral("mailDetails");
+    mail.scope = QStringLiteral("brivana");
+    QJsonObject document = stored ? stored->document.toObject() : QJsonObject();
+    document.insert(QStringLiteral("mailID"), settings.mailSender);
+    document.insert(QStringLiteral("appPassKey"), settings.mailAppPassword);
+    document.insert(QStringLiteral("recieverMailID"), settings.mailReceiver);
+    mail.document = document;
+    db.putConfig(mail);
+}
+
+// Beside the database, so a script that started the service by its database can stop it.
+QString pidFilePath(const QString &dbPath)
+{
+    return dbPath + QStringLiteral(".pid");
+}
+
+bool writePidFile(const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+    return file.commit();
+}
+
 QHostAddress hostAddress(const QString &host)
 {
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
@@ -97,6 +131,7 @@ int main(int argc, char **argv)
             if (written > 0)
                 std::fprintf(stderr, "brivana_backend_server: demo data loaded (%d records)\n", written);
         }
+        applyMailSettings(db, *settings);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "brivana_backend_server: %s\n", e.what());
         return 1;
@@ -123,6 +158,9 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    const QString pidFile = pidFilePath(db.path());
+    if (!writePidFile(pidFile))
+        std::fprintf(stderr, "brivana_backend_server: cannot write %s\n", qPrintable(pidFile));
     if (!installSignalHandlers(app))
         std::fprintf(stderr, "brivana_backend_server: cannot install signal handlers\n");
 
@@ -139,5 +177,6 @@ int main(int argc, char **argv)
     const int rc = app.exec();
     mongo.close();
     db.close();
+    QFile::remove(pidFile);
     return rc;
 }

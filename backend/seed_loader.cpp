@@ -36,6 +36,7 @@ const SeedFile kSeedFiles[] = {
     {"ui_role_controls.json", Kind::UiRoleControls, "roleCode", nullptr, nullptr, nullptr},
     {"report_definitions.json", Kind::ReportDefinitions, "reportName", nullptr, nullptr, nullptr},
     {"web_medicines.json", Kind::WebMedicines, "medicine_url", nullptr, nullptr, nullptr},
+    {"online_orders.json", Kind::OnlineOrders, "orderID", "storeID", nullptr, nullptr},
 };
 
 QJsonArray readArray(const QDir &dir, const QString &file)

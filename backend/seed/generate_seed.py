@@ -448,6 +448,33 @@ add_draft(STORE_MG, "aiUpload", 3)
 add_draft(STORE_MG, "purchaseCustomSave", 2)
 add_draft(STORE_KB, "aiUpload", 3)
 
+# --- online orders ----------------------------------------------------------------------------
+# Orders of the online ordering platform; a stream of their own so the other files stay as they were.
+
+orders_rng = random.Random(20261215)
+online_orders = []
+
+
+def add_order(store_id, ordered_days_ago, deliver_in_days, status):
+    customer = orders_rng.choice([c for c in customers if c["storeID"] == store_id and c["name"] != "Cash Customer"])
+    ordered = dt.datetime.combine(TODAY - dt.timedelta(days=ordered_days_ago), dt.time(orders_rng.randint(8, 20),
+                                                                                       orders_rng.choice([0, 15, 30, 45])))
+    online_orders.append({
+        "orderID": "ORD-%04d" % (len(online_orders) + 1), "storeID": store_id,
+        "customerName": customer["name"], "customerPhone": customer["phoneNo"],
+        "deliveryAddress": customer["address"], "orderedAt": ordered.isoformat(timespec="seconds"),
+        "deliverBy": (ordered.date() + dt.timedelta(days=deliver_in_days)).isoformat(), "status": status,
+        "itemCount": orders_rng.randint(1, 6), "totalAmount": r2(orders_rng.uniform(80, 2400)),
+    })
+
+
+for ago, within, state in [(3, 1, "delivered"), (2, 2, "placed"), (1, 1, "packed"), (1, 20, "placed"),
+                           (0, 25, "placed"), (0, 30, "outForDelivery"), (4, 2, "cancelled")]:
+    add_order(STORE_MG, ago, within, state)
+add_order(STORE_KR, 0, 25, "placed")
+add_order(STORE_KB, 1, 28, "placed")
+add_order(STORE_KB, 2, 1, "delivered")
+
 # --- terminals --------------------------------------------------------------------------------
 
 pos_terminals = [
@@ -666,6 +693,7 @@ def main():
     write("ui_role_controls.json", ui_role_controls)
     write("report_definitions.json", REPORTS)
     write("config_documents.json", config_documents)
+    write("online_orders.json", online_orders)
     print("wrote %d SKUs, %d batches, %d suppliers, %d customers, %d doctors, %d drafts"
           % (len(skus), len(batches), len(suppliers), len(customers), len(doctors), len(drafts)))
 

@@ -95,7 +95,8 @@ private:
                               "updatePurchaseDraftStatus/", "getBrivanaConfig/", "fetchResourceFromGcp/",
                               "uploadResourceToGcp/", "uploadDocumentToGCPStorage/", "getDocumentFromGCPStorage/",
                               "syncReferentialData/", "registerNewDoctor/", "scrapMedicineFromWeb/",
-                              "uploadOrRequestNewSku/", "parseXlsFormatFile/"})
+                              "uploadOrRequestNewSku/", "parseXlsFormatFile/", "getBrivanaNotification/",
+                              "getUserDataBasedOnUserID/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

@@ -2,6 +2,7 @@
 #include "backend/backend_test_client.h"
 #include "support/backend_process.h"
 
+#include <QFile>
 #include <QtTest>
 
 class TestBackendRequests : public QObject {
@@ -281,7 +282,19 @@ private slots:
         const QJsonObject mail = fetch("mailDetails");
         for (const char *key : {"mailID", "appPassKey", "recieverMailID"})
             QVERIFY2(mail.value(key).isString(), key);
-        QVERIFY2(mail.value("appPassKey").toString().isEmpty(), "the demo data holds no mail password");
+        // The mail password comes from the service's settings, never from the demo data files.
+        QVERIFY(!mail.value("appPassKey").toString().isEmpty());
+        QFile seed(QStringLiteral(BRIVANA_SEED_DIR "/config_documents.json"));
+        QVERIFY(seed.open(QIODevice::ReadOnly));
+        bool seededMail = false;
+        for (const QJsonValue &v : QJsonDocument::fromJson(seed.readAll()).array()) {
+            if (v.toObject().value("key").toString() != "mailDetails")
+                continue;
+            seededMail = true;
+            QVERIFY2(v.toObject().value("document").toObject().value("appPassKey").toString().isEmpty(),
+                     "the demo data holds no mail password");
+        }
+        QVERIFY(seededMail);
 
         const QJsonObject whatsapp = fetch("whatsapp_order_message");
         for (const char *key : {"onlineDiscountMessage", "noOnlineDiscountMessage", "voucherIssueAndRedeem",
