@@ -41,12 +41,14 @@ FakePlatform FakePlatform::install()
     auto screen = std::make_unique<FakeScreenService>();
     auto fileDialogs = std::make_unique<FakeFileDialogService>();
     auto urls = std::make_unique<FakeUrlLauncher>();
+    auto sound = std::make_unique<FakeSoundService>();
     auto connectivity = std::make_unique<FakeConnectivityService>();
     auto single = std::make_unique<FakeSingleInstanceService>();
     p.window = window.get();
     p.screen = screen.get();
     p.fileDialogs = fileDialogs.get();
     p.urls = urls.get();
+    p.sound = sound.get();
     p.connectivity = connectivity.get();
     p.singleInstance = single.get();
     PlatformServices::clear();
@@ -54,6 +56,7 @@ FakePlatform FakePlatform::install()
     PlatformServices::setScreen(std::move(screen));
     PlatformServices::setFileDialogs(std::move(fileDialogs));
     PlatformServices::setUrls(std::move(urls));
+    PlatformServices::setSound(std::move(sound));
     PlatformServices::setConnectivity(std::move(connectivity));
     PlatformServices::setSingleInstance(std::move(single));
     return p;

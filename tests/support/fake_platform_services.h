@@ -52,6 +52,12 @@ public:
     QList<QUrl> opened;
 };
 
+class FakeSoundService : public SoundService {
+public:
+    void playNotification() override { ++plays; }
+    int plays = 0;
+};
+
 class FakeConnectivityService : public ConnectivityService {
 public:
     bool isOnline() const override { return online; }
@@ -70,6 +76,7 @@ struct FakePlatform {
     FakeScreenService *screen = nullptr;
     FakeFileDialogService *fileDialogs = nullptr;
     FakeUrlLauncher *urls = nullptr;
+    FakeSoundService *sound = nullptr;
     FakeConnectivityService *connectivity = nullptr;
     FakeSingleInstanceService *singleInstance = nullptr;
     static FakePlatform install();

@@ -1,8 +1,10 @@
 #include "root/app_wiring.h"
 
+#include "core/controllers/top_bar_controller.h"
 #include "core/session/session_utils.h"
 #include "core/utils/reusable_methods.h"
 #include "sales/services/doctor_services.h"
+#include "sales/services/sales_services.h"
 #include "sku/services/sku_services.h"
 #include "startup/services/login_services.h"
 #include "widgets/dialogs/manage_doctor.h"
@@ -12,6 +14,7 @@ void wireSubsystems()
 {
     SessionUtils::setLogoutService(&LoginServices::logoutService);
     ReusableMethods::setStoreDetailsService(&LoginServices::getStoreDetailsService);
+    TopBarController::setNotificationService(&SalesServices::getNotificationHalvestraOrderService);
     ManageDoctor::setSaveService(&DoctorServices::saveDoctor);
     NewSkuServices::setUploadOrRequestNewSku(&uploadOrRequestNewSku);
 }

@@ -1,0 +1,365 @@
+#include "core/controllers/top_bar_controller.h"
+#include "core/network/api_constants.h"
+#include "core/session/app_context.h"
+#include "core/session/session_utils.h"
+#include "core/state/shared_states.h"
+#include "core/utils/json_values.h"
+#include "support/app_fixture.h"
+#include "support/fake_platform_services.h"
+#include "support/log_lines.h"
+#include "support/rest_targets.h"
+#include "support/scripted_server.h"
+#include "support/wait_for.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString kNotificationPath = QStringLiteral("/getBrivanaNotification/");
+const QString kVersionPath = QStringLiteral("/versionDetails/");
+const QString kOldInstaller = QStringLiteral("http://127.0.0.1/earlier-installer.exe");
+
+QJsonObject draft(const QString &id, const QString &invoice)
+{
+    return QJsonObject{{QStringLiteral("draftID"), id}, {QStringLiteral("invoiceNo"), invoice}};
+}
+
+const QJsonArray kOneDraft{draft(QStringLiteral("D-1"), QStringLiteral("INV-11"))};
+const QJsonArray kTwoDrafts{draft(QStringLiteral("D-1"), QStringLiteral("INV-11")),
+                            draft(QStringLiteral("D-2"), QStringLiteral("INV-12"))};
+const QJsonArray kTwoDraftsReordered{draft(QStringLiteral("D-2"), QStringLiteral("INV-12")),
+                                     draft(QStringLiteral("D-1"), QStringLiteral("INV-11"))};
+
+QByteArray bodyOf(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray versionBody(const QString &version, const QJsonValue &downloadUrl = QStringLiteral("http://127.0.0.1/new.exe"))
+{
+    QJsonObject document{{QStringLiteral("version"), version}, {QStringLiteral("release_notes"), QStringLiteral("Faster billing")}};
+    if (!downloadUrl.isUndefined())
+        document.insert(QStringLiteral("download_url"), downloadUrl);
+    return bodyOf(document);
+}
+
+// What a manual refresh of the notifications dialog leaves: the values without sound.
+struct Prior {
+    qint64 in = 0;
+    qint64 by = 0;
+    std::optional<QString> orderID;
+    QJsonArray drafts;
+};
+
+QTimer *timerWithInterval(QObject *owner, std::chrono::milliseconds interval)
+{
+    for (QTimer *timer : owner->findChildren<QTimer *>())
+        if (timer->intervalAsDuration() == interval)
+            return timer;
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Prior)
+
+// The notification poll and the version check, against a scripted server.
+class TestTopBarController : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_fixture;
+    std::unique_ptr<ScriptedServer> m_server;
+    FakePlatform m_platform;
+
+    // A controller whose timers stay quiet unless a test shortens them.
+    std::unique_ptr<TopBarController> makeController()
+    {
+        auto controller = std::make_unique<TopBarController>();
+        // Its first version check, started at creation, is over before the test goes on.
+        [[maybe_unused]] const bool answered =
+            QTest::qWaitFor([&] { return m_server->countFor(kVersionPath) > 0; }, 5000);
+        QTest::qWait(0);
+        return controller;
+    }
+
+    static void applyPrior(const Prior &prior)
+    {
+        TopBarValues::deliveryInCount = prior.in;
+        TopBarValues::deliveryByCount = prior.by;
+        TopBarValues::lastOnlineOrderID = prior.orderID;
+        AppContext::purchaseDrafts = prior.drafts;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<AppFixture>();
+        m_fixture->pushPage();
+        m_platform = FakePlatform::install();
+        m_server = std::make_unique<ScriptedServer>();
+        ApiConstants::setBaseUrl(m_server->baseUrl());
+        ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), QStringLiteral("session=abc"));
+        m_server->setReply(kVersionPath, {200, versionBody(ApiConstants::applicationName())});
+        TopBarTimings::setForTesting(TopBarTimings{});
+        TopBarController::setVersionDetailsUrl(QString());
+        TopBarValues::resetForTesting();
+        AppContext::purchaseDrafts = QJsonArray();
+        SessionUtils::markSignedIn();
+    }
+    void cleanup()
+    {
+        TopBarTimings::resetForTesting();
+        TopBarValues::resetForTesting();
+        AppContext::purchaseDrafts = QJsonArray();
+        m_fixture.reset();
+        m_server.reset();
+        PlatformServices::clear();
+    }
+
+    void notificationReplies_data()
+    {
+        QTest::addColumn<Prior>("prior");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("in");
+        QTest::addColumn<qint64>("by");
+        QTest::addColumn<QString>("orderID"); // empty: none stored
+        QTest::addColumn<QJsonArray>("drafts");
+        QTest::addColumn<int>("plays");
+        QTest::addColumn<int>("changes");
+
+        const Prior refreshed{1, 2, QStringLiteral("ORD-1"), kOneDraft};
+        const Prior counted{7, 8, QStringLiteral("ORD-1"), kOneDraft};
+        const auto reply = [](const QJsonValue &in, const QJsonValue &by, const QJsonValue &order,
+                              const QJsonValue &drafts) {
+            QJsonObject object{{QStringLiteral("count_delivery_in"), in}, {QStringLiteral("count_delivery_by"), by}};
+            if (!order.isUndefined())
+                object.insert(QStringLiteral("orderID"), order);
+            if (!drafts.isUndefined())
+                object.insert(QStringLiteral("purchase_drafts"), drafts);
+            return bodyOf(object);
+        };
+        const QString ord1 = QStringLiteral("ORD-1");
+        const QString ord2 = QStringLiteral("ORD-2");
+
+        QTest::newRow("same order and drafts: stored, silent")
+            << refreshed << 200 << reply(3, 4, ord1, kOneDraft) << qint64(3) << qint64(4) << ord1 << kOneDraft << 0 << 2;
+        QTest::newRow("new order") << refreshed << 200 << reply(3, 4, ord2, kOneDraft) << qint64(3) << qint64(4) << ord2
+                                   << kOneDraft << 1 << 3;
+        QTest::newRow("draft added") << refreshed << 200 << reply(1, 2, ord1, kTwoDrafts) << qint64(1) << qint64(2)
+                                     << ord1 << kTwoDrafts << 1 << 2;
+        QTest::newRow("draft removed") << refreshed << 200 << reply(1, 2, ord1, QJsonArray()) << qint64(1) << qint64(2)
+                                       << ord1 << QJsonArray() << 1 << 2;
+        QTest::newRow("drafts reordered") << Prior{1, 2, ord1, kTwoDrafts} << 200
+                                          << reply(1, 2, ord1, kTwoDraftsReordered) << qint64(1) << qint64(2) << ord1
+                                          << kTwoDraftsReordered << 1 << 2;
+        QTest::newRow("new order and changed drafts: two sounds")
+            << refreshed << 200 << reply(1, 2, ord2, kTwoDrafts) << qint64(1) << qint64(2) << ord2 << kTwoDrafts << 2
+            << 3;
+        QTest::newRow("counts as text") << Prior{} << 200 << reply(QStringLiteral("2"), QStringLiteral("5"), {}, {})
+                                        << qint64(2) << qint64(5) << QString() << QJsonArray() << 0 << 2;
+        QTest::newRow("counts as JSON fractions of whole numbers")
+            << Prior{} << 200 << bodyOf({}).replace("{}", R"({"count_delivery_in":2.0,"count_delivery_by":0.0})")
+            << qint64(2) << qint64(0) << QString() << QJsonArray() << 0 << 2;
+        QTest::newRow("first reply with drafts sounds") << Prior{} << 200 << reply(0, 0, QJsonValue::Null, kOneDraft)
+                                                        << qint64(0) << qint64(0) << QString() << kOneDraft << 1 << 2;
+        QTest::newRow("first reply empty, no order: silent")
+            << Prior{} << 200 << reply(0, 0, {}, {}) << qint64(0) << qint64(0) << QString() << QJsonArray() << 0 << 2;
+        QTest::newRow("null order keeps the last one") << refreshed << 200 << reply(1, 2, QJsonValue::Null, kOneDraft)
+                                                       << qint64(1) << qint64(2) << ord1 << kOneDraft << 0 << 2;
+        QTest::newRow("fraction in first count stops the reply")
+            << counted << 200 << reply(QStringLiteral("2.5"), 3, ord2, kTwoDrafts) << qint64(7) << qint64(8) << ord1
+            << kOneDraft << 0 << 0;
+        QTest::newRow("text in second count keeps the first")
+            << counted << 200 << reply(4, QStringLiteral("abc"), ord2, kTwoDrafts) << qint64(4) << qint64(8) << ord1
+            << kOneDraft << 0 << 0;
+        QTest::newRow("missing count stops the reply")
+            << counted << 200 << bodyOf({{QStringLiteral("orderID"), ord2}}) << qint64(7) << qint64(8) << ord1
+            << kOneDraft << 0 << 0;
+        QTest::newRow("failed status changes nothing") << counted << 500 << reply(1, 1, ord2, kTwoDrafts) << qint64(7)
+                                                       << qint64(8) << ord1 << kOneDraft << 0 << 0;
+        QTest::newRow("reply not an object is ignored") << counted << 200 << QByteArray("[1,2]") << qint64(7)
+                                                        << qint64(8) << ord1 << kOneDraft << 0 << 0;
+    }
+    void notificationReplies()
+    {
+        QFETCH(Prior, prior);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server->setReply(kNotificationPath, {status, body});
+        auto controller = makeController();
+        applyPrior(prior);
+        QSignalSpy changed(controller.get(), &ChangeNotifier::changed);
+
+        waitForTask(controller->getNotifications());
+
+        QCOMPARE(m_server->countFor(kNotificationPath), 1);
+        QCOMPARE(m_server->requests().last().method, QByteArray("GET"));
+        QTEST(TopBarValues::deliveryInCount, "in");
+        QTEST(TopBarValues::deliveryByCount, "by");
+        QTEST(TopBarValues::lastOnlineOrderID.value_or(QString()), "orderID");
+        QTEST(AppContext::purchaseDrafts, "drafts");
+        QTEST(m_platform.sound->plays, "plays");
+        QTEST(int(changed.count()), "changes");
+    }
+
+    void appliedReplyLogsSumAndDrafts()
+    {
+        m_server->setReply(kNotificationPath,
+                           {200, bodyOf({{QStringLiteral("count_delivery_in"), 12},
+                                         {QStringLiteral("count_delivery_by"), 30},
+                                         {QStringLiteral("purchase_drafts"), kOneDraft}})});
+        auto controller = makeController();
+        waitForTask(controller->getNotifications());
+        QVERIFY(logContains(QStringLiteral("42")));
+        QVERIFY(logContains(compactJson(kOneDraft)));
+        QVERIFY(logContains(QStringLiteral("[]")));
+    }
+
+    void serverDownIsLoggedAndChangesNothing()
+    {
+        auto controller = makeController();
+        applyPrior(Prior{5, 6, QStringLiteral("ORD-9"), kOneDraft});
+        ApiConstants::setBaseUrl(unreachableBaseUrl());
+        waitForTask(controller->getNotifications());
+        QVERIFY(logContains(QStringLiteral("Error in getting notification details: ")));
+        QCOMPARE(TopBarValues::deliveryInCount, qint64(5));
+        QCOMPARE(TopBarValues::deliveryByCount, qint64(6));
+        QCOMPARE(AppContext::purchaseDrafts, kOneDraft);
+        QCOMPARE(m_platform.sound->plays, 0);
+    }
+
+    void nothingAtCreationThenPeriodicFetch()
+    {
+        TopBarTimings fast;
+        fast.notificationInterval = std::chrono::milliseconds(40);
+        TopBarTimings::setForTesting(fast);
+        m_server->setReply(kNotificationPath,
+                           {200, bodyOf({{QStringLiteral("count_delivery_in"), 2},
+                                         {QStringLiteral("count_delivery_by"), 3}})});
+        auto controller = std::make_unique<TopBarController>();
+        QCOMPARE(TopBarValues::deliveryInCount + TopBarValues::deliveryByCount, qint64(0));
+        QCOMPARE(m_server->countFor(kNotificationPath), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(TopBarValues::deliveryInCount + TopBarValues::deliveryByCount, qint64(5), 5000);
+    }
+
+    void manualRefreshThenSilentTick()
+    {
+        TopBarTimings fast;
+        fast.notificationInterval = std::chrono::milliseconds(40);
+        TopBarTimings::setForTesting(fast);
+        m_server->setReply(kNotificationPath,
+                           {200, bodyOf({{QStringLiteral("count_delivery_in"), 1},
+                                         {QStringLiteral("count_delivery_by"), 2},
+                                         {QStringLiteral("orderID"), QStringLiteral("ORD-1")},
+                                         {QStringLiteral("purchase_drafts"), kOneDraft}})});
+        auto controller = std::make_unique<TopBarController>();
+        // The dialog's refresh stores the same content, without sound, before the first tick.
+        applyPrior(Prior{1, 2, QStringLiteral("ORD-1"), kOneDraft});
+        QSignalSpy changed(controller.get(), &ChangeNotifier::changed);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->countFor(kNotificationPath) >= 2, 5000);
+        QTRY_VERIFY(changed.count() >= 4);
+        QCOMPARE(m_platform.sound->plays, 0);
+
+        // The next differing reply is heard.
+        m_server->setReply(kNotificationPath,
+                           {200, bodyOf({{QStringLiteral("count_delivery_in"), 1},
+                                         {QStringLiteral("count_delivery_by"), 2},
+                                         {QStringLiteral("orderID"), QStringLiteral("ORD-2")},
+                                         {QStringLiteral("purchase_drafts"), kOneDraft}})});
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform.sound->plays, 1, 5000);
+    }
+
+    void signedOutTicksSendNothing()
+    {
+        TopBarTimings fast;
+        fast.notificationInterval = std::chrono::milliseconds(30);
+        TopBarTimings::setForTesting(fast);
+        SessionUtils::resetSignedInForTesting();
+        m_server->setReply(kNotificationPath,
+                           {200, bodyOf({{QStringLiteral("count_delivery_in"), 1},
+                                         {QStringLiteral("count_delivery_by"), 1}})});
+        auto controller = std::make_unique<TopBarController>();
+        QTimer *poll = timerWithInterval(controller.get(), fast.notificationInterval);
+        QVERIFY(poll);
+        QSignalSpy ticks(poll, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, 5000);
+        QTest::qWait(0);
+        QCOMPARE(m_server->countFor(kNotificationPath), 0);
+        QCOMPARE(TopBarValues::deliveryInCount, qint64(0));
+
+        // The timer kept ticking: the first tick after sign-in fetches.
+        SessionUtils::markSignedIn();
+        QTRY_COMPARE_WITH_TIMEOUT(TopBarValues::deliveryInCount, qint64(1), 5000);
+    }
+
+    void versionCheck_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<QString>("logLine");
+
+        const QString app = ApiConstants::applicationName();
+        QTest::newRow("same version keeps the address")
+            << 200 << versionBody(app) << kOldInstaller << 0 << QStringLiteral("You are on the latest version: ") + app;
+        QTest::newRow("newer version offers its installer")
+            << 200 << versionBody(QStringLiteral("BRIVANA_WEB_APP:18.0.0")) << QStringLiteral("http://127.0.0.1/new.exe")
+            << 1 << QStringLiteral("Update available: BRIVANA_WEB_APP:18.0.0");
+        QTest::newRow("older version is an update too")
+            << 200 << versionBody(QStringLiteral("BRIVANA_WEB_APP:17.4.9")) << QStringLiteral("http://127.0.0.1/new.exe")
+            << 1 << QStringLiteral("Release notes: Faster billing");
+        QTest::newRow("failed status keeps the address") << 404 << versionBody(QStringLiteral("BRIVANA_WEB_APP:18.0.0"))
+                                                         << kOldInstaller << 0
+                                                         << QStringLiteral("Failed to check for updates: Failed to fetch version info");
+        QTest::newRow("body not an object keeps the address")
+            << 200 << QByteArray("not json") << kOldInstaller << 0 << QStringLiteral("Failed to check for updates: ");
+        QTest::newRow("update without an installer address keeps the address")
+            << 200 << versionBody(QStringLiteral("BRIVANA_WEB_APP:18.0.0"), QJsonValue(7)) << kOldInstaller << 0
+            << QStringLiteral("Failed to check for updates: ");
+    }
+    void versionCheck()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, logLine);
+        auto controller = makeController();
+        // An earlier check found an update.
+        TopBarValues::updateDownloadUrl = kOldInstaller;
+        m_server->setReply(kVersionPath, {status, body});
+        m_server->clearRequests();
+        QSignalSpy changed(controller.get(), &ChangeNotifier::changed);
+
+        waitForTask(controller->_checkForUpdate());
+
+        QCOMPARE(m_server->countFor(kVersionPath), 1);
+        // The published document is not ours: no session headers go with it.
+        QVERIFY(m_server->requests().last().header("cookie").isEmpty());
+        QTEST(TopBarValues::updateDownloadUrl, "url");
+        QTEST(int(changed.count()), "changes");
+        QVERIFY2(logContains(logLine), qPrintable(logLine));
+    }
+
+    void versionCheckedAtCreationAndOnSchedule()
+    {
+        TopBarTimings fast;
+        fast.versionCheckInterval = std::chrono::milliseconds(40);
+        TopBarTimings::setForTesting(fast);
+        m_server->setReply(kVersionPath, {200, versionBody(QStringLiteral("BRIVANA_WEB_APP:18.0.0"))});
+        QVERIFY(!SharedStates::exists<TopBarController>());
+        TopBarController *controller = SharedStates::get<TopBarController>();
+        QVERIFY(controller);
+        QTRY_COMPARE_WITH_TIMEOUT(TopBarValues::updateDownloadUrl, QStringLiteral("http://127.0.0.1/new.exe"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->countFor(kVersionPath) >= 3, 5000);
+        QCOMPARE(m_server->countFor(kNotificationPath), 0);
+    }
+};
+
+QTEST_MAIN(TestTopBarController)
+#include "test_top_bar_controller.moc"
