@@ -1,5 +1,7 @@
 #include "core/platform/process_control.h"
 
+#include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QProcess>
 
 namespace {
@@ -50,4 +52,30 @@ QList<ProcessEntry> readTasklistCsv(const QString &output)
         entries.append(e);
     }
     return entries;
+}
+
+QCoro::Task<QString> waitUntilGone(qint64 pid, std::chrono::milliseconds wait, bool (*alive)(qint64))
+{
+    QDeadlineTimer deadline(wait);
+    while (alive(pid)) {
+        if (deadline.hasExpired())
+            co_return QStringLiteral("still running after %1 ms").arg(wait.count());
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    }
+    co_return QString();
+}
+
+StartResult startDetachedProcess(const QString &program, const QStringList &arguments, const QString &workingDir)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(arguments);
+    p.setWorkingDirectory(workingDir);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    StartResult r;
+    if (!p.startDetached(&r.pid))
+        r.error = p.errorString();
+    return r;
 }

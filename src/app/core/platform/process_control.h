@@ -47,6 +47,12 @@ public:
     static std::unique_ptr<ProcessControl> createNative();
 };
 
+// Shared by the system's implementations: polls `alive` until the process
+// goes or `wait` runs out (empty text when gone), and a detached start with
+// the standard channels closed.
+QCoro::Task<QString> waitUntilGone(qint64 pid, std::chrono::milliseconds wait, bool (*alive)(qint64));
+StartResult startDetachedProcess(const QString &program, const QStringList &arguments, const QString &workingDir);
+
 // Reads `tasklist /FO CSV` output (with or without /V) into entries: fields
 // split at the quote-comma-quote between them, quotes dropped. The header
 // line comes back as an entry whose pid is -1; blank lines are skipped.

@@ -3,13 +3,10 @@
 
 #include "core/platform/process_control.h"
 
-#include <QCoroTimer>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 
 #include <cerrno>
 #include <cstring>
@@ -112,28 +109,12 @@ public:
                 co_return QString();
             co_return QString::fromLocal8Bit(std::strerror(errno));
         }
-        QDeadlineTimer deadline(wait);
-        while (isAlive(pid)) {
-            if (deadline.hasExpired())
-                co_return QStringLiteral("still running after %1 ms").arg(wait.count());
-            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-        }
-        co_return QString();
+        co_return co_await waitUntilGone(pid, wait, &isAlive);
     }
 
     StartResult startDetached(QString program, QStringList arguments, QString workingDir) override
     {
-        QProcess p;
-        p.setProgram(program);
-        p.setArguments(arguments);
-        p.setWorkingDirectory(workingDir);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        StartResult r;
-        if (!p.startDetached(&r.pid))
-            r.error = p.errorString();
-        return r;
+        return startDetachedProcess(program, arguments, workingDir);
     }
 };
 

@@ -6,11 +6,10 @@
 #include "core/logging/logger.h"
 
 #include <QCoroProcess>
-#include <QCoroTimer>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 
+#include <iterator>
 #include <windows.h>
 
 namespace {
@@ -71,25 +70,12 @@ public:
         if (!co_await qCoro(p).waitForStarted())
             co_return p.errorString();
         co_await qCoro(p).waitForFinished();
-        QDeadlineTimer deadline(wait);
-        while (isAlive(pid)) {
-            if (deadline.hasExpired())
-                co_return QStringLiteral("still running after %1 ms").arg(wait.count());
-            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-        }
-        co_return QString();
+        co_return co_await waitUntilGone(pid, wait, &isAlive);
     }
 
     StartResult startDetached(QString program, QStringList arguments, QString workingDir) override
     {
-        QProcess p;
-        p.setProgram(program);
-        p.setArguments(arguments);
-        p.setWorkingDirectory(workingDir);
-        StartResult r;
-        if (!p.startDetached(&r.pid))
-            r.error = p.errorString();
-        return r;
+        return startDetachedProcess(program, arguments, workingDir);
     }
 };
 
