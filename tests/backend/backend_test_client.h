@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTest>
+
 // Plain HTTP calls against a running stand-in backend, for its own tests.
 
 #include <QJsonArray>
@@ -41,6 +43,15 @@ struct HttpResult {
 };
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+// A refusal for want of a session or of the right store: 403 with "errorCode" "BR403" and a message.
+inline void verifyRefused(const HttpResult &r)
+{
+    QCOMPARE(r.status, 403);
+    QVERIFY2(r.isJsonObject(), r.body.constData());
+    QCOMPARE(r.object().value("errorCode").toString(), QStringLiteral("BR403"));
+    QVERIFY(!r.object().value("message").toString().trimmed().isEmpty());
+}
 
 class BackendTestClient {
 public:

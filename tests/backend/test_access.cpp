@@ -27,14 +27,6 @@ private:
     BackendProcess m_backend;
     std::unique_ptr<BackendTestClient> m_client;
 
-    static void verifyRefused(const HttpResult &r)
-    {
-        QCOMPARE(r.status, 403);
-        QVERIFY2(r.isJsonObject(), r.body.constData());
-        QCOMPARE(r.object().value("errorCode").toString(), QStringLiteral("BR403"));
-        QVERIFY(!r.object().value("message").toString().trimmed().isEmpty());
-    }
-
     // Each authenticated path with a well-formed request, so only the checks can refuse it.
     HttpResult callProtected(const QString &path, const Headers &headers)
     {

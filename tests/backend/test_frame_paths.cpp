@@ -69,12 +69,6 @@ private:
     BackendProcess m_backend;
     std::unique_ptr<BackendTestClient> m_client;
 
-    static void verifyRefused(const HttpResult &r)
-    {
-        QCOMPARE(r.status, 403);
-        QCOMPARE(r.object().value("errorCode").toString(), QStringLiteral("BR403"));
-    }
-
     static QJsonObject mailDetails(BackendTestClient &client)
     {
         const HttpResult r = client.postForm("getBrivanaConfig/", {{"key", "mailDetails"}},
