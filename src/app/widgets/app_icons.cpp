@@ -8,6 +8,7 @@
 #include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTransform>
 
 namespace {
 using K = AppIcons::Kind;
@@ -202,6 +203,135 @@ void draw(QPainter &p, K kind, const QColor &color)
         p.drawPoint(QPointF(12, 17));
         break;
     }
+    case K::CashRegister:
+        p.drawRoundedRect(QRectF(3, 11, 18, 9), 1.5, 1.5);
+        p.drawRect(QRectF(6, 4, 9, 5));
+        line({10.5, 9}, {10.5, 11});
+        line({7, 14}, {9, 14});
+        line({11, 14}, {13, 14});
+        line({15, 14}, {17, 14});
+        line({7, 17}, {17, 17});
+        break;
+    case K::Tray:
+        polyline({{3, 13}, {6, 5}, {18, 5}, {21, 13}});
+        p.drawRoundedRect(QRectF(3, 13, 18, 7), 1.5, 1.5);
+        fillPath([] { QPainterPath f; f.addRect(QRectF(5, 8, 14, 5)); return f; }());
+        break;
+    case K::PurchaseBadge:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        polyline({{7, 8}, {8.5, 8}, {10, 14}, {16, 14}, {17, 10}, {9, 10}});
+        p.setBrush(color);
+        p.drawEllipse(QPointF(10.5, 16.5), 0.9, 0.9);
+        p.drawEllipse(QPointF(15.5, 16.5), 0.9, 0.9);
+        break;
+    case K::Cubes:
+        p.drawRect(QRectF(4, 12, 7, 7));
+        p.drawRect(QRectF(13, 12, 7, 7));
+        p.drawRect(QRectF(8.5, 4, 7, 7));
+        break;
+    case K::Gauge: {
+        QPainterPath arc;
+        arc.arcMoveTo(QRectF(3, 5, 18, 18), 200);
+        arc.arcTo(QRectF(3, 5, 18, 18), 200, -220);
+        p.drawPath(arc);
+        line({12, 14}, {16, 9});
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 14), 1.6, 1.6);
+        break;
+    }
+    case K::Document:
+        polyline({{14, 3}, {6, 3}, {6, 21}, {18, 21}, {18, 7}, {14, 3}, {14, 7}, {18, 7}});
+        line({9, 12}, {15, 12});
+        line({9, 16}, {15, 16});
+        break;
+    case K::MenuBook:
+        polyline({{12, 6}, {8, 4.5}, {3, 4.5}, {3, 18}, {8, 18}, {12, 20}, {16, 18}, {21, 18}, {21, 4.5}, {16, 4.5}, {12, 6}});
+        line({12, 6}, {12, 20});
+        break;
+    case K::Tools:
+        line({5, 19}, {14, 10});
+        p.drawEllipse(QPointF(16.5, 7.5), 3.5, 3.5);
+        line({19, 19}, {10, 10});
+        polyline({{8.5, 8.5}, {4, 4}, {6, 3}, {10, 7}});
+        break;
+    case K::QuantityLimits:
+        line({4, 6}, {20, 6});
+        line({4, 18}, {20, 18});
+        polyline({{9, 10}, {12, 7.5}, {15, 10}});
+        polyline({{9, 14}, {12, 16.5}, {15, 14}});
+        break;
+    case K::Settings: {
+        QPainterPath gear;
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * 45.0;
+            QTransform t;
+            t.translate(12, 12);
+            t.rotate(a);
+            gear.addPolygon(t.map(QPolygonF(QRectF(-1.8, -10, 3.6, 4))));
+        }
+        gear.addEllipse(QPointF(12, 12), 7, 7);
+        gear.setFillRule(Qt::WindingFill);
+        QPainterPath hole;
+        hole.addEllipse(QPointF(12, 12), 3, 3);
+        fillPath(gear.simplified().subtracted(hole));
+        break;
+    }
+    case K::Bell: {
+        QPainterPath bell;
+        bell.moveTo(5, 17);
+        bell.lineTo(6.5, 15);
+        bell.lineTo(6.5, 10.5);
+        bell.cubicTo(6.5, 6.5, 9, 4.5, 12, 4.5);
+        bell.cubicTo(15, 4.5, 17.5, 6.5, 17.5, 10.5);
+        bell.lineTo(17.5, 15);
+        bell.lineTo(19, 17);
+        bell.closeSubpath();
+        fillPath(bell);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 19.5), 2, 1.6);
+        break;
+    }
+    case K::FilterList:
+        line({4, 7}, {20, 7});
+        line({7, 12}, {17, 12});
+        line({10, 17}, {14, 17});
+        break;
+    case K::Power: {
+        QPainterPath arc;
+        arc.arcMoveTo(QRectF(4.5, 5, 15, 15), 120);
+        arc.arcTo(QRectF(4.5, 5, 15, 15), 120, 300);
+        p.drawPath(arc);
+        line({12, 3}, {12, 11});
+        break;
+    }
+    case K::CheckCircle:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        polyline({{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}});
+        break;
+    case K::ErrorMark:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        line({12, 7}, {12, 13});
+        p.drawPoint(QPointF(12, 16.5));
+        break;
+    case K::Help: {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        QPainterPath q;
+        q.arcMoveTo(QRectF(9, 6.5, 6, 6), 160);
+        q.arcTo(QRectF(9, 6.5, 6, 6), 160, -250);
+        q.lineTo(12, 14);
+        p.drawPath(q);
+        p.drawPoint(QPointF(12, 17));
+        break;
+    }
+    case K::Email:
+        p.drawRoundedRect(QRectF(3, 6, 18, 12), 1.5, 1.5);
+        polyline({{3.5, 7}, {12, 13}, {20.5, 7}});
+        break;
+    case K::Logout:
+        polyline({{13, 5}, {5, 5}, {5, 19}, {13, 19}});
+        line({10, 12}, {20, 12});
+        polyline({{16.5, 8.5}, {20, 12}, {16.5, 15.5}});
+        break;
     }
 }
 
@@ -369,6 +499,24 @@ QString AppIcons::name(Kind kind)
     case K::Edit: return QStringLiteral("edit");
     case K::Save: return QStringLiteral("save");
     case K::Warning: return QStringLiteral("warning");
+    case K::CashRegister: return QStringLiteral("cash_register");
+    case K::Tray: return QStringLiteral("tray");
+    case K::PurchaseBadge: return QStringLiteral("purchase_badge");
+    case K::Cubes: return QStringLiteral("cubes");
+    case K::Gauge: return QStringLiteral("gauge");
+    case K::Document: return QStringLiteral("document");
+    case K::MenuBook: return QStringLiteral("menu_book");
+    case K::Tools: return QStringLiteral("tools");
+    case K::QuantityLimits: return QStringLiteral("quantity_limits");
+    case K::Settings: return QStringLiteral("settings");
+    case K::Bell: return QStringLiteral("bell");
+    case K::FilterList: return QStringLiteral("filter_list");
+    case K::Power: return QStringLiteral("power");
+    case K::CheckCircle: return QStringLiteral("check_circle");
+    case K::ErrorMark: return QStringLiteral("error_mark");
+    case K::Help: return QStringLiteral("help");
+    case K::Email: return QStringLiteral("email");
+    case K::Logout: return QStringLiteral("logout");
     }
     return {};
 }

@@ -45,6 +45,25 @@ public:
         Edit,
         Save,
         Warning,
+        // The frame's glyphs: module icons, gear, bell and the backend badge.
+        CashRegister,
+        Tray,
+        PurchaseBadge,
+        Cubes,
+        Gauge,
+        Document,
+        MenuBook,
+        Tools,
+        QuantityLimits,
+        Settings,
+        Bell,
+        FilterList,
+        Power,
+        CheckCircle,
+        ErrorMark,
+        Help,
+        Email,
+        Logout,
     };
 
     // A square pixmap `size` logical pixels wide, for a screen of the given

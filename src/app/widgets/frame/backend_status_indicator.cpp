@@ -1,0 +1,5 @@
+#include "widgets/frame/backend_status_indicator.h"
+
+BackendStatusIndicator::BackendStatusIndicator(QWidget *parent) : QWidget(parent)
+{
+}

@@ -1,0 +1,5 @@
+#include "widgets/frame/common_structure_view.h"
+
+CommonStructureView::CommonStructureView(QWidget *parent) : QWidget(parent)
+{
+}
