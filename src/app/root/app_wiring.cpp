@@ -1,6 +1,7 @@
 #include "root/app_wiring.h"
 
 #include "core/controllers/top_bar_controller.h"
+#include "core/navigation/screen_factory.h"
 #include "core/session/session_utils.h"
 #include "core/utils/reusable_methods.h"
 #include "sales/services/doctor_services.h"
@@ -8,10 +9,51 @@
 #include "sku/services/sku_services.h"
 #include "startup/services/login_services.h"
 #include "widgets/dialogs/manage_doctor.h"
+#include "widgets/frame/common_structure_view.h"
 #include "widgets/search/create_new_sku_dialog.h"
+
+#include <QHash>
+
+namespace {
+// A module not in this build opens inside the frame under its own menu name,
+// so the side icons still lead from one module to the next.
+QWidget *pendingModulePage(const QString &screenClass)
+{
+    static const QHash<QString, QString> frameNames{
+        {QStringLiteral("ManageDeliveriesScreen"), QStringLiteral("Delivery")},
+        {QStringLiteral("InventoryHomeView"), QStringLiteral("Inventory")},
+        {QStringLiteral("PurchaseHomeView"), QStringLiteral("Purchase")},
+        {QStringLiteral("ViewCustomer"), QStringLiteral("Chat")},
+        {QStringLiteral("ManageSKU"), QStringLiteral("Sku")},
+        {QStringLiteral("DataTableGrid"), QStringLiteral("Performance")},
+        {QStringLiteral("ReportsHomeScreen"), QStringLiteral("reports")},
+        {QStringLiteral("ReportsViewingScreen"), QStringLiteral("reports")},
+        {QStringLiteral("ManageAccountsScreen"), QStringLiteral("Accounting")},
+        {QStringLiteral("AdminDetailedScreen"), QStringLiteral("setup")},
+        {QStringLiteral("SalesView"), QStringLiteral("Sell")},
+        {QStringLiteral("SmallSalesView"), QStringLiteral("Sell")},
+    };
+    QWidget *page = nullptr;
+    if (screenClass == QLatin1String("PromotionsHomeScreen")) {
+        page = new CommonStructureViewNew(ScreenFactory::createPlainPendingPage(screenClass), {}, {},
+                                          QStringLiteral("Manage Promotions"), false);
+    } else if (const auto it = frameNames.constFind(screenClass); it != frameNames.cend()) {
+        CommonStructureView::Options options;
+        options.showSideWidget = false;
+        page = new CommonStructureView(ScreenFactory::createPlainPendingPage(screenClass), {}, {}, *it, false,
+                                       options);
+    } else {
+        return nullptr; // start-up and migration steps keep the plain page
+    }
+    page->setObjectName(screenClass);
+    page->setProperty("screenClass", screenClass);
+    return page;
+}
+} // namespace
 
 void wireSubsystems()
 {
+    ScreenFactory::setPendingPageBuilder(&pendingModulePage);
     SessionUtils::setLogoutService(&LoginServices::logoutService);
     ReusableMethods::setStoreDetailsService(&LoginServices::getStoreDetailsService);
     TopBarController::setNotificationService(&SalesServices::getNotificationHalvestraOrderService);

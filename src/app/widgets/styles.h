@@ -36,6 +36,7 @@ inline constexpr QRgb teal = 0xFF34A0A4;        // standard action buttons
 inline constexpr QRgb green = 0xFF769B64;       // older raised buttons
 inline constexpr QRgb darkGreen = 0xFF548235;   // register button, add-row text
 inline constexpr QRgb pageGreen = 0xFFE2F0D9;   // page and dialog background
+inline constexpr QRgb paleGreen = 0xFFC5E0B4;   // module icons not in front
 inline constexpr QRgb brown = 0xFF503D33;       // tool tile frame and icons, tab text
 inline constexpr QRgb lightBrown = 0xFFA67B5B;  // labels, selected tab
 inline constexpr QRgb grey = 0xFF7F7F7F;        // disabled, delete icon, lines

@@ -13,6 +13,12 @@ QMap<QString, ScreenFactory::Builder> &builders()
     return map;
 }
 
+ScreenFactory::PendingPageBuilder &pendingPageBuilder()
+{
+    static ScreenFactory::PendingPageBuilder builder;
+    return builder;
+}
+
 // Stands for a module whose screens are not in this build yet.
 class ModulePendingScreen : public QWidget {
 public:
@@ -46,10 +52,23 @@ QWidget *ScreenFactory::create(const QString &screenClass, const QVariantList &a
         screen = (*it)(args);
     if (!screen) {
         Logger::writeLog(QStringLiteral("SCREENS    | no screen registered for ") + screenClass);
-        screen = new ModulePendingScreen(screenClass);
+        if (const PendingPageBuilder pending = pendingPageBuilder())
+            screen = pending(screenClass);
+        if (!screen)
+            screen = createPlainPendingPage(screenClass);
     }
     // A builder that hands over another registered screen keeps that one's name.
     if (!screen->property("screenClass").isValid())
         screen->setProperty("screenClass", screenClass);
     return screen;
+}
+
+void ScreenFactory::setPendingPageBuilder(PendingPageBuilder builder)
+{
+    pendingPageBuilder() = std::move(builder);
+}
+
+QWidget *ScreenFactory::createPlainPendingPage(const QString &screenClass)
+{
+    return new ModulePendingScreen(screenClass);
 }
