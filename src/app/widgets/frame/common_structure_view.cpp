@@ -490,7 +490,8 @@ void CommonStructureView::placeLayers(ScaffoldGeometry &g)
 {
     // While the panel is closed the content is as wide as it needs, up to the most it may take.
     if (!g.panelOpen && m_child && !(m_child->sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag))
-        g.content.setWidth(std::min(g.content.width(), double(m_child->sizeHint().width())));
+        g.content.setWidth(
+            std::min(g.content.width(), double(std::max(m_child->sizeHint().width(), m_child->minimumWidth()))));
     m_content->setGeometry(snapped(g.content));
     m_content->raise();
 
