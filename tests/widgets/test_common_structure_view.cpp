@@ -1,5 +1,6 @@
 // The page scaffold: where its layers lie, the collapse cycle, the click on
 // an empty spot, the keys on its own node and the page's Tab chain.
+#include "core/navigation/navigator.h"
 #include "core/session/session_context.h"
 #include "core/session/session_providers.h"
 #include "core/session/store_details.h"
@@ -470,6 +471,19 @@ private Q_SLOTS:
         QVERIFY(!collapse()->isCollapsed);
         QCOMPARE(c.first->text(), QStringLiteral("typed"));
         QCOMPARE(host.keys.mid(0, keys.size()), keys);
+    }
+
+    // A page pushed on the navigator gives the focus to the scaffold's node, and Tab enters the page from there.
+    void pushedPageFocusesTheNode()
+    {
+        Content c = makeContent();
+        auto *view = new CommonStructureView(c.root, {}, {}, QStringLiteral("Inventory"), false);
+        m_fixture->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
+        m_fixture->navigator()->push(view);
+        QTRY_VERIFY(view->focusNode()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), c.first);
     }
 
     // One Tab chain per page, in reading order; the side icons and the settings page are never in it.

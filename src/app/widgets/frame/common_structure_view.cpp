@@ -238,6 +238,8 @@ PageScaffoldBase::PageScaffoldBase(QString screenName, std::function<void()> onO
     m_focusNode->setFocusPolicy(Qt::ClickFocus);
     m_focusNode->setGeometry(0, 0, 0, 0);
     MouseFreeFlow::MultipleFunction(m_page, m_focusNode, [](QKeyEvent *) {}, true);
+    // Focus given to the page (the navigator does on push) lands on the node.
+    setFocusProxy(m_focusNode);
 
     m_sideIcons = new SideIcons(m_screenName, m_page);
     m_topBar = new TopBar(m_screenName, m_topBarCollapsed, m_page);
