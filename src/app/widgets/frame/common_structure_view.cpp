@@ -215,7 +215,7 @@ void adopt(QWidget *widget, QWidget *layer)
 PageScaffoldBase::PageScaffoldBase(QString screenName, std::function<void()> onOptionsPressed, bool showOptionsIcon,
                                    const QIcon &optionsIcon, bool topBarCollapsed, QWidget *parent)
     : QWidget(parent), m_screenName(std::move(screenName)), m_onOptionsPressed(std::move(onOptionsPressed)),
-      m_showOptionsIcon(showOptionsIcon), m_optionsIcon(optionsIcon), m_topBarCollapsed(topBarCollapsed)
+      m_showOptionsIcon(showOptionsIcon), m_optionsIcon(optionsIcon)
 {
     setFocusPolicy(Qt::NoFocus);
     m_scroll = new PageScrollArea(this);
@@ -242,7 +242,7 @@ PageScaffoldBase::PageScaffoldBase(QString screenName, std::function<void()> onO
     setFocusProxy(m_focusNode);
 
     m_sideIcons = new SideIcons(m_screenName, m_page);
-    m_topBar = new TopBar(m_screenName, m_topBarCollapsed, m_page);
+    m_topBar = new TopBar(m_screenName, topBarCollapsed, m_page);
 
     connect(SharedStates::get<SettingProvider>(), &ChangeNotifier::changed, this, &PageScaffoldBase::relayout);
     connect(SharedStates::get<CollapseProvider>(), &ChangeNotifier::changed, this, [this] {
@@ -526,7 +526,9 @@ void CommonStructureView::updateResponsive(const ScaffoldGeometry &geometry, dou
 
 void CommonStructureView::collapseChanged()
 {
-    m_topBar->setSidePanelCollapsed(SharedStates::get<CollapseProvider>()->isCollapsed);
+    const bool collapsed = SharedStates::get<CollapseProvider>()->isCollapsed;
+    if (m_topBar->isSidePanelCollapsed() != collapsed)
+        m_topBar->setSidePanelCollapsed(collapsed);
 }
 
 QAbstractButton *CommonStructureView::collapseTab() const

@@ -104,7 +104,6 @@ private:
     std::function<void()> m_onOptionsPressed;
     bool m_showOptionsIcon = false;
     QIcon m_optionsIcon;
-    bool m_topBarCollapsed = false;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_focusNode = nullptr;
     QWidget *m_settingsHost = nullptr;

@@ -171,8 +171,14 @@ CircleIconButton *SideIcons::iconButton(const QString &screenName) const
 
 void SideIcons::buildView()
 {
-    for (const auto &button : std::as_const(m_buttons))
-        delete button.data();
+    // Later, not now: a rebuild may start inside a click on one of them.
+    for (const auto &button : std::as_const(m_buttons)) {
+        if (!button)
+            continue;
+        m_listLayout->removeWidget(button);
+        button->hide();
+        button->deleteLater();
+    }
     m_buttons.clear();
 
     int row = 0;
