@@ -1,0 +1,31 @@
+#include "widgets/frame/top_bar_icon_button.h"
+
+#include "widgets/styles.h"
+
+#include <QKeyEvent>
+
+TopBarIconButton::TopBarIconButton(AppIcons::Kind kind, const QColor &color, int iconSize, QWidget *parent)
+    : QToolButton(parent)
+{
+    setIcon(AppIcons::icon(kind, color));
+    setIconSize(QSize(iconSize, iconSize));
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; padding: 2px; background: transparent; }"
+                                 "QToolButton:focus { background: %2; }")
+                      .arg(iconSize / 2 + 2)
+                      .arg(Styles::cssColor(QColor(AppColors::focus))));
+}
+
+void TopBarIconButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
+}
