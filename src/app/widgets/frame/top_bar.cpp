@@ -241,12 +241,17 @@ void TopBar::applyLayout()
         m_identityArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_searchArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_rightArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // The outer areas never get less than their contents need.
+        m_identityArea->setMinimumWidth(m_identityArea->layout()->minimumSize().width());
+        m_rightArea->setMinimumWidth(m_rightArea->layout()->minimumSize().width());
         m_row->addWidget(m_identityArea, 1);
         m_row->addWidget(m_searchArea, 2);
         m_row->addWidget(m_rightArea, 1);
     } else {
         // Spread over the row, the free space between the blocks.
         m_identityArea->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        m_identityArea->setMinimumWidth(0);
+        m_rightArea->setMinimumWidth(0);
         m_searchArea->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         m_rightArea->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         m_row->addWidget(m_identityArea);

@@ -12,6 +12,7 @@ TopBarIconButton::TopBarIconButton(AppIcons::Kind kind, const QColor &color, int
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; padding: 2px; background: transparent; }"
                                  "QToolButton:focus { background: %2; }")
                       .arg(iconSize / 2 + 2)

@@ -257,6 +257,11 @@ void TopBarNotificationsDialog::rebuild()
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFixedHeight(kListHeight);
         auto *list = new QWidget;
+        list->setObjectName(QStringLiteral("draftLines"));
+        list->setStyleSheet(QStringLiteral("#draftLines { background: white; }"));
+        scroll->viewport()->setStyleSheet(QStringLiteral("background: white;"));
+        // In the dialog before the lines join its Tab chain.
+        scroll->setWidget(list);
         auto *lines = new QVBoxLayout(list);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(0);
@@ -282,7 +287,6 @@ void TopBarNotificationsDialog::rebuild()
             m_draftLines << line;
         }
         lines->addStretch(1);
-        scroll->setWidget(list);
         m_bodyLayout->addWidget(scroll);
     }
     layoutCard();
