@@ -14,6 +14,7 @@
 #include "support/log_lines.h"
 #include "support/open_dialog.h"
 #include "support/scripted_server.h"
+#include "support/top_bar_environment.h"
 #include "widgets/frame/top_bar.h"
 #include "widgets/frame/top_bar_notifications_dialog.h"
 #include "widgets/responsive.h"
@@ -68,19 +69,7 @@ TopBar *barOf(QWidget *page)
 
 QString flashText()
 {
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *bar = qobject_cast<FlashBar *>(w); bar && bar->isVisible())
-            return bar->text();
-    return {};
-}
-
-QJsonArray drafts(int n)
-{
-    QJsonArray list;
-    for (int i = 1; i <= n; ++i)
-        list.append(QJsonObject{{QStringLiteral("draftID"), QStringLiteral("D-%1").arg(i)},
-                                {QStringLiteral("invoiceNo"), QStringLiteral("INV-%1").arg(i)}});
-    return list;
+    return visibleFlashTexts().value(0);
 }
 
 EntityStore entityStore(const QString &id)
@@ -103,11 +92,10 @@ void notifyController()
 class TestTopBar : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedServer> m_server;
-    std::unique_ptr<AppFixture> m_fixture;
-    FakePlatform m_platform;
+    std::unique_ptr<TopBarEnvironment> m_env;
 
-    Navigator *nav() const { return m_fixture->navigator(); }
+    AppFixture *fixture() const { return m_env->fixture.get(); }
+    Navigator *nav() const { return fixture()->navigator(); }
 
     // A module screen with its bar, pushed on the navigator and shown.
     TopBar *pushModule(const QString &screenName)
@@ -119,34 +107,19 @@ class TestTopBar : public QObject {
 
     void activate()
     {
-        m_fixture->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
+        fixture()->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture()->window()));
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_server = std::make_unique<ScriptedServer>();
-        m_fixture = std::make_unique<AppFixture>();
-        m_platform = FakePlatform::install();
-        ApiConstants::setBaseUrl(m_server->baseUrl());
-        TopBarController::setVersionDetailsUrl(m_server->baseUrl() + QStringLiteral("versionDetails/"));
-        TopBarValues::resetForTesting();
-        AppContext::purchaseDrafts = QJsonArray();
+        m_env = std::make_unique<TopBarEnvironment>();
         SharedStates::get<SignedInUserState>()->userData.entityStores.clear();
-        Responsive::resetForTesting();
-        Responsive::init(1200);
         searchPagesBuilt.clear();
         searchPageHasBar = true;
     }
-    void cleanup()
-    {
-        m_fixture.reset();
-        m_server.reset();
-        TopBarController::setVersionDetailsUrl(QString());
-        TopBarValues::resetForTesting();
-        AppContext::purchaseDrafts = QJsonArray();
-    }
+    void cleanup() { m_env.reset(); }
 
     void badgeShowsTheSum_data()
     {
@@ -169,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(bar->badge()->isHidden());
         TopBarValues::deliveryInCount = in;
         TopBarValues::deliveryByCount = by;
-        AppContext::purchaseDrafts = drafts(draftCount);
+        AppContext::purchaseDrafts = numberedDrafts(draftCount);
         notifyController();
         QCOMPARE(bar->badge()->isHidden(), badge.isEmpty());
         if (!badge.isEmpty())
@@ -308,7 +281,7 @@ private Q_SLOTS:
     void searchBoxWidensAndCentresWhileCollapsed()
     {
         TopBar *bar = pushModule(QStringLiteral("Sell"));
-        const double W = m_fixture->window()->width();
+        const double W = fixture()->window()->width();
         QCOMPARE(bar->searchBox()->width(), qRound(0.42 * W));
         QCOMPARE(bar->searchBox()->height(), TopBar::kSearchBoxHeight);
 
@@ -553,11 +526,11 @@ private Q_SLOTS:
         TopBar *bar = pushModule(QStringLiteral("Sell"));
         QCOMPARE(bar->bellButton()->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(bar->bellButton(), Qt::LeftButton);
-        auto *dialog = openDialog<TopBarNotificationsDialog>(m_fixture->window());
+        auto *dialog = openDialog<TopBarNotificationsDialog>(fixture()->window());
         QVERIFY(dialog);
         QCOMPARE(dialog->orderLine()->text(), QStringLiteral("Filter Orders  2"));
         QTest::keyClick(dialog, Qt::Key_Escape);
-        QVERIFY(QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(m_fixture->window()); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(fixture()->window()); }, 2000));
     }
 };
 

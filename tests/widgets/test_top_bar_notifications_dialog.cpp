@@ -13,6 +13,7 @@
 #include "support/open_dialog.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
+#include "support/top_bar_environment.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/dialogs/warning_dialog.h"
 #include "widgets/frame/top_bar.h"
@@ -37,15 +38,7 @@ const QString kDraftStatusPath = QStringLiteral("/updatePurchaseDraftStatus/");
 
 QJsonObject draft(const QString &id, const QString &invoice)
 {
-    return QJsonObject{{QStringLiteral("draftID"), id}, {QStringLiteral("invoiceNo"), invoice}};
-}
-
-QJsonArray drafts(int n)
-{
-    QJsonArray list;
-    for (int i = 1; i <= n; ++i)
-        list.append(draft(QStringLiteral("D-%1").arg(i), QStringLiteral("INV-%1").arg(i)));
-    return list;
+    return purchaseDraft(id, invoice);
 }
 
 QStringList draftIDs()
@@ -56,19 +49,9 @@ QStringList draftIDs()
     return ids;
 }
 
-// The texts of the flash bars shown now, in every window (the dialog's and the main one).
-QStringList flashTexts()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *bar = qobject_cast<FlashBar *>(w); bar && bar->isVisible())
-            texts << bar->text();
-    return texts;
-}
-
 bool flashShown(const QString &text)
 {
-    return flashTexts().contains(text);
+    return visibleFlashTexts().contains(text);
 }
 
 QByteArray bodyOf(const QJsonObject &object)
@@ -82,16 +65,17 @@ QByteArray bodyOf(const QJsonObject &object)
 class TestTopBarNotificationsDialog : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedServer> m_server;
-    std::unique_ptr<AppFixture> m_fixture;
-    FakePlatform m_platform;
+    std::unique_ptr<TopBarEnvironment> m_env;
     QPointer<TopBar> m_bar;
+
+    AppFixture *fixture() const { return m_env->fixture.get(); }
+    ScriptedServer *server() const { return m_env->server.get(); }
 
     // The dialog as the bell opens it.
     TopBarNotificationsDialog *openFromBell()
     {
         QTest::mouseClick(m_bar->bellButton(), Qt::LeftButton);
-        auto *dialog = openDialog<TopBarNotificationsDialog>(m_fixture->window());
+        auto *dialog = openDialog<TopBarNotificationsDialog>(fixture()->window());
         // Keys go to it once it is the active window.
         if (!dialog || !QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 3000))
             return nullptr;
@@ -109,33 +93,18 @@ class TestTopBarNotificationsDialog : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_server = std::make_unique<ScriptedServer>();
-        m_fixture = std::make_unique<AppFixture>();
-        m_platform = FakePlatform::install();
-        ApiConstants::setBaseUrl(m_server->baseUrl());
+        m_env = std::make_unique<TopBarEnvironment>();
         ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), QStringLiteral("session=abc"));
-        TopBarController::setVersionDetailsUrl(m_server->baseUrl() + QStringLiteral("versionDetails/"));
-        TopBarValues::resetForTesting();
-        AppContext::purchaseDrafts = QJsonArray();
         SessionContext::currentStoreID = QStringLiteral("STR-9");
-        Responsive::resetForTesting();
-        Responsive::init(1200);
-        auto *page = m_fixture->pushPage(QStringLiteral("Sell"));
+        auto *page = fixture()->pushPage(QStringLiteral("Sell"));
         auto *column = new QVBoxLayout(page);
         m_bar = new TopBar(QStringLiteral("Sell"), false);
         column->addWidget(m_bar);
         column->addStretch(1);
-        m_fixture->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
+        fixture()->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture()->window()));
     }
-    void cleanup()
-    {
-        m_fixture.reset();
-        m_server.reset();
-        TopBarController::setVersionDetailsUrl(QString());
-        TopBarValues::resetForTesting();
-        AppContext::purchaseDrafts = QJsonArray();
-    }
+    void cleanup() { m_env.reset(); }
 
     void linesFollowTheValues_data()
     {
@@ -158,7 +127,7 @@ private Q_SLOTS:
         QFETCH(QString, orderLine);
         TopBarValues::deliveryInCount = in;
         TopBarValues::deliveryByCount = by;
-        AppContext::purchaseDrafts = drafts(draftCount);
+        AppContext::purchaseDrafts = numberedDrafts(draftCount);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         QCOMPARE(dialog->emptyLabel() != nullptr, empty);
@@ -174,11 +143,11 @@ private Q_SLOTS:
 
     void standsNearTheTopRightCorner()
     {
-        AppContext::purchaseDrafts = drafts(6);
+        AppContext::purchaseDrafts = numberedDrafts(6);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         const QWidget *card = dialog->card();
-        const QSize window = m_fixture->window()->size();
+        const QSize window = fixture()->window()->size();
         QVERIFY(card->width() <= TopBarNotificationsDialog::kMaxSide);
         QVERIFY(card->height() <= TopBarNotificationsDialog::kMaxSide);
         QCOMPARE(card->y(), qRound(0.05 * window.height()));
@@ -203,8 +172,8 @@ private Q_SLOTS:
         // From the keyboard: the order line holds the focus when the dialog opens.
         QVERIFY(QTest::qWaitFor([&] { return dialog->orderLine()->hasFocus(); }, 2000));
         QTest::keyClick(dialog->orderLine(), Qt::Key_Return);
-        QCOMPARE(m_platform.urls->opened.size(), 1);
-        QCOMPARE(m_platform.urls->opened.first().toString(),
+        QCOMPARE(m_env->platform.urls->opened.size(), 1);
+        QCOMPARE(m_env->platform.urls->opened.first().toString(),
                  ApiConstants::onlineURL() + QStringLiteral("filter_orders/?isProd=") + isProd
                      + QStringLiteral("&storeID=STR-9"));
         QVERIFY(dialog->isVisible());
@@ -219,14 +188,14 @@ private Q_SLOTS:
     void openingADraft()
     {
         QFETCH(bool, online);
-        m_platform.connectivity->online = online;
-        AppContext::purchaseDrafts = drafts(2);
+        m_env->platform.connectivity->online = online;
+        AppContext::purchaseDrafts = numberedDrafts(2);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->draftLines().at(1), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(m_fixture->window()); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(fixture()->window()); }, 2000));
         QTest::qWait(0);
-        Navigator *nav = m_fixture->navigator();
+        Navigator *nav = fixture()->navigator();
         if (online) {
             QCOMPARE(nav->depth(), 2);
             QCOMPARE(Navigator::routeName(nav->currentPage()), QStringLiteral("PurchaseInvoiceMainView"));
@@ -254,7 +223,7 @@ private Q_SLOTS:
     void deleteNotConfirmedChangesNothing()
     {
         QFETCH(QString, how);
-        AppContext::purchaseDrafts = drafts(2);
+        AppContext::purchaseDrafts = numberedDrafts(2);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         WarningDialog *question = askToDelete(dialog, 0);
@@ -271,7 +240,7 @@ private Q_SLOTS:
             QTest::mouseClick(question, Qt::LeftButton, {}, QPoint(2, 2));
         QVERIFY(QTest::qWaitFor([&] { return !openDialog<WarningDialog>(dialog); }, 2000));
         QTest::qWait(50);
-        QCOMPARE(m_server->countFor(kDraftStatusPath), 0);
+        QCOMPARE(server()->countFor(kDraftStatusPath), 0);
         QCOMPARE(draftIDs(), (QStringList{QStringLiteral("D-1"), QStringLiteral("D-2")}));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->draftLines().size(), 2);
@@ -279,8 +248,8 @@ private Q_SLOTS:
 
     void confirmedDeleteDropsTheDraftWhereverItNowIs()
     {
-        m_server->setReply(kDraftStatusPath, {200, R"({"status":"closed"})"});
-        AppContext::purchaseDrafts = drafts(3);
+        server()->setReply(kDraftStatusPath, {200, R"({"status":"closed"})"});
+        AppContext::purchaseDrafts = numberedDrafts(3);
         SharedStates::get<TopBarController>()->notifyListeners();
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
@@ -301,8 +270,8 @@ private Q_SLOTS:
 
         QVERIFY(QTest::qWaitFor([] { return AppContext::purchaseDrafts.size() == 2; }, 5000));
         QCOMPARE(draftIDs(), (QStringList{QStringLiteral("D-4"), QStringLiteral("D-1")}));
-        QCOMPARE(m_server->countFor(kDraftStatusPath), 1);
-        const QJsonObject sent = QJsonDocument::fromJson(m_server->requests().last().body).object();
+        QCOMPARE(server()->countFor(kDraftStatusPath), 1);
+        const QJsonObject sent = QJsonDocument::fromJson(server()->requests().last().body).object();
         QCOMPARE(sent, draft(QStringLiteral("D-2"), QStringLiteral("INV-2")));
         // Rebuilt in place, still open; the bar's badge follows.
         QVERIFY(dialog->isVisible());
@@ -313,8 +282,8 @@ private Q_SLOTS:
 
     void failedDeleteKeepsTheDraft()
     {
-        m_server->setReply(kDraftStatusPath, {500, R"({"message":"down"})"});
-        AppContext::purchaseDrafts = drafts(2);
+        server()->setReply(kDraftStatusPath, {500, R"({"message":"down"})"});
+        AppContext::purchaseDrafts = numberedDrafts(2);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         WarningDialog *question = askToDelete(dialog, 0);
@@ -328,10 +297,10 @@ private Q_SLOTS:
 
     void refreshWithoutDraftsEmptiesTheList()
     {
-        m_server->setReply(kNotificationPath, {200, bodyOf({{QStringLiteral("count_delivery_in"), QStringLiteral("2")},
+        server()->setReply(kNotificationPath, {200, bodyOf({{QStringLiteral("count_delivery_in"), QStringLiteral("2")},
                                                              {QStringLiteral("count_delivery_by"), 1},
                                                              {QStringLiteral("orderID"), QStringLiteral("ORD-7")}})});
-        AppContext::purchaseDrafts = drafts(2);
+        AppContext::purchaseDrafts = numberedDrafts(2);
         TopBarValues::lastOnlineOrderID = QStringLiteral("ORD-6");
         SessionUtils::markSignedIn();
         QSignalSpy controllerNotified(SharedStates::get<TopBarController>(), &ChangeNotifier::changed);
@@ -348,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->draftLines().isEmpty());
         QCOMPARE(dialog->orderLine()->text(), QStringLiteral("Filter Orders  3"));
-        QCOMPARE(m_platform.sound->plays, 0);
+        QCOMPARE(m_env->platform.sound->plays, 0);
         QCOMPARE(controllerNotified.size(), 0);
         QCOMPARE(m_bar->badge()->text(), QStringLiteral("3"));
     }
@@ -386,10 +355,10 @@ private Q_SLOTS:
         QFETCH(QJsonObject, reply);
         QFETCH(qint64, in);
         QFETCH(bool, logged);
-        m_server->setReply(kNotificationPath, {status, bodyOf(reply)});
+        server()->setReply(kNotificationPath, {status, bodyOf(reply)});
         TopBarValues::deliveryInCount = 7;
         TopBarValues::deliveryByCount = 8;
-        AppContext::purchaseDrafts = drafts(1);
+        AppContext::purchaseDrafts = numberedDrafts(1);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->refreshButton(), Qt::LeftButton);
@@ -404,7 +373,7 @@ private Q_SLOTS:
     void tabReachesEveryLineAndEscCloses()
     {
         TopBarValues::deliveryByCount = 1;
-        AppContext::purchaseDrafts = drafts(2);
+        AppContext::purchaseDrafts = numberedDrafts(2);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitFor([&] { return dialog->orderLine()->hasFocus(); }, 2000));
@@ -416,7 +385,7 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), expected);
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QVERIFY(QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(m_fixture->window()); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(fixture()->window()); }, 2000));
     }
 
     void againstTheStandIn()

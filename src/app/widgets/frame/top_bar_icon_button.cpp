@@ -1,5 +1,6 @@
 #include "widgets/frame/top_bar_icon_button.h"
 
+#include "widgets/buttons/enter_press.h"
 #include "widgets/styles.h"
 
 #include <QKeyEvent>
@@ -21,12 +22,7 @@ TopBarIconButton::TopBarIconButton(AppIcons::Kind kind, const QColor &color, int
 
 void TopBarIconButton::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        event->accept();
-        if (!event->isAutoRepeat())
-            click();
+    if (clickOnPlainEnter(this, event))
         return;
-    }
     QToolButton::keyPressEvent(event);
 }
