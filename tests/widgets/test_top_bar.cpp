@@ -306,8 +306,8 @@ private Q_SLOTS:
         TopBar *bar = pushModule(QStringLiteral("Sell"));
         QTest::keyClicks(bar->searchField(), QStringLiteral("x"));
         bar->backButton()->setFocus();
-        const QList<QWidget *> order{bar->searchField(), bar->clearButton(), bar->filterButton(), bar->searchButton(),
-                                     bar->bellButton()};
+        // The filter icon has no action and no Tab stop.
+        const QList<QWidget *> order{bar->searchField(), bar->clearButton(), bar->searchButton(), bar->bellButton()};
         for (QWidget *expected : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);

@@ -182,17 +182,25 @@ private Q_SLOTS:
     void openingADraft_data()
     {
         QTest::addColumn<bool>("online");
-        QTest::newRow("online") << true;
-        QTest::newRow("offline") << false;
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("online, a click") << true << false;
+        QTest::newRow("online, Enter") << true << true;
+        QTest::newRow("offline") << false << false;
     }
     void openingADraft()
     {
         QFETCH(bool, online);
+        QFETCH(bool, byKey);
         m_env->platform.connectivity->online = online;
         AppContext::purchaseDrafts = numberedDrafts(2);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
-        QTest::mouseClick(dialog->draftLines().at(1), Qt::LeftButton);
+        if (byKey) {
+            dialog->draftLines().at(1)->setFocus();
+            QTest::keyClick(dialog->draftLines().at(1), Qt::Key_Return);
+        } else {
+            QTest::mouseClick(dialog->draftLines().at(1), Qt::LeftButton);
+        }
         QVERIFY(QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(fixture()->window()); }, 2000));
         QTest::qWait(0);
         Navigator *nav = fixture()->navigator();
@@ -386,6 +394,19 @@ private Q_SLOTS:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(fixture()->window()); }, 2000));
+    }
+
+    void clickOutsideCloses()
+    {
+        AppContext::purchaseDrafts = numberedDrafts(1);
+        TopBarNotificationsDialog *dialog = openFromBell();
+        QVERIFY(dialog);
+        // A click on the card itself keeps it open.
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, dialog->card()->geometry().topLeft() + QPoint(4, 4));
+        QVERIFY(dialog->isVisible());
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(10, dialog->height() - 10));
+        QVERIFY(QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(fixture()->window()); }, 2000));
+        QCOMPARE(draftIDs(), QStringList{QStringLiteral("D-1")});
     }
 
     void againstTheStandIn()

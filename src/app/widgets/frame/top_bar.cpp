@@ -168,9 +168,11 @@ void TopBar::buildView()
 
     m_rightDivider = verticalDivider(m_searchBox);
     box->addWidget(m_rightDivider);
-    // No action of its own; it stays for the look.
+    // No action of its own; it stays for the look and takes no Tab stop.
     m_filter = new TopBarIconButton(AppIcons::Kind::FilterList, Qt::white, 22, m_searchBox);
     m_filter->setObjectName(QStringLiteral("searchFilter"));
+    m_filter->setFocusPolicy(Qt::NoFocus);
+    m_filter->setCursor(Qt::ArrowCursor);
     box->addWidget(m_filter);
     m_searchDivider = verticalDivider(m_searchBox);
     paintDivider(m_searchDivider, Qt::white);
@@ -478,7 +480,10 @@ void TopBar::_onSearchFocusChange()
     if (m_isSearchOpen && m_searchField->hasFocus()) {
         log(QStringLiteral("TOPBAR: Preventing focus while global search is open"));
         // Not inside the focus change itself: Qt is still handing the focus over.
-        QTimer::singleShot(0, m_searchField, [field = m_searchField] { field->clearFocus(); });
+        QTimer::singleShot(0, m_searchField, [this] {
+            if (m_isSearchOpen && m_searchField->hasFocus() && !SearchFocusHooks::focusBypassActive())
+                m_searchField->clearFocus();
+        });
     }
 }
 

@@ -177,7 +177,7 @@ TopBarNotificationsDialog::TopBarNotificationsDialog(QWidget *context) : Overlay
     connect(m_refresh, &QToolButton::clicked, this, [this] {
         // One refresh at a time; presses meanwhile are ignored.
         if (!m_refreshing)
-            fireAndForget(refreshNotifications(), QStringLiteral("notifications refresh"));
+            fireAndForget(_refreshNotifications(), QStringLiteral("notifications refresh"));
     });
     titleRow->addWidget(m_refresh);
     column->addLayout(titleRow);
@@ -402,7 +402,7 @@ QCoro::Task<void> TopBarNotificationsDialog::deleteDraft(QString draftID, QStrin
     Q_EMIT self->valuesChanged();
 }
 
-QCoro::Task<void> TopBarNotificationsDialog::refreshNotifications()
+QCoro::Task<void> TopBarNotificationsDialog::_refreshNotifications()
 {
     QPointer<TopBarNotificationsDialog> self(this);
     const QPointer<QWidget> barContext(context());

@@ -46,7 +46,7 @@ public:
     // Asks, then closes the draft on the server and drops it from the list.
     QCoro::Task<void> deleteDraft(QString draftID, QString invoiceNo);
     // Fetches the notifications now and stores them without sound.
-    QCoro::Task<void> refreshNotifications();
+    QCoro::Task<void> _refreshNotifications();
 
     static QString orderListUrl();
 
