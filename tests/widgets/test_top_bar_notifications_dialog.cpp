@@ -314,7 +314,8 @@ private Q_SLOTS:
         QSignalSpy controllerNotified(SharedStates::get<TopBarController>(), &ChangeNotifier::changed);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
-        QTest::mouseClick(dialog->refreshButton(), Qt::LeftButton);
+        dialog->refreshButton()->setFocus();
+        QTest::keyClick(dialog->refreshButton(), Qt::Key_Return);
 
         QVERIFY(QTest::qWaitFor([] { return flashShown(QStringLiteral("Notifications updated")); }, 5000));
         QCOMPARE(TopBarValues::deliveryInCount, 2);
@@ -325,6 +326,7 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->draftLines().isEmpty());
         QCOMPARE(dialog->orderLine()->text(), QStringLiteral("Filter Orders  3"));
+        QVERIFY(dialog->refreshButton()->hasFocus());
         QCOMPARE(m_env->platform.sound->plays, 0);
         QCOMPARE(controllerNotified.size(), 0);
         QCOMPARE(m_bar->badge()->text(), QStringLiteral("3"));
