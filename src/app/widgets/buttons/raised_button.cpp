@@ -1,5 +1,6 @@
 #include "widgets/buttons/raised_button.h"
 
+#include "widgets/buttons/enter_press.h"
 #include "widgets/busy_spinner.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -174,13 +175,8 @@ void RaisedButton::paintEvent(QPaintEvent *)
 
 void RaisedButton::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        event->accept();
-        if (!event->isAutoRepeat())
-            click();
+    if (clickOnPlainEnter(this, event))
         return;
-    }
     QPushButton::keyPressEvent(event);
 }
 
