@@ -482,8 +482,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
         m_fixture->navigator()->push(view);
         QTRY_VERIFY(view->focusNode()->hasFocus());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        // The top bar's controls come first in reading order, then the content.
+        int steps = 0;
+        do {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY(now);
+            if (now == c.first)
+                break;
+            QVERIFY2(view->topBar()->isAncestorOf(now), qPrintable(now->objectName()));
+        } while (++steps < 10);
         QCOMPARE(QApplication::focusWidget(), c.first);
+        QVERIFY(steps > 0);
     }
 
     // One Tab chain per page, in reading order; the side icons and the settings page are never in it.
@@ -520,8 +530,15 @@ private Q_SLOTS:
         c.first->setFocus();
         QTRY_VERIFY(c.first->hasFocus());
 
-        const QStringList forward{"second", "save", "sideField", "lateField", "scaffoldCollapseTab",
-                                  "scaffoldOptionsButton", "first"};
+        // The top bar's own controls, in its order, close the page's ring.
+        QStringList barControls;
+        for (QWidget *w = view->topBar()->nextInFocusChain(); w && w != view->topBar(); w = w->nextInFocusChain())
+            if (view->topBar()->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                barControls << w->objectName();
+        QVERIFY(!barControls.isEmpty());
+        QStringList forward{"second", "save", "sideField", "lateField", "scaffoldCollapseTab",
+                            "scaffoldOptionsButton"};
+        forward << barControls << "first";
         for (const QString &name : forward) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), name);
