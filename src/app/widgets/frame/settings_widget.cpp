@@ -309,6 +309,7 @@ void SettingsWidget::buildPanel()
         animation->setDuration(kAnimationMs);
         animation->setEasingCurve(QEasingCurve::InOutCubic);
     }
+    clearBackgrounds();
     connect(m_contentAnimation, &QPropertyAnimation::finished, this, [this] {
         isProgrammaticScroll = false;
         buildView();
@@ -319,7 +320,7 @@ QWidget *SettingsWidget::sectionPage(const QString &title, QVBoxLayout **body)
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
     layout->addWidget(textLabel(title, TextStyle{Qt::black, 18, 700}));
     *body = layout;
@@ -442,7 +443,7 @@ QWidget *SettingsWidget::buildShortcuts()
     m_listArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listContent = new QWidget;
     auto *list = new QVBoxLayout(m_listContent);
-    list->setContentsMargins(8, 0, 8, 8);
+    list->setContentsMargins(4, 0, 4, 4);
     list->setSpacing(0);
     m_listArea->setWidget(m_listContent);
     boxLayout->addWidget(m_listArea);
@@ -584,6 +585,16 @@ void SettingsWidget::buildView()
     updateShortcutTabs();
 
     refuseFocus();
+}
+
+void SettingsWidget::clearBackgrounds()
+{
+    // The panel paints its own white body; scroll areas would fill in the window's colour.
+    for (QScrollArea *area : findChildren<QScrollArea *>()) {
+        area->viewport()->setAutoFillBackground(false);
+        if (area->widget())
+            area->widget()->setAutoFillBackground(false);
+    }
 }
 
 void SettingsWidget::showSection(Section section)
@@ -734,13 +745,14 @@ void SettingsWidget::rebuildShortcutList()
             card->setFill(QColor(0xFFF7F7F7));
             card->setRadius(6);
             auto *cardLayout = new QHBoxLayout(card);
-            cardLayout->setContentsMargins(10, 6, 10, 6);
+            cardLayout->setContentsMargins(8, 5, 8, 5);
             cardLayout->addWidget(textLabel(description, TextStyle{Qt::black, 12, 400}, card), 1);
             auto *chip = new QLabel(keys, card);
             chip->setObjectName(QStringLiteral("settingsKeyChip"));
             chip->setFont(chipFont);
             chip->setStyleSheet(QStringLiteral("QLabel { background: #ffffff; border: 1px solid #bfbfbf; "
                                                "border-radius: 4px; padding: 2px 6px; color: #333333; }"));
+            chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             cardLayout->addWidget(chip, 0, Qt::AlignVCenter);
             groupLayout->addWidget(card);
         }
@@ -756,8 +768,8 @@ void SettingsWidget::updateShortcutTabs()
     const QString highlighted = highlightedModule();
     for (const auto &[module, tab] : std::as_const(m_tabs)) {
         const bool on = module == highlighted;
-        tab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-weight: %3; border: none; "
-                                          "border-radius: 6px; }")
+        tab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-weight: %3; font-size: 11px; "
+                                          "border: none; border-radius: 6px; padding: 0 2px; }")
                                .arg(Styles::cssColor(QColor(on ? kTabSelected : kTabPlain)),
                                     Styles::cssColor(on ? QColor(Qt::white) : QColor(kTabText)),
                                     on ? QStringLiteral("700") : QStringLiteral("400")));

@@ -111,6 +111,7 @@ private:
     void updateShortcutTabs();
     void animate(QScrollBar *bar, QPropertyAnimation *animation, int target);
     void refuseFocus();
+    void clearBackgrounds();
     bool tabStripLaidOut() const;
     bool listLaidOut() const;
     void onToggleStartAtLogin();
