@@ -152,6 +152,29 @@ private Q_SLOTS:
         QCOMPARE(server.countFor(kUserPath), 1);
     }
 
+    void aReplyForAnEarlierUserIsDropped()
+    {
+        ScriptedServer server;
+        ApiConstants::setBaseUrl(server.baseUrl());
+        server.setReply(kUserPath, {200, bodyOf({{QStringLiteral("result"),
+                                                  QJsonObject{{QStringLiteral("userID"), QStringLiteral("USR-9")},
+                                                              {QStringLiteral("firstName"), QStringLiteral("A")},
+                                                              {QStringLiteral("lastName"), QStringLiteral("B")}}},
+                                                 {QStringLiteral("roles"), QJsonArray{}}})});
+        SignedInUserState owner;
+        owner.userData = knownUser();
+        SettingsController controller;
+        auto task = controller.fetchUserDataBasedOnUserID(m_page, &owner);
+        // Logout and the next sign-in while the request runs.
+        owner.userData = UserData();
+        owner.userData.userID = QStringLiteral("USR-10");
+        waitForTask(std::move(task));
+        QCOMPARE(server.countFor(kUserPath), 1);
+        QCOMPARE(owner.userData.userID, QStringLiteral("USR-10"));
+        QVERIFY(owner.userData.firstName.isEmpty());
+        QVERIFY(!owner.userData.isLoaded);
+    }
+
     void mailKeysMissingOrNotText_data()
     {
         QTest::addColumn<QJsonObject>("document");

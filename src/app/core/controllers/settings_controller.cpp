@@ -29,6 +29,7 @@ QCoro::Task<void> SettingsController::getMailDetails(QWidget *context)
 QCoro::Task<void> SettingsController::fetchUserDataBasedOnUserID(QWidget *context, QPointer<SignedInUserState> owner)
 {
     const QPointer<QWidget> screen(context);
+    const QString requestedFor = owner ? owner->userData.userID : QString();
     try {
         const std::optional<HttpResponse> reply = co_await CustomHttpClient::get(
             ApiConstants::URL() + QStringLiteral("getUserDataBasedOnUserID/"), screen.data());
@@ -47,7 +48,8 @@ QCoro::Task<void> SettingsController::fetchUserDataBasedOnUserID(QWidget *contex
             throw std::runtime_error("the reply has no \"result\" object");
         if (!body.value(QStringLiteral("roles")).isArray())
             throw std::runtime_error("the reply has no \"roles\" list");
-        if (!owner)
+        // A reply for a user who has since signed out does not overwrite the next one.
+        if (!owner || owner->userData.userID != requestedFor)
             co_return;
         // Filled apart and then taken over whole, so a bad reply leaves the record as it was.
         UserData filled = owner->userData;

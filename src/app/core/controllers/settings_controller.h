@@ -22,6 +22,7 @@ public:
     // Fills the user record of `owner` and its roles from
     // "getUserDataBasedOnUserID/". The record is replaced only by a complete
     // reply; any other outcome is logged and leaves it as it was. Nothing
-    // happens when the owner is gone by the time the reply arrives.
+    // happens when the owner is gone, or holds another user, by the time the
+    // reply arrives.
     QCoro::Task<void> fetchUserDataBasedOnUserID(QWidget *context, QPointer<SignedInUserState> owner);
 };

@@ -122,6 +122,15 @@ QLabel *textLabel(const QString &text, const TextStyle &style, QWidget *parent =
     return label;
 }
 
+// The thin-bordered boxes of the sections.
+RoundedFrame *borderedBox(QWidget *parent)
+{
+    auto *box = new RoundedFrame(parent);
+    box->setBorder(QColor(kBorder), 1);
+    box->setRadius(8);
+    return box;
+}
+
 QString envOr(const char *name, const QString &fallback)
 {
     const QString value = qEnvironmentVariable(name).trimmed();
@@ -332,7 +341,8 @@ QAbstractButton *SettingsWidget::logoutControl()
     QPushButton *button = flatButton(QStringLiteral("Logout"));
     button->setObjectName(QStringLiteral("settingsLogout"));
     button->setIcon(AppIcons::icon(AppIcons::Kind::Logout, QColor(AppColors::red)));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; }").arg(Styles::cssColor(QColor(AppColors::red))));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-weight: 700; }").arg(Styles::cssColor(QColor(AppColors::red))));
     connect(button, &QPushButton::clicked, this, &SettingsWidget::logout);
     return button;
 }
@@ -341,9 +351,7 @@ QWidget *SettingsWidget::buildGeneral()
 {
     QVBoxLayout *layout = nullptr;
     QWidget *page = sectionPage(QStringLiteral("General Settings"), &layout);
-    auto *box = new RoundedFrame(page);
-    box->setBorder(QColor(kBorder), 1);
-    box->setRadius(8);
+    RoundedFrame *box = borderedBox(page);
     auto *boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(12, 10, 12, 10);
     auto *texts = new QVBoxLayout;
@@ -430,10 +438,7 @@ QWidget *SettingsWidget::buildShortcuts()
     tabRow->addWidget(m_tabArea, 1);
     tabRow->addWidget(right);
 
-    auto *listBox = new RoundedFrame(page);
-    listBox->setBorder(QColor(kBorder), 1);
-    listBox->setRadius(8);
-    m_listBox = listBox;
+    m_listBox = borderedBox(page);
     auto *boxLayout = new QVBoxLayout(m_listBox);
     boxLayout->setContentsMargins(1, 1, 1, 1);
     m_listArea = new QScrollArea(m_listBox);
@@ -487,9 +492,7 @@ QWidget *SettingsWidget::buildHelp()
 {
     QVBoxLayout *layout = nullptr;
     QWidget *page = sectionPage(QStringLiteral("Help"), &layout);
-    auto *box = new RoundedFrame(page);
-    box->setBorder(QColor(kBorder), 1);
-    box->setRadius(8);
+    RoundedFrame *box = borderedBox(page);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 10, 12, 10);
     boxLayout->addWidget(textLabel(QStringLiteral("Contact Support"), TextStyle{Qt::black, 14, 700}));
