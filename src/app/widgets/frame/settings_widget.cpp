@@ -162,17 +162,11 @@ SettingsWidget::SettingsWidget(QWidget *parent) : QWidget(parent)
 
     buildPanel();
 
-    if (m_userState) {
-        const UserData &user = m_userState->userData;
-        if (!user.userID.isEmpty() && !user.isLoaded) {
-            m_userLoadStarted = true;
-            fireAndForget(loadUserData(), QStringLiteral("loading the user in settings"));
-        }
-    }
-    if (LogMailSettings::mailID.isEmpty() && m_settingsController) {
-        m_mailLoadStarted = true;
+    // Each at most once per page state, and not at all once its result is there.
+    if (m_userState && !m_userState->userData.userID.isEmpty() && !m_userState->userData.isLoaded)
+        fireAndForget(loadUserData(), QStringLiteral("loading the user in settings"));
+    if (LogMailSettings::mailID.isEmpty() && m_settingsController)
         fireAndForget(m_settingsController->getMailDetails(this), QStringLiteral("loading the mail details"));
-    }
 
     auto *provider = SharedStates::get<SettingProvider>();
     connect(provider, &ChangeNotifier::changed, this, [this] {
@@ -617,13 +611,17 @@ void SettingsWidget::refuseFocus()
 void SettingsWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    resizeEvent(nullptr);
+    applyWindowSizes();
 }
 
 void SettingsWidget::resizeEvent(QResizeEvent *event)
 {
-    if (event)
-        QWidget::resizeEvent(event);
+    QWidget::resizeEvent(event);
+    applyWindowSizes();
+}
+
+void SettingsWidget::applyWindowSizes()
+{
     // The columns are 10% and 21% of the window width, the list 42% of its height.
     const QSizeF window = Responsive::windowSize(this);
     m_nav->setFixedWidth(qMax(60, qRound(width() * 10.0 / 31.0)));

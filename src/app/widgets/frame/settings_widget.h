@@ -111,6 +111,7 @@ private:
     void updateShortcutTabs();
     void animate(QScrollBar *bar, QPropertyAnimation *animation, int target);
     void refuseFocus();
+    void applyWindowSizes();
     void clearBackgrounds();
     bool tabStripLaidOut() const;
     bool listLaidOut() const;
@@ -120,8 +121,6 @@ private:
     QPointer<SettingsController> m_settingsController;
     QPointer<SignedInUserState> m_userState;
     Section m_section = Section::General;
-    bool m_userLoadStarted = false;
-    bool m_mailLoadStarted = false;
     bool m_activeModulePending = false;
 
     RoundedFrame *m_body = nullptr;
