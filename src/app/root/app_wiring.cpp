@@ -3,12 +3,14 @@
 #include "core/controllers/top_bar_controller.h"
 #include "core/navigation/screen_factory.h"
 #include "core/navigation/search_focus_hooks.h"
+#include "core/models/shortcut_catalogue.h"
 #include "core/session/session_utils.h"
 #include "core/utils/reusable_methods.h"
 #include "purchase/services/purchase_services.h"
 #include "sales/services/doctor_services.h"
 #include "sales/services/sales_services.h"
 #include "shortcuts/services/global_search_focus_service.h"
+#include "shortcuts/services/shortcut_manager.h"
 #include "sku/services/sku_services.h"
 #include "startup/services/login_services.h"
 #include "widgets/dialogs/manage_doctor.h"
@@ -67,4 +69,10 @@ void wireSubsystems()
                                [] { return GlobalSearchFocusService::focusBypassActive; }});
     TopBarNotificationsDialog::setDraftStatusService(&changePurchaseDraftStatus);
     TopBarNotificationsDialog::setNotificationService(&SalesServices::getNotificationHalvestraOrderService);
+    ShortcutCatalogue::setLookups(&ShortcutManager::getAvailableModules, [](const QString &module) {
+        QList<ShortcutListEntry> entries;
+        for (const ShortcutConfig &config : ShortcutManager::getShortcutsForModule(module))
+            entries.append({config.description, config.keyCombination});
+        return entries;
+    });
 }

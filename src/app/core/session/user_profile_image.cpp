@@ -1,0 +1,3 @@
+#include "core/session/user_profile_image.h"
+
+QString UserProfile::userProfileImage;
