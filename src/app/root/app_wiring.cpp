@@ -1,9 +1,9 @@
 #include "root/app_wiring.h"
 
 #include "core/controllers/top_bar_controller.h"
+#include "core/models/shortcut_catalogue.h"
 #include "core/navigation/screen_factory.h"
 #include "core/navigation/search_focus_hooks.h"
-#include "core/models/shortcut_catalogue.h"
 #include "core/session/session_utils.h"
 #include "core/utils/reusable_methods.h"
 #include "purchase/services/purchase_services.h"
