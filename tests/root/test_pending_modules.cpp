@@ -13,6 +13,7 @@
 #include "widgets/frame/top_bar.h"
 
 #include <QLabel>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -132,6 +133,30 @@ private Q_SLOTS:
         QCOMPARE(Navigator::routeName(inventory), QStringLiteral("InventoryHomeView"));
         QCOMPARE(selectedIcons(inventory->sideIcons()), QStringList{"Inventory"});
         QCOMPARE(m_fixture->navigator()->depth(), 1);
+    }
+
+    // A search typed into a pending module's bar opens the (pending) search page
+    // inside the frame of that module, and its back button leads back.
+    void searchPageKeepsTheFrameAndGoesBack()
+    {
+        if (ScreenFactory::isRegistered(QStringLiteral("GlobalSearchViewWrapper"))
+            || ScreenFactory::isRegistered(QStringLiteral("InventoryHomeView")))
+            QSKIP("the screens are in this build");
+        ViewsTransitionController::switchScreen(QStringLiteral("Inventory"), nullptr);
+        auto *inventory = qobject_cast<CommonStructureView *>(m_fixture->navigator()->currentPage());
+        QVERIFY(inventory);
+        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
+        QTest::keyClicks(inventory->topBar()->searchField(), QStringLiteral("para"));
+        QTest::keyClick(inventory->topBar()->searchField(), Qt::Key_Return);
+        QTRY_COMPARE(m_fixture->navigator()->depth(), 2);
+        auto *search = qobject_cast<CommonStructureView *>(m_fixture->navigator()->currentPage());
+        QVERIFY(search);
+        QCOMPARE(Navigator::routeName(search), QStringLiteral("GlobalSearchViewWrapper"));
+        QCOMPARE(search->topBar()->screenName(), QStringLiteral("Inventory"));
+        QCOMPARE(selectedIcons(search->sideIcons()), QStringList{"Inventory"});
+        QTest::mouseClick(search->topBar()->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_fixture->navigator()->depth(), 1);
+        QCOMPARE(m_fixture->navigator()->currentPage(), inventory);
     }
 
     // Start-up and migration steps have no frame: they keep the plain page.

@@ -23,7 +23,7 @@
 namespace {
 // A module not in this build opens inside the frame under its own menu name,
 // so the side icons still lead from one module to the next.
-QWidget *pendingModulePage(const QString &screenClass)
+QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
 {
     static const QHash<QString, QString> frameNames{
         {QStringLiteral("ManageDeliveriesScreen"), QStringLiteral("Delivery")},
@@ -38,11 +38,19 @@ QWidget *pendingModulePage(const QString &screenClass)
         {QStringLiteral("AdminDetailedScreen"), QStringLiteral("setup")},
         {QStringLiteral("SalesView"), QStringLiteral("Sell")},
         {QStringLiteral("SmallSalesView"), QStringLiteral("Sell")},
+        {QStringLiteral("PurchaseInvoiceMainView"), QStringLiteral("Purchase")},
     };
     QWidget *page = nullptr;
     if (screenClass == QLatin1String("PromotionsHomeScreen")) {
         page = new CommonStructureViewNew(ScreenFactory::createPlainPendingPage(screenClass), {}, {},
                                           QStringLiteral("Manage Promotions"), false);
+    } else if (screenClass == QLatin1String("GlobalSearchViewWrapper")) {
+        // The search page keeps the frame of the screen it was opened from, so
+        // its back button leads back there.
+        CommonStructureView::Options options;
+        options.showSideWidget = false;
+        page = new CommonStructureView(ScreenFactory::createPlainPendingPage(screenClass), {}, {},
+                                       args.value(1).toString(), false, options);
     } else if (const auto it = frameNames.constFind(screenClass); it != frameNames.cend()) {
         CommonStructureView::Options options;
         options.showSideWidget = false;

@@ -53,7 +53,7 @@ QWidget *ScreenFactory::create(const QString &screenClass, const QVariantList &a
     if (!screen) {
         Logger::writeLog(QStringLiteral("SCREENS    | no screen registered for ") + screenClass);
         if (const PendingPageBuilder pending = pendingPageBuilder())
-            screen = pending(screenClass);
+            screen = pending(screenClass, args);
         if (!screen)
             screen = createPlainPendingPage(screenClass);
     }

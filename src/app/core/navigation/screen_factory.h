@@ -14,7 +14,7 @@ class ScreenFactory {
 public:
     using Builder = std::function<QWidget *(const QVariantList &args)>;
     // Makes the page for a module not in this build; null leaves the plain page.
-    using PendingPageBuilder = std::function<QWidget *(const QString &screenClass)>;
+    using PendingPageBuilder = std::function<QWidget *(const QString &screenClass, const QVariantList &args)>;
 
     static bool registerScreen(const QString &screenClass, Builder builder);
     static bool isRegistered(const QString &screenClass);
