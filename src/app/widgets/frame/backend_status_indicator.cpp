@@ -3,6 +3,7 @@
 #include "core/controllers/top_bar_controller.h"
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
+#include "core/network/reply_reading.h"
 #include "core/services/backend_service.h"
 #include "core/utils/dialog_await.h"
 #include "core/utils/fire_and_forget.h"
@@ -213,14 +214,17 @@ QCoro::Task<void> BackendStatusIndicator::_checkStatus()
     // Plain on purpose: no session headers and no response policy, so a sick
     // service can never log the user out from here.
     QNetworkRequest request{QUrl(ApiConstants::URL() + QStringLiteral("healthCheck/"))};
-    request.setTransferTimeout(static_cast<int>(g_healthCheckTimeout.count()));
     QNetworkReply *reply = CustomHttpClient::network()->get(request);
+    // A whole-request bound: a server that trickles bytes is no healthier.
+    ReplyReading::armTimeout(reply, g_healthCheckTimeout);
     co_await qCoro(reply).waitForFinished();
+    // Cut off in time, even after its headers, it counts as no reply.
+    const bool cutOff = reply->error() == QNetworkReply::OperationCanceledError;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     reply->deleteLater();
     if (!self)
         co_return;
-    const BackendState state = stateForStatus(status.isValid() ? status.toInt() : 0);
+    const BackendState state = stateForStatus(status.isValid() && !cutOff ? status.toInt() : 0);
     self->setBackendState(state);
     Q_EMIT self->statusChecked(state);
 }
