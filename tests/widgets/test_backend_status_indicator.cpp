@@ -185,6 +185,10 @@ private Q_SLOTS:
         const int afterHide = m_server->countFor(kHealthPath);
         QTest::qWait(300);
         QCOMPARE(m_server->countFor(kHealthPath), afterHide);
+        // Shown again: a check at once, and the timer runs again.
+        badge->show();
+        QVERIFY(badge->healthCheckTimer()->isActive());
+        QTRY_VERIFY(m_server->countFor(kHealthPath) > afterHide);
     }
 
     void badgeGoneBeforeTheAnswer()
