@@ -52,6 +52,23 @@ stop_child() {
   wait "$pid" 2>/dev/null || true
 }
 
+# The instance on the demo database, by its PID file: the one the script
+# started, or one the app started in its place ("Restart" on the backend
+# badge). Only a process running our built stand-in is stopped.
+stop_backend_by_pid_file() {
+  local pid exe
+  pid=$(tr -dc '0-9' <"$DB.pid" 2>/dev/null || true)
+  [ -n "$pid" ] || return 0
+  exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
+  [ "${exe% (deleted)}" = "$BACKEND_EXE" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 100); do
+    running "$pid" || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
 cleanup() {
   trap '' INT TERM HUP
   stop_child "$APP_PID"
@@ -59,25 +76,39 @@ cleanup() {
   stop_child "$XVFB_PID"
   if [ -n "$BACKEND_PID" ]; then
     stop_child "$BACKEND_PID"
+    stop_backend_by_pid_file
     echo "Stand-in backend stopped."
   fi
   rm -f "$RUN_DIR/Xauthority" "$RUN_DIR/vncpasswd"
 }
 trap cleanup EXIT
 
-# The backend reads BRIVANA_BACKEND_HOST, _PORT, _DB, _SEED_DIR and _MONGO_PORT
-# itself (options would override them); the script only supplies its own
-# defaults for the database, the demo data and the MongoDB stand-in (on the
-# port the app expects, 27017) where none is set.
-BACKEND_ARGS=()
-[ -n "${BRIVANA_BACKEND_DB+set}" ] || BACKEND_ARGS+=(--db "$DATA_DIR/backend.sqlite3")
-[ -n "${BRIVANA_BACKEND_SEED_DIR+set}" ] || BACKEND_ARGS+=(--seed-dir "$PWD/backend/seed")
-[ -n "${BRIVANA_BACKEND_MONGO_PORT+set}" ] || BACKEND_ARGS+=(--mongo-port 27017)
-DB=${BRIVANA_BACKEND_DB-$DATA_DIR/backend.sqlite3}
+# The backend takes its settings from BRIVANA_BACKEND_HOST, _PORT, _DB,
+# _SEED_DIR and _MONGO_PORT. They are passed as variables, not options: the
+# app's "Restart" starts the program without arguments, and it inherits them
+# from the app. The script supplies its defaults where none is set (the
+# MongoDB stand-in on the port the app expects, 27017); paths are made
+# absolute, since a restarted instance runs in the program's own folder.
+absolute() {
+  case $1 in
+    /*) printf '%s\n' "$1" ;;
+    *) printf '%s\n' "$PWD/$1" ;;
+  esac
+}
+export BRIVANA_BACKEND_PORT=${BRIVANA_BACKEND_PORT-8765}
+export BRIVANA_BACKEND_DB
+BRIVANA_BACKEND_DB=$(absolute "${BRIVANA_BACKEND_DB-$DATA_DIR/backend.sqlite3}")
+export BRIVANA_BACKEND_SEED_DIR
+BRIVANA_BACKEND_SEED_DIR=$(absolute "${BRIVANA_BACKEND_SEED_DIR-backend/seed}")
+export BRIVANA_BACKEND_MONGO_PORT=${BRIVANA_BACKEND_MONGO_PORT-27017}
+DB=$BRIVANA_BACKEND_DB
 BACKEND_LOG=$DATA_DIR/backend.log
+# What the app's "Restart" stops and starts again: the stand-in built here.
+BACKEND_EXE=$(cd "$BUILD_DIR/backend" && pwd -P)/brivana_backend_server
+export BRIVANA_BACKEND_EXECUTABLE=$BACKEND_EXE
 
 # Its own session: the terminal's Ctrl+C must not stop it before the app has logged out.
-setsid "$BUILD_DIR/backend/brivana_backend_server" "${BACKEND_ARGS[@]}" >"$BACKEND_LOG" 2>&1 </dev/null &
+setsid "$BACKEND_EXE" >"$BACKEND_LOG" 2>&1 </dev/null &
 BACKEND_PID=$!
 
 BACKEND_URL=""
@@ -98,10 +129,17 @@ if [ -z "$BACKEND_URL" ]; then
   exit 1
 fi
 echo "Stand-in backend on $BACKEND_URL (database $DB, log $BACKEND_LOG)"
+# A restarted instance comes back on the same port, also when 0 picked it.
+export BRIVANA_BACKEND_PORT=${BACKEND_URL##*:}
+BRIVANA_BACKEND_PORT=${BRIVANA_BACKEND_PORT%/}
 
 # The app's status store: BRIVANA_MONGODB_URI when set, otherwise the stand-in
 # the backend reported (none when its MongoDB port is 0).
 MONGO_URL=$(sed -n 's|^brivana_backend_server MongoDB stand-in on \(mongodb://.*/\)$|\1|p' "$BACKEND_LOG" | head -n 1)
+if [ -n "$MONGO_URL" ]; then
+  BRIVANA_BACKEND_MONGO_PORT=${MONGO_URL##*:}
+  BRIVANA_BACKEND_MONGO_PORT=${BRIVANA_BACKEND_MONGO_PORT%/}
+fi
 if [ -n "${BRIVANA_MONGODB_URI:-}" ]; then
   echo "The application uses BRIVANA_MONGODB_URI=$BRIVANA_MONGODB_URI"
 elif [ -n "$MONGO_URL" ]; then

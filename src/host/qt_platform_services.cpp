@@ -3,9 +3,11 @@
 #include "core/utils/dialog_await.h"
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QMediaDevices>
 #include <QNetworkInformation>
 #include <QPainter>
 #include <QPdfDocument>
@@ -125,9 +127,61 @@ bool QtUrlLauncher::openUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
+QUrl QtSoundService::notificationSource()
+{
+    return QUrl(QStringLiteral("qrc:/sounds/notification.wav"));
+}
+
+QtSoundService::QtSoundService(QUrl source, std::function<void()> beep)
+    : m_source(std::move(source)), m_beep(beep ? std::move(beep) : [] { QApplication::beep(); })
+{
+}
+
+QtSoundService::~QtSoundService() = default;
+
+QSoundEffect::Status QtSoundService::status() const
+{
+    return m_effect ? m_effect->status() : QSoundEffect::Null;
+}
+
 void QtSoundService::playNotification()
 {
-    QApplication::beep();
+    // Loaded at the first play, not at start: a shop without sound never
+    // opens the audio system.
+    if (!m_effect) {
+        m_effect = std::make_unique<QSoundEffect>();
+        QObject::connect(m_effect.get(), &QSoundEffect::statusChanged, m_effect.get(), [this] {
+            if (!m_pending)
+                return;
+            const QSoundEffect::Status s = m_effect->status();
+            if (s == QSoundEffect::Ready || s == QSoundEffect::Error) {
+                m_pending = false;
+                playLoaded();
+            }
+        });
+        m_effect->setSource(m_source);
+    }
+    switch (m_effect->status()) {
+    case QSoundEffect::Ready:
+    case QSoundEffect::Error:
+        playLoaded();
+        break;
+    case QSoundEffect::Null:
+    case QSoundEffect::Loading:
+        m_pending = true;
+        break;
+    }
+}
+
+void QtSoundService::playLoaded()
+{
+    // Without an output device the effect would "play" into nothing.
+    if (m_effect->status() != QSoundEffect::Ready || QMediaDevices::defaultAudioOutput().isNull()) {
+        m_beep();
+        return;
+    }
+    m_effect->setAudioDevice(QMediaDevices::defaultAudioOutput());
+    m_effect->play();
 }
 
 QtConnectivityService::QtConnectivityService()

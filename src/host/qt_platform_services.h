@@ -3,6 +3,9 @@
 #include "core/platform/platform_services.h"
 
 #include <QLockFile>
+#include <QSoundEffect>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 // The desktop implementations of the app's platform services.
@@ -41,9 +44,28 @@ public:
     bool openUrl(const QUrl &url) override;
 };
 
+// Plays our chime through Qt Multimedia; beeps instead when there is no
+// audio output or the sound cannot be loaded. Never fails loudly: a missing
+// sound is no reason to disturb the shop.
 class QtSoundService : public SoundService {
 public:
+    // "qrc:/sounds/notification.wav", built into the host.
+    static QUrl notificationSource();
+
+    explicit QtSoundService(QUrl source = notificationSource(), std::function<void()> beep = {});
+    ~QtSoundService() override;
     void playNotification() override;
+
+    // The effect's load state; Null until the first play asks for it.
+    QSoundEffect::Status status() const;
+
+private:
+    void playLoaded();
+
+    QUrl m_source;
+    std::function<void()> m_beep;
+    std::unique_ptr<QSoundEffect> m_effect;
+    bool m_pending = false; // a play waits for the sound to load
 };
 
 class QtConnectivityService : public ConnectivityService {

@@ -1,6 +1,7 @@
 #include "core/platform/process_control.h"
 #include "core/services/backend_service.h"
 #include "support/log_lines.h"
+#include "support/running_processes.h"
 #include "support/wait_for.h"
 
 #include <QProcess>
@@ -8,27 +9,6 @@
 #include <QtTest>
 
 #include <csignal>
-
-namespace {
-
-// Our instances of the program at `path` that are still running.
-QList<qint64> runningAt(const QString &path)
-{
-    QList<qint64> pids;
-    const auto entries = waitForTask(ProcessControl::instance()->processes());
-    for (const ProcessEntry &e : entries.value_or(QList<ProcessEntry>{}))
-        if (e.executablePath == path)
-            pids << e.pid;
-    return pids;
-}
-
-void killAll(const QString &path)
-{
-    for (qint64 pid : runningAt(path))
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-}
-
-} // namespace
 
 // The backend here is a copy of `yes`: it runs without arguments until stopped.
 class TestBackendService : public QObject {
