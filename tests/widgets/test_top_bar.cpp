@@ -15,6 +15,7 @@
 #include "support/open_dialog.h"
 #include "support/scripted_server.h"
 #include "support/top_bar_environment.h"
+#include "widgets/frame/backend_status_indicator.h"
 #include "widgets/frame/top_bar.h"
 #include "widgets/frame/top_bar_notifications_dialog.h"
 #include "widgets/responsive.h"
@@ -307,7 +308,8 @@ private Q_SLOTS:
         QTest::keyClicks(bar->searchField(), QStringLiteral("x"));
         bar->backButton()->setFocus();
         // The filter icon has no action and no Tab stop.
-        const QList<QWidget *> order{bar->searchField(), bar->clearButton(), bar->searchButton(), bar->bellButton()};
+        const QList<QWidget *> order{bar->searchField(), bar->clearButton(), bar->searchButton(),
+                                     bar->backendStatus(), bar->bellButton()};
         for (QWidget *expected : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
