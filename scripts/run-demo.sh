@@ -33,6 +33,7 @@ BACKEND_PID=""
 APP_PID=""
 VNC_PID=""
 XVFB_PID=""
+COMPOSITOR_PID=""
 
 # Ends one of our children: SIGTERM, then SIGKILL when it is still there after 10 s.
 running() {
@@ -72,6 +73,7 @@ stop_backend_by_pid_file() {
 cleanup() {
   trap '' INT TERM HUP
   stop_child "$APP_PID"
+  stop_child "$COMPOSITOR_PID"
   stop_child "$VNC_PID"
   stop_child "$XVFB_PID"
   if [ -n "$BACKEND_PID" ]; then
@@ -187,6 +189,10 @@ start_virtual_screen() {
     exit 1
   fi
   xauth -q -f "$xauth" add ":$display" . "$cookie"
+  # The dialogs lie over the window on a translucent veil, which a bare X
+  # server draws black: a compositing manager draws it as meant.
+  DISPLAY=":$display" XAUTHORITY="$xauth" setsid xcompmgr >"$RUN_DIR/xcompmgr.log" 2>&1 </dev/null &
+  COMPOSITOR_PID=$!
 
   local password port=""
   password=$(od -An -N4 -tx1 /dev/urandom | tr -d ' \n')

@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev libxlsxwriter-dev libzip-dev libqrencode-dev libcurl4-openssl-dev
   libssl-dev libmongoc-dev libbson-dev libbenchmark-dev
   libfreexl-dev xlsx2csv python3-openpyxl clang libclang-rt-14-dev
-  xvfb xauth x11vnc fonts-crosextra-carlito
+  xvfb xauth x11vnc xcompmgr fonts-crosextra-carlito
 )
 
 missing=()

@@ -332,6 +332,34 @@ private Q_SLOTS:
         QCOMPARE(m_bar->badge()->text(), QStringLiteral("3"));
     }
 
+    // A refresh that brings drafts into an empty dialog grows the card to show them.
+    void refreshThatBringsDraftsGrowsTheCard()
+    {
+        QJsonArray drafts;
+        for (int i = 1; i <= 3; ++i)
+            drafts.append(QJsonObject{{QStringLiteral("draftID"), QStringLiteral("D-%1").arg(i)},
+                                      {QStringLiteral("invoiceNo"), QStringLiteral("INV-%1").arg(i)}});
+        server()->setReply(kNotificationPath, {200, bodyOf({{QStringLiteral("count_delivery_in"), 1},
+                                                             {QStringLiteral("count_delivery_by"), 0},
+                                                             {QStringLiteral("purchase_drafts"), drafts}})});
+        SessionUtils::markSignedIn();
+        TopBarNotificationsDialog *dialog = openFromBell();
+        QVERIFY(dialog);
+        QVERIFY(dialog->emptyLabel());
+        const int emptyHeight = dialog->card()->height();
+        QTest::mouseClick(dialog->refreshButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([] { return flashShown(QStringLiteral("Notifications updated")); }, 5000));
+        QCOMPARE(dialog->draftLines().size(), 3);
+        const QWidget *list = dialog->card()->findChild<QWidget *>(QStringLiteral("draftList"));
+        QVERIFY(list);
+        // Every line lies inside the card, the order line and the list not squeezed.
+        QTRY_VERIFY(dialog->card()->height() > emptyHeight + 150);
+        const QRect inCard(list->mapTo(dialog->card(), QPoint(0, 0)), list->size());
+        QVERIFY(dialog->card()->rect().contains(inCard));
+        QVERIFY(dialog->orderLine()->height() >= dialog->orderLine()->sizeHint().height());
+        QVERIFY(dialog->card()->height() <= TopBarNotificationsDialog::kMaxSide);
+    }
+
     void failedRefreshKeepsTheValues_data()
     {
         QTest::addColumn<int>("status");

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QUrl>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 #include <stdexcept>
@@ -290,6 +291,8 @@ void TopBarNotificationsDialog::rebuild()
         m_bodyLayout->addWidget(scroll);
     }
     layoutCard();
+    // Lines added to a shown card appear on the next turn of the loop; measure again then.
+    QTimer::singleShot(0, this, &TopBarNotificationsDialog::layoutCard);
 
     if (!focusInBody)
         return;
@@ -314,6 +317,8 @@ void TopBarNotificationsDialog::layoutCard()
         return;
     const QSizeF area = areaSize();
     const int w = qMin(kMaxSide, qMax(1, qRound(area.width() * 0.9)));
+    if (c->layout())
+        c->layout()->invalidate();
     const int needed = c->layout() ? c->layout()->heightForWidth(w) : -1;
     const int h = qMin(kMaxSide, needed > 0 ? needed : c->sizeHint().height());
     c->setFixedSize(w, qMax(1, h));
