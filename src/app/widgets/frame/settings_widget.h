@@ -31,4 +31,10 @@ public:
     bool isRefreshing = false;
     QString refreshStatus;
     bool isDownloading = false;
+
+    // Actions
+private:
+    // A redraw while installer bytes arrive, at most one per interval.
+    void redrawDownloadProgress();
+    qint64 m_lastDownloadRedrawMs = 0;
 };
