@@ -114,7 +114,9 @@ QCoro::Task<qint64> InstallerDownload::fetch(QString url, QString expectedSha256
                                              std::function<void()> onChunk)
 {
     const QUrl address(url, QUrl::StrictMode);
-    if (!address.isValid() || address.host().isEmpty())
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty()
+        || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")))
         throw UpdateFailure("Not a download address");
     if (!isAllowedSource(address))
         throw UpdateFailure(("Refusing an unencrypted download from " + address.host()).toStdString());

@@ -330,7 +330,8 @@ QCoro::Task<QString> SmtpMailer::send(SmtpServerSettings server, QString user, Q
     const QList<QByteArray> secrets = secretFormsOf(job.user, job.password);
     const int attachmentCount = int(message.attachments.size());
 
-    const Outcome outcome = co_await startTransfer(std::move(job));
+    const QFuture<Outcome> running = startTransfer(std::move(job));
+    const Outcome outcome = co_await running;
 
     if (outcome.accepted) {
         const QString report = scrubbed(outcome.report, secrets);

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -61,7 +62,10 @@ QCoro::Task<void> SettingsWidget::sendLogsToEmail()
             errorReportBody(userID, SessionContext::currentPosID, SessionContext::currentStoreID, kLogFolders);
         QStringList files;
         files << *archive;
-        co_await sendEmailWithMultipleAttachments(LogMailSettings::recieverMailID, body, files);
+        // Built apart from the co_await: GCC 12 destroys the temporaries of a
+        // co_await expression twice when the awaited task throws.
+        QCoro::Task<void> sending = sendEmailWithMultipleAttachments(LogMailSettings::recieverMailID, body, files);
+        co_await std::move(sending);
         // The bar is the application's: it is shown even when this page has gone meanwhile.
         showSuccessFlashBar(self.data(), QStringLiteral("Error report sent successfully."));
         if (QFile::exists(*archive))
@@ -87,7 +91,9 @@ QCoro::Task<void> SettingsWidget::sendEmailWithMultipleAttachments(QString recip
     message.subject = QStringLiteral("UI Error logs reported");
     message.body = body;
     message.attachments = files;
-    co_await SmtpMailer::send(SmtpServerSettings::fromEnvironment(), sender, password, std::move(message));
+    const SmtpServerSettings server = SmtpServerSettings::fromEnvironment();
+    QCoro::Task<QString> sending = SmtpMailer::send(server, sender, password, std::move(message));
+    co_await std::move(sending);
 }
 
 QCoro::Task<void> SettingsWidget::refreshSettings()
@@ -100,8 +106,9 @@ QCoro::Task<void> SettingsWidget::refreshSettings()
     QPointer<SettingsWidget> self(this);
     bool refreshed = false;
     try {
-        const HttpResponse response = co_await DataSyncUtils::syncIncrementReferenceData(
-            this, false, SettingsActionTimings::current().refreshTimeout);
+        const std::chrono::milliseconds timeout = SettingsActionTimings::current().refreshTimeout;
+        QCoro::Task<HttpResponse> syncing = DataSyncUtils::syncIncrementReferenceData(this, false, timeout);
+        const HttpResponse response = co_await std::move(syncing);
         refreshed = response.statusCode == 200;
     } catch (const std::exception &error) {
         // No reply at all, or none in time.
@@ -139,10 +146,12 @@ QCoro::Task<void> SettingsWidget::downloadAndUpdate(QString url)
     const QString digest = TopBarValues::updateSha256;
     QString failure;
     try {
-        const qint64 bytes = co_await InstallerDownload::fetch(url, digest, target, [self] {
+        std::function<void()> onChunk = [self] {
             if (self)
                 self->redrawDownloadProgress();
-        });
+        };
+        QCoro::Task<qint64> fetching = InstallerDownload::fetch(url, digest, target, std::move(onChunk));
+        const qint64 bytes = co_await std::move(fetching);
         Logger::writeLog(QStringLiteral("Installer downloaded: ") + QString::number(bytes) + QStringLiteral(" bytes"));
     } catch (const std::exception &error) {
         failure = textOf(error);
