@@ -26,6 +26,12 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -51,29 +57,76 @@ public:
     QString failWith;
 };
 
-// Answers once with a length header larger than the body it sends, then hangs up.
-class TruncatingServer : public QTcpServer {
+// Answers every request with the same raw bytes and hangs up: a length header
+// larger than the body, a redirect, or (over TLS) anything at all.
+class RawHttpServer {
 public:
-    explicit TruncatingServer(QByteArray body, qint64 announced) : m_body(std::move(body)), m_announced(announced)
+    explicit RawHttpServer(QByteArray response, std::optional<QSslConfiguration> tls = std::nullopt)
+        : m_response(std::move(response))
     {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket *socket = nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                socket->readAll();
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                              + QByteArray::number(m_announced) + "\r\nConnection: close\r\n\r\n" + m_body);
-                socket->disconnectFromHost();
-            });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (tls) {
+            auto *server = new QSslServer;
+            server->setSslConfiguration(*tls);
+            m_server.reset(server);
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        m_scheme = tls ? QStringLiteral("https") : QStringLiteral("http");
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(), [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    socket->write(m_response);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
         });
-        listen(QHostAddress::LocalHost);
+        m_server->listen(QHostAddress::LocalHost);
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/installer.exe").arg(serverPort()); }
+    QString url() const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2/installer.exe").arg(m_scheme).arg(m_server->serverPort());
+    }
+    int connections = 0;
 
 private:
-    QByteArray m_body;
-    qint64 m_announced;
+    QByteArray m_response;
+    QString m_scheme;
+    std::unique_ptr<QTcpServer> m_server;
 };
+
+QByteArray okResponse(const QByteArray &body, qint64 announced)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(announced)
+        + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A self-signed certificate no system trusts, made with the openssl command.
+std::optional<QSslConfiguration> untrustedTls(const QString &dir)
+{
+    const QString cert = dir + QStringLiteral("/tls-cert.pem");
+    const QString key = dir + QStringLiteral("/tls-key.pem");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
+        return std::nullopt;
+    QFile certFile(cert);
+    QFile keyFile(key);
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return tls;
+}
 
 QByteArray installerBytes(char seed)
 {
@@ -105,6 +158,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 const QString kExpectedBody = QStringLiteral(
     "UI Error logs are reported by user U-77 from pos POS-3 for store STR-0001\n\n"
     "This zip file contains the latest logs from: logs");
+
+const QString kElsewhere = QStringLiteral("http://downloads.brivana.example/update_installer.exe");
 
 enum class MailSetup { Sink, WrongPassword, NoSettings, ServerDown };
 
@@ -347,9 +402,14 @@ private Q_SLOTS:
             << QStringLiteral("scripted") << 200 << true
             << QStringLiteral("Update failed: The installer's SHA-256 does not match the published one");
         QTest::newRow("body shorter than its length") << QStringLiteral("truncated") << 200 << false
-                                                      << QStringLiteral("Update failed: ");
+                                                      << QStringLiteral("Update failed: Incomplete download: 5000 of 20000 bytes");
+        QTest::newRow("redirect to plain http elsewhere") << QStringLiteral("redirect") << 302 << false
+                                                          << QStringLiteral("Update failed: Refusing a redirect to ") + kElsewhere;
+        QTest::newRow("https with a certificate nobody trusts")
+            << QStringLiteral("untrusted https") << 200 << false
+            << QStringLiteral("Update failed: Download failed: SSL handshake failed");
         QTest::newRow("plain http from another host")
-            << QStringLiteral("http://downloads.brivana.example/update_installer.exe") << 0 << false
+            << kElsewhere << 0 << false
             << QStringLiteral("Update failed: Refusing an unencrypted download from downloads.brivana.example");
         QTest::newRow("not a web address") << QStringLiteral("ftp://127.0.0.1/update_installer.exe") << 0 << false
                                            << QStringLiteral("Update failed: Not a download address");
@@ -365,15 +425,23 @@ private Q_SLOTS:
         // What an earlier complete download left stays as it was.
         writeFile(target, "earlier installer");
         const QByteArray bytes = installerBytes('a');
-        std::unique_ptr<TruncatingServer> truncating;
+        std::unique_ptr<RawHttpServer> raw;
         QString url = source;
         if (source == QStringLiteral("scripted")) {
             m_server->setReply(QStringLiteral("/installer.exe"), {status, bytes, "application/octet-stream"});
             url = m_server->baseUrl() + QStringLiteral("installer.exe");
         } else if (source == QStringLiteral("truncated")) {
-            truncating = std::make_unique<TruncatingServer>(bytes.left(5000), bytes.size());
-            url = truncating->url();
+            raw = std::make_unique<RawHttpServer>(okResponse(bytes.left(5000), bytes.size()));
+        } else if (source == QStringLiteral("redirect")) {
+            raw = std::make_unique<RawHttpServer>("HTTP/1.1 302 Found\r\nLocation: " + kElsewhere.toLatin1()
+                                                  + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        } else if (source == QStringLiteral("untrusted https")) {
+            const std::optional<QSslConfiguration> tls = untrustedTls(m_fixture->scratch());
+            QVERIFY(tls);
+            raw = std::make_unique<RawHttpServer>(okResponse(bytes, bytes.size()), tls);
         }
+        if (raw)
+            url = raw->url();
         if (publishDigestOfOther)
             TopBarValues::updateSha256 = sha256Of(installerBytes('b'));
 
@@ -423,6 +491,27 @@ private Q_SLOTS:
         QVERIFY(m_processes->starts.first().arguments.isEmpty());
         QVERIFY(!m_widget->isDownloading);
         QVERIFY(!flashText().startsWith(QStringLiteral("Update failed: ")));
+    }
+
+    // The same server trusted: the verified HTTPS download with its digest starts.
+    void updateOverVerifiedHttps()
+    {
+        const std::optional<QSslConfiguration> tls = untrustedTls(m_fixture->scratch());
+        QVERIFY(tls);
+        const QSslConfiguration systemDefault = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = systemDefault;
+        trusting.addCaCertificate(tls->localCertificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const QByteArray bytes = installerBytes('h');
+        RawHttpServer server(okResponse(bytes, bytes.size()), tls);
+        TopBarValues::updateSha256 = sha256Of(bytes);
+
+        waitForTask(m_widget->downloadAndUpdate(server.url()));
+        QSslConfiguration::setDefaultConfiguration(systemDefault);
+
+        QCOMPARE(flashText(), QString());
+        QCOMPARE(readFile(InstallerDownload::installerPath()), bytes);
+        QCOMPARE(m_processes->starts.size(), 1);
     }
 
     // Without a published digest the download alone stands; a start that fails is reported.

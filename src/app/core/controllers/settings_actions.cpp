@@ -167,16 +167,17 @@ QCoro::Task<qint64> InstallerDownload::fetch(QString url, QString expectedSha256
         fail(QStringLiteral("Download failed: ") + errorText);
     if (status != 200)
         fail(QString::fromLatin1(kNotDownloaded));
+    // Said first when the connection broke off early, as it tells how much came.
+    bool lengthKnown = false;
+    const qint64 length = announced.toLongLong(&lengthKnown);
+    if (announced.isValid() && lengthKnown && length != transfer->written)
+        fail(QStringLiteral("Incomplete download: %1 of %2 bytes").arg(transfer->written).arg(length));
     if (error != QNetworkReply::NoError)
         fail(QStringLiteral("Download broke off: ") + errorText);
     if (!isAllowedSource(finalUrl))
         fail(QStringLiteral("Refusing an unencrypted download from ") + finalUrl.host());
     if (finalUrl.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0 && !peerVerified)
         fail(QStringLiteral("The server's certificate was not verified"));
-    bool lengthKnown = false;
-    const qint64 length = announced.toLongLong(&lengthKnown);
-    if (announced.isValid() && lengthKnown && length != transfer->written)
-        fail(QStringLiteral("Incomplete download: %1 of %2 bytes").arg(transfer->written).arg(length));
     if (transfer->written == 0)
         fail(QStringLiteral("The download was empty"));
     const QString digest = QString::fromLatin1(transfer->hash.result().toHex());
