@@ -309,6 +309,24 @@ private Q_SLOTS:
         QVERIFY(!logContains(QStringLiteral("stale-pass-00")));
     }
 
+    // A second press while a report travels would replace the archive it reads: it does nothing.
+    void secondReportWhileOneTravels()
+    {
+        useSink(MailSetup::Sink);
+        QVERIFY(Logger::init());
+        Logger::writeLog(QStringLiteral("printer offline"));
+        auto first = m_widget->sendLogsToEmail();
+        waitForTask(m_widget->sendLogsToEmail());
+        QVERIFY(logContains(QStringLiteral("An error report is already being sent")));
+        waitForTask(std::move(first));
+        QCOMPARE(flashText(), QStringLiteral("Error report sent successfully."));
+        QCOMPARE(m_sink->messages().size(), 1);
+        // Once it is over, the next press sends again.
+        Logger::writeLog(QStringLiteral("printer back"));
+        waitForTask(m_widget->sendLogsToEmail());
+        QCOMPARE(m_sink->messages().size(), 2);
+    }
+
     // A page that goes while its report travels: the result still shows, nothing crashes.
     void reportOutlivesItsPage()
     {
