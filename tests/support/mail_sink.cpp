@@ -1,6 +1,7 @@
 #include "support/mail_sink.h"
 
-#include <QDeadlineTimer>
+#include "support/child_process.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 
 namespace {
 // Debian's interpreter, which has the python3-aiosmtpd package.
@@ -68,20 +68,14 @@ bool MailSink::start(const Options &options)
     m_process->start(python(), args);
     if (!m_process->waitForStarted(10000))
         return false;
-    static const QRegularExpression listening(QStringLiteral("listening on smtp://127\\.0\\.0\\.1:(\\d+)"));
-    static const QRegularExpression landing(QStringLiteral("mails land in "));
-    QDeadlineTimer deadline(20000);
+    // Ready once it has said both where it listens and where mails land.
+    static const QRegularExpression ready(
+        QStringLiteral("listening on smtp://127\\.0\\.0\\.1:(\\d+)(?s:.*)mails land in "));
     m_output.clear();
-    while (!deadline.hasExpired()) {
-        if (!m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            break;
-        m_output += m_process->readAll();
-        const QString text = QString::fromUtf8(m_output);
-        const auto match = listening.match(text);
-        if (match.hasMatch() && landing.match(text).hasMatch()) {
-            m_port = quint16(match.captured(1).toUInt());
-            return true;
-        }
+    const QRegularExpressionMatch match = readUntil(*m_process, ready, m_output, 20000);
+    if (match.hasMatch()) {
+        m_port = quint16(match.captured(1).toUInt());
+        return true;
     }
     qWarning("mail sink did not start: %s", m_output.constData());
     return false;
@@ -91,14 +85,7 @@ void MailSink::stop()
 {
     if (!m_process)
         return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(5000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-    }
-    m_output += m_process->readAll();
+    endChild(*m_process, m_output);
     m_process.reset();
     m_port = 0;
 }
