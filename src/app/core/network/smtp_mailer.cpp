@@ -211,9 +211,16 @@ QFuture<Outcome> startTransfer(Job job)
     QFuture<Outcome> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, job = std::move(job)]() mutable {
-        promise->addResult(transfer(job));
-        promise->finish();
+        Outcome outcome;
+        try {
+            outcome = transfer(job);
+        } catch (const std::exception &error) {
+            // Nothing may escape a pool thread; the caller learns it as a problem.
+            outcome.problems << SmtpProblem{QStringLiteral("internal"), QString::fromUtf8(error.what())};
+        }
         job.password.fill('\0');
+        promise->addResult(outcome);
+        promise->finish();
     });
     return future;
 }
