@@ -40,11 +40,17 @@ QByteArray bodyOf(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QByteArray versionBody(const QString &version, const QJsonValue &downloadUrl = QStringLiteral("http://127.0.0.1/new.exe"))
+const QString kOldDigest = QStringLiteral("0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f");
+const QString kNewDigest = QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f90");
+
+QByteArray versionBody(const QString &version, const QJsonValue &downloadUrl = QStringLiteral("http://127.0.0.1/new.exe"),
+                       const QJsonValue &sha256 = QJsonValue(QJsonValue::Undefined))
 {
     QJsonObject document{{QStringLiteral("version"), version}, {QStringLiteral("release_notes"), QStringLiteral("Faster billing")}};
     if (!downloadUrl.isUndefined())
         document.insert(QStringLiteral("download_url"), downloadUrl);
+    if (!sha256.isUndefined())
+        document.insert(QStringLiteral("sha256"), sha256);
     return bodyOf(document);
 }
 
@@ -303,26 +309,35 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("sha256");
         QTest::addColumn<int>("changes");
         QTest::addColumn<QString>("logLine");
 
         const QString app = ApiConstants::applicationName();
+        const QString newer = QStringLiteral("BRIVANA_WEB_APP:18.0.0");
+        const QString newUrl = QStringLiteral("http://127.0.0.1/new.exe");
         QTest::newRow("same version keeps the address")
-            << 200 << versionBody(app) << kOldInstaller << 0 << QStringLiteral("You are on the latest version: ") + app;
+            << 200 << versionBody(app, newUrl, kNewDigest) << kOldInstaller << kOldDigest << 0
+            << QStringLiteral("You are on the latest version: ") + app;
         QTest::newRow("newer version offers its installer")
-            << 200 << versionBody(QStringLiteral("BRIVANA_WEB_APP:18.0.0")) << QStringLiteral("http://127.0.0.1/new.exe")
-            << 1 << QStringLiteral("Update available: BRIVANA_WEB_APP:18.0.0");
+            << 200 << versionBody(newer) << newUrl << QString() << 1 << QStringLiteral("Update available: BRIVANA_WEB_APP:18.0.0");
+        QTest::newRow("newer version with a digest keeps it beside the address")
+            << 200 << versionBody(newer, newUrl, kNewDigest.toUpper()) << newUrl << kNewDigest << 1
+            << QStringLiteral("Update available: BRIVANA_WEB_APP:18.0.0");
         QTest::newRow("older version is an update too")
-            << 200 << versionBody(QStringLiteral("BRIVANA_WEB_APP:17.4.9")) << QStringLiteral("http://127.0.0.1/new.exe")
-            << 1 << QStringLiteral("Release notes: Faster billing");
-        QTest::newRow("failed status keeps the address") << 404 << versionBody(QStringLiteral("BRIVANA_WEB_APP:18.0.0"))
-                                                         << kOldInstaller << 0
-                                                         << QStringLiteral("Failed to check for updates: Failed to fetch version info");
+            << 200 << versionBody(QStringLiteral("BRIVANA_WEB_APP:17.4.9")) << newUrl << QString() << 1
+            << QStringLiteral("Release notes: Faster billing");
+        QTest::newRow("failed status keeps the address")
+            << 404 << versionBody(newer) << kOldInstaller << kOldDigest << 0
+            << QStringLiteral("Failed to check for updates: Failed to fetch version info");
         QTest::newRow("body not an object keeps the address")
-            << 200 << QByteArray("not json") << kOldInstaller << 0 << QStringLiteral("Failed to check for updates: ");
+            << 200 << QByteArray("not json") << kOldInstaller << kOldDigest << 0 << QStringLiteral("Failed to check for updates: ");
         QTest::newRow("update without an installer address keeps the address")
-            << 200 << versionBody(QStringLiteral("BRIVANA_WEB_APP:18.0.0"), QJsonValue(7)) << kOldInstaller << 0
+            << 200 << versionBody(newer, QJsonValue(7)) << kOldInstaller << kOldDigest << 0
             << QStringLiteral("Failed to check for updates: ");
+        QTest::newRow("digest that is not text keeps address and digest")
+            << 200 << versionBody(newer, newUrl, QJsonValue(42)) << kOldInstaller << kOldDigest << 0
+            << QStringLiteral("Failed to check for updates: Installer digest in version info is not text");
     }
     void versionCheck()
     {
@@ -332,6 +347,7 @@ private Q_SLOTS:
         auto controller = makeController();
         // An earlier check found an update.
         TopBarValues::updateDownloadUrl = kOldInstaller;
+        TopBarValues::updateSha256 = kOldDigest;
         m_server->setReply(kVersionPath, {status, body});
         m_server->clearRequests();
         QSignalSpy changed(controller.get(), &ChangeNotifier::changed);
@@ -342,6 +358,7 @@ private Q_SLOTS:
         // The published document is not ours: no session headers go with it.
         QVERIFY(m_server->requests().last().header("cookie").isEmpty());
         QTEST(TopBarValues::updateDownloadUrl, "url");
+        QTEST(TopBarValues::updateSha256, "sha256");
         QTEST(int(changed.count()), "changes");
         QVERIFY2(logContains(logLine), qPrintable(logLine));
     }

@@ -1,6 +1,7 @@
 #include "support/backend_process.h"
 
-#include <QDeadlineTimer>
+#include "support/child_process.h"
+
 #include <QRegularExpression>
 
 BackendProcess::BackendProcess() : m_dir(std::make_unique<QTemporaryDir>()) {}
@@ -26,17 +27,11 @@ bool BackendProcess::start(const QString &dbPath, bool seed, const QStringList &
     if (!m_process->waitForStarted(10000))
         return false;
     static const QRegularExpression re(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
-    QDeadlineTimer deadline(20000);
     m_output.clear();
-    while (!deadline.hasExpired()) {
-        if (!m_process->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
-            break;
-        m_output += m_process->readAll();
-        const auto m = re.match(QString::fromUtf8(m_output));
-        if (m.hasMatch()) {
-            m_port = static_cast<quint16>(m.captured(1).toUInt());
-            return true;
-        }
+    const QRegularExpressionMatch m = readUntil(*m_process, re, m_output, 20000);
+    if (m.hasMatch()) {
+        m_port = static_cast<quint16>(m.captured(1).toUInt());
+        return true;
     }
     qWarning("backend did not start: %s", m_output.constData());
     return false;
@@ -46,14 +41,7 @@ void BackendProcess::stop()
 {
     if (!m_process)
         return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(5000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-    }
-    m_output += m_process->readAll();
+    endChild(*m_process, m_output);
     m_process.reset();
     m_port = 0;
 }

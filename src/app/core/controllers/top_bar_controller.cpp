@@ -24,6 +24,7 @@ qint64 TopBarValues::deliveryInCount = 0;
 qint64 TopBarValues::deliveryByCount = 0;
 std::optional<QString> TopBarValues::lastOnlineOrderID;
 QString TopBarValues::updateDownloadUrl;
+QString TopBarValues::updateSha256;
 
 void TopBarValues::resetForTesting()
 {
@@ -31,6 +32,7 @@ void TopBarValues::resetForTesting()
     deliveryByCount = 0;
     lastOnlineOrderID.reset();
     updateDownloadUrl.clear();
+    updateSha256.clear();
 }
 
 namespace {
@@ -214,7 +216,12 @@ QCoro::Task<void> TopBarController::_checkForUpdate()
         const QJsonValue downloadUrl = info.value(QStringLiteral("download_url"));
         if (!downloadUrl.isString())
             throw std::runtime_error("No installer address in version info");
+        // The digest travels with its address: both are taken, or neither.
+        const QJsonValue digest = info.value(QStringLiteral("sha256"));
+        if (!digest.isUndefined() && !digest.isNull() && !digest.isString())
+            throw std::runtime_error("Installer digest in version info is not text");
         TopBarValues::updateDownloadUrl = downloadUrl.toString();
+        TopBarValues::updateSha256 = digest.toString().trimmed().toLower();
         if (self)
             self->notifyListeners();
         Logger::writeLog(QStringLiteral("Update available: ") + version);

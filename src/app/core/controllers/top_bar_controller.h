@@ -29,6 +29,8 @@ struct TopBarValues {
     static std::optional<QString> lastOnlineOrderID;
     // Installer of a published version other than ours; empty while none was found.
     static QString updateDownloadUrl;
+    // The installer's SHA-256 (lower-case hex) when the same document carried one; else empty.
+    static QString updateSha256;
 
     static void resetForTesting();
 };

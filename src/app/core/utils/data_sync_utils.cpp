@@ -24,9 +24,11 @@ QString syncRequestBody(bool isIncrementSyncing)
 }
 } // namespace
 
-QCoro::Task<HttpResponse> DataSyncUtils::syncIncrementReferenceData(QWidget *context, bool isIncrementSyncing)
+QCoro::Task<HttpResponse> DataSyncUtils::syncIncrementReferenceData(QWidget *context, bool isIncrementSyncing,
+                                                                    std::chrono::milliseconds timeout)
 {
     Logger::writeLog(QStringLiteral("Sync started from reference data from splashScreen"));
     const QString body = syncRequestBody(isIncrementSyncing);
-    co_return co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("syncReferentialData/"), body, context);
+    co_return co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("syncReferentialData/"), body, context,
+                                              false, true, timeout);
 }

@@ -150,4 +150,10 @@ private:
     InsertionOrderedMap<QString, QPointer<QWidget>> m_moduleKeys;
     QPropertyAnimation *m_tabAnimation = nullptr;
     QPropertyAnimation *m_contentAnimation = nullptr;
+
+    // Actions
+private:
+    // A redraw while installer bytes arrive, at most one per interval.
+    void redrawDownloadProgress();
+    qint64 m_lastDownloadRedrawMs = 0;
 };
