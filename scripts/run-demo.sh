@@ -34,6 +34,7 @@ APP_PID=""
 VNC_PID=""
 XVFB_PID=""
 COMPOSITOR_PID=""
+MAIL_PID=""
 
 # Ends one of our children: SIGTERM, then SIGKILL when it is still there after 10 s.
 running() {
@@ -58,6 +59,7 @@ stop_child() {
 # badge). Only a process running our built stand-in is stopped.
 stop_backend_by_pid_file() {
   local pid exe
+  [ -f "$DB.pid" ] || return 0
   pid=$(tr -dc '0-9' <"$DB.pid" 2>/dev/null || true)
   [ -n "$pid" ] || return 0
   exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
@@ -81,6 +83,7 @@ cleanup() {
     stop_backend_by_pid_file
     echo "Stand-in backend stopped."
   fi
+  stop_child "$MAIL_PID"
   rm -f "$RUN_DIR/Xauthority" "$RUN_DIR/vncpasswd"
 }
 trap cleanup EXIT
@@ -108,6 +111,37 @@ BACKEND_LOG=$DATA_DIR/backend.log
 # What the app's "Restart" stops and starts again: the stand-in built here.
 BACKEND_EXE=$(cd "$BUILD_DIR/backend" && pwd -P)/brivana_backend_server
 export BRIVANA_BACKEND_EXECUTABLE=$BACKEND_EXE
+
+# The error reports of Settings > Help > Report Error go to a mail sink on
+# loopback: STARTTLS with its own certificate, then the demo account's login,
+# as a real submission server asks. The backend serves that account to the app
+# as its "mailDetails" document.
+MAIL_DIR=$DATA_DIR/mail
+(umask 077 && mkdir -p "$MAIL_DIR" "$RUN_DIR/mail-cert")
+export BRIVANA_BACKEND_MAIL_SENDER=${BRIVANA_BACKEND_MAIL_SENDER-brivana-logs@localhost}
+export BRIVANA_BACKEND_MAIL_APP_PASSWORD=${BRIVANA_BACKEND_MAIL_APP_PASSWORD-brivana-demo-mail}
+export BRIVANA_BACKEND_MAIL_RECEIVER=${BRIVANA_BACKEND_MAIL_RECEIVER-support@localhost}
+MAIL_LOG=$RUN_DIR/mail_sink.log
+MAIL_SINK_PASSWORD=$BRIVANA_BACKEND_MAIL_APP_PASSWORD setsid /usr/bin/python3 scripts/mail_sink.py --port 0 \
+  --mail-dir "$MAIL_DIR" --cert-dir "$RUN_DIR/mail-cert" --user "$BRIVANA_BACKEND_MAIL_SENDER" \
+  >"$MAIL_LOG" 2>&1 </dev/null &
+MAIL_PID=$!
+MAIL_PORT=""
+for _ in $(seq 1 100); do
+  MAIL_PORT=$(sed -n 's|^listening on smtp://[^ ]*:\([0-9]*\) .*$|\1|p' "$MAIL_LOG" | head -n 1)
+  [ -n "$MAIL_PORT" ] && grep -q "^mails land in" "$MAIL_LOG" && break
+  kill -0 "$MAIL_PID" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -n "$MAIL_PORT" ]; then
+  export BRIVANA_SMTP_HOST=${BRIVANA_SMTP_HOST-127.0.0.1}
+  export BRIVANA_SMTP_PORT=${BRIVANA_SMTP_PORT-$MAIL_PORT}
+  export BRIVANA_SMTP_CA_FILE=${BRIVANA_SMTP_CA_FILE-$(sed -n 's|^certificate (trust it as the CA file): ||p' "$MAIL_LOG" | head -n 1)}
+  echo "Error reports (Settings > Help > Report Error) land in $MAIL_DIR (mail sink on 127.0.0.1:$MAIL_PORT)"
+else
+  MAIL_PID=""
+  echo "The mail sink did not start (see $MAIL_LOG); error reports will fail to send." >&2
+fi
 
 # Its own session: the terminal's Ctrl+C must not stop it before the app has logged out.
 setsid "$BACKEND_EXE" >"$BACKEND_LOG" 2>&1 </dev/null &
