@@ -141,6 +141,39 @@ private Q_SLOTS:
         QTRY_VERIFY(!oldPage);
     }
 
+    // From the keyboard alone: Tab reaches the switcher, Enter opens the list,
+    // Down and Enter choose the next store.
+    void keyboardOpensAndChooses()
+    {
+        TopBar bar;
+        QVERIFY(QTest::qWaitForWindowActive(&bar.navigator));
+        QCOMPARE(bar.dropdown->focusPolicy(), Qt::StrongFocus);
+        bar.dropdown->setFocus();
+        QTRY_VERIFY(bar.dropdown->hasFocus());
+        QTest::keyClick(bar.dropdown, Qt::Key_Return);
+        QMenu *menu = bar.dropdown->menu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->activeAction(), menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_COMPARE(splashRequests.size(), 1);
+        QCOMPARE(splashRequests.first(), (QVariantList{false, QString(), QStringLiteral("S3")}));
+    }
+
+    // A letter or a modified Enter leaves the list closed.
+    void otherKeysDoNotOpen()
+    {
+        TopBar bar;
+        QVERIFY(QTest::qWaitForWindowActive(&bar.navigator));
+        bar.dropdown->setFocus();
+        QTRY_VERIFY(bar.dropdown->hasFocus());
+        QTest::keyClick(bar.dropdown, Qt::Key_A);
+        QTest::keyClick(bar.dropdown, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!bar.dropdown->menu());
+    }
+
     void followsTheUserRecord()
     {
         TopBar bar;

@@ -176,6 +176,12 @@ private Q_SLOTS:
             user->userData.entityStores << entityStore(QStringLiteral("S%1").arg(i));
         user->notifyListeners();
         QCOMPARE(!bar->storeDropdown()->isHidden(), shown);
+        // A shown switcher is the first stop of the bar's Tab group.
+        activate();
+        bar->backButton()->setFocus();
+        QTRY_VERIFY(bar->backButton()->hasFocus());
+        QTest::keyClick(bar->backButton(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget() == bar->storeDropdown(), shown);
     }
 
     void rebuildKeepsTextAndFocusButOnInventory_data()

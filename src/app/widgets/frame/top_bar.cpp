@@ -226,6 +226,7 @@ void TopBar::buildView()
     m_row->setSpacing(0);
 
     // One group for Tab: the bar's controls in order, then on to the page.
+    setTabOrder(m_storeDropdown, m_back);
     setTabOrder(m_back, m_searchField);
     setTabOrder(m_searchField, m_clear);
     setTabOrder(m_clear, m_filter);

@@ -13,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace {
 const QColor kLightBrown(AppColors::lightBrown);
@@ -36,6 +38,7 @@ StoreDropdown::StoreDropdown(QWidget *parent) : QWidget(parent), m_selectedStore
 {
     setObjectName(QStringLiteral("storeDropdown"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -79,6 +82,38 @@ void StoreDropdown::mousePressEvent(QMouseEvent *event)
     }
     event->accept();
     showCustomDropdown();
+}
+
+void StoreDropdown::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Down:
+        if (event->modifiers() & ~Qt::KeypadModifier)
+            break;
+        event->accept();
+        showCustomDropdown();
+        // The list takes the keys at once, its first store active.
+        if (m_menu && !m_menu->actions().isEmpty())
+            m_menu->setActiveAction(m_menu->actions().first());
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void StoreDropdown::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(AppColors::focus), 2));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
 }
 
 void StoreDropdown::showCustomDropdown()

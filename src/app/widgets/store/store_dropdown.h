@@ -30,6 +30,9 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // Enter, Space or Down opens the list, which the arrow keys then walk.
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();
