@@ -16,6 +16,7 @@
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/scripted_server.h"
+#include "widgets/frame/backend_status_indicator.h"
 #include "startup/services/login_services.h"
 
 #include <QLabel>
@@ -70,6 +71,21 @@ private Q_SLOTS:
         auto *screen = qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());
         QCOMPARE(screen->phoneField()->text(), QStringLiteral("9876543210"));
         QCOMPARE(m_fixture->navigator()->depth(), 1);
+    }
+
+    // Before anyone signs in, the corner badge already tells whether the service answers.
+    void signInScreenShowsTheBackendBadge()
+    {
+        PhoneNumberScreen *screen = openSignIn();
+        QVERIFY(screen);
+        m_fixture->window()->resize(1000, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
+        BackendStatusIndicator *badge = screen->backendStatus();
+        QVERIFY(badge && badge->isVisible());
+        QTRY_COMPARE(badge->backendState(), BackendState::running);
+        const QRect box(badge->mapTo(screen, QPoint(0, 0)), badge->size());
+        QCOMPARE(box.top(), 10);
+        QCOMPARE(screen->width() - 1 - box.right(), 10);
     }
 
     void signInReachesTheFirstWorkingScreen()

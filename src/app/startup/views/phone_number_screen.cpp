@@ -5,6 +5,7 @@
 #include "core/utils/fire_and_forget.h"
 #include "startup/controllers/login_view_controller.h"
 #include "startup/controllers/splash_screen_controller.h"
+#include "widgets/frame/backend_status_indicator.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -59,6 +60,8 @@ PhoneNumberScreen::PhoneNumberScreen(bool showMessage, const QString &message, Q
     form->addRow(m_status);
     outer->addWidget(box, 0, Qt::AlignHCenter);
     outer->addStretch();
+    // The REST service's health before anyone signs in; placed in resizeEvent.
+    m_backendStatus = new BackendStatusIndicator(this);
 
     connect(m_login, &QPushButton::clicked, this, &PhoneNumberScreen::submit);
     connect(m_phone, &QLineEdit::returnPressed, this, [this] { m_password->setFocus(); });
@@ -69,6 +72,14 @@ PhoneNumberScreen::PhoneNumberScreen(bool showMessage, const QString &message, Q
     if (user.phoneNumber.startsWith(QStringLiteral("+91")))
         m_phone->setText(user.phoneNumber.mid(3));
     build();
+}
+
+void PhoneNumberScreen::resizeEvent(QResizeEvent *event)
+{
+    ContextStateful::resizeEvent(event);
+    // Top right corner, 10 from the top and right edges.
+    m_backendStatus->move(width() - 10 - m_backendStatus->width(), 10);
+    m_backendStatus->raise();
 }
 
 void PhoneNumberScreen::buildView()

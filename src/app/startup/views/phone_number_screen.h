@@ -2,6 +2,7 @@
 
 #include "core/views/context_stateful.h"
 
+class BackendStatusIndicator;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -17,10 +18,12 @@ public:
     QLineEdit *passwordField() const { return m_password; }
     QPushButton *loginButton() const { return m_login; }
     QLabel *statusLabel() const { return m_status; }
+    BackendStatusIndicator *backendStatus() const { return m_backendStatus; }
 
 protected:
     void buildView() override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void submit();
@@ -32,4 +35,5 @@ private:
     QCheckBox *m_remember = nullptr;
     QPushButton *m_login = nullptr;
     QLabel *m_status = nullptr;
+    BackendStatusIndicator *m_backendStatus = nullptr;
 };
