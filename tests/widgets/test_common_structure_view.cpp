@@ -473,16 +473,17 @@ private Q_SLOTS:
         QCOMPARE(host.keys.mid(0, keys.size()), keys);
     }
 
-    // A page pushed on the navigator gives the focus to the scaffold's node, and Tab enters the page from there.
-    void pushedPageFocusesTheNode()
+    // A pushed page hands the focus to the scaffold's node, which binds no keys,
+    // so the top bar's search field takes it when it first shows; Tab then walks
+    // the bar and enters the content.
+    void pushedPageFocusesTheSearchField()
     {
         Content c = makeContent();
         auto *view = new CommonStructureView(c.root, {}, {}, QStringLiteral("Inventory"), false);
         m_fixture->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
         m_fixture->navigator()->push(view);
-        QTRY_VERIFY(view->focusNode()->hasFocus());
-        // The top bar's controls come first in reading order, then the content.
+        QTRY_COMPARE(QApplication::focusWidget(), view->topBar()->searchField());
         int steps = 0;
         do {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -493,7 +494,19 @@ private Q_SLOTS:
             QVERIFY2(view->topBar()->isAncestorOf(now), qPrintable(now->objectName()));
         } while (++steps < 10);
         QCOMPARE(QApplication::focusWidget(), c.first);
-        QVERIFY(steps > 0);
+    }
+
+    // A content control that takes the focus by itself keeps it.
+    void contentFocusWinsOverTheSearchField()
+    {
+        Content c = makeContent();
+        auto *view = new CommonStructureView(c.root, {}, {}, QStringLiteral("Inventory"), false);
+        m_fixture->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
+        m_fixture->navigator()->push(view);
+        c.second->setFocus();
+        QTest::qWait(50);
+        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), c.second->objectName());
     }
 
     // One Tab chain per page, in reading order; the side icons and the settings page are never in it.

@@ -1,11 +1,12 @@
 #include "widgets/mouse_free_flow.h"
 
 #include "core/platform/held_keys.h"
-#include "widgets/focus_helper.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -28,8 +29,19 @@ protected:
         else if (event->type() == QEvent::Show && m_autoFocus && !m_focusedOnce) {
             m_focusedOnce = true;
             QWidget *window = node->window();
-            if (!window || !window->focusWidget() || !window->focusWidget()->hasFocus())
-                FocusHelper::requestFocusSafely(node);
+            if (!window || !window->focusWidget() || !window->focusWidget()->hasFocus()) {
+                // Asked again when the request runs: a control that took the
+                // focus meanwhile keeps it.
+                QPointer<QWidget> target(node);
+                QTimer::singleShot(0, node, [target] {
+                    if (!target || !target->isVisible() || target->hasFocus())
+                        return;
+                    const QWidget *focused = QApplication::focusWidget();
+                    if (focused && focused->window() == target->window())
+                        return;
+                    target->setFocus(Qt::OtherFocusReason);
+                });
+            }
         }
         return false;
     }

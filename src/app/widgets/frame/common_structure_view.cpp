@@ -235,6 +235,8 @@ PageScaffoldBase::PageScaffoldBase(QString screenName, std::function<void()> onO
     // the application-wide shortcuts do.
     m_focusNode = new QWidget(m_page);
     m_focusNode->setObjectName(QStringLiteral("scaffoldFocusNode"));
+    // It binds no keys: a control that takes the focus by itself may take it from the node.
+    m_focusNode->setProperty("bindsNoKeys", true);
     m_focusNode->setFocusPolicy(Qt::ClickFocus);
     m_focusNode->setGeometry(0, 0, 0, 0);
     MouseFreeFlow::MultipleFunction(m_page, m_focusNode, [](QKeyEvent *) {}, true);

@@ -509,7 +509,8 @@ void TopBar::showEvent(QShowEvent *event)
         QWidget *page = hostPage();
         QWidget *scope = page ? page : window();
         QWidget *focused = QApplication::focusWidget();
-        const bool taken = focused && focused != scope && scope->isAncestorOf(focused);
+        const bool taken = focused && focused != scope && scope->isAncestorOf(focused)
+                           && !focused->property("bindsNoKeys").toBool();
         if (!taken)
             FocusHelper::requestFocusSafely(m_searchField);
     });
