@@ -363,8 +363,12 @@ private Q_SLOTS:
         QTEST(m_widget->refreshStatus, "finalStatus");
         QCOMPARE(logContains(QStringLiteral("Refrential data loaded")), loadedLine);
         QCOMPARE(m_server->countFor(QStringLiteral("/syncReferentialData/")), 1);
-        const QJsonObject data =
-            QJsonDocument::fromJson(m_server->requests().last().body).object().value(QStringLiteral("data")).toObject();
+        // The page's own loads may reach the server around it: pick the sync request.
+        QByteArray body;
+        for (const RecordedRequest &r : m_server->requests())
+            if (r.path == QLatin1String("/syncReferentialData/"))
+                body = r.body;
+        const QJsonObject data = QJsonDocument::fromJson(body).object().value(QStringLiteral("data")).toObject();
         QCOMPARE(data.value(QStringLiteral("isIncrementSync")), QJsonValue(false));
         QCOMPARE(data.value(QStringLiteral("target")).toString(), QStringLiteral("local"));
         QCOMPARE(data.value(QStringLiteral("storeID")).toString(), QStringLiteral("STR-0001"));
