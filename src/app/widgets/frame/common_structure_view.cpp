@@ -3,6 +3,7 @@
 #include "core/session/session_providers.h"
 #include "core/state/shared_states.h"
 #include "widgets/app_icons.h"
+#include "widgets/buttons/circle_icon_button.h"
 #include "widgets/frame/settings_widget.h"
 #include "widgets/frame/side_icons.h"
 #include "widgets/frame/top_bar.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/app_icons.h"
+#include "widgets/buttons/circle_icon_button.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -25,30 +26,6 @@ struct NavigationIconData {
     QString roleKey;                  // key of the role control map
     std::optional<QStringList> aliases; // when set, these names select the entry instead of screenName
     bool needsCompletedMigration = false;
-};
-
-// A round button holding one glyph: the module icons of the side column and
-// the page scaffold's options button. Keyboard focus, where it is allowed,
-// shows as the shared focus colour.
-class CircleIconButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    CircleIconButton(const QIcon &icon, double glyphSize, const QColor &fill, int diameter, QWidget *parent = nullptr);
-
-    QColor fill() const { return m_fill; }
-    double glyphSize() const { return m_glyphSize; }
-    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool event(QEvent *event) override;
-    // Only the round face takes the pointer.
-    bool hitButton(const QPoint &pos) const override;
-
-private:
-    QColor m_fill;
-    double m_glyphSize = 0;
-    int m_diameter = 0;
 };
 
 // The column of module icons at the left edge of every working screen, with
