@@ -258,6 +258,32 @@ private Q_SLOTS:
         QCOMPARE(view->collapseTab()->geometry(), QRect(730, 437, 22, 38));
     }
 
+    // From the keyboard: Enter on the focused collapse tab and options button presses them.
+    void enterPressesTheTabAndTheOptionsButton()
+    {
+        Content c = makeContent();
+        CommonStructureView::Options options;
+        options.isCollapsible = true;
+        int pressed = 0;
+        auto view = scaffold(c.root, options, [&pressed] { ++pressed; });
+        showAt(view.get(), 1000, 800);
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->collapseTab()->setFocus();
+        QTRY_VERIFY(view->collapseTab()->hasFocus());
+        QTest::keyClick(view->collapseTab(), Qt::Key_Return);
+        QVERIFY(collapse()->isCollapsed);
+        QTest::keyClick(view->collapseTab(), Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(!collapse()->isCollapsed);
+        view->optionsButton()->setFocus();
+        QTRY_VERIFY(view->optionsButton()->hasFocus());
+        QTest::keyClick(view->optionsButton(), Qt::Key_Return);
+        QCOMPARE(pressed, 1);
+        // A modified Enter is left to the screen's shortcuts.
+        QTest::keyClick(view->optionsButton(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(pressed, 1);
+    }
+
     // A screen that closes the panel without its set-up option removes the tab.
     void toggleOffShowsNoTab()
     {

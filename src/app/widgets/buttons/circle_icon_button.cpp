@@ -1,8 +1,10 @@
 #include "widgets/buttons/circle_icon_button.h"
 
+#include "widgets/buttons/enter_press.h"
 #include "widgets/styles.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -44,4 +46,10 @@ bool CircleIconButton::hitButton(const QPoint &pos) const
     const QPointF d = QPointF(pos) - QRectF(rect()).center();
     const double r = width() / 2.0;
     return d.x() * d.x() + d.y() * d.y() <= r * r;
+}
+
+void CircleIconButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!clickOnPlainEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }

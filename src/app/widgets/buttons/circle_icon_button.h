@@ -19,6 +19,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
+    // Enter presses it as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
     // Only the round face takes the pointer.
     bool hitButton(const QPoint &pos) const override;
 

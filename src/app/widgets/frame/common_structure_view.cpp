@@ -4,6 +4,7 @@
 #include "core/state/shared_states.h"
 #include "widgets/app_icons.h"
 #include "widgets/buttons/circle_icon_button.h"
+#include "widgets/buttons/enter_press.h"
 #include "widgets/frame/settings_widget.h"
 #include "widgets/frame/side_icons.h"
 #include "widgets/frame/top_bar.h"
@@ -162,6 +163,11 @@ public:
     bool pointsLeft() const { return m_left; }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!clickOnPlainEnter(this, event))
+            QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
