@@ -1,6 +1,7 @@
 #include "core/platform/held_keys.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <optional>
 
@@ -66,6 +67,39 @@ std::optional<HeldKeys::Key> HeldKeys::keyOf(const QKeyEvent &event)
     if (event.key() == Qt::Key_B)
         return Key::B;
     return std::nullopt;
+}
+
+HeldKeys::AltSides HeldKeys::altSides(const QKeyEvent &event)
+{
+    AltSides sides{isHeld(Key::LeftAlt), isHeld(Key::RightAlt)};
+    if (!sides.left && !sides.right && event.modifiers().testFlag(Qt::AltModifier) && !isRightAltKey(event))
+        sides.left = true;
+    return sides;
+}
+
+bool HeldKeys::isRightAltKey(const QKeyEvent &event)
+{
+    if (event.key() == Qt::Key_AltGr)
+        return true;
+    const std::optional<Key> key = keyOf(event);
+    return key && *key == Key::RightAlt;
+}
+
+Qt::Key HeldKeys::unshiftedKey(const QKeyEvent &event)
+{
+    // Shifted symbols of the main row on a US layout.
+    static const QHash<int, Qt::Key> usShifted{
+        {Qt::Key_Exclam, Qt::Key_1},     {Qt::Key_At, Qt::Key_2},          {Qt::Key_NumberSign, Qt::Key_3},
+        {Qt::Key_Dollar, Qt::Key_4},     {Qt::Key_Percent, Qt::Key_5},     {Qt::Key_AsciiCircum, Qt::Key_6},
+        {Qt::Key_Ampersand, Qt::Key_7},  {Qt::Key_Asterisk, Qt::Key_8},    {Qt::Key_ParenLeft, Qt::Key_9},
+        {Qt::Key_ParenRight, Qt::Key_0},
+    };
+    if (event.modifiers().testFlag(Qt::ShiftModifier) && !event.modifiers().testFlag(Qt::KeypadModifier)) {
+        const auto it = usShifted.constFind(event.key());
+        if (it != usShifted.cend())
+            return *it;
+    }
+    return static_cast<Qt::Key>(event.key());
 }
 
 void HeldKeys::record(const QKeyEvent &event)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <qnamespace.h>
 #include <optional>
 
 class QKeyEvent;
@@ -25,6 +26,19 @@ public:
     static std::optional<Key> keyOf(const QKeyEvent &event);
     // Records a press or release as the filter does; tests feed it directly.
     static void record(const QKeyEvent &event);
+
+    // Which Alt keys are held at this event. Where the platform told us
+    // neither side, an Alt modifier counts as the left (plain) Alt.
+    struct AltSides {
+        bool left = false;
+        bool right = false;
+    };
+    static AltSides altSides(const QKeyEvent &event);
+    // The event's own key is the right Alt (AltGr) key.
+    static bool isRightAltKey(const QKeyEvent &event);
+    // The key with Shift undone: Shift+3 on the main row is Qt::Key_3, not
+    // "#"; letters are their capital key in any case.
+    static Qt::Key unshiftedKey(const QKeyEvent &event);
 
     // Native codes of the followed keys, for building events.
     static constexpr quint32 kXkbControlL = 0xffe3;

@@ -178,6 +178,17 @@ ShortcutTemplate ShortcutTemplate::fromJsonText(const QByteArray &text)
     return fromJson(document.object(), jsonMemberOrder(text, QStringLiteral("shortcuts")));
 }
 
+std::optional<ShortcutConfig> ShortcutTemplate::getShortcutForAction(const QString &module,
+                                                                    const QString &action) const
+{
+    if (!shortcuts.contains(module))
+        return std::nullopt;
+    for (const ShortcutConfig &config : shortcuts.value(module))
+        if (config.action == action)
+            return config;
+    return std::nullopt;
+}
+
 QStringList jsonMemberOrder(const QByteArray &text, const QString &key)
 {
     if (!QJsonDocument::fromJson(text).isObject())

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // One binding of a shortcut template.
 struct ShortcutConfig {
@@ -47,6 +48,8 @@ struct ShortcutTemplate {
     QStringList getAvailableModules() const { return shortcuts.keys(); }
     // A new empty list for a module that the template lacks.
     QList<ShortcutConfig> getShortcutsForModule(const QString &module) const { return shortcuts.value(module); }
+    // The first config of the module with that action.
+    std::optional<ShortcutConfig> getShortcutForAction(const QString &module, const QString &action) const;
 };
 
 // The member names of the object at `key` of the JSON text's top-level

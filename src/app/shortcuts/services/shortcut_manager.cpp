@@ -74,6 +74,13 @@ QList<ShortcutConfig> ShortcutManager::getShortcutsForModule(const QString &modu
     return list;
 }
 
+std::optional<ShortcutConfig> ShortcutManager::getShortcutForAction(const QString &module, const QString &action)
+{
+    if (!state().initialized || !state().current)
+        return std::nullopt;
+    return state().current->getShortcutForAction(module, action);
+}
+
 void ShortcutManager::resetForTesting()
 {
     state() = ManagerState{};

@@ -31,6 +31,10 @@ public:
     // not in the template or no template is loaded.
     static QList<ShortcutConfig> getShortcutsForModule(const QString &module);
 
+    // The first binding of the action in the module; none when no template
+    // is loaded or it lacks the module or action. Names are case-sensitive.
+    static std::optional<ShortcutConfig> getShortcutForAction(const QString &module, const QString &action);
+
     // Back to the state before the first sign-in.
     static void resetForTesting();
 };
