@@ -8,11 +8,12 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 void log(const QString &line)
 {
-    Logger::writeLog(QStringLiteral("DYNAMIC_KEYBOARD: ") + line, true);
+    Logger::writeLog(QStringLiteral("DYNAMIC_KEYBOARD: ") + line);
 }
 
 const QHash<QString, Qt::Key> &namedKeys()
@@ -89,6 +90,7 @@ bool DynamicKeyboardController::_parseKeyCombination(const QKeyEvent *event, con
         if (!event)
             throw std::invalid_argument("no key event");
 
+        // Either Control, either Shift, either Alt, as the event reports them.
         const Qt::KeyboardModifiers modifiers = event->modifiers();
         const bool control = modifiers.testFlag(Qt::ControlModifier);
         const bool shift = modifiers.testFlag(Qt::ShiftModifier);
@@ -96,6 +98,8 @@ bool DynamicKeyboardController::_parseKeyCombination(const QKeyEvent *event, con
         if (control != needsControl || shift != needsShift)
             return false;
 
+        // Where AltGr arrives as Control with the right Alt, a Control binding
+        // still matches it and Alt is disregarded.
         const HeldKeys::AltSides sides = HeldKeys::altSides(*event);
         const bool altGrPattern = control && alt && !sides.left;
         const bool eventIsRightAlt = alt && HeldKeys::isRightAltKey(*event);
