@@ -54,11 +54,13 @@ public:
     bool accepts = true;
     QList<std::tuple<int, Mods, QString>> presses;
     QList<int> everyKey;
+    QList<int> unshifted;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         everyKey.append(event->key());
+        unshifted.append(HeldKeys::unshiftedKey(*event));
         static const QList<int> modifierKeys{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_AltGr, Qt::Key_Meta};
         if (!modifierKeys.contains(event->key()))
             presses.append({event->key(), event->modifiers(), event->text()});
@@ -252,6 +254,18 @@ private Q_SLOTS:
         QCOMPARE(outer.presses.size(), parentAccepts ? 0 : 1);
         if (!parentAccepts)
             QVERIFY(std::get<2>(outer.presses.first()).isEmpty());
+    }
+
+    // The press without text keeps its native codes, so it still names its key.
+    void altPressKeepsItsKey()
+    {
+        KeyRecorder parent;
+        auto *field = new QLineEdit(&parent);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_section, Qt::AltModifier | Qt::ShiftModifier, digitScan(2), 0, 0,
+                        QStringLiteral("§"));
+        QApplication::sendEvent(field, &press);
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(parent.unshifted, QList<int>{Qt::Key_3});
     }
 
     // The Alt key itself is only recorded, never swallowed.
