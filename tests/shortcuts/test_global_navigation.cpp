@@ -238,6 +238,10 @@ private Q_SLOTS:
         QCOMPARE(route(), QStringLiteral("PurchaseInvoiceMainView"));
         QCOMPARE(nav()->depth(), 1);
         QCOMPARE(logCount(QStringLiteral("GLOBAL_NAVIGATION: Open Purchase shortcut triggered")), 2);
+        // The listener held the focus; the new page's search field still takes its first focus.
+        auto *bar = nav()->currentPage()->findChild<TopBar *>();
+        QVERIFY(bar);
+        QVERIFY(QTest::qWaitFor([&] { return bar->searchField()->hasFocus(); }, 2000));
     }
 
     // The first action of the table that matches wins, whatever the template's order.
