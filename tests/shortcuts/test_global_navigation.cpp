@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <stdexcept>
 
 namespace {
 const QStringList kAllKeys{"sales", "delivery", "inventory", "purchase", "customer", "sku",
@@ -426,14 +427,33 @@ private Q_SLOTS:
         field->setFocus();
         QCoreApplication::processEvents();
         QVERIFY(field->hasFocus());
-        // It does not take the focus from a control.
+        // It does not take the focus from a control, neither by itself nor on a
+        // click beside the control.
         QTest::qWait(20);
+        QVERIFY(field->hasFocus());
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() - 5, page->height() - 5));
+        QCoreApplication::processEvents();
         QVERIFY(field->hasFocus());
 
         delete field;
         QVERIFY(QTest::qWaitFor([&] { return m_app->keyboardWrapper()->hasFocus(); }, 2000));
         press(Qt::Key_S, Qt::AltModifier);
         QCOMPARE(route(), QStringLiteral("SalesView"));
+    }
+
+    // A screen switch that fails is logged; the event counts as not handled.
+    void failedSwitchPassesTheEventOn()
+    {
+        ScreenFactory::registerScreen(QStringLiteral("DataTableGrid"), [](const QVariantList &) -> QWidget * {
+            throw std::runtime_error("board unavailable");
+        });
+        press(Qt::Key_B, Qt::AltModifier);
+        // Back to the page every other test sees.
+        ScreenFactory::registerScreen(QStringLiteral("DataTableGrid"), [](const QVariantList &) { return nullptr; });
+        QVERIFY(logContains(QStringLiteral("GLOBAL_NAVIGATION: Error handling shortcuts: board unavailable")));
+        QVERIFY(!logContains(QStringLiteral("Global shortcut handled")));
+        QCOMPARE(route(), QStringLiteral("StartPage"));
+        QCOMPARE(m_reached.keys, QList<int>{Qt::Key_B});
     }
 
     void notInitializedIgnoresEverything()
