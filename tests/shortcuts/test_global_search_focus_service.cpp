@@ -1,6 +1,9 @@
 #include "core/logging/logger.h"
+#include "core/navigation/screen_factory.h"
 #include "shortcuts/services/global_search_focus_service.h"
+#include "support/app_fixture.h"
 #include "support/log_lines.h"
+#include "widgets/frame/top_bar.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -136,6 +139,147 @@ private Q_SLOTS:
         GlobalSearchFocusService::setSearchFocusNode(field);
         GlobalSearchFocusService::focusOnSearchBar();
         QVERIFY(!GlobalSearchFocusService::focusBypassActive);
+    }
+
+    // Both waits in order, each with its line; the focus comes only after the first.
+    void sequenceWithItsTwoWaits()
+    {
+        QLineEdit *field = addField();
+        GlobalSearchFocusService::setSearchFocusNode(field);
+        GlobalSearchFocusService::focusOnSearchBar();
+        QVERIFY(logContains(QStringLiteral(
+            "GLOBAL_SEARCH_FOCUS: focusOnSearchBar called - nodeNull=false, canRequest=true, bypass=false")));
+        QVERIFY(logContains(QStringLiteral("GLOBAL_SEARCH_FOCUS: Starting focus bypass sequence with 200ms delay")));
+        QVERIFY(!logContains(QStringLiteral("GLOBAL_SEARCH_FOCUS: After delay")));
+        QCoreApplication::processEvents();
+        QVERIFY(!field->hasFocus());
+
+        QVERIFY(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        QVERIFY(logContains(
+            QStringLiteral("GLOBAL_SEARCH_FOCUS: After delay - nodeNull=false, canRequest=true, bypass=true")));
+        QVERIFY(logContains(QStringLiteral("GLOBAL_SEARCH_FOCUS: Focusing on search bar (bypass active)")));
+        QVERIFY(QTest::qWaitFor(
+            [] { return logContains(QStringLiteral("GLOBAL_SEARCH_FOCUS: Bypass disabled, focus block restored")); },
+            2000));
+        QVERIFY(!GlobalSearchFocusService::focusBypassActive);
+        QCOMPARE(GlobalSearchFocusService::searchFocusNode(), field);
+    }
+
+    void unusableFieldAborts_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("called");
+        QTest::addColumn<QString>("aborted");
+        QTest::newRow("none registered") << "none" << "nodeNull=true, canRequest=null, bypass=false"
+                                         << "null: true, mounted: null, canRequest: null";
+        QTest::newRow("hidden") << "hidden" << "nodeNull=false, canRequest=false, bypass=false"
+                                << "null: false, mounted: true, canRequest: false";
+        QTest::newRow("refuses focus") << "noFocus" << "nodeNull=false, canRequest=false, bypass=false"
+                                       << "null: false, mounted: true, canRequest: false";
+        QTest::newRow("window not shown") << "unshown" << "nodeNull=false, canRequest=false, bypass=false"
+                                          << "null: false, mounted: false, canRequest: false";
+    }
+    void unusableFieldAborts()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, called);
+        QFETCH(QString, aborted);
+        std::unique_ptr<QLineEdit> unshown;
+        QLineEdit *node = nullptr;
+        if (field == QLatin1String("unshown")) {
+            unshown = std::make_unique<QLineEdit>();
+            node = unshown.get();
+        } else if (field != QLatin1String("none")) {
+            node = addField();
+            if (field == QLatin1String("hidden"))
+                node->hide();
+            else
+                node->setFocusPolicy(Qt::NoFocus);
+        }
+        GlobalSearchFocusService::setSearchFocusNode(node);
+        QVERIFY(!GlobalSearchFocusService::_isUsableFocusNode(node));
+        GlobalSearchFocusService::focusOnSearchBar();
+        QVERIFY(logContains(QStringLiteral("GLOBAL_SEARCH_FOCUS: focusOnSearchBar called - ") + called));
+        QVERIFY(logContains(QStringLiteral("GLOBAL_SEARCH_FOCUS: ABORTING - Invalid focus node - ") + aborted));
+        QVERIFY(!logContains(QStringLiteral("Starting focus bypass sequence")));
+        QVERIFY(!GlobalSearchFocusService::focusBypassActive);
+        // Forgotten: the next press aborts too, even once the field could take the focus.
+        QCOMPARE(GlobalSearchFocusService::searchFocusNode(), nullptr);
+        if (node)
+            node->show();
+        Logger::resetForTesting();
+        GlobalSearchFocusService::focusOnSearchBar();
+        QVERIFY(logContains(QStringLiteral("GLOBAL_SEARCH_FOCUS: ABORTING - Invalid focus node - null: true")));
+    }
+
+    void fieldDestroyedDuringTheWait()
+    {
+        auto *field = addField();
+        GlobalSearchFocusService::setSearchFocusNode(field);
+        GlobalSearchFocusService::focusOnSearchBar();
+        delete field;
+        QVERIFY(QTest::qWaitFor(
+            [] { return logContains(QStringLiteral("GLOBAL_SEARCH_FOCUS: Focus node INVALID after delay - this is the problem!")); },
+            2000));
+        QVERIFY(logContains(
+            QStringLiteral("GLOBAL_SEARCH_FOCUS: After delay - nodeNull=true, canRequest=null, bypass=true")));
+        QVERIFY(!logContains(QStringLiteral("Focusing on search bar")));
+        QVERIFY(!GlobalSearchFocusService::focusBypassActive);
+        QVERIFY(m_other->hasFocus());
+    }
+
+    // One flag for both sequences: the first one's end ends the bypass for the second as well.
+    void secondPressSharesTheBypass()
+    {
+        QLineEdit *field = addField();
+        GlobalSearchFocusService::setSearchFocusNode(field);
+        GlobalSearchFocusService::focusOnSearchBar();
+        QVERIFY(QTest::qWaitFor(
+            [] { return logContains(QStringLiteral("GLOBAL_SEARCH_FOCUS: Focusing on search bar (bypass active)")); },
+            2000));
+        QVERIFY(GlobalSearchFocusService::focusBypassActive);
+        // Within the first sequence's hold.
+        QVERIFY(!logContains(QStringLiteral("Bypass disabled")));
+        GlobalSearchFocusService::focusOnSearchBar();
+        QVERIFY(logContains(QStringLiteral(
+            "GLOBAL_SEARCH_FOCUS: focusOnSearchBar called - nodeNull=false, canRequest=true, bypass=true")));
+        QCOMPARE(logCount(QStringLiteral("Starting focus bypass sequence")), 2);
+
+        QVERIFY(QTest::qWaitFor([] { return logCount(QStringLiteral("Bypass disabled")) == 1; }, 2000));
+        QVERIFY(!GlobalSearchFocusService::focusBypassActive);
+        QCOMPARE(logCount(QStringLiteral("After delay")), 1);
+        QVERIFY(QTest::qWaitFor([] { return logCount(QStringLiteral("After delay")) == 2; }, 2000));
+        QVERIFY(logContains(
+            QStringLiteral("GLOBAL_SEARCH_FOCUS: After delay - nodeNull=false, canRequest=true, bypass=false")));
+        QVERIFY(QTest::qWaitFor([] { return logCount(QStringLiteral("Bypass disabled")) == 2; }, 2000));
+        QVERIFY(field->hasFocus());
+    }
+
+    // While the search page is open the bar drops the focus; the key's focus stays.
+    void topBarKeepsTheFocusWhileSearchIsOpen()
+    {
+        m_window.reset();
+        AppFixture fixture;
+        ScreenFactory::registerScreen(QStringLiteral("GlobalSearchViewWrapper"),
+                                      [](const QVariantList &) { return new QWidget; });
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *bar = new TopBar(QStringLiteral("Sell"), false);
+        column->addWidget(bar);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        bar->_triggerGlobalSearch(QStringLiteral("dolo"));
+        QVERIFY(bar->isSearchOpen());
+        bar->searchField()->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return !bar->searchField()->hasFocus(); }, 2000));
+
+        GlobalSearchFocusService::focusOnSearchBar();
+        QVERIFY(QTest::qWaitFor([&] { return bar->searchField()->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([] { return !GlobalSearchFocusService::focusBypassActive; }, 2000));
+        QTest::qWait(30);
+        QVERIFY(bar->searchField()->hasFocus());
+        QVERIFY(bar->isSearchOpen());
     }
 };
 

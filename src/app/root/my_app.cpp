@@ -50,8 +50,11 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent), m_states(std::make_unique<AppSt
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_navigator = new Navigator(this);
-    layout->addWidget(m_navigator);
+    // Key events that no widget or screen below took rise to the wrapper.
+    m_keyboard = new GlobalKeyboardWrapper(this);
+    layout->addWidget(m_keyboard);
+    m_navigator = new Navigator(m_keyboard);
+    m_keyboard->setChild(m_navigator);
     GlobalKeyService::setNavigator(m_navigator);
     initState();
     m_navigator->push(ScreenFactory::create(QStringLiteral("SplashScreenView"), {false, QString(), QString()}));
@@ -59,8 +62,6 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent), m_states(std::make_unique<AppSt
 
 MyApp::~MyApp()
 {
-    if (m_keyboard && qApp)
-        qApp->removeEventFilter(m_keyboard);
     // Pages go before the state objects they read; the state objects go with
     // the root, so none outlives the Qt application.
     if (GlobalKeyService::navigator() == m_navigator)
@@ -74,9 +75,6 @@ MyApp::~MyApp()
 void MyApp::initState()
 {
     setPreventClose(true);
-    m_keyboard = new GlobalKeyboardWrapper(this);
-    if (qApp)
-        qApp->installEventFilter(m_keyboard);
     GlobalKeyboardService::initialize(m_navigator);
     HeldKeys::install();
     FlashBar::setFallback(this);

@@ -20,6 +20,8 @@ public:
     ~MyApp() override;
 
     Navigator *navigator() const { return m_navigator; }
+    // Between the root and the navigator: the listener of the global keys.
+    GlobalKeyboardWrapper *keyboardWrapper() const { return m_keyboard; }
     AppStates *states() const { return m_states.get(); }
 
     // The window's close button while close interception is on.

@@ -1,28 +1,49 @@
 #pragma once
 
-#include <QObject>
+#include "shortcuts/models/key_events.h"
+
 #include <QPointer>
+#include <QWidget>
 
 class Navigator;
 class QKeyEvent;
 
-// Application-wide keyboard handling for the global navigation actions.
+// The application-wide navigation keys.
 class GlobalKeyboardService {
 public:
-    // A second call does nothing.
+    GlobalKeyboardService() = delete;
+
+    // The first call keeps the navigator; later calls change nothing.
     static void initialize(Navigator *navigatorKey);
     static bool isInitialized();
-    // Key-down and key-repeat events of the whole application; true when handled.
-    static bool handleKeyEvent(QKeyEvent *event);
+    static Navigator *navigatorKey();
+    // Key-down and key-repeat events that nothing below the listener took.
+    static KeyEventResult handleGlobalKeyboardEvent(const QKeyEvent *event);
+
+    static void resetForTesting();
 };
 
-// Listens to the keyboard of the whole application and passes key-down and
-// key-repeat events to GlobalKeyboardService.
-class GlobalKeyboardWrapper : public QObject {
+// The view around the whole application, between the root and its
+// navigator. Key events reach it only when no focused widget and no screen
+// accepted them (Qt passes an ignored key event on to the parent). It takes
+// the focus whenever no widget of its window holds it, so those keys still
+// arrive; it never takes the focus from a widget, and neither a click nor
+// Tab lands on it.
+class GlobalKeyboardWrapper : public QWidget {
     Q_OBJECT
 public:
-    explicit GlobalKeyboardWrapper(QObject *parent = nullptr);
+    explicit GlobalKeyboardWrapper(QWidget *parent = nullptr);
+
+    // The view it surrounds; it goes into the wrapper's layout.
+    void setChild(QWidget *child);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void handle(QKeyEvent *event);
+    // Deferred: Qt may be handing the focus over, or a widget may be going.
+    void takeFocusSoonIfFree();
+    void takeFocusIfFree();
 };

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTimer>
+#include <exception>
 
 namespace {
 QPointer<QLineEdit> &registered()
@@ -14,16 +15,27 @@ QPointer<QLineEdit> &registered()
     return node;
 }
 
-// Each focus request ends only its own bypass, so a quick second press is not cut short by the first.
-int &requestGeneration()
+void log(const QString &line)
 {
-    static int generation = 0;
-    return generation;
+    Logger::writeLog(QStringLiteral("GLOBAL_SEARCH_FOCUS: ") + line, true);
 }
 
-bool usable(const QPointer<QLineEdit> &node)
+QString flag(bool value)
 {
-    return node && node->window() && FocusHelper::canTakeFocus(node);
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+bool mounted(const QLineEdit *node)
+{
+    return node->window() && node->window()->isVisible();
+}
+
+// "nodeNull=…, canRequest=…, bypass=…" of the kept node.
+QString nodeState(const QLineEdit *node)
+{
+    return QStringLiteral("nodeNull=") + flag(!node) + QStringLiteral(", canRequest=")
+           + (node ? flag(FocusHelper::canTakeFocus(node)) : QStringLiteral("null")) + QStringLiteral(", bypass=")
+           + flag(GlobalSearchFocusService::focusBypassActive);
 }
 
 void forget(const QPointer<QLineEdit> &node)
@@ -41,7 +53,7 @@ void GlobalSearchFocusService::setSearchFocusNode(QLineEdit *node)
 
 void GlobalSearchFocusService::clear(QLineEdit *node)
 {
-    Logger::writeLog(QStringLiteral("GLOBAL_SEARCH_FOCUS: clear() called"));
+    log(QStringLiteral("clear() called"));
     if (node && registered() == node)
         registered() = nullptr;
     focusBypassActive = false;
@@ -52,25 +64,44 @@ QLineEdit *GlobalSearchFocusService::searchFocusNode()
     return registered().data();
 }
 
+bool GlobalSearchFocusService::_isUsableFocusNode(const QLineEdit *node)
+{
+    return node && mounted(node) && FocusHelper::canTakeFocus(node);
+}
+
 void GlobalSearchFocusService::focusOnSearchBar()
 {
     const QPointer<QLineEdit> node = registered();
-    if (!usable(node))
+    log(QStringLiteral("focusOnSearchBar called - ") + nodeState(node));
+    if (!_isUsableFocusNode(node)) {
+        log(QStringLiteral("ABORTING - Invalid focus node - null: ") + flag(!node) + QStringLiteral(", mounted: ")
+            + (node ? flag(mounted(node)) : QStringLiteral("null")) + QStringLiteral(", canRequest: ")
+            + (node ? flag(FocusHelper::canTakeFocus(node)) : QStringLiteral("null")));
+        forget(node);
         return;
+    }
+    log(QStringLiteral("Starting focus bypass sequence with 200ms delay"));
     focusBypassActive = true;
-    const int generation = ++requestGeneration();
     // Timed on the application, not the field: a field gone meanwhile must still end the bypass.
-    QTimer::singleShot(kFocusDelayMs, QCoreApplication::instance(), [node, generation] {
-        if (!usable(node)) {
+    QTimer::singleShot(kFocusDelayMs, QCoreApplication::instance(), [node] {
+        log(QStringLiteral("After delay - ") + nodeState(node));
+        if (!_isUsableFocusNode(node)) {
+            log(QStringLiteral("Focus node INVALID after delay - this is the problem!"));
             forget(node);
-            if (generation == requestGeneration())
-                focusBypassActive = false;
+            focusBypassActive = false;
             return;
         }
-        node->setFocus(Qt::ShortcutFocusReason);
-        QTimer::singleShot(kBypassHoldMs, QCoreApplication::instance(), [generation] {
-            if (generation == requestGeneration())
+        try {
+            log(QStringLiteral("Focusing on search bar (bypass active)"));
+            FocusHelper::requestFocusSafely(node);
+            QTimer::singleShot(kBypassHoldMs, QCoreApplication::instance(), [] {
                 focusBypassActive = false;
-        });
+                log(QStringLiteral("Bypass disabled, focus block restored"));
+            });
+        } catch (const std::exception &error) {
+            log(QStringLiteral("Error requesting focus: ") + QString::fromUtf8(error.what()));
+            forget(node);
+            focusBypassActive = false;
+        }
     });
 }

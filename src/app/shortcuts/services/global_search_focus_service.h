@@ -4,15 +4,16 @@
 
 class QLineEdit;
 
-// The search field that the global focus shortcut moves the focus to: the
-// one registered last. A field that is destroyed is forgotten by itself.
+// The top bar's search field that the search-focus key moves the cursor to:
+// the one registered last. A field that is destroyed is forgotten by itself.
 class GlobalSearchFocusService {
 public:
     static constexpr int kFocusDelayMs = 200;
     static constexpr int kBypassHoldMs = 100;
 
-    // True while the shortcut moves the focus to the bar, so the bar lets its
-    // field keep it even while a search page is open.
+    // True while a focus sequence runs, so the bar lets its field take the
+    // focus even while the search page is open. One flag for every sequence:
+    // a second press shares it with the first.
     static inline bool focusBypassActive = false;
 
     // The last registration wins.
@@ -22,7 +23,10 @@ public:
     static QLineEdit *searchFocusNode();
 
     // Focuses the registered field kFocusDelayMs later, with the bypass on
-    // until kBypassHoldMs after that. A field that can no longer take the
-    // focus by then is forgotten and the bypass ends.
+    // until kBypassHoldMs after that. A field that is unusable at the start
+    // or after the wait is forgotten.
     static void focusOnSearchBar();
+
+    // The field lives, its window is shown, and it can take the focus.
+    static bool _isUsableFocusNode(const QLineEdit *node);
 };
