@@ -395,6 +395,22 @@ private Q_SLOTS:
         press(Qt::Key_F4);
         QCOMPARE(route(), QStringLiteral("InventoryHomeView"));
 
+        // Alt with a letter is a command, never text: the field stays empty and the key acts.
+        QVERIFY(ShortcutManager::loadTemplate(QStringLiteral("test"), globalTemplate({{"toggle_settings", "Alt+C"}})));
+        auto *second = new QWidget;
+        auto *secondField = new QLineEdit(second);
+        new QVBoxLayout(second);
+        second->layout()->addWidget(secondField);
+        showPlainPage(second);
+        secondField->setFocus();
+        QVERIFY(!SharedStates::get<SettingProvider>()->showSettingsPage);
+        press(Qt::Key_C, Qt::AltModifier);
+        QVERIFY(SharedStates::get<SettingProvider>()->showSettingsPage);
+        QCOMPARE(secondField->text(), QString());
+        SharedStates::get<SettingProvider>()->updateLoading(false);
+        QVERIFY(ShortcutManager::loadTemplate(QStringLiteral("test"),
+                                              globalTemplate({{"open_sales", "G"}, {"open_inventory", "F4"}})));
+
         // Without a control holding the keys, the unmodified binding acts.
         showPlainPage();
         press(Qt::Key_G);
