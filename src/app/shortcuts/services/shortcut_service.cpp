@@ -16,9 +16,9 @@ void log(const QString &line)
 {
     Logger::writeLog(QStringLiteral("SHORTCUT_SERVICE: ") + line, true);
 }
-} // namespace
 
-QUrl ShortcutService::templateUrl(const QString &templateName, const QString &storeID)
+// Every value percent-encoded, so no name or store ID can add or change a parameter.
+QUrl templateUrl(const QString &templateName, const QString &storeID)
 {
     // QUrlQuery leaves "+" (a space to many servers) and ready-made "%xx" as
     // they are: the values go in already encoded.
@@ -29,6 +29,7 @@ QUrl ShortcutService::templateUrl(const QString &templateName, const QString &st
     url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
     return url;
 }
+} // namespace
 
 QCoro::Task<std::optional<ShortcutTemplate>> ShortcutService::fetchShortcutTemplate(QString templateName,
                                                                                      QWidget *context)

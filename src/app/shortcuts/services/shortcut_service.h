@@ -6,7 +6,6 @@
 #include <QString>
 #include <optional>
 
-class QUrl;
 class QWidget;
 
 // Fetches a named shortcut template from the REST service.
@@ -17,8 +16,4 @@ public:
     // The template for the signed-in store; none (and a log line) when the
     // reply is not 200, is {} or is not a template. Never throws.
     static QCoro::Task<std::optional<ShortcutTemplate>> fetchShortcutTemplate(QString templateName, QWidget *context);
-
-    // The request's address; every value is percent-encoded, so no name can
-    // add or change a parameter.
-    static QUrl templateUrl(const QString &templateName, const QString &storeID);
 };
