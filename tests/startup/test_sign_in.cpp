@@ -197,6 +197,18 @@ private Q_SLOTS:
         QVERIFY(openSalesBinding);
         QCOMPARE(openSalesBinding->keyCombination, openSales);
         QVERIFY(logContains(QStringLiteral("SHORTCUT_MANAGER: Initializing with template: ") + templateName));
+        // Not awaited: the sign-in asked for the UI controls before the template's reply was read.
+        const QStringList lines = Logger::bufferedLines();
+        const auto firstWith = [&lines](const QString &text) {
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (lines.at(i).contains(text))
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype controls = firstWith(QStringLiteral("GET | ") + m_backend.baseUrl() + "getUIComponentsControls/");
+        const qsizetype loaded = firstWith(QStringLiteral("SHORTCUT_SERVICE: Successfully loaded template: ") + templateName);
+        QVERIFY(controls >= 0 && loaded >= 0);
+        QVERIFY2(controls < loaded, qPrintable(lines.join('\n')));
     }
 };
 
