@@ -10,4 +10,5 @@ void registerAllHandlers(BackendServer &server)
     registerSkuHandlers(server);
     registerFileHandlers(server);
     registerOrderHandlers(server);
+    registerShortcutHandlers(server);
 }

@@ -12,5 +12,6 @@ void registerSalesHandlers(BackendServer &server);
 void registerSkuHandlers(BackendServer &server);
 void registerFileHandlers(BackendServer &server);
 void registerOrderHandlers(BackendServer &server);
+void registerShortcutHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

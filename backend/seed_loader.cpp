@@ -68,12 +68,29 @@ QString member(const QJsonObject &record, const char *key, const QString &file, 
     return value.toString();
 }
 
+// Each record's text as the file writes it, members in the file's order (SQLite's JSON keeps
+// it; a QJsonObject sorts them).
+QStringList recordTexts(Database &db, const QDir &dir, const QString &file)
+{
+    QFile f(dir.filePath(file));
+    if (!f.open(QIODevice::ReadOnly))
+        throw SeedError("cannot read seed file " + f.fileName().toStdString());
+    QStringList texts;
+    for (const QVariantMap &row : db.select(QStringLiteral("SELECT json(value) AS doc FROM json_each(?) ORDER BY key"),
+                                            {QString::fromUtf8(f.readAll())}))
+        texts.append(row.value(QStringLiteral("doc")).toString());
+    return texts;
+}
+
 int loadRecords(Database &db, const QDir &dir, const SeedFile &seedFile)
 {
     const QString file = QString::fromLatin1(seedFile.file);
     if (!dir.exists(file))
         return 0;
     const QJsonArray records = readArray(dir, file);
+    // A template's modules are listed in the order it gives them, so its document keeps the text.
+    const QStringList texts =
+        seedFile.kind == Kind::ShortcutTemplates ? recordTexts(db, dir, file) : QStringList();
     int written = 0;
     for (int i = 0; i < records.size(); ++i) {
         if (!records.at(i).isObject())
@@ -102,6 +119,9 @@ int loadRecords(Database &db, const QDir &dir, const SeedFile &seedFile)
         } else {
             record.doc = doc;
             db.put(seedFile.kind, record);
+            if (i < texts.size())
+                db.exec(QStringLiteral("UPDATE %1 SET doc = ? WHERE id = ?").arg(QString::fromLatin1(tableName(seedFile.kind))),
+                        {texts.at(i), record.id});
         }
         ++written;
     }

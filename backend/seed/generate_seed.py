@@ -130,7 +130,8 @@ stores = [
           "koramangala@trivana-demo.example", entities[0]["gstin"], "trivana.kora@demobank", {}),
     store(STORE_KB, ENT2, "Kesarbay Health Mart", "",
           "3, Tilak Path, Sadashiv Peth, Pune 411030", "020-24470003",
-          "counter@kesarbay-demo.example", entities[1]["gstin"], "kesarbay@demobank", {}),
+          "counter@kesarbay-demo.example", entities[1]["gstin"], "kesarbay@demobank",
+          {"shortcutType": "function_keys"}),
 ]
 
 ROLE_NAMES = {"R1": "Pharmacist Front Desk (Cashier)", "R2": "Purchase Executive", "R3": "Store Manager",
@@ -492,62 +493,98 @@ pos_terminals = [
 # --- shortcuts, role controls, reports --------------------------------------------------------
 
 
-def sc(action, keys, description, category="general"):
-    return {"action": action, "keyCombination": keys, "description": description, "category": category}
+# Every action of each module once, with its description and category; each template binds
+# them to its own keys, in this order.
+SHORTCUT_ACTIONS = {
+    "global_navigation": [
+        ("open_sales", "Open sales", "navigation"),
+        ("open_inventory", "Open inventory", "navigation"),
+        ("open_purchase", "New purchase invoice", "navigation"),
+        ("open_customer", "Open customers", "navigation"),
+        ("open_reports", "Open reports", "navigation"),
+        ("open_sku", "Open SKU catalogue", "navigation"),
+        ("open_accounts", "Open accounting", "navigation"),
+        ("open_setup", "Open setup", "navigation"),
+        ("open_performance_board", "Open performance board", "navigation"),
+        ("focus_search_bar", "Focus the search bar", "general"),
+        ("focus_grid", "Focus the grid", "general"),
+        ("toggle_settings", "Show or hide settings", "general"),
+    ],
+    "sales": [
+        ("new_tab", "New bill tab", "tabs"),
+        ("close_tab", "Close bill tab", "tabs"),
+        ("save_draft", "Save as draft", "general"),
+        ("print_bill", "Print bill", "general"),
+        ("toggle_customer", "Customer section", "general"),
+        ("refresh_screen", "Refresh", "general"),
+        ("delete_row", "Delete row", "general"),
+        ("customer_payment", "Payment", "general"),
+        ("return_row", "Return row", "general"),
+        ("next_tab", "Next tab", "tabs"),
+        ("previous_tab", "Previous tab", "tabs"),
+        ("move_to_first_row", "First row", "general"),
+    ] + [("open_tab_%d" % d, "Open tab %d" % d, "tabs") for d in range(10)],
+    "purchase": [
+        ("save_draft", "Save as draft", "general"),
+        ("submit_purchase", "Submit purchase", "general"),
+        ("refresh_data", "Refresh", "general"),
+        ("toggle_supplier", "Supplier section", "general"),
+        ("delete_row", "Delete row", "general"),
+        ("print_bill", "Print bill", "general"),
+        ("move_to_first_row", "First row", "general"),
+    ],
+    "purchase_return": [("move_to_first_row", "First row", "general")],
+    "add_inventory": [("move_to_first_row", "First row", "general")],
+    "inventory_transfer": [("move_to_first_row", "First row", "general")],
+    "customer": [("open_tab_%d" % d, "Open tab %d" % d, "tabs") for d in range(1, 6)],
+    "global_search": [
+        ("search_next_page", "Next page of results", "general"),
+        ("search_previous_page", "Previous page of results", "general"),
+        ("open_result", "Open the chosen result", "general"),
+    ],
+}
 
 
-shortcut_templates = [{
-    "templateName": "default", "displayName": "Default", "description": "Standard shortcuts of the counter",
-    "isActive": True,
-    "shortcuts": {
-        "global_navigation": [
-            sc("open_sales", "Alt+S", "Open sales", "navigation"),
-            sc("open_inventory", "Alt+I", "Open inventory", "navigation"),
-            sc("open_purchase", "Alt+P", "New purchase invoice", "navigation"),
-            sc("open_customer", "Alt+C", "Open customers", "navigation"),
-            sc("open_reports", "Alt+R", "Open reports", "navigation"),
-            sc("open_sku", "Alt+K", "Open SKU catalogue", "navigation"),
-            sc("open_accounts", "Alt+A", "Open accounting", "navigation"),
-            sc("open_setup", "Alt+U", "Open setup", "navigation"),
-            sc("open_performance_board", "Alt+B", "Open performance board", "navigation"),
-            sc("focus_search_bar", "F2", "Focus the search bar"),
-            sc("focus_grid", "F3", "Focus the grid"),
-            sc("toggle_settings", "Ctrl+Shift+S", "Show or hide settings"),
-        ],
-        "sales": [
-            sc("new_tab", "Ctrl+T", "New bill tab", "tabs"),
-            sc("close_tab", "Ctrl+W", "Close bill tab", "tabs"),
-            sc("save_draft", "Ctrl+D", "Save as draft"),
-            sc("print_bill", "Ctrl+P", "Print bill"),
-            sc("toggle_customer", "F4", "Customer section"),
-            sc("refresh_screen", "F5", "Refresh"),
-            sc("delete_row", "Ctrl+Delete", "Delete row"),
-            sc("customer_payment", "F8", "Payment"),
-            sc("return_row", "Ctrl+R", "Return row"),
-            sc("next_tab", "Ctrl+PageDown", "Next tab", "tabs"),
-            sc("previous_tab", "Ctrl+PageUp", "Previous tab", "tabs"),
-            sc("move_to_first_row", "Ctrl+Home", "First row"),
-        ] + [sc("open_tab_%d" % d, "Ctrl+%d" % d, "Open tab %d" % d, "tabs") for d in range(10)],
-        "purchase": [
-            sc("save_draft", "Ctrl+D", "Save as draft"),
-            sc("submit_purchase", "Ctrl+Enter", "Submit purchase"),
-            sc("refresh_data", "F5", "Refresh"),
-            sc("toggle_supplier", "F4", "Supplier section"),
-            sc("delete_row", "Ctrl+Delete", "Delete row"),
-            sc("print_bill", "Ctrl+P", "Print bill"),
-            sc("move_to_first_row", "Ctrl+Home", "First row"),
-        ],
-        "purchase_return": [sc("move_to_first_row", "Ctrl+Home", "First row")],
-        "add_inventory": [sc("move_to_first_row", "Ctrl+Home", "First row")],
-        "inventory_transfer": [sc("move_to_first_row", "Ctrl+Home", "First row")],
-        "customer": [sc("open_tab_%d" % d, "Ctrl+%d" % d, "Open tab %d" % d, "tabs") for d in range(1, 6)],
-        "global_search": [
-            sc("search_next_page", "PageDown", "Next page of results"),
-            sc("search_previous_page", "PageUp", "Previous page of results"),
-            sc("open_result", "Enter", "Open the chosen result"),
-        ],
-    },
-}]
+def shortcut_template(name, display_name, description, keys):
+    """keys: per module, the key combination of each action in SHORTCUT_ACTIONS' order."""
+    shortcuts = {}
+    for module, actions in SHORTCUT_ACTIONS.items():
+        assert len(keys[module]) == len(actions), module
+        shortcuts[module] = [{"action": action, "keyCombination": combination, "description": text,
+                              "category": category}
+                             for (action, text, category), combination in zip(actions, keys[module])]
+    return {"templateName": name, "displayName": display_name, "description": description, "isActive": True,
+            "shortcuts": shortcuts}
+
+
+shortcut_templates = [
+    shortcut_template("default", "Default", "Standard shortcuts of the counter", {
+        "global_navigation": ["Alt+S", "Alt+I", "Alt+P", "Alt+C", "Alt+R", "Alt+K", "Alt+A", "Alt+U", "Alt+B",
+                              "F2", "F3", "Ctrl+Shift+S"],
+        "sales": ["Ctrl+T", "Ctrl+W", "Ctrl+D", "Ctrl+P", "F4", "F5", "Ctrl+Delete", "F8", "Ctrl+R",
+                  "Ctrl+PageDown", "Ctrl+PageUp", "Ctrl+Home"] + ["Ctrl+%d" % d for d in range(10)],
+        "purchase": ["Ctrl+D", "Ctrl+Enter", "F5", "F4", "Ctrl+Delete", "Ctrl+P", "Ctrl+Home"],
+        "purchase_return": ["Ctrl+Home"],
+        "add_inventory": ["Ctrl+Home"],
+        "inventory_transfer": ["Ctrl+Home"],
+        "customer": ["Ctrl+%d" % d for d in range(1, 6)],
+        "global_search": ["PageDown", "PageUp", "Enter"],
+    }),
+    # Every action on other keys than "default", so a sign-in shows which template applies.
+    shortcut_template("function_keys", "Function keys",
+                      "Screens on Ctrl with a function key, counter actions on function keys", {
+        "global_navigation": ["Ctrl+F%d" % n for n in range(1, 10)] + ["F6", "F7", "Shift+F12"],
+        "sales": ["Shift+F1", "Shift+F2", "F10", "F11", "Shift+F4", "Shift+F5", "Shift+Delete", "F9", "Shift+F8",
+                  "Alt+PageDown", "Alt+PageUp", "Alt+Home"] + ["Alt+%d" % d for d in range(10)],
+        "purchase": ["F10", "Shift+Enter", "Shift+F5", "Shift+F4", "Shift+Delete", "F11", "Alt+Home"],
+        "purchase_return": ["Alt+Home"],
+        "add_inventory": ["Alt+Home"],
+        "inventory_transfer": ["Alt+Home"],
+        "customer": ["Alt+%d" % d for d in range(1, 6)],
+        "global_search": ["Alt+PageDown", "Alt+PageUp", "Shift+Enter"],
+    }),
+]
+
 
 REPORTS = [
     {"reportName": "report_sales_summary", "displayName": "Sales Summary", "displayNameInTabbar": "Sales",

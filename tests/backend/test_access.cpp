@@ -77,6 +77,8 @@ private:
                                              {"marketed_by", "Check Labs"}, {"packagingType", "Strip"},
                                              {"pack", "10 Tablets"}, {"hsn", "30049099"}},
                                       headers);
+        if (path == "getShortcutsByName/")
+            return m_client->get(path + "?templateName=default&storeID=" + kDemoStore, headers);
         return m_client->get(path, headers);
     }
 
@@ -88,7 +90,7 @@ private:
                               "uploadResourceToGcp/", "uploadDocumentToGCPStorage/", "getDocumentFromGCPStorage/",
                               "syncReferentialData/", "registerNewDoctor/", "scrapMedicineFromWeb/",
                               "uploadOrRequestNewSku/", "parseXlsFormatFile/", "getBrivanaNotification/",
-                              "getUserDataBasedOnUserID/"})
+                              "getUserDataBasedOnUserID/", "getShortcutsByName/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

@@ -29,7 +29,9 @@ const QStringList kFeatures{QStringLiteral("shortcuts"), QStringLiteral("startup
 
 // Which features a feature may call, through the headers of the operations the
 // callee offers to others. Add a pair when a feature really needs one.
-const QMap<QString, QStringList> kFeatureCalls{};
+const QMap<QString, QStringList> kFeatureCalls{
+    {QStringLiteral("startup"), {QStringLiteral("shortcuts")}}, // sign-in loads the store's shortcut template
+};
 
 struct Include {
     QString from; // path below the library folder, e.g. "core/network/custom_http_client.cpp"

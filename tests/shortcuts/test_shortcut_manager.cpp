@@ -72,6 +72,37 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("SHORTCUT_MANAGER: Retrieved 0 shortcuts for module: Sales")));
     }
 
+    void theFirstBindingOfAnActionCounts()
+    {
+        QVERIFY(ShortcutManager::loadTemplate(QStringLiteral("default"), kTemplate));
+        const auto newTab = ShortcutManager::getShortcutForAction(QStringLiteral("sales"), QStringLiteral("new_tab"));
+        QVERIFY(newTab);
+        QCOMPARE(newTab->keyCombination, QStringLiteral("Ctrl+T"));
+        QCOMPARE(newTab->description, QStringLiteral("New tab"));
+        // Names are compared exactly, and a list of another module is not searched.
+        QVERIFY(!ShortcutManager::getShortcutForAction(QStringLiteral("sales"), QStringLiteral("New_Tab")));
+        QVERIFY(!ShortcutManager::getShortcutForAction(QStringLiteral("Sales"), QStringLiteral("new_tab")));
+        QVERIFY(!ShortcutManager::getShortcutForAction(QStringLiteral("global_navigation"), QStringLiteral("new_tab")));
+        QVERIFY(!ShortcutManager::getShortcutForAction(QStringLiteral("purchase"), QStringLiteral("save_draft")));
+    }
+
+    void nothingIsBoundBeforeTheFirstLoad()
+    {
+        QVERIFY(!ShortcutManager::isInitialized());
+        QVERIFY(!ShortcutManager::getShortcutForAction(QStringLiteral("sales"), QStringLiteral("new_tab")));
+        QVERIFY(ShortcutManager::getAvailableModules().isEmpty());
+    }
+
+    // An empty object is a template without bindings; the service treats that reply as "not found".
+    void anEmptyObjectBindsNothing()
+    {
+        QVERIFY(ShortcutManager::loadTemplate(QStringLiteral("empty"), "{}"));
+        QVERIFY(ShortcutManager::currentTemplate());
+        QVERIFY(ShortcutManager::currentTemplate()->isActive);
+        QVERIFY(ShortcutManager::getAvailableModules().isEmpty());
+        QVERIFY(!ShortcutManager::getShortcutForAction(QStringLiteral("sales"), QStringLiteral("new_tab")));
+    }
+
     void aBadTemplateLeavesNone_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -80,6 +111,12 @@ private Q_SLOTS:
         QTest::newRow("shortcuts a text") << QByteArray(R"({"shortcuts": "x"})");
         QTest::newRow("entry not an object") << QByteArray(R"({"shortcuts": {"sales": [1]}})");
         QTest::newRow("action a number") << QByteArray(R"({"shortcuts": {"sales": [{"action": 2}]}})");
+        QTest::newRow("combination a number")
+            << QByteArray(R"({"shortcuts": {"sales": [{"action": "new_tab", "keyCombination": 84}]}})");
+        QTest::newRow("category a flag")
+            << QByteArray(R"({"shortcuts": {"sales": [{"action": "new_tab", "category": true}]}})");
+        QTest::newRow("name a number") << QByteArray(R"({"templateName": 1, "shortcuts": {}})");
+        QTest::newRow("isActive a text") << QByteArray(R"({"templateName": "t", "isActive": "true"})");
     }
     void aBadTemplateLeavesNone()
     {

@@ -10,11 +10,13 @@
 #include "core/session/store_settings.h"
 #include "core/utils/preferences.h"
 #include "core/views/flash_bar.h"
+#include "shortcuts/services/shortcut_manager.h"
 #include "startup/controllers/splash_screen_controller.h"
 #include "startup/views/phone_number_screen.h"
 #include "startup/views/splash_screen_view.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/log_lines.h"
 #include "support/scripted_server.h"
 #include "widgets/frame/backend_status_indicator.h"
 #include "startup/services/login_services.h"
@@ -55,6 +57,7 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(m_backend.start()); }
     void init()
     {
+        ShortcutManager::resetForTesting();
         m_fixture = std::make_unique<AppFixture>();
         ApiConstants::setBaseUrl(m_backend.baseUrl());
     }
@@ -162,6 +165,50 @@ private Q_SLOTS:
         QTRY_VERIFY((message = m_fixture->navigator()->currentPage()->findChild<QMessageBox *>(QStringLiteral("signInMessage"))));
         QVERIFY(!message->text().isEmpty());
         QTRY_VERIFY(!SessionUtils::forcedLogoutRunning());
+    }
+
+    // Each store names its shortcut template; sign-in loads it without waiting for it.
+    void signInLoadsTheStoresShortcutTemplate_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("storeID");
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QString>("openSales");
+        QTest::newRow("demo store") << "9876543210" << "STR-0001" << "default" << "Alt+S";
+        QTest::newRow("second business") << "9123456780" << "STR-0101" << "function_keys" << "Ctrl+F1";
+    }
+    void signInLoadsTheStoresShortcutTemplate()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, storeID);
+        QFETCH(QString, templateName);
+        QFETCH(QString, openSales);
+        PhoneNumberScreen *screen = openSignIn();
+        signIn(screen, phone, QStringLiteral("demo@123"));
+        QTRY_VERIFY_WITH_TIMEOUT(currentScreen(m_fixture->navigator()) != QLatin1String("PhoneNumberScreen"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ShortcutManager::isInitialized(), 10000);
+        QCOMPARE(SessionContext::currentStoreID, storeID);
+        QCOMPARE(StoreSettings::shortcutType, templateName);
+        QVERIFY(ShortcutManager::currentTemplate());
+        QCOMPARE(ShortcutManager::currentTemplate()->templateName, templateName);
+        QCOMPARE(ShortcutManager::currentTemplateName(), templateName);
+        const auto openSalesBinding =
+            ShortcutManager::getShortcutForAction(QStringLiteral("global_navigation"), QStringLiteral("open_sales"));
+        QVERIFY(openSalesBinding);
+        QCOMPARE(openSalesBinding->keyCombination, openSales);
+        QVERIFY(logContains(QStringLiteral("SHORTCUT_MANAGER: Initializing with template: ") + templateName));
+        // Not awaited: the sign-in asked for the UI controls before the template's reply was read.
+        const QStringList lines = Logger::bufferedLines();
+        const auto firstWith = [&lines](const QString &text) {
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (lines.at(i).contains(text))
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype controls = firstWith(QStringLiteral("GET | ") + m_backend.baseUrl() + "getUIComponentsControls/");
+        const qsizetype loaded = firstWith(QStringLiteral("SHORTCUT_SERVICE: Successfully loaded template: ") + templateName);
+        QVERIFY(controls >= 0 && loaded >= 0);
+        QVERIFY2(controls < loaded, qPrintable(lines.join('\n')));
     }
 };
 

@@ -18,6 +18,7 @@ struct ScriptedReply {
 
 struct RecordedRequest {
     QString path;
+    QString query; // as sent, percent-encoded
     QByteArray method;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;

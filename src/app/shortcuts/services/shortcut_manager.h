@@ -2,10 +2,13 @@
 
 #include "shortcuts/models/shortcut_config.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+class QWidget;
 
 // The store's shortcut template, application-wide; every list of shortcuts
 // looks its bindings up here.
@@ -17,6 +20,11 @@ public:
     static const std::optional<ShortcutTemplate> &currentTemplate();
     static QString currentTemplateName();
     static bool isInitialized();
+
+    // Fetches the template that StoreSettings::shortcutType names and takes it
+    // (none when the fetch fails); lookups meanwhile see the previous one.
+    // When sign-ins overlap, the last one started wins. Never throws.
+    static QCoro::Task<void> initialize(QWidget *context);
 
     // Takes the result of loading the named template (none: it was not
     // found); the manager counts as initialised from then on.

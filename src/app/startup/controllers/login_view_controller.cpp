@@ -11,11 +11,13 @@
 #include "core/session/session_providers.h"
 #include "core/session/store_details.h"
 #include "core/session/store_settings.h"
+#include "core/utils/fire_and_forget.h"
 #include "core/utils/json_values.h"
 #include "core/utils/preferences.h"
 #include "core/utils/reusable_methods.h"
 #include "core/views/flash_bar.h"
 #include "core/session/user_data.h"
+#include "shortcuts/services/shortcut_manager.h"
 #include "startup/services/login_services.h"
 
 #include <QJsonArray>
@@ -63,12 +65,15 @@ void LoginViewController::saveCreds(const QJsonObject &reply, UserData *user)
 
 QCoro::Task<void> LoginViewController::getStoreDetails(QWidget *context, QString storeID)
 {
+    const QPointer<QWidget> ctx(context);
     const QStringList ids{storeID};
-    const auto stores = co_await LoginServices::getStoreDetailsService(ids, context);
+    const auto stores = co_await LoginServices::getStoreDetailsService(ids, ctx);
     if (!stores || stores->isEmpty() || !stores->first().isObject())
         throw std::runtime_error("no store details");
     const QJsonObject store = stores->first().toObject();
     StoreSettings::fromStoreRecord(store);
+    // The sign-in goes on while the store's shortcut template loads.
+    fireAndForget(ShortcutManager::initialize(ctx), QStringLiteral("ShortcutManager.initialize"));
     QStringList terms;
     for (const QJsonValue &t : store.value(QStringLiteral("termsAndConditions")).toArray())
         terms << t.toString();
