@@ -143,6 +143,30 @@ QStringList salesOrder()
     return order;
 }
 
+// The handler of a module with named actions, with callbacks that record.
+KeyEventResult handleNamed(const QString &module, const QKeyEvent *event, QStringList &calls)
+{
+    if (module == QLatin1String("sales"))
+        return SalesShortcutsHelper::handleSalesShortcuts(event, salesCallbacks(calls));
+    return PurchaseShortcutsHelper::handlePurchaseShortcuts(event, purchaseCallbacks(calls));
+}
+
+QList<NamedAction> namedActionsOf(const QString &module)
+{
+    if (module == QLatin1String("sales"))
+        return {std::begin(kSalesActions), std::end(kSalesActions)};
+    return {std::begin(kPurchaseActions), std::end(kPurchaseActions)};
+}
+
+// The sales handler or the customer page's, for the tab keys both have.
+KeyEventResult handleTabs(const QString &screen, const QKeyEvent *event, QStringList &calls)
+{
+    if (screen == QLatin1String("sales"))
+        return SalesShortcutsHelper::handleSalesShortcuts(event, salesCallbacks(calls));
+    return CustomerShortcutsHelper::handleCustomerShortcuts(
+        event, [&calls](int tab) { calls.append(QStringLiteral("open_tab ") + QString::number(tab)); });
+}
+
 // The three screens whose only key is the move to the first empty row.
 using MoveHandler = KeyEventResult (*)(const QKeyEvent *, const std::function<void()> &);
 struct MoveScreen {
@@ -175,50 +199,69 @@ private Q_SLOTS:
     }
     void cleanup() { ShortcutManager::resetForTesting(); }
 
-    // Each sales action on its own key: only its callback runs, with its log line.
-    void salesActionsRunTheirCallback_data()
+    // Each named action on its own key: only its callback runs, with its log
+    // line, on key-down and key-repeat but not on key-up.
+    void namedActionsRunTheirCallback_data()
     {
+        QTest::addColumn<QString>("module");
         QTest::addColumn<int>("index");
-        for (int i = 0; i < int(std::size(kSalesActions)); ++i)
-            QTest::newRow(kSalesActions[i].action) << i;
+        for (const QString &module : {QStringLiteral("sales"), QStringLiteral("purchase")}) {
+            const QList<NamedAction> actions = namedActionsOf(module);
+            for (int i = 0; i < actions.size(); ++i)
+                QTest::newRow(qPrintable(module + QLatin1Char('/') + QLatin1String(actions[i].action))) << module << i;
+        }
     }
-    void salesActionsRunTheirCallback()
+    void namedActionsRunTheirCallback()
     {
+        QFETCH(QString, module);
         QFETCH(int, index);
+        const QList<NamedAction> actions = namedActionsOf(module);
         QList<Binding> bindings;
-        for (int i = 0; i < int(std::size(kSalesActions)); ++i)
-            bindings.append(
-                {QStringLiteral("sales"), QString::fromLatin1(kSalesActions[i].action), distinctKeyText(i)});
+        for (int i = 0; i < actions.size(); ++i)
+            bindings.append({module, QString::fromLatin1(actions[i].action), distinctKeyText(i)});
         loadTemplate(bindings);
         QStringList calls;
-        const auto event = keyEvent(distinctKey(index));
-        QCOMPARE(SalesShortcutsHelper::handleSalesShortcuts(event.get(), salesCallbacks(calls)),
-                 KeyEventResult::handled);
-        QCOMPARE(calls, QStringList{QString::fromLatin1(kSalesActions[index].action)});
-        QVERIFY(logContains(QStringLiteral("SALES_SHORTCUTS: ") + QString::fromLatin1(kSalesActions[index].logName)
+        for (Kind kind : {Kind::Down, Kind::Repeat}) {
+            const auto event = keyEvent(distinctKey(index), {}, kind);
+            QCOMPARE(handleNamed(module, event.get(), calls), KeyEventResult::handled);
+        }
+        const auto up = keyEvent(distinctKey(index), {}, Kind::Up);
+        QCOMPARE(handleNamed(module, up.get(), calls), KeyEventResult::ignored);
+        const QString action = QString::fromLatin1(actions[index].action);
+        QCOMPARE(calls, (QStringList{action, action}));
+        const QString prefix = module == QLatin1String("sales") ? QStringLiteral("SALES_SHORTCUTS: ")
+                                                                 : QStringLiteral("PURCHASE_SHORTCUTS: ");
+        QVERIFY(logContains(prefix + QString::fromLatin1(actions[index].logName)
                             + QStringLiteral(" shortcut triggered")));
     }
 
     // Two adjacent actions of the order on one key, the later one first in
     // the template: the earlier in the handler's order still wins.
-    void salesOrderDecidesBetweenActionsOnOneKey_data()
+    void orderDecidesBetweenActionsOnOneKey_data()
     {
+        QTest::addColumn<QString>("module");
         QTest::addColumn<QString>("earlier");
         QTest::addColumn<QString>("later");
-        const QStringList order = salesOrder();
-        for (int i = 0; i + 1 < order.size(); ++i)
-            QTest::newRow(qPrintable(order[i] + QStringLiteral(" before ") + order[i + 1])) << order[i] << order[i + 1];
+        QStringList purchaseOrder;
+        for (const NamedAction &a : kPurchaseActions)
+            purchaseOrder.append(QString::fromLatin1(a.action));
+        const std::pair<QString, QStringList> orders[] = {{QStringLiteral("sales"), salesOrder()},
+                                                          {QStringLiteral("purchase"), purchaseOrder}};
+        for (const auto &[module, order] : orders)
+            for (int i = 0; i + 1 < order.size(); ++i)
+                QTest::newRow(qPrintable(module + QLatin1Char('/') + order[i] + QStringLiteral(" before ")
+                                         + order[i + 1]))
+                    << module << order[i] << order[i + 1];
     }
-    void salesOrderDecidesBetweenActionsOnOneKey()
+    void orderDecidesBetweenActionsOnOneKey()
     {
+        QFETCH(QString, module);
         QFETCH(QString, earlier);
         QFETCH(QString, later);
-        loadTemplate({{QStringLiteral("sales"), later, QStringLiteral("Ctrl+K")},
-                      {QStringLiteral("sales"), earlier, QStringLiteral("Ctrl+K")}});
+        loadTemplate({{module, later, QStringLiteral("Ctrl+K")}, {module, earlier, QStringLiteral("Ctrl+K")}});
         QStringList calls;
         const auto event = keyEvent(Qt::Key_K, Qt::ControlModifier);
-        QCOMPARE(SalesShortcutsHelper::handleSalesShortcuts(event.get(), salesCallbacks(calls)),
-                 KeyEventResult::handled);
+        QCOMPARE(handleNamed(module, event.get(), calls), KeyEventResult::handled);
         QCOMPARE(calls, QStringList{expectedCall(earlier)});
     }
 
@@ -243,6 +286,9 @@ private Q_SLOTS:
             QCOMPARE(SalesShortcutsHelper::handleSalesShortcuts(event.get(), salesCallbacks(calls)),
                      KeyEventResult::handled);
         }
+        // The release of the key is no press of it.
+        const auto up = keyEvent(distinctKey(tab), Qt::AltModifier, Kind::Up);
+        QCOMPARE(SalesShortcutsHelper::handleSalesShortcuts(up.get(), salesCallbacks(calls)), KeyEventResult::ignored);
         // Honoured on key-repeat too, unlike the fixed keys.
         const QString call = QStringLiteral("open_tab ") + QString::number(tab);
         QCOMPARE(calls, (QStringList{call, call, call}));
@@ -263,50 +309,61 @@ private Q_SLOTS:
         QCOMPARE(calls, QStringList{QStringLiteral("open_tab 2")});
     }
 
-    void namedActionsRepeatAndIgnoreKeyUp()
-    {
-        loadTemplate({{QStringLiteral("sales"), QStringLiteral("new_tab"), QStringLiteral("Ctrl+T")}});
-        QStringList calls;
-        const auto repeat = keyEvent(Qt::Key_T, Qt::ControlModifier, Kind::Repeat);
-        QCOMPARE(SalesShortcutsHelper::handleSalesShortcuts(repeat.get(), salesCallbacks(calls)),
-                 KeyEventResult::handled);
-        const auto up = keyEvent(Qt::Key_T, Qt::ControlModifier, Kind::Up);
-        QCOMPARE(SalesShortcutsHelper::handleSalesShortcuts(up.get(), salesCallbacks(calls)), KeyEventResult::ignored);
-        QCOMPARE(calls, QStringList{QStringLiteral("new_tab")});
-    }
-
-    // Without a template only Control with a main-row digit acts.
+    // Without a template only Control with a main-row digit acts: 0 to 9 on
+    // the billing screens, 1 to 5 on the customer page.
     void fixedTabKeysWithoutTemplate_data()
     {
+        QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("tab"); // -1: ignored
         const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-        QTest::newRow("Control+3") << int(Qt::Key_3) << ctrl << Kind::Down << QString() << 3;
-        QTest::newRow("Control+0") << int(Qt::Key_0) << ctrl << Kind::Down << QString() << 0;
-        QTest::newRow("Control+9") << int(Qt::Key_9) << ctrl << Kind::Down << QString() << 9;
+        const Qt::KeyboardModifiers none;
+        const QString sales = QStringLiteral("sales");
+        const QString customer = QStringLiteral("customer");
+        QTest::newRow("sales Control+3") << sales << int(Qt::Key_3) << ctrl << Kind::Down << QString() << 3;
+        QTest::newRow("sales Control+0") << sales << int(Qt::Key_0) << ctrl << Kind::Down << QString() << 0;
+        QTest::newRow("sales Control+9") << sales << int(Qt::Key_9) << ctrl << Kind::Down << QString() << 9;
         // Qt names the key "#" under Shift; Shift is not examined.
-        QTest::newRow("Control+Shift+3") << int(Qt::Key_NumberSign) << (ctrl | Qt::ShiftModifier) << Kind::Down
-                                         << QStringLiteral("#") << 3;
-        QTest::newRow("Control+Shift+0") << int(Qt::Key_ParenRight) << (ctrl | Qt::ShiftModifier) << Kind::Down
-                                         << QStringLiteral(")") << 0;
-        QTest::newRow("Control+Alt+4") << int(Qt::Key_4) << (ctrl | Qt::AltModifier) << Kind::Down << QString() << 4;
-        QTest::newRow("repeat of Control+3") << int(Qt::Key_3) << ctrl << Kind::Repeat << QString() << -1;
-        QTest::newRow("release of Control+3") << int(Qt::Key_3) << ctrl << Kind::Up << QString() << -1;
-        QTest::newRow("keypad Control+3") << int(Qt::Key_3) << (ctrl | Qt::KeypadModifier) << Kind::Down << QString()
-                                          << -1;
-        QTest::newRow("3 alone") << int(Qt::Key_3) << Qt::KeyboardModifiers() << Kind::Down << QString() << -1;
-        QTest::newRow("Shift+3 alone") << int(Qt::Key_NumberSign) << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                       << Kind::Down << QStringLiteral("#") << -1;
-        QTest::newRow("Alt+3") << int(Qt::Key_3) << Qt::KeyboardModifiers(Qt::AltModifier) << Kind::Down << QString()
-                               << -1;
-        QTest::newRow("Control+T") << int(Qt::Key_T) << ctrl << Kind::Down << QString() << -1;
-        QTest::newRow("Control+F3") << int(Qt::Key_F3) << ctrl << Kind::Down << QString() << -1;
+        QTest::newRow("sales Control+Shift+3") << sales << int(Qt::Key_NumberSign) << (ctrl | Qt::ShiftModifier)
+                                               << Kind::Down << QStringLiteral("#") << 3;
+        QTest::newRow("sales Control+Shift+0") << sales << int(Qt::Key_ParenRight) << (ctrl | Qt::ShiftModifier)
+                                               << Kind::Down << QStringLiteral(")") << 0;
+        QTest::newRow("sales Control+Alt+4") << sales << int(Qt::Key_4) << (ctrl | Qt::AltModifier) << Kind::Down
+                                             << QString() << 4;
+        QTest::newRow("sales repeat of Control+3") << sales << int(Qt::Key_3) << ctrl << Kind::Repeat << QString()
+                                                   << -1;
+        QTest::newRow("sales release of Control+3") << sales << int(Qt::Key_3) << ctrl << Kind::Up << QString() << -1;
+        QTest::newRow("sales keypad Control+3") << sales << int(Qt::Key_3) << (ctrl | Qt::KeypadModifier)
+                                                << Kind::Down << QString() << -1;
+        QTest::newRow("sales 3 alone") << sales << int(Qt::Key_3) << none << Kind::Down << QString() << -1;
+        QTest::newRow("sales Shift+3 alone") << sales << int(Qt::Key_NumberSign)
+                                             << Qt::KeyboardModifiers(Qt::ShiftModifier) << Kind::Down
+                                             << QStringLiteral("#") << -1;
+        QTest::newRow("sales Alt+3") << sales << int(Qt::Key_3) << Qt::KeyboardModifiers(Qt::AltModifier)
+                                     << Kind::Down << QString() << -1;
+        QTest::newRow("sales Control+T") << sales << int(Qt::Key_T) << ctrl << Kind::Down << QString() << -1;
+        QTest::newRow("sales Control+F3") << sales << int(Qt::Key_F3) << ctrl << Kind::Down << QString() << -1;
+        QTest::newRow("customer Control+1") << customer << int(Qt::Key_1) << ctrl << Kind::Down << QString() << 1;
+        QTest::newRow("customer Control+5") << customer << int(Qt::Key_5) << ctrl << Kind::Down << QString() << 5;
+        QTest::newRow("customer Control+Shift+1") << customer << int(Qt::Key_Exclam) << (ctrl | Qt::ShiftModifier)
+                                                  << Kind::Down << QStringLiteral("!") << 1;
+        QTest::newRow("customer Control+6") << customer << int(Qt::Key_6) << ctrl << Kind::Down << QString() << -1;
+        QTest::newRow("customer Control+0") << customer << int(Qt::Key_0) << ctrl << Kind::Down << QString() << -1;
+        QTest::newRow("customer Control+9") << customer << int(Qt::Key_9) << ctrl << Kind::Down << QString() << -1;
+        QTest::newRow("customer 1 alone") << customer << int(Qt::Key_1) << none << Kind::Down << QString() << -1;
+        QTest::newRow("customer repeat of Control+2") << customer << int(Qt::Key_2) << ctrl << Kind::Repeat
+                                                      << QString() << -1;
+        QTest::newRow("customer release of Control+2") << customer << int(Qt::Key_2) << ctrl << Kind::Up
+                                                       << QString() << -1;
+        QTest::newRow("customer keypad Control+2") << customer << int(Qt::Key_2) << (ctrl | Qt::KeypadModifier)
+                                                   << Kind::Down << QString() << -1;
     }
     void fixedTabKeysWithoutTemplate()
     {
+        QFETCH(QString, screen);
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(Kind, kind);
@@ -314,14 +371,16 @@ private Q_SLOTS:
         QFETCH(int, tab);
         QStringList calls;
         const auto event = keyEvent(key, modifiers, kind, text);
-        const KeyEventResult result = SalesShortcutsHelper::handleSalesShortcuts(event.get(), salesCallbacks(calls));
+        const KeyEventResult result = handleTabs(screen, event.get(), calls);
         if (tab < 0) {
             QCOMPARE(result, KeyEventResult::ignored);
             QVERIFY(calls.isEmpty());
         } else {
             QCOMPARE(result, KeyEventResult::handled);
             QCOMPARE(calls, QStringList{QStringLiteral("open_tab ") + QString::number(tab)});
-            QVERIFY(logContains(QStringLiteral("SALES_SHORTCUTS: Open tab ") + QString::number(tab)
+            const QString prefix = screen == QLatin1String("sales") ? QStringLiteral("SALES_SHORTCUTS: ")
+                                                                     : QStringLiteral("CUSTOMER_SHORTCUTS: ");
+            QVERIFY(logContains(prefix + QStringLiteral("Open tab ") + QString::number(tab)
                                 + QStringLiteral(" shortcut triggered via fallback")));
         }
     }
@@ -402,59 +461,6 @@ private Q_SLOTS:
         QVERIFY(calls.isEmpty());
     }
 
-    void purchaseActionsRunTheirCallback_data()
-    {
-        QTest::addColumn<int>("index");
-        for (int i = 0; i < int(std::size(kPurchaseActions)); ++i)
-            QTest::newRow(kPurchaseActions[i].action) << i;
-    }
-    void purchaseActionsRunTheirCallback()
-    {
-        QFETCH(int, index);
-        QList<Binding> bindings;
-        for (int i = 0; i < int(std::size(kPurchaseActions)); ++i)
-            bindings.append(
-                {QStringLiteral("purchase"), QString::fromLatin1(kPurchaseActions[i].action), distinctKeyText(i)});
-        loadTemplate(bindings);
-        QStringList calls;
-        for (Kind kind : {Kind::Down, Kind::Repeat}) {
-            const auto event = keyEvent(distinctKey(index), {}, kind);
-            QCOMPARE(PurchaseShortcutsHelper::handlePurchaseShortcuts(event.get(), purchaseCallbacks(calls)),
-                     KeyEventResult::handled);
-        }
-        const auto up = keyEvent(distinctKey(index), {}, Kind::Up);
-        QCOMPARE(PurchaseShortcutsHelper::handlePurchaseShortcuts(up.get(), purchaseCallbacks(calls)),
-                 KeyEventResult::ignored);
-        const QString action = QString::fromLatin1(kPurchaseActions[index].action);
-        QCOMPARE(calls, (QStringList{action, action}));
-        QVERIFY(logContains(QStringLiteral("PURCHASE_SHORTCUTS: ")
-                            + QString::fromLatin1(kPurchaseActions[index].logName)
-                            + QStringLiteral(" shortcut triggered")));
-    }
-
-    void purchaseOrderDecidesBetweenActionsOnOneKey_data()
-    {
-        QTest::addColumn<QString>("earlier");
-        QTest::addColumn<QString>("later");
-        for (int i = 0; i + 1 < int(std::size(kPurchaseActions)); ++i) {
-            const QString earlier = QString::fromLatin1(kPurchaseActions[i].action);
-            const QString later = QString::fromLatin1(kPurchaseActions[i + 1].action);
-            QTest::newRow(qPrintable(earlier + QStringLiteral(" before ") + later)) << earlier << later;
-        }
-    }
-    void purchaseOrderDecidesBetweenActionsOnOneKey()
-    {
-        QFETCH(QString, earlier);
-        QFETCH(QString, later);
-        loadTemplate({{QStringLiteral("purchase"), later, QStringLiteral("Ctrl+Enter")},
-                      {QStringLiteral("purchase"), earlier, QStringLiteral("Ctrl+Enter")}});
-        QStringList calls;
-        const auto event = keyEvent(Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(PurchaseShortcutsHelper::handlePurchaseShortcuts(event.get(), purchaseCallbacks(calls)),
-                 KeyEventResult::handled);
-        QCOMPARE(calls, QStringList{earlier});
-    }
-
     // The purchase screen has no tab keys.
     void purchaseIgnoresControlDigits()
     {
@@ -507,49 +513,6 @@ private Q_SLOTS:
         QCOMPARE(s.handle(home.get(), {}), KeyEventResult::handled);
     }
 
-    void customerFixedTabKeys_data()
-    {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-        QTest::addColumn<Kind>("kind");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("tab"); // -1: ignored
-        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-        QTest::newRow("Control+1") << int(Qt::Key_1) << ctrl << Kind::Down << QString() << 1;
-        QTest::newRow("Control+5") << int(Qt::Key_5) << ctrl << Kind::Down << QString() << 5;
-        QTest::newRow("Control+Shift+1") << int(Qt::Key_Exclam) << (ctrl | Qt::ShiftModifier) << Kind::Down
-                                         << QStringLiteral("!") << 1;
-        QTest::newRow("Control+6") << int(Qt::Key_6) << ctrl << Kind::Down << QString() << -1;
-        QTest::newRow("Control+0") << int(Qt::Key_0) << ctrl << Kind::Down << QString() << -1;
-        QTest::newRow("Control+9") << int(Qt::Key_9) << ctrl << Kind::Down << QString() << -1;
-        QTest::newRow("1 alone") << int(Qt::Key_1) << Qt::KeyboardModifiers() << Kind::Down << QString() << -1;
-        QTest::newRow("repeat of Control+2") << int(Qt::Key_2) << ctrl << Kind::Repeat << QString() << -1;
-        QTest::newRow("release of Control+2") << int(Qt::Key_2) << ctrl << Kind::Up << QString() << -1;
-        QTest::newRow("keypad Control+2") << int(Qt::Key_2) << (ctrl | Qt::KeypadModifier) << Kind::Down << QString()
-                                          << -1;
-    }
-    void customerFixedTabKeys()
-    {
-        QFETCH(int, key);
-        QFETCH(Qt::KeyboardModifiers, modifiers);
-        QFETCH(Kind, kind);
-        QFETCH(QString, text);
-        QFETCH(int, tab);
-        QList<int> tabs;
-        const auto event = keyEvent(key, modifiers, kind, text);
-        const KeyEventResult result =
-            CustomerShortcutsHelper::handleCustomerShortcuts(event.get(), [&tabs](int n) { tabs.append(n); });
-        if (tab < 0) {
-            QCOMPARE(result, KeyEventResult::ignored);
-            QVERIFY(tabs.isEmpty());
-        } else {
-            QCOMPARE(result, KeyEventResult::handled);
-            QCOMPARE(tabs, QList<int>{tab});
-            QVERIFY(logContains(QStringLiteral("CUSTOMER_SHORTCUTS: Open tab ") + QString::number(tab)
-                                + QStringLiteral(" shortcut triggered via fallback")));
-        }
-    }
-
     void customerTemplateTabs()
     {
         // open_tab_2 listed first, both on Alt+2: tab 1 is tested first.
@@ -565,6 +528,8 @@ private Q_SLOTS:
         QCOMPARE(CustomerShortcutsHelper::handleCustomerShortcuts(alt2.get(), onTab), KeyEventResult::handled);
         const auto f7 = keyEvent(Qt::Key_F7, {}, Kind::Repeat);
         QCOMPARE(CustomerShortcutsHelper::handleCustomerShortcuts(f7.get(), onTab), KeyEventResult::handled);
+        const auto f7Up = keyEvent(Qt::Key_F7, {}, Kind::Up);
+        QCOMPARE(CustomerShortcutsHelper::handleCustomerShortcuts(f7Up.get(), onTab), KeyEventResult::ignored);
         for (int key : {int(Qt::Key_F8), int(Qt::Key_F9)}) {
             const auto event = keyEvent(key);
             QCOMPARE(CustomerShortcutsHelper::handleCustomerShortcuts(event.get(), onTab), KeyEventResult::ignored);
