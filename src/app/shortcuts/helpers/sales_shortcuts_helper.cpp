@@ -1,0 +1,38 @@
+#include "shortcuts/helpers/sales_shortcuts_helper.h"
+
+#include "shortcuts/helpers/screen_shortcuts_helper.h"
+
+namespace {
+const QString kModule = QStringLiteral("sales");
+const QString kPrefix = QStringLiteral("SALES_SHORTCUTS: ");
+} // namespace
+
+KeyEventResult SalesShortcutsHelper::handleSalesShortcuts(const QKeyEvent *event,
+                                                          const SalesShortcutCallbacks &callbacks)
+{
+    return ScreenShortcutsHelper::guarded(event, kPrefix, [&] {
+        using Named = ScreenShortcutsHelper::NamedAction;
+        const QList<Named> named{
+            {QStringLiteral("new_tab"), QStringLiteral("New tab"), callbacks.onNewTab},
+            {QStringLiteral("close_tab"), QStringLiteral("Close tab"), callbacks.onCloseTab},
+            {QStringLiteral("save_draft"), QStringLiteral("Save draft"), callbacks.onSaveDraft},
+            {QStringLiteral("print_bill"), QStringLiteral("Print bill"), callbacks.onPrintBill},
+            {QStringLiteral("toggle_customer"), QStringLiteral("Toggle customer"), callbacks.onToggleCustomer},
+            {QStringLiteral("refresh_screen"), QStringLiteral("Refresh screen"), callbacks.onRefreshScreen},
+            {QStringLiteral("delete_row"), QStringLiteral("Delete row"), callbacks.onDeleteRow},
+            {QStringLiteral("customer_payment"), QStringLiteral("Customer payment"), callbacks.onCustomerPayment},
+            {QStringLiteral("return_row"), QStringLiteral("Return row"), callbacks.onReturnRow},
+            {QStringLiteral("next_tab"), QStringLiteral("Next tab"), callbacks.onNextTab},
+            {QStringLiteral("previous_tab"), QStringLiteral("Previous tab"), callbacks.onPreviousTab},
+            {QStringLiteral("move_to_first_row"), QStringLiteral("Move to first row"), callbacks.onMoveToFirstRow},
+        };
+        return ScreenShortcutsHelper::runNamedActions(event, kModule, kPrefix, named)
+               || ScreenShortcutsHelper::runTabBindings(event, kModule, kPrefix, 0, 9, callbacks.onOpenTab)
+               || ScreenShortcutsHelper::runFixedTabKeys(event, kPrefix, 0, 9, callbacks.onOpenTab);
+    });
+}
+
+QList<QVariantMap> SalesShortcutsHelper::getSalesShortcuts()
+{
+    return ScreenShortcutsHelper::bindingList(kModule);
+}
