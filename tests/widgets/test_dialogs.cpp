@@ -479,6 +479,28 @@ private Q_SLOTS:
         QTRY_VERIFY(popup.scrollArea()->verticalScrollBar()->maximum() > 0);
         popup.reject();
     }
+
+    // A scroll area asks for some 70 px of its own; a one-line body must not leave a gap under it.
+    void popupShortBodyLeavesNoGap()
+    {
+        window(1000, 700);
+        CommonPopupDialog::Params params;
+        params.title = QStringLiteral("Short");
+        params.contentBuilder = [] { return new QLabel(QStringLiteral("One line")); };
+        params.showActions = true;
+        params.actions = new QPushButton(QStringLiteral("OK"));
+        CommonPopupDialog popup(m_window.get(), params);
+        popup.open();
+        QTRY_VERIFY(popup.card()->isVisible());
+        const int bodyHeight = popup.body()->sizeHint().height();
+        QVERIFY2(popup.scrollArea()->height() <= bodyHeight + 4,
+                 qPrintable(QStringLiteral("scroll area %1 px for a body of %2 px")
+                                .arg(popup.scrollArea()->height())
+                                .arg(bodyHeight)));
+        QVERIFY(popup.scrollArea()->height() >= bodyHeight);
+        QCOMPARE(popup.scrollArea()->verticalScrollBar()->maximum(), 0);
+        popup.reject();
+    }
 };
 
 QTEST_MAIN(TestDialogs)

@@ -62,6 +62,9 @@ CommonPopupDialog::CommonPopupDialog(QWidget *context, Params params) : OverlayD
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // A scroll area asks for some 70 px however little it holds; the card
+    // sizes it to its content instead (layoutCard).
+    m_scroll->setMinimumHeight(1);
     m_body = m_params.contentBuilder ? m_params.contentBuilder() : nullptr;
     if (!m_body)
         m_body = new QWidget;
@@ -103,7 +106,9 @@ void CommonPopupDialog::layoutCard()
     for (QWidget *w = m_scroll; w && w != c; w = w->parentWidget())
         w->updateGeometry();
     // As tall as the content, up to the window: the body scrolls beyond that.
-    const int chrome = c->layout()->sizeHint().height() - m_scroll->sizeHint().height();
+    // A layout counts a widget at no less than its minimum size hint.
+    const int chrome = c->layout()->sizeHint().height()
+                       - m_scroll->sizeHint().expandedTo(m_scroll->minimumSizeHint()).height();
     int bodyHeight = m_body->hasHeightForWidth() ? m_body->heightForWidth(w - 28) : m_body->sizeHint().height();
     const int maxHeight = qMax(1, qRound(area.height()) - 2 * kOuterMargin);
     const int h = qMin(maxHeight, chrome + bodyHeight + 2);
