@@ -6,6 +6,7 @@
 #include "core/session/store_details.h"
 #include "sales/model/sales_model.h"
 #include "support/app_fixture.h"
+#include "support/role_controls.h"
 
 #include <QtTest>
 
@@ -156,9 +157,7 @@ private Q_SLOTS:
         SessionContext::currentEntityID = entity;
         SessionContext::currentStoreID = store;
         SessionContext::currentMigrationStatus = status;
-        StoreDetails::uiComponentRoleControl.clear();
-        for (const QString &key : allowed)
-            StoreDetails::uiComponentRoleControl.insert(key, QJsonValue(1));
+        allowOnlyRoles(allowed);
         std::unique_ptr<QWidget> page(ViewsTransitionController::screenToRedirect());
         if (screen.isEmpty()) {
             QVERIFY(!page);

@@ -21,6 +21,7 @@
 #include "support/log_lines.h"
 #include "support/scripted_server.h"
 #include "widgets/frame/top_bar.h"
+#include "support/role_controls.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -33,15 +34,7 @@
 #include <stdexcept>
 
 namespace {
-const QStringList kAllKeys{"sales", "delivery", "inventory", "purchase", "customer", "sku",
-                           "performance", "report", "accounting", "setup", "promotions"};
 
-void allowOnly(const QStringList &keys)
-{
-    StoreDetails::uiComponentRoleControl.clear();
-    for (const QString &key : keys)
-        StoreDetails::uiComponentRoleControl.insert(key, QJsonValue(1));
-}
 
 QStringList without(QStringList keys, const QString &key)
 {
@@ -152,7 +145,7 @@ private Q_SLOTS:
                                       [](const QVariantList &) { return new QLabel(QStringLiteral("splash")); });
         AppContext::reportsSelectedTabIndex = -1;
         SessionContext::currentMigrationStatus = QStringLiteral("completed");
-        allowOnly(kAllKeys);
+        allowOnlyRoles(kAllRoleKeys);
         QVERIFY(ShortcutManager::loadTemplate(QStringLiteral("default"), seededTemplate(QStringLiteral("default"))));
         m_app = brivanaAppMain();
         QVERIFY(m_app);
@@ -276,7 +269,7 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         QFETCH(QString, roleKey);
-        allowOnly(without(kAllKeys, roleKey));
+        allowOnlyRoles(without(kAllRoleKeys, roleKey));
         press(Qt::Key(key), Qt::AltModifier);
         QCOMPARE(route(), QStringLiteral("StartPage"));
         QVERIFY(!logContains(QStringLiteral("GLOBAL_NAVIGATION:")));
@@ -291,12 +284,12 @@ private Q_SLOTS:
     // Accounting shows for every role once the store's migration is done; not while it runs.
     void accountingFollowsTheIconRule()
     {
-        allowOnly({});
+        allowOnlyRoles({});
         press(Qt::Key_A, Qt::AltModifier);
         QCOMPARE(route(), QStringLiteral("ManageAccountsScreen"));
         showPlainPage();
         SessionContext::currentMigrationStatus = QStringLiteral("firstSkuMapping");
-        allowOnly(kAllKeys);
+        allowOnlyRoles(kAllRoleKeys);
         press(Qt::Key_A, Qt::AltModifier);
         QCOMPARE(route(), QStringLiteral("StartPage"));
         press(Qt::Key_S, Qt::AltModifier);

@@ -8,6 +8,7 @@
 #include "support/app_fixture.h"
 #include "widgets/frame/side_icons.h"
 #include "widgets/styles.h"
+#include "support/role_controls.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -17,17 +18,9 @@
 
 namespace {
 
-const QStringList kAllKeys{"sales", "delivery", "inventory", "purchase", "customer", "sku",
-                           "performance", "report", "accounting", "setup", "promotions"};
 const QStringList kAllScreens{"Sell", "Delivery", "Inventory", "Purchase", "Customer", "Sku",
                               "Performance", "Reports", "Accounting", "Setup", "Promotions"};
 
-void allowOnly(const QStringList &keys)
-{
-    StoreDetails::uiComponentRoleControl.clear();
-    for (const QString &key : keys)
-        StoreDetails::uiComponentRoleControl.insert(key, QJsonValue(1));
-}
 
 QStringList shownScreens(const SideIcons &icons)
 {
@@ -77,7 +70,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        allowOnly(kAllKeys);
+        allowOnlyRoles(kAllRoleKeys);
         SessionContext::currentMigrationStatus = QStringLiteral("completed");
     }
     void cleanup() { m_fixture.reset(); }
@@ -87,19 +80,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("allowed");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("shown");
-        QStringList noAccounting = kAllKeys;
+        QStringList noAccounting = kAllRoleKeys;
         noAccounting.removeAll(QStringLiteral("accounting"));
-        QStringList noSales = kAllKeys;
+        QStringList noSales = kAllRoleKeys;
         noSales.removeAll(QStringLiteral("sales"));
         QStringList withoutSell = kAllScreens;
         withoutSell.removeAll(QStringLiteral("Sell"));
         const QStringList duringMigration{"Sell", "Delivery", "Inventory", "Purchase", "Customer", "Sku",
                                           "Performance", "Reports"};
-        QTest::newRow("everything allowed") << kAllKeys << "completed" << kAllScreens;
+        QTest::newRow("everything allowed") << kAllRoleKeys << "completed" << kAllScreens;
         QTest::newRow("no accounting key, completed") << noAccounting << "completed" << kAllScreens;
-        QTest::newRow("migrating: all allowed") << kAllKeys << "firstSkuMapping" << duringMigration;
+        QTest::newRow("migrating: all allowed") << kAllRoleKeys << "firstSkuMapping" << duringMigration;
         QTest::newRow("migrating: no accounting key") << noAccounting << "priceMapping" << duringMigration;
-        QTest::newRow("empty status counts as migrating") << kAllKeys << "" << duringMigration;
+        QTest::newRow("empty status counts as migrating") << kAllRoleKeys << "" << duringMigration;
         QTest::newRow("no sales key") << noSales << "completed" << withoutSell;
         QTest::newRow("empty map: Accounting only") << QStringList() << "completed" << QStringList{"Accounting"};
         QTest::newRow("empty map while migrating") << QStringList() << "waitingScreen" << QStringList();
@@ -111,7 +104,7 @@ private Q_SLOTS:
         QFETCH(QStringList, allowed);
         QFETCH(QString, status);
         QFETCH(QStringList, shown);
-        allowOnly(allowed);
+        allowOnlyRoles(allowed);
         SessionContext::currentMigrationStatus = status;
         SideIcons icons(QStringLiteral("Sell"));
         QCOMPARE(shownScreens(icons), shown);
@@ -140,9 +133,9 @@ private Q_SLOTS:
         const QPoint secondTop = all->iconButton(QStringLiteral("Delivery"))->mapTo(all, QPoint(0, 0));
         QVERIFY(secondTop.y() > firstTop.y());
 
-        QStringList noSales = kAllKeys;
+        QStringList noSales = kAllRoleKeys;
         noSales.removeAll(QStringLiteral("sales"));
-        allowOnly(noSales);
+        allowOnlyRoles(noSales);
         SharedStates::get<UIComponentEntitlementController>()->notifyListeners();
         QVERIFY(!all->iconButton(QStringLiteral("Sell")));
         QCoreApplication::processEvents();
@@ -273,10 +266,10 @@ private Q_SLOTS:
     // The role map arrives at sign-in: the column follows without being rebuilt by its host.
     void rebuildsWhenRolesOrSessionChange()
     {
-        allowOnly({});
+        allowOnlyRoles({});
         SideIcons *icons = showColumn(QStringLiteral("Sell"));
         QCOMPARE(shownScreens(*icons), QStringList{"Accounting"});
-        allowOnly({QStringLiteral("sales")});
+        allowOnlyRoles({QStringLiteral("sales")});
         SharedStates::get<UIComponentEntitlementController>()->notifyListeners();
         QCOMPARE(shownScreens(*icons), (QStringList{"Sell", "Accounting"}));
         SessionContext::currentMigrationStatus = QStringLiteral("firstSkuMapping");
