@@ -101,6 +101,7 @@ const char *tableName(Kind kind)
     case Kind::ReportDefinitions: return "report_definitions";
     case Kind::WebMedicines: return "web_medicines";
     case Kind::OnlineOrders: return "online_orders";
+    case Kind::Pincodes: return "pincodes";
     }
     throw DbError("unknown record kind");
 }
@@ -112,7 +113,7 @@ const QList<Kind> &allKinds()
                                    Kind::Sales,            Kind::Purchases,        Kind::Suppliers,
                                    Kind::Customers,        Kind::Doctors,          Kind::Drafts,
                                    Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions,
-                                   Kind::WebMedicines,     Kind::OnlineOrders};
+                                   Kind::WebMedicines,     Kind::OnlineOrders,     Kind::Pincodes};
     return kinds;
 }
 

@@ -36,6 +36,7 @@ enum class Kind {
     ReportDefinitions,
     WebMedicines, // the medicine search web service's list, keyed by "medicine_url"
     OnlineOrders, // orders placed on the online ordering platform, per store
+    Pincodes,     // the postal PIN look-up's table, keyed by "pincode"
 };
 
 const char *tableName(Kind kind);

@@ -37,6 +37,7 @@ const SeedFile kSeedFiles[] = {
     {"report_definitions.json", Kind::ReportDefinitions, "reportName", nullptr, nullptr, nullptr},
     {"web_medicines.json", Kind::WebMedicines, "medicine_url", nullptr, nullptr, nullptr},
     {"online_orders.json", Kind::OnlineOrders, "orderID", "storeID", nullptr, nullptr},
+    {"pincodes.json", Kind::Pincodes, "pincode", nullptr, nullptr, nullptr},
 };
 
 QJsonArray readArray(const QDir &dir, const QString &file)

@@ -294,6 +294,32 @@ void BackendServer::addAsyncRoute(const QString &path, Methods methods, Access a
     insertRoute(path, Route{methods, access, {}, std::move(handler), std::move(role)});
 }
 
+void BackendServer::addSegmentRoute(const QString &prefix, const QRegularExpression &segment, Methods methods,
+                                    Access access, SegmentHandler handler)
+{
+    Q_ASSERT(prefix.startsWith(QLatin1Char('/')) && prefix.endsWith(QLatin1Char('/')));
+    Q_ASSERT(segment.isValid());
+    m_segmentRoutes.append(SegmentRoute{prefix, segment, methods, access, std::move(handler)});
+}
+
+std::optional<BackendServer::Route> BackendServer::routeFor(const QString &path) const
+{
+    if (const auto it = m_routes.constFind(path); it != m_routes.constEnd())
+        return *it;
+    for (const SegmentRoute &route : m_segmentRoutes) {
+        if (!path.startsWith(route.prefix))
+            continue;
+        const QString segment = path.mid(route.prefix.size());
+        const QRegularExpressionMatch match = route.segment.match(segment);
+        if (!match.hasMatch() || match.capturedStart() != 0 || match.capturedLength() != segment.size())
+            return std::nullopt;
+        SegmentHandler handler = route.handler;
+        return Route{route.methods, route.access,
+                     [handler, segment](ApiRequest &request) { return handler(request, segment); }, {}, std::nullopt};
+    }
+    return std::nullopt;
+}
+
 std::optional<RoleRule> BackendServer::roleOf(const QString &path) const
 {
     const auto it = m_routes.constFind(path);
@@ -309,8 +335,8 @@ quint16 BackendServer::listen(const QHostAddress &address, quint16 port)
 // before a byte of the body is read.
 qint64 BackendServer::bodyLimit(const HttpRequest &head)
 {
-    const auto it = m_routes.constFind(head.url.path());
-    if (it == m_routes.constEnd() || it->access == Access::Public)
+    const std::optional<Route> route = routeFor(head.url.path());
+    if (!route || route->access == Access::Public)
         return BackendLimits::kPublicBodyBytes;
     const QStringList tokens = SessionAuth::tokensFromHeaders(head.headers);
     for (const QString &token : tokens)
@@ -327,12 +353,12 @@ void BackendServer::serve(HttpRequest http, std::function<void(HttpReply)> respo
             std::fprintf(stderr, "%s %s -> %d\n", method.constData(), qPrintable(path), reply.status);
         respond(reply);
     };
-    const auto it = m_routes.constFind(path);
-    if (it == m_routes.constEnd()) {
+    const std::optional<Route> found = routeFor(path);
+    if (!found) {
         finish(ApiReply::error(404, QStringLiteral("Request not found")));
         return;
     }
-    const Route &route = *it;
+    const Route &route = *found;
     const bool allowed = (http.method == "GET" && (int(route.methods) & int(Methods::Get))) ||
                          (http.method == "POST" && (int(route.methods) & int(Methods::Post)));
     if (!allowed) {

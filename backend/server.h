@@ -14,6 +14,7 @@
 #include <QJsonValue>
 #include <QMap>
 #include <QObject>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <functional>
 #include <memory>
@@ -151,6 +152,8 @@ private:
 using Handler = std::function<ApiReply(ApiRequest &)>;
 // A handler whose reply comes later, from a continuation on the database's thread.
 using AsyncHandler = std::function<QFuture<ApiReply>(std::shared_ptr<ApiRequest>)>;
+// A handler of a path that carries a value as its last segment; it gets the segment checked.
+using SegmentHandler = std::function<ApiReply(ApiRequest &, const QString &segment)>;
 
 struct ServerOptions {
     qint64 sessionBodyBytes = BackendLimits::kDefaultSessionBodyBytes;
@@ -172,6 +175,11 @@ public:
                   std::optional<RoleRule> role = std::nullopt);
     void addAsyncRoute(const QString &path, Methods methods, Access access, AsyncHandler handler,
                        std::optional<RoleRule> role = std::nullopt);
+    // A path that carries a value after a fixed prefix ("/pincode/" + six digits). The segment
+    // must match the pattern whole, else the request is answered 404 before the handler runs.
+    // Exact paths are looked up first.
+    void addSegmentRoute(const QString &prefix, const QRegularExpression &segment, Methods methods, Access access,
+                         SegmentHandler handler);
     bool hasRoute(const QString &path) const { return m_routes.contains(path); }
     QStringList routes() const { return m_routes.keys(); }
     std::optional<RoleRule> roleOf(const QString &path) const;
@@ -194,13 +202,23 @@ private:
         AsyncHandler asyncHandler;
         std::optional<RoleRule> role;
     };
+    struct SegmentRoute {
+        QString prefix;
+        QRegularExpression segment;
+        Methods methods;
+        Access access;
+        SegmentHandler handler;
+    };
     void insertRoute(const QString &path, Route route);
+    // The route of a path, exact or by prefix; nothing when none takes it.
+    std::optional<Route> routeFor(const QString &path) const;
     static ApiReply guarded(const QString &path, const std::function<ApiReply()> &run);
 
     Database &m_db;
     SessionAuth m_auth;
     ServerOptions m_options;
     QMap<QString, Route> m_routes;
+    QList<SegmentRoute> m_segmentRoutes;
     QThreadPool m_workers;
     std::unique_ptr<HttpServer> m_http;
 };

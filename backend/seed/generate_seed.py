@@ -138,13 +138,13 @@ ROLE_NAMES = {"R1": "Pharmacist Front Desk (Cashier)", "R2": "Purchase Executive
               "R4": "Store Admin", "R5": "Central Admin", "R6": "Owner"}
 
 
-def user(user_id, entity_id, first, last, number, roles, store_ids, email, pw_hash):
+def user(user_id, entity_id, first, last, number, roles, store_ids, email, pw_hash, city=None, state=None):
     return {
         "userID": user_id, "entityID": entity_id, "firstName": first, "lastName": last,
         "phoneNumber": "+91" + number, "email": email, "pan": "", "aadharNo": "", "role": roles,
         "roleNames": [ROLE_NAMES[r] for r in roles], "uniqueID": user_id.lower(),
-        "city": "Bengaluru" if entity_id == ENT1 else "Pune",
-        "state": "Karnataka" if entity_id == ENT1 else "Maharashtra",
+        "city": city or ("Bengaluru" if entity_id == ENT1 else "Pune"),
+        "state": state or ("Karnataka" if entity_id == ENT1 else "Maharashtra"),
         "bankBranch": "", "bankAccName": "", "bankAccNumber": "", "locality": "", "street": "", "unitNo": "",
         "pin": "", "bankIFSC": "", "bankAccType": "Current", "bankName": "", "qrCodeEnabled": True,
         "storeID": store_ids, "passwordHash": pw_hash,
@@ -715,6 +715,9 @@ def main():
              "manager@trivana-demo.example", password_hash(password)),
         user("USR-0101", ENT2, "Suresh", "Patil", "9123456780", ["R6"], [STORE_KB],
              "owner@kesarbay-demo.example", password_hash(password)),
+        # Signed up, no business or store yet: quick onboarding sets both up.
+        user("USR-0201", "", "Meera", "Joshi", "9812345670", ["R6"], [],
+             "newstore@brivana-demo.example", password_hash(password), "Pune", "Maharashtra"),
     ]
     write("entities.json", entities)
     write("stores.json", stores)
