@@ -160,6 +160,77 @@ private Q_SLOTS:
         m_backend.stop();
     }
 
+    // ---- rules ----
+
+    void extractString_data()
+    {
+        QTest::addColumn<QJsonValue>("map");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QVariant>("expected"); // invalid: nothing
+        const QJsonObject reply{{"blank", "   "}, {"padded", " STR-9 "}, {"number", 42}, {"flag", true},
+                                {"none", QJsonValue::Null}, {"empty", ""}};
+        QTest::newRow("first present and not blank") << QJsonValue(reply) << QStringList{"blank", "padded"}
+                                                     << QVariant(" STR-9 ");
+        QTest::newRow("missing then present") << QJsonValue(reply) << QStringList{"absent", "number"} << QVariant("42");
+        QTest::newRow("null and empty skipped") << QJsonValue(reply) << QStringList{"none", "empty", "flag"}
+                                                << QVariant("true");
+        QTest::newRow("none qualifies") << QJsonValue(reply) << QStringList{"blank", "none", "absent"} << QVariant();
+        QTest::newRow("not a map") << QJsonValue(QJsonArray{reply}) << QStringList{"padded"} << QVariant();
+        QTest::newRow("a text") << QJsonValue("STR-9") << QStringList{"padded"} << QVariant();
+    }
+    void extractString()
+    {
+        QFETCH(QJsonValue, map);
+        QFETCH(QStringList, keys);
+        QFETCH(QVariant, expected);
+        const std::optional<QString> got = QuickOnboardingController::_extractString(map, keys);
+        QCOMPARE(got.has_value(), expected.isValid());
+        if (got)
+            QCOMPARE(*got, expected.toString());
+    }
+
+    void fieldChecks_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message"); // empty: passes
+        const auto row = [](const char *name, Field field, const QString &text, const QString &message) {
+            QTest::newRow(name) << static_cast<int>(field) << text << message;
+        };
+        row("contact blank", Field::contactNumber, "  ", "Please enter contact number");
+        row("contact short", Field::contactNumber, "98123", "Please enter a valid 10-digit contact");
+        row("contact with +91", Field::contactNumber, "+919812345670", "Please enter a valid 10-digit contact");
+        row("contact padded", Field::contactNumber, " 9812345670 ", "");
+        row("POC blank", Field::pocName, " ", "Please enter POC name");
+        row("store blank", Field::storeName, "", "Please enter store name");
+        row("PIN blank", Field::pin, "", "Please enter store PIN");
+        row("PIN starting with 0", Field::pin, "041103", "Please enter a valid 6-digit PIN");
+        row("PIN of five digits", Field::pin, "41103", "Please enter a valid 6-digit PIN");
+        row("PIN", Field::pin, "411038", "");
+        row("city blank", Field::city, "", "Please enter city");
+        row("area blank", Field::area, "", "");
+    }
+    void fieldChecks()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QCOMPARE(QuickOnboardingModel::check(static_cast<Field>(field), text).value_or(QString()), message);
+    }
+
+    void posNameAndArea()
+    {
+        QuickOnboardingModel model;
+        QCOMPARE(model.posName(), QStringLiteral("Main POS"));
+        model.storeName = QStringLiteral("  Joshi Medicals \t");
+        QCOMPARE(model.posName(), QStringLiteral("Joshi Medicals POS"));
+        model.city = QStringLiteral(" Pune ");
+        model.area = QStringLiteral("   ");
+        QCOMPARE(model.areaOrCity(), QStringLiteral("Pune"));
+        model.area = QStringLiteral(" Kothrud ");
+        QCOMPARE(model.areaOrCity(), QStringLiteral("Kothrud"));
+    }
+
     // ---- prefill ----
 
     void rememberedPhoneIsShownReadOnly()

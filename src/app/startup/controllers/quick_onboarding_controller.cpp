@@ -259,7 +259,7 @@ QCoro::Task<void> QuickOnboardingController::submit(QWidget *context)
         co_return;
     }
     if (model.area.trimmed().isEmpty())
-        model.area = model.city.trimmed();
+        model.area = model.areaOrCity();
     model.submitting = true;
     model.infoMessage.clear();
     notifyListeners();
