@@ -118,6 +118,19 @@ private:
         return QTest::qWaitFor([screen] { return !screen->controller()->model.areaLookup; }, 10000);
     }
 
+    // A filled form whose save goes to the scripted server; PIN look-ups still go to the stand-in.
+    QuickOnboardingScreen *openFilledAgainst(const ScriptedServer &server, const QString &pin = QStringLiteral("411038"))
+    {
+        ApiConstants::setBaseUrl(server.baseUrl());
+        qputenv("BRIVANA_PINCODE_URL", m_backend.baseUrl().toUtf8());
+        Preferences::store().setValue(QStringLiteral("phoneNumber"), QStringLiteral("+91") + kNewUserPhone);
+        QuickOnboardingScreen *screen = open();
+        if (!screen)
+            return nullptr;
+        fillEssentials(screen, pin);
+        return lookupDone(screen) ? screen : nullptr;
+    }
+
     QString flashText() const
     {
         FlashBar *bar = FlashBar::current(m_fixture->window());
@@ -606,24 +619,21 @@ private Q_SLOTS:
         ScriptedServer server;
         server.setReply(QStringLiteral("/saveBrivanaOnboardingData/"),
                         {200, json(QJsonObject{{"entityID", "ENT-7"}, {"storeID", "STR-7"}, {"posID", "  "}})});
-        ApiConstants::setBaseUrl(server.baseUrl());
-        qputenv("BRIVANA_PINCODE_URL", m_backend.baseUrl().toUtf8());
         MongoSettings::setConnectionString(mongoUri(unusedLoopbackPort()));
         SessionContext::currentPosID = QStringLiteral("POS-OLD");
         SessionContext::currentPosName = QStringLiteral("Counter 9");
         SessionContext::currentMigrationStatus = QStringLiteral("completed");
-        Preferences::store().setValue(QStringLiteral("phoneNumber"), QStringLiteral("+91") + kNewUserPhone);
-        QuickOnboardingScreen *screen = open();
+        QuickOnboardingScreen *screen = openFilledAgainst(server, QStringLiteral("110001")); // unknown: no area
         QVERIFY(screen);
-        fillEssentials(screen, QStringLiteral("110001")); // unknown: the area stays empty
-        QVERIFY(lookupDone(screen));
         QCOMPARE(screen->field(Field::area)->text(), QString());
         QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_splashMessages.isEmpty(), 15000);
 
         QCOMPARE(server.countFor(QStringLiteral("/saveBrivanaOnboardingData/")), 1);
-        const RecordedRequest &request = server.requests().last();
-        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        QJsonObject body;
+        for (const RecordedRequest &request : server.requests())
+            if (request.path == QLatin1String("/saveBrivanaOnboardingData/"))
+                body = QJsonDocument::fromJson(request.body).object();
         QCOMPARE(body.value("username").toString(), QStringLiteral("+91") + kNewUserPhone);
         QCOMPARE(body.value("contactNumber").toString(), kNewUserPhone);
         QCOMPARE(body.value("pocName").toString(), QStringLiteral("Meera"));
@@ -664,13 +674,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         ScriptedServer server;
         server.setReply(QStringLiteral("/saveBrivanaOnboardingData/"), {status, body});
-        ApiConstants::setBaseUrl(server.baseUrl());
-        qputenv("BRIVANA_PINCODE_URL", m_backend.baseUrl().toUtf8());
-        Preferences::store().setValue(QStringLiteral("phoneNumber"), QStringLiteral("+91") + kNewUserPhone);
-        QuickOnboardingScreen *screen = open();
+        QuickOnboardingScreen *screen = openFilledAgainst(server);
         QVERIFY(screen);
-        fillEssentials(screen);
-        QVERIFY(lookupDone(screen));
         Logger::resetForTesting();
         QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(flashText(), kUnable, 10000);
@@ -728,13 +733,8 @@ private Q_SLOTS:
     {
         ScriptedServer server;
         server.setSilent(QStringLiteral("/saveBrivanaOnboardingData/"));
-        ApiConstants::setBaseUrl(server.baseUrl());
-        qputenv("BRIVANA_PINCODE_URL", m_backend.baseUrl().toUtf8());
-        Preferences::store().setValue(QStringLiteral("phoneNumber"), QStringLiteral("+91") + kNewUserPhone);
-        QuickOnboardingScreen *screen = open();
+        QuickOnboardingScreen *screen = openFilledAgainst(server);
         QVERIFY(screen);
-        fillEssentials(screen);
-        QVERIFY(lookupDone(screen));
         screen->continueButton()->setFocus();
         QTest::keyClick(screen->continueButton(), Qt::Key_Space);
         QTRY_COMPARE(server.countFor(QStringLiteral("/saveBrivanaOnboardingData/")), 1);
