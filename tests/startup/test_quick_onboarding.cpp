@@ -72,9 +72,14 @@ private:
     // A fresh demo database per test: a successful onboarding links a store to the user for good.
     bool startBackend()
     {
-        m_mongoPort = unusedLoopbackPort();
-        const QString db = m_backend.scratchDir() + QStringLiteral("/quick-%1.sqlite3").arg(++m_run);
-        return m_backend.start(db, true, {QStringLiteral("--mongo-port"), QString::number(m_mongoPort)});
+        // A free port may be taken by another test before the backend binds it: try another.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_mongoPort = unusedLoopbackPort();
+            const QString db = m_backend.scratchDir() + QStringLiteral("/quick-%1.sqlite3").arg(++m_run);
+            if (m_backend.start(db, true, {QStringLiteral("--mongo-port"), QString::number(m_mongoPort)}))
+                return true;
+        }
+        return false;
     }
 
     // The signed-in new user, as sign-in leaves the session for a user without a store.
@@ -151,8 +156,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        QVERIFY2(startBackend(), m_backend.output().constData());
         m_fixture = std::make_unique<AppFixture>();
+        // The rules need no server.
+        if (QByteArrayList{"extractString", "fieldChecks", "posNameAndArea"}.contains(QTest::currentTestFunction()))
+            return;
+        QVERIFY2(startBackend(), m_backend.output().constData());
         MongoSettings::setConnectionString(mongoUri(m_mongoPort));
         qunsetenv("BRIVANA_PINCODE_URL");
         QuickOnboardingController::setPinLookupTimeoutForTesting(QuickOnboardingController::kPinLookupTimeout);
