@@ -120,7 +120,10 @@ QFuture<ApiReply> changePassword(std::shared_ptr<ApiRequest> request)
 {
     const QJsonObject body = request->bodyObject();
     const QString email = normalisedEmail(requireText(body, QStringLiteral("email")));
-    const QString password = requireText(body, QStringLiteral("password"));
+    // Any password but an empty one: spaces are the user's choice.
+    const QString password = requireText(body, QStringLiteral("password"), true);
+    if (password.isEmpty())
+        throw BadRequest(QStringLiteral("The field \"password\" must not be empty."));
     const QString otp = requireText(body, QStringLiteral("otp")).trimmed();
     Database &db = request->db();
     ensureTable(db);

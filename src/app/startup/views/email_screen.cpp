@@ -7,7 +7,6 @@
 #include "core/utils/fire_and_forget.h"
 #include "core/views/flash_bar.h"
 #include "startup/services/login_services.h"
-#include "startup/views/otp_screen.h"
 #include "widgets/buttons/raised_button.h"
 #include "widgets/styles.h"
 
@@ -156,7 +155,7 @@ QCoro::Task<void> emailScreen::sendOtp()
     }
     const QString message = reply->toObject().value(QStringLiteral("message")).toString();
     if (message == QLatin1String("OTP sent successfully")) {
-        auto *next = new OTPScreen(email);
+        QWidget *next = ScreenFactory::create(QStringLiteral("OTPScreen"), {email});
         if (Navigator *navigator = GlobalKeyService::navigator())
             navigator->push(next);
         else

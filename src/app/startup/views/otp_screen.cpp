@@ -8,7 +8,6 @@
 #include "core/views/flash_bar.h"
 #include "startup/services/login_services.h"
 #include "startup/views/email_screen.h"
-#include "startup/views/password_setup_screen.h"
 #include "widgets/buttons/raised_button.h"
 #include "widgets/styles.h"
 
@@ -220,7 +219,7 @@ bool OTPScreen::eventFilter(QObject *watched, QEvent *event)
 
 void OTPScreen::openPasswordStep()
 {
-    auto *next = new PasswordSetupScreen(m_email, code());
+    QWidget *next = ScreenFactory::create(QStringLiteral("PasswordSetupScreen"), {m_email, code()});
     if (Navigator *navigator = GlobalKeyService::navigator())
         navigator->push(next);
     else
