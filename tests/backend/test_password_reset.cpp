@@ -9,7 +9,7 @@
 #include <QtTest>
 
 namespace {
-const QString kOwnerEmail = QStringLiteral("owner@trivana-demo.example");
+const QString kOwnerEmail = QStringLiteral("owner@trivanademo.example");
 const QString kSent = QStringLiteral("OTP sent successfully");
 const QString kUpdated = QStringLiteral("Password updated succesfully");
 } // namespace
@@ -104,7 +104,7 @@ private Q_SLOTS:
 
     void addressIsMatchedWithoutRegardToCaseOrSpaces()
     {
-        const QString code = requestCode(QStringLiteral("  Owner@Trivana-Demo.example "));
+        const QString code = requestCode(QStringLiteral("  Owner@TrivanaDemo.example "));
         QVERIFY(!code.isEmpty());
         QCOMPARE(outbox().last().value("to").toString(), kOwnerEmail);
     }
@@ -147,8 +147,8 @@ private Q_SLOTS:
     void codeBelongsToItsAddress()
     {
         const QString ownerCode = requestCode(kOwnerEmail);
-        QVERIFY(!requestCode(QStringLiteral("cashier@trivana-demo.example")).isEmpty());
-        const HttpResult r = change(QStringLiteral("cashier@trivana-demo.example"), QStringLiteral("x"), ownerCode);
+        QVERIFY(!requestCode(QStringLiteral("cashier@trivanademo.example")).isEmpty());
+        const HttpResult r = change(QStringLiteral("cashier@trivanademo.example"), QStringLiteral("x"), ownerCode);
         // Only a one-in-a-million draw gives both addresses the same code.
         if (outbox().last().value("code").toString() != ownerCode)
             QCOMPARE(r.status, 400);

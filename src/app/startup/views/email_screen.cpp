@@ -8,6 +8,7 @@
 #include "core/views/flash_bar.h"
 #include "startup/services/login_services.h"
 #include "widgets/buttons/raised_button.h"
+#include "widgets/focus_helper.h"
 #include "widgets/styles.h"
 
 #include <QFontDatabase>
@@ -121,7 +122,8 @@ bool emailScreen::isValidEmail(const QString &text)
 void emailScreen::showEvent(QShowEvent *event)
 {
     ContextStateful::showEvent(event);
-    m_email->setFocus();
+    // The navigator focuses the page itself after showing it.
+    FocusHelper::requestFocusSafely(m_email);
 }
 
 void emailScreen::buildView()
@@ -155,11 +157,8 @@ QCoro::Task<void> emailScreen::sendOtp()
     }
     const QString message = reply->toObject().value(QStringLiteral("message")).toString();
     if (message == QLatin1String("OTP sent successfully")) {
-        QWidget *next = ScreenFactory::create(QStringLiteral("OTPScreen"), {email});
         if (Navigator *navigator = GlobalKeyService::navigator())
-            navigator->push(next);
-        else
-            delete next;
+            navigator->pushNamed(QStringLiteral("OTPScreen"), {email});
         showSuccessFlashBar(self, message);
     } else {
         showWarningFlashBar(self, message);

@@ -9,6 +9,7 @@
 #include "startup/services/login_services.h"
 #include "startup/views/email_screen.h"
 #include "widgets/buttons/raised_button.h"
+#include "widgets/focus_helper.h"
 #include "widgets/styles.h"
 
 #include <QHBoxLayout>
@@ -162,7 +163,7 @@ void OTPScreen::buildView()
 void OTPScreen::showEvent(QShowEvent *event)
 {
     ContextStateful::showEvent(event);
-    m_boxes.first()->setFocus();
+    FocusHelper::requestFocusSafely(m_boxes.first());
 }
 
 void OTPScreen::spreadDigits(int fromBox, const QString &text)
@@ -219,9 +220,6 @@ bool OTPScreen::eventFilter(QObject *watched, QEvent *event)
 
 void OTPScreen::openPasswordStep()
 {
-    QWidget *next = ScreenFactory::create(QStringLiteral("PasswordSetupScreen"), {m_email, code()});
     if (Navigator *navigator = GlobalKeyService::navigator())
-        navigator->push(next);
-    else
-        delete next;
+        navigator->pushNamed(QStringLiteral("PasswordSetupScreen"), {m_email, code()});
 }

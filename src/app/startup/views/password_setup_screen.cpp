@@ -9,6 +9,7 @@
 #include "startup/services/login_services.h"
 #include "startup/views/email_screen.h"
 #include "widgets/buttons/raised_button.h"
+#include "widgets/focus_helper.h"
 #include "widgets/styles.h"
 
 #include <QHBoxLayout>
@@ -125,7 +126,7 @@ void PasswordSetupScreen::buildView()
 void PasswordSetupScreen::showEvent(QShowEvent *event)
 {
     ContextStateful::showEvent(event);
-    m_password->setFocus();
+    FocusHelper::requestFocusSafely(m_password);
 }
 
 QCoro::Task<void> PasswordSetupScreen::changePassword()
