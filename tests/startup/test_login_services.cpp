@@ -8,28 +8,18 @@
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/log_lines.h"
+#include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QUrlQuery>
 #include <QtTest>
 
 namespace {
 const QString kOwnerEmail = QStringLiteral("owner@trivanademo.example");
-
-// A loopback address nobody listens on.
-QString closedBaseUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
-}
 
 QString flashText(QWidget *window)
 {
@@ -112,7 +102,7 @@ private Q_SLOTS:
 
     void transportFailuresAreLoggedAndGiveNothing()
     {
-        ApiConstants::setBaseUrl(closedBaseUrl());
+        ApiConstants::setBaseUrl(unreachableBaseUrl());
         QVERIFY(!waitForTask(LoginServices::verifyEmailAndSendOtp(kOwnerEmail, page())));
         QVERIFY(!waitForTask(LoginServices::changePasswordService(kOwnerEmail, QStringLiteral("pw-x1"),
                                                                   QStringLiteral("123456"), page())));

@@ -278,6 +278,24 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(screen->countdown(), 29, 2500);
     }
 
+    void resendFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void resendFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        m_server->setReply(kSendPath, {200, kSentBody});
+        OTPScreen *screen = openOtp();
+        runCountdownOut(screen);
+        screen->resendLink()->setFocus();
+        QTest::keyClick(screen->resendLink(), Qt::Key(key));
+        QTRY_COMPARE(m_server->countFor(kSendPath), 1);
+        QCOMPARE(screen->countdown(), OTPScreen::kLaterWaitSeconds);
+    }
+
     void resendMessages_data()
     {
         QTest::addColumn<int>("status");

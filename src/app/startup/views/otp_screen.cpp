@@ -75,7 +75,7 @@ OTPScreen::OTPScreen(const QString &email, QWidget *parent) : ContextStateful(pa
     m_resend->setObjectName(QStringLiteral("resendLink"));
     m_resend->setFlat(true);
     m_resend->setCursor(Qt::PointingHandCursor);
-    m_resend->setAutoDefault(false);
+    m_resend->setAutoDefault(true); // Enter presses it while it has the focus, as Space does
     connect(m_resend, &QPushButton::clicked, this, &OTPScreen::resend);
     resendRow->addWidget(m_resend);
     resendRow->addStretch();
@@ -205,6 +205,7 @@ bool OTPScreen::eventFilter(QObject *watched, QEvent *event)
             m_boxes[index + 1]->setFocus();
         return true;
     }
+    // Backspace in an empty box goes back and takes the digit there, as a single field would.
     if (key->key() == Qt::Key_Backspace && box->text().isEmpty() && index > 0) {
         QLineEdit *previous = m_boxes[index - 1];
         previous->clear();
