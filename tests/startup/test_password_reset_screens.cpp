@@ -271,6 +271,19 @@ private Q_SLOTS:
         QCOMPARE(screen->countdown(), 0);
     }
 
+    // A closed code screen keeps no clock running, not even until it is deleted.
+    void countdownStopsWhenTheScreenCloses()
+    {
+        QPointer<OTPScreen> screen = openOtp();
+        QVERIFY(screen->countdownTimer()->isActive());
+        nav()->replaceAll(m_fixture->pushPage(QStringLiteral("other")));
+        QVERIFY(screen); // deleted later
+        screen->tick();
+        QVERIFY(!screen->countdownTimer()->isActive());
+        QCOMPARE(screen->countdown(), OTPScreen::kFirstWaitSeconds);
+        QTRY_VERIFY(!screen);
+    }
+
     // The real clock drives the countdown one second at a time.
     void countdownFollowsTheTimer()
     {
