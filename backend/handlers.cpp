@@ -12,4 +12,5 @@ void registerAllHandlers(BackendServer &server)
     registerOrderHandlers(server);
     registerShortcutHandlers(server);
     registerOnboardingHandlers(server);
+    registerPasswordResetHandlers(server);
 }

@@ -14,5 +14,6 @@ void registerFileHandlers(BackendServer &server);
 void registerOrderHandlers(BackendServer &server);
 void registerShortcutHandlers(BackendServer &server);
 void registerOnboardingHandlers(BackendServer &server);
+void registerPasswordResetHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

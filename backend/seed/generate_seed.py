@@ -706,18 +706,18 @@ def main():
         raise SystemExit("the demo password must have at least 6 characters")
     users = [
         user("USR-0001", ENT1, "Anil", "Kamath", "9876543210", ["R6"], [STORE_MG, STORE_KR],
-             "owner@trivana-demo.example", password_hash(password)),
+             "owner@trivanademo.example", password_hash(password)),
         user("USR-0002", ENT1, "Revathi", "Nair", "9876543211", ["R1"], [STORE_MG],
-             "cashier@trivana-demo.example", password_hash(password)),
+             "cashier@trivanademo.example", password_hash(password)),
         user("USR-0003", ENT1, "Imran", "Shetty", "9876543212", ["R2"], [STORE_MG],
-             "purchase@trivana-demo.example", password_hash(password)),
+             "purchase@trivanademo.example", password_hash(password)),
         user("USR-0004", ENT1, "Deepa", "Hegde", "9876543213", ["R3"], [STORE_MG, STORE_KR],
-             "manager@trivana-demo.example", password_hash(password)),
+             "manager@trivanademo.example", password_hash(password)),
         user("USR-0101", ENT2, "Suresh", "Patil", "9123456780", ["R6"], [STORE_KB],
-             "owner@kesarbay-demo.example", password_hash(password)),
+             "owner@kesarbaydemo.example", password_hash(password)),
         # Signed up, no business or store yet: quick onboarding sets both up.
         user("USR-0201", "", "Meera", "Joshi", "9812345670", ["R6"], [],
-             "newstore@brivana-demo.example", password_hash(password), "Pune", "Maharashtra"),
+             "newstore@brivanademo.example", password_hash(password), "Pune", "Maharashtra"),
     ]
     write("entities.json", entities)
     write("stores.json", stores)

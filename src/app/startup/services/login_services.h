@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -27,6 +28,18 @@ public:
     static QCoro::Task<std::optional<QJsonArray>> getStoreDetailsService(QStringList storeIDs, QWidget *context);
     static QCoro::Task<std::optional<QJsonArray>> getEntityDetailsService(QStringList entityIDs, QWidget *context,
                                                                           bool cloud = false);
+    // Asks the server to mail a one-time code; the decoded reply of a 200 ("message"), else nothing.
+    static QCoro::Task<std::optional<QJsonValue>> verifyEmailAndSendOtp(QString email, QWidget *context);
+    // The decoded reply of a 200 (a JSON text on success), else nothing. Body and reply stay out of the log.
+    static QCoro::Task<std::optional<QJsonValue>> changePasswordService(QString email, QString password, QString otp,
+                                                                        QWidget *context);
+    // The merged entity and store record (a map, or a list holding it); nothing without a
+    // request when either ID is empty.
+    static QCoro::Task<std::optional<QJsonValue>> getRetailEntityStoreDataService(QString entityID, QString storeID,
+                                                                                  QWidget *context);
+    // The signed-in store's record whatever the status; nothing, with a warning of its own,
+    // when the server has none.
+    static QCoro::Task<std::optional<QJsonObject>> getStoreDetails(QWidget *context);
     // Fills the role control map; throws std::runtime_error("Failed to load data") on a failed reply.
     static QCoro::Task<void> fetchUIControlData(QWidget *context);
 };
