@@ -11,4 +11,5 @@ void registerAllHandlers(BackendServer &server)
     registerFileHandlers(server);
     registerOrderHandlers(server);
     registerShortcutHandlers(server);
+    registerPosHandlers(server);
 }

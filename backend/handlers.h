@@ -13,5 +13,6 @@ void registerSkuHandlers(BackendServer &server);
 void registerFileHandlers(BackendServer &server);
 void registerOrderHandlers(BackendServer &server);
 void registerShortcutHandlers(BackendServer &server);
+void registerPosHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);
