@@ -109,8 +109,11 @@ QCoro::Task<void> POSSetupViewController::getPosByUUIDService(QPointer<QWidget> 
     model.posName = identifyingText();
     model.statusText = QStringLiteral("Validating if known device...");
     notifyListeners();
+    const QPointer<POSSetupViewController> self(this);
     auto lookUp = POSServices::getPosValidationService(context.data());
     const std::optional<QJsonValue> reply = co_await std::move(lookUp);
+    if (!self)
+        co_return; // the application is ending
     notifyListeners();
 
     const auto notRegistered = [this] {
@@ -145,7 +148,8 @@ QCoro::Task<void> POSSetupViewController::getPosByUUIDService(QPointer<QWidget> 
         co_await initPlatformState();
     auto submitting = onPressSubmit(context, false, 0);
     co_await std::move(submitting);
-    notifyListeners();
+    if (self)
+        notifyListeners();
 }
 
 QCoro::Task<void> POSSetupViewController::onPressSubmit(QPointer<QWidget> context, bool edit, int index)
@@ -170,10 +174,13 @@ QCoro::Task<void> POSSetupViewController::submitWithoutFormValidation(QPointer<Q
     model.busy = true;
     model.statusText = QStringLiteral("Your store specific Sales, Purchase, Inventory sync in progress...");
     notifyListeners();
-    const auto done = [this] {
-        model.busy = false;
-        model.statusText.clear();
-        notifyListeners();
+    const QPointer<POSSetupViewController> self(this);
+    const auto done = [self] {
+        if (!self)
+            return; // the application is ending
+        self->model.busy = false;
+        self->model.statusText.clear();
+        self->notifyListeners();
     };
     try {
         auto step = edit ? updateTerminal(context, index) : registerTerminal(context);
@@ -187,8 +194,11 @@ QCoro::Task<void> POSSetupViewController::submitWithoutFormValidation(QPointer<Q
 
 QCoro::Task<void> POSSetupViewController::registerTerminal(QPointer<QWidget> context)
 {
+    const QPointer<POSSetupViewController> self(this);
     auto creating = POSServices::createPOS(context.data(), createPosFields());
     const std::optional<QJsonValue> reply = co_await std::move(creating);
+    if (!self)
+        co_return;
     const QJsonValue posID = reply && reply->isObject() ? reply->toObject().value(QStringLiteral("posID")) : QJsonValue();
     if (!posID.isString() || posID.toString().isEmpty())
         co_return;
@@ -212,7 +222,7 @@ QCoro::Task<void> POSSetupViewController::registerTerminal(QPointer<QWidget> con
         // Without a local server the writer raises the alert; the splash follows either way.
         auto writing = MongoStatusWriter::instance().writeStoreStatus(context, status);
         co_await std::move(writing);
-        if (!context) {
+        if (!self || !context) {
             Logger::writeLog(QStringLiteral("POS SETUP: status written after the screen closed"));
             co_return;
         }
@@ -234,9 +244,10 @@ QCoro::Task<void> POSSetupViewController::updateTerminal(QPointer<QWidget> conte
     FormFields fields;
     fields.insert(QStringLiteral("posID"), posID);
     fields.insert(QStringLiteral("posName"), posName);
+    const QPointer<POSSetupViewController> self(this);
     auto updating = AdminServices::updatePosService(fields, context.data());
     const std::optional<QJsonValue> reply = co_await std::move(updating);
-    if (!reply)
+    if (!self || !reply)
         co_return;
     // The list may have changed while the request ran.
     for (PosAdminData &pos : AdminData::posList)
@@ -250,10 +261,14 @@ QCoro::Task<void> POSSetupViewController::updateTerminal(QPointer<QWidget> conte
         Logger::writeLog(QStringLiteral("POS SETUP: terminal renamed after the dialog closed"));
         co_return;
     }
-    showSuccessFlashBar(context.data(), QStringLiteral("POS updated successfully!"));
-    // The administration screen takes the place of the dialog.
-    if (QDialog *dialog = enclosingDialog(context.data()))
+    // The administration screen takes the place of the dialog; the message shows in the
+    // window under it, as the dialog is closing.
+    QPointer<QWidget> window = context->window();
+    if (QDialog *dialog = enclosingDialog(context.data())) {
+        window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
         dialog->done(QDialog::Accepted);
+    }
+    showSuccessFlashBar(window.data(), QStringLiteral("POS updated successfully!"));
     if (Navigator *nav = GlobalKeyService::navigator())
         nav->replaceCurrent(ScreenFactory::create(QStringLiteral("AdminDetailedScreen"), {true}));
 }
