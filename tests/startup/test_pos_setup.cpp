@@ -23,6 +23,7 @@
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/log_lines.h"
+#include "support/mongo_status_documents.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
@@ -42,10 +43,6 @@ namespace {
 const QString kKnownUuid = QStringLiteral("8F3B2A10-5C6D-4E7F-9A0B-1C2D3E4F5A6B"); // POS-0002 "Counter 2"
 const int kWait = 15000;
 
-QString mongoUri(quint16 port)
-{
-    return QStringLiteral("mongodb://127.0.0.1:%1/brivana_offline_db").arg(port);
-}
 
 QString screenClass(const QWidget *page)
 {
@@ -162,17 +159,6 @@ private:
         return page->findChild<POSSetup *>();
     }
 
-    static QList<QJsonObject> statusDocuments(const QString &storeID, const QString &uuid)
-    {
-        const auto handle = waitForTask(AbstractHandler::connectToMongoDb());
-        if (!handle)
-            return {};
-        const auto docs = waitForTask(handle->collection(QString::fromLatin1(MongoStatusWriter::kCollection))
-                                          .find(QJsonObject{{QStringLiteral("storeID"), storeID},
-                                                            {QStringLiteral("uuid"), uuid}}));
-        handle->close();
-        return docs;
-    }
 
     QList<Terminal> terminalsWithUuid(const QString &uuid) const
     {

@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <tuple>
+#include <utility>
 
 namespace {
 // Registration opens inside the frame of the set-up screens; renaming shows the bare
@@ -88,19 +90,21 @@ POSSetup::POSSetup(int index, bool edit, QWidget *parent)
     m_posNameError->setStyleSheet(QStringLiteral("color: #D32F2F;"));
     grid->addWidget(m_posNameError, 3, 0);
 
-    grid->addWidget(caption(QStringLiteral("Device Name*"), box), 4, 0);
-    grid->addWidget(caption(QStringLiteral("Device ID*"), box), 4, 1);
-    m_deviceName = readOnlyField(QStringLiteral("deviceNameField"), box);
-    grid->addWidget(m_deviceName, 5, 0);
-    m_deviceID = readOnlyField(QStringLiteral("deviceIDField"), box);
-    grid->addWidget(m_deviceID, 5, 1);
-
-    grid->addWidget(caption(QStringLiteral("OS*"), box), 6, 0);
-    grid->addWidget(caption(QStringLiteral("OS Build*"), box), 6, 1);
-    m_os = readOnlyField(QStringLiteral("osField"), box);
-    grid->addWidget(m_os, 7, 0);
-    m_osBuild = readOnlyField(QStringLiteral("osBuildField"), box);
-    grid->addWidget(m_osBuild, 7, 1);
+    // Two read-only facts a row, each under its caption.
+    const auto addFacts = [grid, box](int row, const QString &left, const QString &leftName, const QString &right,
+                                      const QString &rightName) {
+        grid->addWidget(caption(left, box), row, 0);
+        grid->addWidget(caption(right, box), row, 1);
+        QLineEdit *leftField = readOnlyField(leftName, box);
+        QLineEdit *rightField = readOnlyField(rightName, box);
+        grid->addWidget(leftField, row + 1, 0);
+        grid->addWidget(rightField, row + 1, 1);
+        return std::pair{leftField, rightField};
+    };
+    std::tie(m_deviceName, m_deviceID) = addFacts(4, QStringLiteral("Device Name*"), QStringLiteral("deviceNameField"),
+                                                  QStringLiteral("Device ID*"), QStringLiteral("deviceIDField"));
+    std::tie(m_os, m_osBuild) = addFacts(6, QStringLiteral("OS*"), QStringLiteral("osField"), QStringLiteral("OS Build*"),
+                                         QStringLiteral("osBuildField"));
 
     m_status = new QLabel(box);
     m_status->setObjectName(QStringLiteral("posSetupStatus"));
