@@ -29,6 +29,7 @@
 #include "support/wait_for.h"
 #include "widgets/buttons/raised_button.h"
 #include "widgets/dialogs/overlay_dialog.h"
+#include "widgets/frame/common_structure_view.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -277,6 +278,12 @@ private slots:
         signInOnDemoStore(uuid, QStringLiteral("posSetup"));
         POSSetup *screen = openByRouting();
         QVERIFY(screen);
+        // Inside the frame, beside the set-up screens' side icons and under the top bar.
+        const auto *frame = qobject_cast<CommonStructureView *>(nav()->currentPage());
+        QVERIFY(frame);
+        QCOMPARE(frame->screenName(), QStringLiteral("loginSetup"));
+        QVERIFY(frame->topBar() && frame->sideIcons());
+        QCOMPARE(screenClass(frame), QStringLiteral("POSSetup"));
         QTRY_COMPARE_WITH_TIMEOUT(screen->posNameField()->text(), QStringLiteral("Identifying..."), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(screen->posNameField()->text(), QString(), kWait);
         QVERIFY(!screen->statusLabel()->isVisible());
@@ -359,6 +366,26 @@ private slots:
         // The listener itself never got the document.
         MongoSettings::setConnectionString(mongoUri(m_mongoPort));
         QVERIFY(statusDocuments(kDemoStore, uuid).isEmpty());
+    }
+
+    void knownMachineShowsItsNameThenPostsWithoutAPress()
+    {
+        ScriptedServer server;
+        server.setReply(QStringLiteral("/posExistsWithUuidStoreID/"),
+                        {200, "{\"posID\": \"POS-0002\", \"posName\": \"Counter 2\"}"});
+        server.setSilent(QStringLiteral("/createPos/"));
+        useScripted(server, QStringLiteral("KNOWN-SCRIPTED"));
+        POSSetup *screen = openByRouting();
+        QTRY_COMPARE_WITH_TIMEOUT(server.countFor(QStringLiteral("/createPos/")), 1, kWait);
+        QCOMPARE(screen->posNameField()->text(), QStringLiteral("Counter 2"));
+        QVERIFY(screen->busyIndicator()->isVisible());
+        const QHash<QString, QString> form = formOf(requestTo(server, QStringLiteral("/createPos/")));
+        QCOMPARE(form.value("posName"), QStringLiteral("Counter 2"));
+        QCOMPARE(form.value("uuid"), QStringLiteral("KNOWN-SCRIPTED"));
+        // The facts were read before the automatic submit built its form.
+        QCOMPARE(form.value("os"), QSysInfo::prettyProductName());
+        // The terminal's header goes with the registration already.
+        QCOMPARE(requestTo(server, QStringLiteral("/createPos/")).header("posID"), QByteArray("POS-0002"));
     }
 
     void pressWhileIdentifyingIsNoName()
@@ -619,7 +646,10 @@ private slots:
         QCOMPARE(nav()->currentPage(), admin);
         QVERIFY(flashText(m_fixture->window()) != QStringLiteral("POS updated successfully!"));
         QCOMPARE(terminalName(QStringLiteral("POS-0101")), QStringLiteral("Main Counter"));
-        dialog->reject();
+        // Esc closes the dialog and leaves the administration page as it was.
+        QTest::keyClick(screen->posNameField(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(nav()->currentPage(), admin);
     }
 
     void onboardingSyncCompletesAtOnce()
