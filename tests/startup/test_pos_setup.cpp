@@ -347,7 +347,15 @@ private slots:
 
     void localStoreStoppedRaisesTheAlertAndStillShowsTheSplash()
     {
-        MongoSettings::setConnectionString(mongoUri(unusedLoopbackPort()));
+        // A second stand-in whose listener answered once and is stopped now.
+        {
+            BackendProcess stopped;
+            const quint16 port = unusedLoopbackPort();
+            QVERIFY(stopped.start({}, false, {QStringLiteral("--mongo-port"), QString::number(port)}));
+            MongoSettings::setConnectionString(mongoUri(port));
+            QVERIFY(waitForTask(AbstractHandler::connectToMongoDb()) != nullptr);
+            stopped.stop();
+        }
         const QString uuid = uniqueUuid();
         signInOnDemoStore(uuid, QStringLiteral("posSetup"));
         Logger::resetForTesting();
