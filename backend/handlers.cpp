@@ -13,4 +13,5 @@ void registerAllHandlers(BackendServer &server)
     registerShortcutHandlers(server);
     registerOnboardingHandlers(server);
     registerPasswordResetHandlers(server);
+    registerPosHandlers(server);
 }

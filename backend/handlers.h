@@ -15,5 +15,6 @@ void registerOrderHandlers(BackendServer &server);
 void registerShortcutHandlers(BackendServer &server);
 void registerOnboardingHandlers(BackendServer &server);
 void registerPasswordResetHandlers(BackendServer &server);
+void registerPosHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

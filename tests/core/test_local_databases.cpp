@@ -10,6 +10,7 @@
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/log_lines.h"
+#include "support/mongo_status_documents.h"
 #include "support/wait_for.h"
 #include "support/rest_targets.h"
 
@@ -42,12 +43,6 @@ qint64 countRows(const LocalDatabase &db, const QString &table)
     return rows.value(0).value(QStringLiteral("n")).toLongLong();
 }
 
-
-QString mongoUri(quint16 port)
-{
-    return QStringLiteral("mongodb://127.0.0.1:%1/brivana_offline_db").arg(port);
-}
-
 } // namespace
 
 class TestLocalDatabases : public QObject {
@@ -65,19 +60,6 @@ private:
         waitForTask(db.execute(QStringLiteral(
             "CREATE TABLE items (id INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE, name TEXT, qty INTEGER)")));
         return db;
-    }
-
-    // The documents of one store and machine, read back over the wire.
-    static QList<QJsonObject> statusDocuments(const QString &storeID, const QString &uuid)
-    {
-        const auto handle = waitForTask(AbstractHandler::connectToMongoDb());
-        if (!handle)
-            return {};
-        const auto docs = waitForTask(handle->collection(QString::fromLatin1(MongoStatusWriter::kCollection))
-                                          .find(QJsonObject{{QStringLiteral("storeID"), storeID},
-                                                            {QStringLiteral("uuid"), uuid}}));
-        handle->close();
-        return docs;
     }
 
 private Q_SLOTS:

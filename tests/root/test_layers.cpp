@@ -30,7 +30,8 @@ const QStringList kFeatures{QStringLiteral("shortcuts"), QStringLiteral("startup
 // Which features a feature may call, through the headers of the operations the
 // callee offers to others. Add a pair when a feature really needs one.
 const QMap<QString, QStringList> kFeatureCalls{
-    {QStringLiteral("startup"), {QStringLiteral("shortcuts")}}, // sign-in loads the store's shortcut template
+    // Sign-in loads the store's shortcut template; a terminal is renamed through store administration.
+    {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("setup")}},
 };
 
 struct Include {

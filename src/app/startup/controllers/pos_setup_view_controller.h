@@ -1,14 +1,18 @@
 #pragma once
 
 #include "core/change_notifier.h"
+#include "core/network/http_response.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
 class QWidget;
 
 struct POSSetupViewModel {
+    // The form's check of the POS name: "Field is required", or empty when it passed.
+    QString posNameError;
     bool busy = false;
     QVariantMap deviceMap;
     QString posName;
@@ -26,8 +30,26 @@ class POSSetupViewController : public ChangeNotifier {
 public:
     using ChangeNotifier::ChangeNotifier;
 
+    static QString identifyingText();  // "Identifying..."
+    static QString successMessage();   // the splash's message after a registration
+
     POSSetupViewModel model;
 
     // Reads the machine's facts into the device map and the derived fields.
     QCoro::Task<void> initPlatformState();
+
+    // Asks the service whether it knows this machine; a known one is submitted at once.
+    QCoro::Task<void> getPosByUUIDService(QPointer<QWidget> context, bool edit, int index);
+    // Checks the form, then submits.
+    QCoro::Task<void> onPressSubmit(QPointer<QWidget> context, bool edit, int index);
+    // Registers the machine (or renames the terminal in edit mode) and moves on.
+    QCoro::Task<void> submitWithoutFormValidation(QPointer<QWidget> context, bool edit, int index);
+
+    // The form fields of "createPos/" from the model and the session.
+    FormFields createPosFields() const;
+
+private:
+    void setDerivedFields();
+    QCoro::Task<void> registerTerminal(QPointer<QWidget> context);
+    QCoro::Task<void> updateTerminal(QPointer<QWidget> context, int index);
 };
