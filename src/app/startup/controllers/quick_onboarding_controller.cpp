@@ -11,12 +11,14 @@
 #include "core/session/store_settings.h"
 #include "core/state/shared_states.h"
 #include "core/storage/mongo_status_writer.h"
+#include "core/utils/fire_and_forget.h"
 #include "core/utils/json_values.h"
 #include "core/utils/preferences.h"
 #include "core/views/flash_bar.h"
 #include "startup/controllers/pos_setup_view_controller.h"
 #include "startup/controllers/splash_screen_controller.h"
 #include "startup/services/login_services.h"
+#include "startup/services/pos_services.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -342,6 +344,7 @@ QCoro::Task<bool> QuickOnboardingController::_saveEverythingAndContinue(QWidget 
         // The terminal's header follows its ID before the next screen opens.
         if (!SessionContext::currentPosID.isEmpty())
             headers.insert(QStringLiteral("posID"), SessionContext::currentPosID);
+        fireAndForget(POSServices::triggerOnboardingSync(), QStringLiteral("POSServices.triggerOnboardingSync"));
 
         StoreStatusWrite status{SessionContext::currentStoreID, SessionContext::machineUUID,
                                 {{QStringLiteral("entityID"), SessionContext::currentEntityID},
