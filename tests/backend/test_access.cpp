@@ -77,6 +77,12 @@ private:
                                              {"marketed_by", "Check Labs"}, {"packagingType", "Strip"},
                                              {"pack", "10 Tablets"}, {"hsn", "30049099"}},
                                       headers);
+        if (path == "posExistsWithUuidStoreID/")
+            return m_client->postForm(path, {{"uuid", "ACCESS-CHECK-UUID"}}, headers);
+        if (path == "createPos/")
+            return m_client->postForm(path, {{"posName", "Access Counter"}, {"uuid", "ACCESS-CHECK-UUID"}}, headers);
+        if (path == "updatePos/")
+            return m_client->postForm(path, {{"posID", "POS-0001"}, {"posName", "Counter 1"}}, headers);
         if (path == "getShortcutsByName/")
             return m_client->get(path + "?templateName=default&storeID=" + kDemoStore, headers);
         return m_client->get(path, headers);
@@ -90,7 +96,8 @@ private:
                               "uploadResourceToGcp/", "uploadDocumentToGCPStorage/", "getDocumentFromGCPStorage/",
                               "syncReferentialData/", "registerNewDoctor/", "scrapMedicineFromWeb/",
                               "uploadOrRequestNewSku/", "parseXlsFormatFile/", "getBrivanaNotification/",
-                              "getUserDataBasedOnUserID/", "getShortcutsByName/"})
+                              "getUserDataBasedOnUserID/", "getShortcutsByName/", "posExistsWithUuidStoreID/",
+                              "createPos/", "updatePos/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 
