@@ -1,4 +1,5 @@
 #include "core/platform/machine_identity.h"
+#include "support/fake_command_runner.h"
 #include "support/wait_for.h"
 
 #include <QElapsedTimer>
@@ -8,26 +9,7 @@
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-namespace {
-struct Call {
-    QString program;
-    QStringList arguments;
-};
-
-CommandRunner fake(std::optional<QString> wmic, std::optional<QString> powershell, QList<Call> *calls)
-{
-    return [=](QString program, QStringList arguments) -> QCoro::Task<CommandResult> {
-        calls->append({program, arguments});
-        const std::optional<QString> out = program == QLatin1String("wmic") ? wmic : powershell;
-        CommandResult r;
-        r.ok = out.has_value();
-        r.output = out.value_or(QString());
-        if (!out)
-            r.error = QStringLiteral("cannot start");
-        co_return r;
-    };
-}
-} // namespace
+using Calls = QList<QPair<QString, QStringList>>;
 
 // The machine's UUID: the two Windows commands through a faked runner (so
 // their logic runs here too), the real runner, and the portable id.
@@ -59,18 +41,18 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, powershell);
         QFETCH(QString, expected);
         QFETCH(bool, askedPowerShell);
-        QList<Call> calls;
-        const QString uuid = waitForTask(MachineIdentity::uuidFromCommands(fake(wmic, powershell, &calls)));
+        Calls calls;
+        const QString uuid = waitForTask(MachineIdentity::uuidFromCommands(fakeCommandRunner(wmic, powershell, &calls)));
         QCOMPARE(uuid, expected);
         QCOMPARE(calls.size(), askedPowerShell ? 2 : 1);
         // Program and arguments apart: nothing goes through a shell.
-        QCOMPARE(calls.at(0).program, QStringLiteral("wmic"));
-        QCOMPARE(calls.at(0).arguments,
+        QCOMPARE(calls.at(0).first, QStringLiteral("wmic"));
+        QCOMPARE(calls.at(0).second,
                  (QStringList{QStringLiteral("path"), QStringLiteral("win32_computersystemproduct"), QStringLiteral("get"),
                               QStringLiteral("uuid")}));
         if (askedPowerShell) {
-            QCOMPARE(calls.at(1).program, QStringLiteral("powershell"));
-            QCOMPARE(calls.at(1).arguments,
+            QCOMPARE(calls.at(1).first, QStringLiteral("powershell"));
+            QCOMPARE(calls.at(1).second,
                      (QStringList{QStringLiteral("-Command"),
                                   QStringLiteral("(Get-CimInstance -Class Win32_ComputerSystemProduct).UUID")}));
         }
@@ -78,8 +60,8 @@ private Q_SLOTS:
 
     void runnerSetForTestingIsUsed()
     {
-        QList<Call> calls;
-        MachineIdentity::setCommandRunnerForTesting(fake(std::nullopt, QStringLiteral("AB-12"), &calls));
+        Calls calls;
+        MachineIdentity::setCommandRunnerForTesting(fakeCommandRunner(std::nullopt, QStringLiteral("AB-12"), &calls));
         QCOMPARE(waitForTask(MachineIdentity::uuid()), QStringLiteral("AB-12"));
         QCOMPARE(calls.size(), 2);
     }

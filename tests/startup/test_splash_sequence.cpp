@@ -10,6 +10,7 @@
 #include "sales/model/sales_model.h"
 #include "startup/controllers/splash_screen_controller.h"
 #include "support/app_fixture.h"
+#include "support/fake_command_runner.h"
 #include "support/log_lines.h"
 #include "support/scripted_server.h"
 
@@ -70,20 +71,6 @@ QByteArray withValue(const QByteArray &json, const QString &key, const QJsonValu
     QJsonObject o = QJsonDocument::fromJson(json).object();
     o.insert(key, value);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
-CommandRunner scriptedRunner(std::optional<QString> wmic, std::optional<QString> powershell, QStringList *ran = nullptr)
-{
-    return [=](QString program, QStringList arguments) -> QCoro::Task<CommandResult> {
-        if (ran)
-            ran->append(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
-        const std::optional<QString> out = program == QLatin1String("wmic") ? wmic : powershell;
-        CommandResult r;
-        r.ok = out.has_value();
-        r.output = out.value_or(QString());
-        r.error = out ? QString() : program + QStringLiteral(" is not installed");
-        co_return r;
-    };
 }
 
 // The old values every fill is measured against.
@@ -159,7 +146,7 @@ private Q_SLOTS:
         m_server->setConfig(QStringLiteral("brivana_online_only_endpoints"), {200, R"({"endPoints": ["getSalesReport/"]})"});
         m_server->setReply(QStringLiteral("/getHalvestraConfigByKey/"),
                            {200, R"({"result": {"value": "7.5", "valueMap": {"Medicine": 5, "OTC": 8}}})"});
-        MachineIdentity::setCommandRunnerForTesting(scriptedRunner(QStringLiteral("UUID  \r\n4C4C4544-0042 \r\n"), {}));
+        MachineIdentity::setCommandRunnerForTesting(fakeCommandRunner(QStringLiteral("UUID  \r\n4C4C4544-0042 \r\n"), {}));
         seedOldChoiceLists();
         SalesModel::extraOnlineDiscountValue = 1.25;
         SalesModel::extraOnlineDiscountValueMap = QJsonObject{{QStringLiteral("old"), 1}};
@@ -315,7 +302,7 @@ private Q_SLOTS:
         QFETCH(bool, alert);
         Preferences::store().setValue(QStringLiteral("phoneNumber"), QStringLiteral("+919876543210"));
         SessionContext::currentStoreID = QStringLiteral("S1");
-        MachineIdentity::setCommandRunnerForTesting(scriptedRunner(wmic, powershell));
+        MachineIdentity::setCommandRunnerForTesting(fakeCommandRunner(wmic, powershell));
         QVERIFY(runSplash());
         QCOMPARE(SessionContext::machineUUID, expected);
         QCOMPARE(logContains(QStringLiteral("UUID fetching issue")), alert);

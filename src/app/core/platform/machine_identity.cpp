@@ -1,7 +1,8 @@
 #include "core/platform/machine_identity.h"
 
 #include <QCoroProcess>
-#include <QElapsedTimer>
+#include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
@@ -80,18 +81,26 @@ QCoro::Task<CommandResult> MachineIdentity::runProcess(QString program, QStringL
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
+    bool failedToStart = false;
+    QObject::connect(&process, &QProcess::errorOccurred, &process, [&failedToStart](QProcess::ProcessError error) {
+        failedToStart = failedToStart || error == QProcess::FailedToStart;
+    });
+    QDeadlineTimer deadline(timeout);
+    process.start(program, arguments, QIODevice::ReadOnly);
+    // Waits on the state, so a program that cannot start ends the wait at once.
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        co_await qCoro(&process, &QProcess::stateChanged,
+                       std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
     CommandResult result;
-    QElapsedTimer clock;
-    clock.start();
-    if (!co_await qCoro(process).start(program, arguments, QIODevice::ReadOnly, timeout)) {
-        result.error = program + QStringLiteral(" could not be started: ") + process.errorString();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        while (process.state() != QProcess::NotRunning)
+            co_await qCoro(&process, &QProcess::stateChanged, std::chrono::milliseconds(2000));
+        result.error = program + QStringLiteral(" did not end within %1 ms").arg(timeout.count());
         co_return result;
     }
-    const auto left = std::max(std::chrono::milliseconds(1), timeout - std::chrono::milliseconds(clock.elapsed()));
-    if (!co_await qCoro(process).waitForFinished(left)) {
-        process.kill();
-        co_await qCoro(process).waitForFinished(std::chrono::milliseconds(2000));
-        result.error = program + QStringLiteral(" did not end within %1 ms").arg(timeout.count());
+    if (failedToStart) {
+        result.error = program + QStringLiteral(" could not be started: ") + process.errorString();
         co_return result;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
