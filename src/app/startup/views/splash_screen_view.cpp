@@ -3,13 +3,12 @@
 #include "core/navigation/screen_factory.h"
 #include "core/state/shared_states.h"
 #include "startup/controllers/splash_screen_controller.h"
-
 #include "widgets/responsive.h"
 
 #include <QLabel>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QPointer>
+#include <QSvgRenderer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
