@@ -104,7 +104,8 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<QTcpSocket>> held;
         QDeadlineTimer deadline(15000);
         while (!logoutSeen && !deadline.hasExpired()) {
-            if (!silent.waitForNewConnection(200))
+            // Connections that arrive together are taken in one go: serve those first.
+            if (!silent.hasPendingConnections() && !silent.waitForNewConnection(200))
                 continue;
             std::unique_ptr<QTcpSocket> socket(silent.nextPendingConnection());
             QByteArray request;

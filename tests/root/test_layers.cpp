@@ -30,8 +30,9 @@ const QStringList kFeatures{QStringLiteral("shortcuts"), QStringLiteral("startup
 // Which features a feature may call, through the headers of the operations the
 // callee offers to others. Add a pair when a feature really needs one.
 const QMap<QString, QStringList> kFeatureCalls{
-    // Sign-in loads the store's shortcut template; a terminal is renamed through store administration.
-    {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("setup")}},
+    // Sign-in loads the store's shortcut template; the splash reads the ordering platform's extra
+    // discount into the sales model; a terminal is renamed through store administration.
+    {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("sales"), QStringLiteral("setup")}},
 };
 
 struct Include {

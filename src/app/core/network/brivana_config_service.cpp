@@ -7,13 +7,15 @@
 
 #include <stdexcept>
 
-QCoro::Task<std::optional<QJsonValue>> getBrivanaConfigService(QString key, QWidget *context)
+QCoro::Task<std::optional<QJsonValue>> getBrivanaConfigService(QString key, QWidget *context,
+                                                               std::chrono::milliseconds timeout)
 {
     try {
         FormFields fields;
         fields.insert(QStringLiteral("key"), key);
         const HttpResponse reply =
-            co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("getBrivanaConfig/"), fields, context);
+            co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("getBrivanaConfig/"), fields, context,
+                                            false, true, timeout);
         if (reply.statusCode != 200)
             co_return std::nullopt;
         QString error;

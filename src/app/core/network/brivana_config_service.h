@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QJsonValue>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 class QWidget;
@@ -10,4 +11,6 @@ class QWidget;
 // A named configuration document of the REST service ("dropdown_values",
 // "mailDetails", "whatsapp_order_message", ...): the decoded reply of a 200,
 // nothing for any other status or failure (the response policy has spoken).
-QCoro::Task<std::optional<QJsonValue>> getBrivanaConfigService(QString key, QWidget *context);
+// A time-out, when given, bounds the request; passing it counts as a failure.
+QCoro::Task<std::optional<QJsonValue>> getBrivanaConfigService(QString key, QWidget *context,
+                                                               std::chrono::milliseconds timeout = {});

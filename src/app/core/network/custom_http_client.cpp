@@ -31,6 +31,14 @@ QByteArray formEncode(const FormFields &fields)
     return out;
 }
 
+// A stalled transfer ends after the time-out too; the overall timer still
+// bounds a server that trickles.
+void setTransferTimeout(QNetworkRequest &request, CustomHttpClient::Timeout timeout)
+{
+    if (timeout.count() > 0)
+        request.setTransferTimeout(int(timeout.count()));
+}
+
 } // namespace
 
 QNetworkAccessManager *CustomHttpClient::network()
@@ -53,7 +61,9 @@ QCoro::Task<std::optional<HttpResponse>> CustomHttpClient::get(QString uri, QWid
         if (!headers.contains(QStringLiteral("type")))
             headers.insert(QStringLiteral("type"), QStringLiteral("image/png"));
     }
-    QNetworkReply *reply = network()->get(ReplyReading::makeRequest(uri, headers));
+    QNetworkRequest request = ReplyReading::makeRequest(uri, headers);
+    setTransferTimeout(request, timeout);
+    QNetworkReply *reply = network()->get(request);
     ReplyReading::armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
     HttpResponse response = ReplyReading::take(reply, timeout);
@@ -83,6 +93,7 @@ QCoro::Task<HttpResponse> postWith(QString uri, RequestBody body, QWidget *conte
                           QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
         payload = formEncode(std::get<FormFields>(body));
     }
+    setTransferTimeout(request, timeout);
     QNetworkReply *reply = CustomHttpClient::network()->post(request, payload);
     ReplyReading::armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();

@@ -15,7 +15,8 @@ class QNetworkAccessManager;
 class CustomHttpClient {
 public:
     // No time-out unless the caller sets one: a request still running when it
-    // passes is aborted and throws HttpTransportError with timedOut() set.
+    // passes, or whose transfer stalls that long (QNetworkRequest's transfer
+    // time-out), is aborted and throws HttpTransportError with timedOut() set.
     using Timeout = std::chrono::milliseconds;
 
     // context may be null: the navigator's current page is used; with none, nothing

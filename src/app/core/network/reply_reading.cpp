@@ -34,7 +34,8 @@ void ReplyReading::armTimeout(QNetworkReply *reply, std::chrono::milliseconds ti
 
 HttpResponse ReplyReading::take(QNetworkReply *reply, std::chrono::milliseconds timeout)
 {
-    if (reply->property(kTimedOutProperty).toBool()) {
+    const bool stalled = reply->error() == QNetworkReply::OperationCanceledError && reply->request().transferTimeout() > 0;
+    if (reply->property(kTimedOutProperty).toBool() || stalled) {
         const QString url = LogMasking::url(reply->request().url().toString());
         reply->deleteLater();
         throw HttpTransportError(QStringLiteral("no reply within %1 ms from %2").arg(timeout.count()).arg(url).toStdString(),

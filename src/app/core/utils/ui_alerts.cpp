@@ -1,5 +1,6 @@
 #include "core/utils/ui_alerts.h"
 
+#include "core/logging/logger.h"
 #include "core/session/session_context.h"
 #include "core/session/signed_in_user_state.h"
 #include "core/state/shared_states.h"
@@ -35,3 +36,9 @@ QVariantMap UIAlerts::registerUIAlertToCloud(const QVariantMap &alertData, const
 }
 
 void UIAlerts::addUIAlertService() {}
+
+QCoro::Task<void> UIAlerts::addUIAlertService(QVariantMap record)
+{
+    Logger::writeLog(QStringLiteral("ALERTS     | UI alert: ") + compactJson(QJsonObject::fromVariantMap(record)));
+    co_return;
+}

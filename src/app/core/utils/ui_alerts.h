@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -14,4 +15,7 @@ public:
                                               const QString &error);
     // The delivery hook: sends nothing and completes at once.
     static void addUIAlertService();
+    // Hands an alert record on: with no delivery endpoint yet it is written to
+    // the log as one line of JSON and the task completes.
+    static QCoro::Task<void> addUIAlertService(QVariantMap record);
 };

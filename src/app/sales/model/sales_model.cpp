@@ -3,3 +3,5 @@
 QList<SalesTab> SalesModel::salesViewModel;
 int SalesModel::currentTabIndex = 0;
 bool SalesModel::smallSalesEnabled = false;
+QJsonObject SalesModel::extraOnlineDiscountValueMap;
+double SalesModel::extraOnlineDiscountValue = 0;

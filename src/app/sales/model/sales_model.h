@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <memory>
 
@@ -22,4 +23,8 @@ public:
     static int currentTabIndex;
     // Compact sales is enabled for this terminal.
     static bool smallSalesEnabled;
+    // The ordering platform's extra online discount: per category, and the
+    // default for a category it does not name (read at start-up).
+    static QJsonObject extraOnlineDiscountValueMap;
+    static double extraOnlineDiscountValue;
 };

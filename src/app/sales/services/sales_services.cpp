@@ -24,3 +24,19 @@ QCoro::Task<std::optional<QJsonObject>> SalesServices::getNotificationHalvestraO
     }
     co_return std::nullopt;
 }
+
+QCoro::Task<std::optional<QJsonObject>> SalesServices::getHalvestraConf(QString key, QWidget *context,
+                                                                         std::chrono::milliseconds timeout)
+{
+    FormFields fields;
+    fields.insert(QStringLiteral("key"), key);
+    const HttpResponse reply = co_await CustomHttpClient::post(
+        ApiConstants::URL() + QStringLiteral("getHalvestraConfigByKey/"), fields, context, false, true, timeout);
+    const auto document = jsonIfOk(reply);
+    if (!document || !document->isObject())
+        co_return std::nullopt;
+    const QJsonValue result = document->object().value(QLatin1String("result"));
+    if (!result.isObject())
+        co_return std::nullopt;
+    co_return result.toObject();
+}

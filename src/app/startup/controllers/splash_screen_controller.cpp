@@ -1,17 +1,47 @@
 #include "startup/controllers/splash_screen_controller.h"
 
 #include "core/logging/logger.h"
+#include "core/models/drop_down_list_values.h"
 #include "core/navigation/global_key_service.h"
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
 #include "core/network/api_constants.h"
+#include "core/network/brivana_config_service.h"
 #include "core/platform/machine_identity.h"
 #include "core/session/session_context.h"
 #include "core/utils/fire_and_forget.h"
+#include "core/utils/json_values.h"
 #include "core/utils/preferences.h"
+#include "core/utils/ui_alerts.h"
+#include "sales/model/sales_model.h"
+#include "sales/services/sales_services.h"
+#include "startup/services/log_utils.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+const QString kTag = QStringLiteral("STARTUP    | ");
+
+QString documentText(const QJsonValue &value)
+{
+    if (value.isObject())
+        return compactJson(value.toObject());
+    if (value.isArray())
+        return compactJson(value.toArray());
+    return value.toVariant().toString();
+}
+
+// Thrown inside a step to end it with a logged reason.
+struct StepError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
 
 SplashScreenController::SplashScreenController()
     : statusText(QStringLiteral("Checking connectivity to the backend server..."))
@@ -23,6 +53,9 @@ void SplashScreenController::init(QWidget *context, const QString &storeID, bool
     userStoreSession.set(storeID, showMessage, message);
     statusText = storeID.isEmpty() ? QStringLiteral("Checking connectivity to the backend server...")
                                    : QStringLiteral("Switching store...");
+    // The next sign-in opens the chosen store: the service reads it from this header.
+    if (!storeID.isEmpty())
+        ApiConstants::prodDBHeaders().insert(QStringLiteral("storeID"), storeID);
     notifyListeners();
     fireAndForget(performStartupOperationsAndLoadData(context), QStringLiteral("splash start-up"));
 }
@@ -35,47 +68,151 @@ void SplashScreenController::appendMessage(const QString &text)
 
 QCoro::Task<void> SplashScreenController::performStartupOperationsAndLoadData(QWidget *context)
 {
-    QPointer<QWidget> ctx(context);
-    Logger::writeLog(QStringLiteral("STARTUP    | ") + QStringLiteral(" Loading splash screen; Loading initial data for Store ")
+    Logger::writeLog(kTag + QStringLiteral(" Loading splash screen; Loading initial data for Store ")
                          + SessionContext::currentStoreID,
                      true);
+    co_await _performWebStartup(context);
+}
+
+QCoro::Task<void> SplashScreenController::_performWebStartup(QWidget *context)
+{
+    QPointer<QWidget> ctx(context);
     appendMessage(QStringLiteral("Starting..."));
-    readPreferences();
-    SessionContext::machineUUID = getUUID().trimmed();
-    Logger::writeLog(QStringLiteral("STARTUP    | ") + QStringLiteral(" ") + SessionContext::machineUUID);
-    notifyListeners();
+    _createSharedPreference();
+    co_await _fetchUUIDAsync();
     appendMessage(QStringLiteral("Fetching configurations..."));
+    // Three at once: each task runs up to its first wait when it is made.
+    QCoro::Task<void> dropDown = _getDropDownValue(ctx);
+    QCoro::Task<void> endpoints = _getOnlineOnlyEndpoints(ctx);
+    QCoro::Task<void> discount = _getOnlineExtraDiscount(ctx);
+    co_await std::move(dropDown);
+    co_await std::move(endpoints);
+    co_await std::move(discount);
     isLoggedIn = false;
     notifyListeners();
     redirectTo(ctx);
-    co_return;
+    Q_EMIT startupFinished();
 }
 
-void SplashScreenController::readPreferences()
+void SplashScreenController::_createSharedPreference()
 {
-    QSettings &prefs = Preferences::store();
-    userData.password.clear();
-    if (prefs.value(QStringLiteral("savePassword")).toBool())
-        userData.password = prefs.value(QStringLiteral("password")).toString();
-    if (prefs.contains(QStringLiteral("phoneNumber")))
-        userData.phoneNumber = prefs.value(QStringLiteral("phoneNumber")).toString();
-    if (prefs.contains(QStringLiteral("userID")))
-        userData.userID = prefs.value(QStringLiteral("userID")).toString();
-    if (prefs.contains(QStringLiteral("storeIDs"))) {
-        const QJsonDocument doc = QJsonDocument::fromJson(prefs.value(QStringLiteral("storeIDs")).toString().toUtf8());
-        if (!doc.isArray()) {
-            Logger::writeLog(QStringLiteral("STARTUP    | ") + QStringLiteral(" error fetched on shared preferences: ")
-                             + QStringLiteral("storeIDs is not a list"));
-            return;
+    try {
+        QSettings &prefs = Preferences::store();
+        if (prefs.status() != QSettings::NoError)
+            throw StepError("the preferences store cannot be read");
+        userData.password.clear();
+        if (prefs.value(QStringLiteral("savePassword")).toBool())
+            userData.password = prefs.value(QStringLiteral("password")).toString();
+        if (prefs.contains(QStringLiteral("phoneNumber")))
+            userData.phoneNumber = prefs.value(QStringLiteral("phoneNumber")).toString();
+        if (prefs.contains(QStringLiteral("userID")))
+            userData.userID = prefs.value(QStringLiteral("userID")).toString();
+        if (prefs.contains(QStringLiteral("storeIDs"))) {
+            QJsonParseError error;
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(prefs.value(QStringLiteral("storeIDs")).toString().toUtf8(), &error);
+            if (!doc.isArray())
+                throw StepError(error.error != QJsonParseError::NoError
+                                    ? "storeIDs is not JSON: " + error.errorString().toStdString()
+                                    : std::string("storeIDs is not a list"));
         }
+        HeaderMap &headers = ApiConstants::prodDBHeaders();
+        if (prefs.contains(QStringLiteral("cookie")) && !headers.contains(QStringLiteral("cookie")))
+            headers.insert(QStringLiteral("cookie"), prefs.value(QStringLiteral("cookie")).toString());
+        Logger::writeLog(kTag + QStringLiteral("is user already logged in ")
+                         + (isLoggedIn ? QStringLiteral("true") : QStringLiteral("false")));
+        const QString phone = userData.phoneNumber.isEmpty() ? QStringLiteral("null") : userData.phoneNumber;
+        appendMessage(QStringLiteral("Retrieved user data for phone number ") + phone);
+        Logger::writeLog(kTag + QStringLiteral(" users phone number ") + phone);
+        notifyListeners();
+    } catch (const std::exception &error) {
+        Logger::writeLog(kTag + QStringLiteral(" error fetched on shared preferences: ") + QString::fromUtf8(error.what()));
     }
-    if (prefs.contains(QStringLiteral("cookie")) && !ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")))
-        ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), prefs.value(QStringLiteral("cookie")).toString());
-    Logger::writeLog(QStringLiteral("STARTUP    | ") + QStringLiteral("is user already logged in ")
-                     + (isLoggedIn ? QStringLiteral("true") : QStringLiteral("false")));
-    const QString phone = userData.phoneNumber.isEmpty() ? QStringLiteral("null") : userData.phoneNumber;
-    appendMessage(QStringLiteral("Retrieved user data for phone number ") + phone);
-    Logger::writeLog(QStringLiteral("STARTUP    | ") + QStringLiteral(" users phone number ") + phone);
+}
+
+QCoro::Task<QString> SplashScreenController::getUUID()
+{
+    co_return co_await MachineIdentity::uuid();
+}
+
+QCoro::Task<void> SplashScreenController::_fetchUUIDAsync()
+{
+    try {
+        SessionContext::machineUUID = (co_await getUUID()).trimmed();
+        Logger::writeLog(kTag + QStringLiteral(" ") + SessionContext::machineUUID);
+        notifyListeners();
+        if (SessionContext::machineUUID == MachineIdentity::kUnknown) {
+            const QVariantMap record{
+                {QStringLiteral("alertSource"), QStringLiteral("UUID Funciton")},
+                {QStringLiteral("alertData"),
+                 QVariantMap{{QStringLiteral("phoneNumber"), userData.phoneNumber},
+                             {QStringLiteral("storeID"), SessionContext::currentStoreID}}},
+                {QStringLiteral("alertReason"), QStringLiteral("UUID fetching issue")},
+                {QStringLiteral("alertError"), QStringLiteral("Error fetching UUID")},
+                {QStringLiteral("stackTrace"), QVariantMap()}};
+            co_await UIAlerts::addUIAlertService(record);
+        }
+    } catch (const std::exception &error) {
+        Logger::writeLog(kTag + QStringLiteral(" error fetched on getting uuid: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<void> SplashScreenController::_getDropDownValue(QWidget *context)
+{
+    try {
+        const auto document = co_await getBrivanaConfigService(QStringLiteral("dropdown_values"), context, fetchTimeout);
+        if (!document)
+            co_return;
+        Logger::writeLog(kTag + QStringLiteral(" response value from brivana config service for dropdown value ")
+                         + documentText(*document));
+        if (!document->isObject())
+            throw StepError("the document is not an object");
+        if (const auto error = DropDownListValues::fillInOrder(document->toObject()))
+            throw StepError(error->toStdString());
+    } catch (const std::exception &error) {
+        log_utils::logError(QString::fromUtf8(error.what()), QStringLiteral("getDropDownValue"));
+    }
+}
+
+QCoro::Task<void> SplashScreenController::_getOnlineOnlyEndpoints(QWidget *context)
+{
+    try {
+        const auto document =
+            co_await getBrivanaConfigService(QStringLiteral("brivana_online_only_endpoints"), context, fetchTimeout);
+        if (!document)
+            co_return;
+        Logger::writeLog(kTag + QStringLiteral(" response value from brivana config service for dropdown value ")
+                         + documentText(*document));
+        if (!document->toObject().value(QLatin1String("endPoints")).isArray())
+            throw StepError("\"endPoints\" is not a list");
+        notifyListeners();
+    } catch (const std::exception &error) {
+        log_utils::logError(QString::fromUtf8(error.what()), QStringLiteral("getOnlineOnlyEndpoints"));
+    }
+}
+
+QCoro::Task<void> SplashScreenController::_getOnlineExtraDiscount(QWidget *context)
+{
+    try {
+        const auto result =
+            co_await SalesServices::getHalvestraConf(QStringLiteral("extraDiscountOnProduct"), context, fetchTimeout);
+        if (!result)
+            co_return;
+        const QJsonValue value = result->value(QLatin1String("value"));
+        bool ok = false;
+        const double discount = (value.isString() || value.isDouble()) ? jsonText(value).toDouble(&ok) : 0;
+        if (!ok)
+            throw StepError("\"value\" is not a number: " + documentText(value).toStdString());
+        const QJsonValue valueMap = result->value(QLatin1String("valueMap"));
+        if (!valueMap.isObject() && !valueMap.isUndefined() && !valueMap.isNull())
+            throw StepError("\"valueMap\" is not a map");
+        SalesModel::extraOnlineDiscountValue = discount;
+        SalesModel::extraOnlineDiscountValueMap = valueMap.toObject();
+        notifyListeners();
+        Logger::writeLog(QStringLiteral("Extra discount response: ") + compactJson(*result));
+    } catch (const std::exception &error) {
+        log_utils::logError(QString::fromUtf8(error.what()), QStringLiteral("getOnlineExtraDiscount"));
+    }
 }
 
 void SplashScreenController::redirectTo(QWidget *context)
@@ -84,10 +221,4 @@ void SplashScreenController::redirectTo(QWidget *context)
     if (Navigator *nav = GlobalKeyService::navigator())
         nav->replaceAll(ScreenFactory::create(QStringLiteral("PhoneNumberScreen"),
                                               {userStoreSession.showMessage, userStoreSession.message}));
-}
-
-QString SplashScreenController::getUUID()
-{
-    const QString id = MachineIdentity::machineUuid();
-    return id.isEmpty() ? QStringLiteral("UUIDUNKNOWN") : id;
 }

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 
 // Start-up state shared by every splash screen: the remembered user and the
 // status lines of the running sequence.
@@ -17,15 +18,26 @@ public:
     UserStoreSessionModel userStoreSession;
     bool isLoggedIn = false;
     QString statusText;
+    // Each configuration fetch of the sequence ends after this long, then counts as failed.
+    std::chrono::milliseconds fetchTimeout{15000};
 
     void init(QWidget *context, const QString &storeID, bool showMessage, const QString &message);
     QCoro::Task<void> performStartupOperationsAndLoadData(QWidget *context);
     void appendMessage(const QString &text);
     void redirectTo(QWidget *context);
 
-    // The machine's identity, "UUIDUNKNOWN" when none can be read.
-    static QString getUUID();
+    // The machine's identity, "UUIDUNKNOWN" when none can be read; never fails.
+    static QCoro::Task<QString> getUUID();
+
+Q_SIGNALS:
+    // The sequence has ended and handed over to the sign-in screen.
+    void startupFinished();
 
 private:
-    void readPreferences();
+    QCoro::Task<void> _performWebStartup(QWidget *context);
+    void _createSharedPreference();
+    QCoro::Task<void> _fetchUUIDAsync();
+    QCoro::Task<void> _getDropDownValue(QWidget *context);
+    QCoro::Task<void> _getOnlineOnlyEndpoints(QWidget *context);
+    QCoro::Task<void> _getOnlineExtraDiscount(QWidget *context);
 };

@@ -3,12 +3,32 @@
 #include "core/navigation/screen_factory.h"
 #include "core/state/shared_states.h"
 #include "startup/controllers/splash_screen_controller.h"
+#include "widgets/responsive.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
+#include <QSvgRenderer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+const QString kAppIcon = QStringLiteral(":/assets/images/app_icon.svg");
+
+QPixmap appIcon(qreal ratio)
+{
+    QPixmap pixmap(QSize(200, 200) * ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(kAppIcon);
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+} // namespace
 
 static const ScreenRegistration splashRegistration(QStringLiteral("SplashScreenView"), [](const QVariantList &args) {
     return new SplashScreenView(args.value(0).toBool(), args.value(1).toString(), args.value(2).toString());
@@ -21,12 +41,12 @@ SplashScreenView::SplashScreenView(bool showMessage, const QString &message, con
     setObjectName(QStringLiteral("SplashScreenView"));
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
-    auto *icon = new QLabel(this);
-    icon->setFixedSize(200, 200);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setText(QStringLiteral("Brivana"));
-    icon->setStyleSheet(QStringLiteral("font-size: 36px; font-weight: bold; color: #1565C0;"));
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("splashIcon"));
+    m_icon->setFixedSize(200, 200);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_icon->setPixmap(appIcon(devicePixelRatioF()));
+    layout->addWidget(m_icon, 0, Qt::AlignHCenter);
     m_version = new QLabel(QStringLiteral("v") + QStringLiteral(BRIVANA_APP_VERSION), this);
     m_version->setStyleSheet(QStringLiteral("color: grey; font-size: 14px;"));
     layout->addWidget(m_version, 0, Qt::AlignHCenter);
@@ -43,6 +63,11 @@ SplashScreenView::SplashScreenView(bool showMessage, const QString &message, con
     build();
 }
 
+QPixmap SplashScreenView::icon() const
+{
+    return m_icon->pixmap();
+}
+
 QString SplashScreenView::statusText() const
 {
     return m_status->toPlainText();
@@ -50,7 +75,9 @@ QString SplashScreenView::statusText() const
 
 void SplashScreenView::buildView()
 {
+    Responsive::init(window());
     m_status->setPlainText(SharedStates::get<SplashScreenController>()->statusText);
+    m_status->moveCursor(QTextCursor::End); // the newest line in view
 }
 
 void SplashScreenView::showEvent(QShowEvent *event)

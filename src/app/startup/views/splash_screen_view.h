@@ -2,6 +2,8 @@
 
 #include "core/views/context_stateful.h"
 
+#include <QPixmap>
+
 class QLabel;
 class QTextEdit;
 
@@ -13,6 +15,7 @@ public:
     SplashScreenView(bool showMessage, const QString &message, const QString &storeIDToSwitch, QWidget *parent = nullptr);
 
     QString statusText() const;
+    QPixmap icon() const;
     bool showMessage() const { return m_showMessage; }
     QString message() const { return m_message; }
     QString storeIDToSwitch() const { return m_storeID; }
@@ -26,6 +29,7 @@ private:
     QString m_message;
     QString m_storeID;
     bool m_started = false;
+    QLabel *m_icon = nullptr;
     QLabel *m_version = nullptr;
     QTextEdit *m_status = nullptr;
 };
