@@ -18,12 +18,12 @@
 #include "support/backend_process.h"
 #include "support/log_lines.h"
 #include "support/scripted_server.h"
+#include "widgets/dialogs/overlay_dialog.h"
 #include "widgets/frame/backend_status_indicator.h"
 #include "startup/services/login_services.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -161,9 +161,10 @@ private Q_SLOTS:
         QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")));
         QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("userID")));
         QVERIFY(!SessionUtils::isSignedIn());
-        QMessageBox *message = nullptr;
-        QTRY_VERIFY((message = m_fixture->navigator()->currentPage()->findChild<QMessageBox *>(QStringLiteral("signInMessage"))));
-        QVERIFY(!message->text().isEmpty());
+        auto *signIn = qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());
+        QVERIFY(signIn);
+        QTRY_VERIFY(signIn->messageDialog() && signIn->messageDialog()->isVisible());
+        QVERIFY(!signIn->messageDialog()->windowTitle().isEmpty());
         QTRY_VERIFY(!SessionUtils::forcedLogoutRunning());
     }
 
@@ -197,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(openSalesBinding);
         QCOMPARE(openSalesBinding->keyCombination, openSales);
         QVERIFY(logContains(QStringLiteral("SHORTCUT_MANAGER: Initializing with template: ") + templateName));
-        // Not awaited: the sign-in asked for the UI controls before the template's reply was read.
+        // Not awaited: the sign-in asked for the entity before the template's reply was read.
         const QStringList lines = Logger::bufferedLines();
         const auto firstWith = [&lines](const QString &text) {
             for (qsizetype i = 0; i < lines.size(); ++i)
@@ -205,7 +206,7 @@ private Q_SLOTS:
                     return i;
             return qsizetype(-1);
         };
-        const qsizetype controls = firstWith(QStringLiteral("GET | ") + m_backend.baseUrl() + "getUIComponentsControls/");
+        const qsizetype controls = firstWith(QStringLiteral("POST | ") + m_backend.baseUrl() + "getEntityList/");
         const qsizetype loaded = firstWith(QStringLiteral("SHORTCUT_SERVICE: Successfully loaded template: ") + templateName);
         QVERIFY(controls >= 0 && loaded >= 0);
         QVERIFY2(controls < loaded, qPrintable(lines.join('\n')));

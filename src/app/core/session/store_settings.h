@@ -30,7 +30,9 @@ struct StoreSettings {
     static QString shortcutType;
     static QString upiID;
 
-    // Fills every setting from a store record, each with its default when absent.
+    // Fills every setting and the bill terms from a store record, each with its
+    // default when missing or null. Throws std::invalid_argument, keeping
+    // nothing, when a value has another type than its setting.
     static void fromStoreRecord(const QJsonObject &store);
     static void resetToDefaults();
 };
