@@ -15,6 +15,7 @@
 #include "widgets/buttons/enter_press.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/dialogs/overlay_dialog.h"
+#include "widgets/focus_helper.h"
 #include "widgets/frame/backend_status_indicator.h"
 #include "widgets/styles.h"
 
@@ -327,10 +328,8 @@ void PhoneNumberScreen::openForgotPassword()
 void PhoneNumberScreen::showEvent(QShowEvent *event)
 {
     ContextStateful::showEvent(event);
-    if (m_phone->text().isEmpty())
-        m_phone->setFocus();
-    else
-        m_password->setFocus();
+    // Deferred: the page stack settles its own focus after showing a page.
+    FocusHelper::requestFocusSafely(m_phone->text().isEmpty() ? m_phone : m_password);
     if (!m_showMessage || m_messageShown)
         return;
     m_messageShown = true;
@@ -378,5 +377,8 @@ QCoro::Task<void> PhoneNumberScreen::showMessageDialog(QString message)
     if (!self)
         co_return;
     m_dialog = nullptr;
-    m_phone->setFocus();
+    // The overlay was a window of its own; the form takes the keyboard back.
+    if (QWidget *top = window())
+        top->activateWindow();
+    FocusHelper::requestFocusSafely(m_phone);
 }
