@@ -1,4 +1,3 @@
-#include "core/session/store_details.h"
 #include "core/session/store_settings.h"
 
 #include <QJsonArray>
@@ -8,7 +7,7 @@
 #include <stdexcept>
 
 namespace {
-enum class Type { Text, Bool, Integer, List };
+enum class Type { Text, Bool, Integer };
 
 struct Setting {
     const char *key;
@@ -27,8 +26,6 @@ const QList<Setting> &settings()
         {"storeEmail", Type::Text, [] { return QJsonValue(StoreSettings::storeEmail); }, QString()},
         {"FSSAI", Type::Text, [] { return QJsonValue(StoreSettings::FSSAI); }, QString()},
         {"GST", Type::Text, [] { return QJsonValue(StoreSettings::GST); }, QString()},
-        {"termsAndConditions", Type::List,
-         [] { return QJsonValue(QJsonArray::fromStringList(StoreDetails::termsAndCondtion)); }, QJsonArray()},
         {"allowCashDummyBilling", Type::Bool, [] { return QJsonValue(StoreSettings::allowCashDummyBilling); }, false},
         {"allowNegativeInventory", Type::Bool, [] { return QJsonValue(StoreSettings::allowNegativeInventory); }, false},
         {"allowNegativeInventoryAdjustment", Type::Bool,
@@ -61,7 +58,6 @@ QJsonValue sample(Type type, bool byDefault)
     case Type::Text: return QStringLiteral("value 1");
     case Type::Bool: return !byDefault;
     case Type::Integer: return 4;
-    case Type::List: return QJsonArray{QStringLiteral("Goods once sold are not taken back."), QStringLiteral("Two")};
     }
     return {};
 }
@@ -73,15 +69,12 @@ QList<QPair<const char *, QJsonValue>> wrongValues(Type type)
         out.append({"text", QStringLiteral("1")});
     if (type != Type::Bool)
         out.append({"bool", true});
-    if (type != Type::Integer && type != Type::List)
+    if (type != Type::Integer)
         out.append({"number", 1});
-    if (type != Type::List)
-        out.append({"list", QJsonArray{}});
+    out.append({"list", QJsonArray{}});
     out.append({"object", QJsonObject{}});
     if (type == Type::Integer)
         out.append({"fraction", 2.5});
-    if (type == Type::List)
-        out.append({"list of numbers", QJsonArray{1, 2}});
     return out;
 }
 
@@ -101,7 +94,6 @@ private Q_SLOTS:
     void init()
     {
         StoreSettings::resetToDefaults();
-        StoreDetails::termsAndCondtion.clear();
     }
 
     void missingAndNullTakeTheDefault_data()
@@ -153,6 +145,9 @@ private Q_SLOTS:
         for (const Setting &s : settings())
             for (const auto &[name, value] : wrongValues(s.type))
                 QTest::addRow("%s as %s", s.key, name) << QString::fromLatin1(s.key) << value;
+        // Checked here, kept as the bill terms.
+        QTest::newRow("termsAndConditions as text") << "termsAndConditions" << QJsonValue(QStringLiteral("x"));
+        QTest::newRow("termsAndConditions of numbers") << "termsAndConditions" << QJsonValue(QJsonArray{1, 2});
         // Checked though not kept.
         QTest::newRow("purchaseListMinimumStock as number") << "purchaseListMinimumStock" << QJsonValue(2);
         QTest::newRow("purchaseListMonthlyGrowth as number") << "purchaseListMonthlyGrowth" << QJsonValue(10);
@@ -169,6 +164,36 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, StoreSettings::fromStoreRecord(record));
         QCOMPARE(StoreSettings::storeName, QString());
         QVERIFY(!StoreSettings::allowWriteOff);
+    }
+
+    void billTerms_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("terms");
+        QTest::newRow("missing") << QByteArray("{}") << QStringList{};
+        QTest::newRow("null") << QByteArray(R"({"termsAndConditions":null})") << QStringList{};
+        QTest::newRow("empty") << QByteArray(R"({"termsAndConditions":[]})") << QStringList{};
+        QTest::newRow("two") << QByteArray(R"({"termsAndConditions":["No returns.","Check expiry."]})")
+                             << QStringList{"No returns.", "Check expiry."};
+    }
+    void billTerms()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, terms);
+        QCOMPARE(StoreSettings::termsOf(QJsonDocument::fromJson(json).object()), terms);
+    }
+
+    void billTermsOfAnotherType_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("text") << QByteArray(R"({"termsAndConditions":"No returns."})");
+        QTest::newRow("numbers") << QByteArray(R"({"termsAndConditions":[1]})");
+        QTest::newRow("object") << QByteArray(R"({"termsAndConditions":{}})");
+    }
+    void billTermsOfAnotherType()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, StoreSettings::termsOf(QJsonDocument::fromJson(json).object()));
     }
 
     void theExtraKeysOfTheirTypePass()

@@ -48,13 +48,16 @@ class TestSignInController : public QObject {
 private:
     std::unique_ptr<AppFixture> m_fixture;
     std::unique_ptr<ScriptedServer> m_server;
-    QWidget *m_page = nullptr;
+    QPointer<QWidget> m_page;
     UserData m_user;
 
     LoginViewController *controller() { return AppStates::get<LoginViewController>(); }
 
     void signIn(const QString &phone, const QString &password, bool remember)
     {
+        // A successful sign-in replaces the page it started from.
+        if (m_fixture->navigator()->currentPage() != m_page)
+            m_page = m_fixture->pushPage(QStringLiteral("signIn"));
         LoginViewController *c = controller();
         c->resetModel();
         c->model.phone = phone;
@@ -155,6 +158,8 @@ private Q_SLOTS:
         QTest::newRow("empty store list") << kStores << QByteArray("[]") << 200 << kFailed << all;
         QTest::newRow("store list refused") << kStores << QByteArray(R"({"error":"x"})") << 500 << kFailed << all;
         QTest::newRow("count as text") << kStores << QByteArray(R"([{"storeName":"A","totalStoresCount":"3"}])") << 200
+                                       << kFailed << all;
+        QTest::newRow("terms as text") << kStores << QByteArray(R"([{"termsAndConditions":"No returns."}])") << 200
                                        << kFailed << all;
         QTest::newRow("flag as text") << kStores << QByteArray(R"([{"isRealTime":"true"}])") << 200 << kFailed << all;
         QTest::newRow("migration status a number") << kStores << QByteArray(R"([{"migrationStatus":3}])") << 200
@@ -387,6 +392,27 @@ private Q_SLOTS:
         QVERIFY(!c->model.passwordFromPreferences);
         QVERIFY(logContains(QStringLiteral("the remembered password cannot be read")));
         QCOMPARE(logCount(saved), 0);
+    }
+
+    // A reply for a sign-in screen that has closed is only logged.
+    void aReplyForAClosedScreenIsOnlyLogged()
+    {
+        LoginViewController *c = controller();
+        c->resetModel();
+        c->model.phone = QStringLiteral("9876543210");
+        c->model.password = QStringLiteral("demo@123");
+        QCoro::Task<void> running = c->submitToLoginWeb(m_page, &m_user);
+        QWidget *other = m_fixture->pushPage(QStringLiteral("elsewhere"));
+        delete m_page;
+        m_page = nullptr;
+        QCoro::waitFor(std::move(running));
+        QCOMPARE(m_server->countFor(kLogin), 1);
+        QVERIFY(!c->model.busy);
+        QVERIFY(logContains(QStringLiteral("the sign-in screen closed before the reply")));
+        QVERIFY(Preferences::store().allKeys().isEmpty());
+        QVERIFY(SessionContext::currentStoreID.isEmpty());
+        QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")));
+        QCOMPARE(m_fixture->navigator()->currentPage(), other);
     }
 
     // One sign-in at a time: a second press while the first waits posts nothing.

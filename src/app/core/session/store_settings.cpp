@@ -1,7 +1,5 @@
 #include "core/session/store_settings.h"
 
-#include "core/session/store_details.h"
-
 #include <QJsonArray>
 #include <cmath>
 #include <limits>
@@ -95,7 +93,6 @@ QStringList textList(const QJsonObject &o, const char *key)
 // Every value of the record, read before any is kept, so a refused record changes nothing.
 struct Read {
     QString storeName, DL, address, storeContact, storeEmail, FSSAI, GST;
-    QStringList terms;
     bool allowCashDummyBilling, allowNegativeInventory, allowNegativeInventoryAdjustment,
         saleDiscountSystematicOverride, allowWriteOff, isCrossSalesAllowed, autoSendBillWithDefaultWhatsappMsg,
         showDiscountsForItems, defaultSidebarUserPreference, qrPaymentLinkForWhatsappMessage,
@@ -115,7 +112,7 @@ void StoreSettings::fromStoreRecord(const QJsonObject &o)
     r.storeEmail = text(o, "storeEmail");
     r.FSSAI = text(o, "FSSAI");
     r.GST = text(o, "GST");
-    r.terms = textList(o, "termsAndConditions");
+    textList(o, "termsAndConditions"); // kept by the bill terms, see termsOf
     r.allowCashDummyBilling = flag(o, "allowCashDummyBilling", false);
     r.allowNegativeInventory = flag(o, "allowNegativeInventory", false);
     r.allowNegativeInventoryAdjustment = flag(o, "allowNegativeInventoryAdjustment", true);
@@ -144,7 +141,6 @@ void StoreSettings::fromStoreRecord(const QJsonObject &o)
     storeEmail = r.storeEmail;
     FSSAI = r.FSSAI;
     GST = r.GST;
-    StoreDetails::termsAndCondtion = r.terms;
     allowCashDummyBilling = r.allowCashDummyBilling;
     allowNegativeInventory = r.allowNegativeInventory;
     allowNegativeInventoryAdjustment = r.allowNegativeInventoryAdjustment;
@@ -160,6 +156,11 @@ void StoreSettings::fromStoreRecord(const QJsonObject &o)
     isRealTime = r.isRealTime;
     shortcutType = r.shortcutType;
     upiID = r.upiID;
+}
+
+QStringList StoreSettings::termsOf(const QJsonObject &store)
+{
+    return textList(store, "termsAndConditions");
 }
 
 void StoreSettings::resetToDefaults()

@@ -9,6 +9,7 @@
 #include "core/session/session_context.h"
 #include "core/session/session_utils.h"
 #include "core/session/session_providers.h"
+#include "core/session/store_details.h"
 #include "core/session/store_settings.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/utils/json_values.h"
@@ -143,7 +144,9 @@ QCoro::Task<void> LoginViewController::getStoreDetails(QWidget *context, QString
         throw std::runtime_error("no store details");
     const QJsonObject store = stores->first().toObject();
     const QString migration = strictText(store, QStringLiteral("migrationStatus"), QStringLiteral("completed"));
+    const QStringList terms = StoreSettings::termsOf(store);
     StoreSettings::fromStoreRecord(store);
+    StoreDetails::termsAndCondtion = terms;
     // A store in the middle of a migration opens its stage.
     SessionContext::currentMigrationStatus = migration.isEmpty() ? QStringLiteral("completed") : migration;
     notifyListeners();
@@ -183,6 +186,13 @@ QCoro::Task<void> LoginViewController::submitToLoginWeb(QWidget *context, UserDa
         const QString phone = model.phone;
         const QString password = model.password;
         QJsonObject reply = co_await LoginServices::loginUserBrivanaWebVersion(phone, password, ctx);
+        if (!ctx) {
+            // The sign-in screen closed while the server answered: nothing is taken from the reply.
+            Logger::writeLog(QStringLiteral("WEB LOGIN: the sign-in screen closed before the reply; it is ignored"));
+            model.busy = false;
+            notifyListeners();
+            co_return;
+        }
         if (reply.contains(QStringLiteral("error"))) {
             const QJsonValue error = reply.value(QStringLiteral("error"));
             fail(ctx, error.isNull() ? QStringLiteral("Login failed") : error.toVariant().toString());
