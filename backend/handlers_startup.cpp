@@ -1,4 +1,4 @@
-// Sign-in, logout, the user's stores and the role control map.
+// Sign-in, logout, the user's stores and entities and the role control map.
 #include "handlers.h"
 #include "roles.h"
 #include "server.h"
@@ -240,6 +240,83 @@ ApiReply getUserDataBasedOnUserID(ApiRequest &request)
     return ApiReply::json(QJsonObject{{QStringLiteral("result"), profile}, {QStringLiteral("roles"), roles}});
 }
 
+// The entities the signed-in user works for: those of the user's stores and the user's own.
+QSet<QString> entitiesOfUser(ApiRequest &request)
+{
+    Database &db = request.db();
+    const StoredDocument &user = request.user();
+    QSet<QString> entities;
+    if (!user.entityID.isEmpty())
+        entities.insert(user.entityID);
+    for (const QString &storeID : db.storesOfUser(user.id))
+        if (const auto store = db.get(Kind::Stores, storeID); store && !store->entityID.isEmpty())
+            entities.insert(store->entityID);
+    return entities;
+}
+
+// An entity record as the replies carry it: its ID, and the address's parts as fields of their own.
+QJsonObject entityRecord(const StoredDocument &entity)
+{
+    QJsonObject record = entity.doc;
+    record.insert(QStringLiteral("entityID"), entity.id);
+    const QJsonValue address = record.take(QStringLiteral("address"));
+    const QJsonObject parts = address.toObject();
+    for (auto it = parts.begin(); it != parts.end(); ++it)
+        record.insert(it.key(), it.value());
+    if (address.isString())
+        record.insert(QStringLiteral("address"), address);
+    return record;
+}
+
+// The requested entities that the user works for, in the order asked, each once.
+// "cloud" names where the app wants them from; the stand-in holds one copy.
+ApiReply getEntityList(ApiRequest &request)
+{
+    const QJsonObject body = request.bodyObject();
+    const QJsonArray wanted = requireArray(body, QStringLiteral("entityList"));
+    const QJsonValue cloud = body.value(QStringLiteral("cloud"));
+    if (!cloud.isUndefined() && !cloud.isBool())
+        throw BadRequest(QStringLiteral("\"cloud\" must be true or false."));
+    const QSet<QString> allowed = entitiesOfUser(request);
+    Database &db = request.db();
+    QSet<QString> seen;
+    QJsonArray out;
+    for (const QJsonValue &value : wanted) {
+        const auto id = textOf(value);
+        if (!id)
+            throw BadRequest(QStringLiteral("Every entry of \"entityList\" must be an entity ID."));
+        const QString entityID = id->trimmed();
+        if (entityID.isEmpty() || seen.contains(entityID) || !allowed.contains(entityID))
+            continue;
+        seen.insert(entityID);
+        if (const auto entity = db.get(Kind::Entities, entityID))
+            out.append(entityRecord(*entity));
+    }
+    return ApiReply::json(out);
+}
+
+// One store of the user with its entity's fields beside its own; the store's win where both have a key.
+ApiReply getRetailEntityStoreData(ApiRequest &request)
+{
+    const QString entityID = request.queryValue(QStringLiteral("entityID")).trimmed();
+    const QString storeID = request.queryValue(QStringLiteral("storeID")).trimmed();
+    if (entityID.isEmpty() || storeID.isEmpty())
+        throw BadRequest(QStringLiteral("Please send the entity ID and the store ID."));
+    Database &db = request.db();
+    if (!db.userHasStore(request.requireSession().userID, storeID))
+        throw Forbidden(QStringLiteral("This store is not one of yours."));
+    const auto store = db.get(Kind::Stores, storeID);
+    const auto entity = db.get(Kind::Entities, entityID);
+    if (!store || !entity || store->entityID != entityID)
+        throw NotFound(QStringLiteral("No such store of this entity."));
+    QJsonObject merged = entityRecord(*entity);
+    StoreReplies replies(db);
+    const QJsonObject own = replies.of(*store);
+    for (auto it = own.begin(); it != own.end(); ++it)
+        merged.insert(it.key(), it.value());
+    return ApiReply::json(merged);
+}
+
 } // namespace
 
 void registerStartupHandlers(BackendServer &server)
@@ -252,4 +329,7 @@ void registerStartupHandlers(BackendServer &server)
                     getUIComponentsControls);
     server.addRoute(QStringLiteral("/getUserDataBasedOnUserID/"), Methods::Get, Access::SessionAndStore,
                     getUserDataBasedOnUserID);
+    server.addRoute(QStringLiteral("/getEntityList/"), Methods::Post, Access::SessionAndStore, getEntityList);
+    server.addRoute(QStringLiteral("/getRetailEntityStoreData/"), Methods::Get, Access::SessionAndStore,
+                    getRetailEntityStoreData);
 }

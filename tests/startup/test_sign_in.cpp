@@ -3,6 +3,8 @@
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
 #include "root/app_states.h"
+#include "core/logging/logger.h"
+#include "core/session/secrets.h"
 #include "core/session/session_context.h"
 #include "core/session/session_providers.h"
 #include "core/session/session_utils.h"
@@ -18,16 +20,83 @@
 #include "support/backend_process.h"
 #include "support/log_lines.h"
 #include "support/scripted_server.h"
+#include "widgets/dialogs/overlay_dialog.h"
 #include "widgets/frame/backend_status_indicator.h"
 #include "startup/services/login_services.h"
 
+#include <QCheckBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+// Everything the process writes to its console while it lives, read back as text.
+class ConsoleCapture {
+public:
+    explicit ConsoleCapture(const QString &path) : m_path(path)
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        m_out = ::dup(1);
+        m_err = ::dup(2);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::close(fd);
+        s_messages.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            s_messages << text;
+        });
+    }
+    ~ConsoleCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()) + s_messages.join(QLatin1Char('\n'));
+    }
+
+private:
+    void restore()
+    {
+        if (m_out < 0)
+            return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(m_out, 1);
+        ::dup2(m_err, 2);
+        ::close(m_out);
+        ::close(m_err);
+        m_out = m_err = -1;
+        qInstallMessageHandler(m_previous);
+    }
+    QString m_path;
+    int m_out = -1;
+    int m_err = -1;
+    QtMessageHandler m_previous = nullptr;
+    static inline QStringList s_messages;
+};
+
+QString logFilesText()
+{
+    Logger::flush();
+    QString all;
+    QDirIterator it(Logger::logFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(file.readAll());
+    }
+    return all + Logger::bufferedLines().join(QLatin1Char('\n'));
+}
+
 QString currentScreen(Navigator *nav)
 {
     return nav->currentPage() ? nav->currentPage()->property("screenClass").toString() : QString();
@@ -46,10 +115,11 @@ private:
         m_fixture->navigator()->replaceAll(ScreenFactory::create(QStringLiteral("PhoneNumberScreen"), {false, QString()}));
         return qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());
     }
-    void signIn(PhoneNumberScreen *screen, const QString &phone, const QString &password)
+    void signIn(PhoneNumberScreen *screen, const QString &phone, const QString &password, bool remember = false)
     {
         QTest::keyClicks(screen->phoneField(), phone);
         QTest::keyClicks(screen->passwordField(), password);
+        screen->rememberBox()->setChecked(remember);
         QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
     }
 
@@ -161,9 +231,10 @@ private Q_SLOTS:
         QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")));
         QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("userID")));
         QVERIFY(!SessionUtils::isSignedIn());
-        QMessageBox *message = nullptr;
-        QTRY_VERIFY((message = m_fixture->navigator()->currentPage()->findChild<QMessageBox *>(QStringLiteral("signInMessage"))));
-        QVERIFY(!message->text().isEmpty());
+        auto *signIn = qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());
+        QVERIFY(signIn);
+        QTRY_VERIFY(signIn->messageDialog() && signIn->messageDialog()->isVisible());
+        QVERIFY(!signIn->messageDialog()->windowTitle().isEmpty());
         QTRY_VERIFY(!SessionUtils::forcedLogoutRunning());
     }
 
@@ -197,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(openSalesBinding);
         QCOMPARE(openSalesBinding->keyCombination, openSales);
         QVERIFY(logContains(QStringLiteral("SHORTCUT_MANAGER: Initializing with template: ") + templateName));
-        // Not awaited: the sign-in asked for the UI controls before the template's reply was read.
+        // Not awaited: the sign-in asked for the entity before the template's reply was read.
         const QStringList lines = Logger::bufferedLines();
         const auto firstWith = [&lines](const QString &text) {
             for (qsizetype i = 0; i < lines.size(); ++i)
@@ -205,10 +276,76 @@ private Q_SLOTS:
                     return i;
             return qsizetype(-1);
         };
-        const qsizetype controls = firstWith(QStringLiteral("GET | ") + m_backend.baseUrl() + "getUIComponentsControls/");
+        const qsizetype controls = firstWith(QStringLiteral("POST | ") + m_backend.baseUrl() + "getEntityList/");
         const qsizetype loaded = firstWith(QStringLiteral("SHORTCUT_SERVICE: Successfully loaded template: ") + templateName);
         QVERIFY(controls >= 0 && loaded >= 0);
         QVERIFY2(controls < loaded, qPrintable(lines.join('\n')));
+    }
+
+    // The entity of the store fills the session; the demo store has finished its migration.
+    void signInFillsTheEntity()
+    {
+        PhoneNumberScreen *screen = openSignIn();
+        signIn(screen, QStringLiteral("9876543210"), QStringLiteral("demo@123"));
+        QTRY_COMPARE_WITH_TIMEOUT(currentScreen(m_fixture->navigator()), QStringLiteral("SalesView"), 10000);
+        QCOMPARE(SessionContext::entityCIN, QStringLiteral("AAB-4821"));
+        QCOMPARE(SessionContext::entityName, QStringLiteral("Trivana Healthcare LLP"));
+        QCOMPARE(SessionContext::entityType, QStringLiteral("Partnership"));
+        QCOMPARE(SessionContext::currentMigrationStatus, QStringLiteral("completed"));
+        QVERIFY(!ApiConstants::prodDBHeaders().value(QStringLiteral("posID")).isEmpty());
+        QCOMPARE(ApiConstants::prodDBHeaders().value(QStringLiteral("posID")), SessionContext::currentPosID);
+    }
+
+    // A remembered password still opens after a logout: the key is not kept with the preferences.
+    void aRememberedPasswordSurvivesLogout()
+    {
+        PhoneNumberScreen *screen = openSignIn();
+        signIn(screen, QStringLiteral("9876543210"), QStringLiteral("demo@123"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(currentScreen(m_fixture->navigator()), QStringLiteral("SalesView"), 10000);
+        QVERIFY(Preferences::store().contains(QStringLiteral("password")));
+        SessionUtils::clearLocalSession(m_fixture->navigator()->currentPage());
+        QVERIFY(Preferences::store().contains(QStringLiteral("password")));
+
+        // The next start reads the preferences and fills the form.
+        AppStates::get<SplashScreenController>()->userData = UserData{};
+        m_fixture->navigator()->replaceAll(
+            ScreenFactory::create(QStringLiteral("SplashScreenView"), {false, QString(), QString()}));
+        QTRY_COMPARE(currentScreen(m_fixture->navigator()), QStringLiteral("PhoneNumberScreen"));
+        screen = qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());
+        QCOMPARE(screen->phoneField()->text(), QStringLiteral("9876543210"));
+        QCOMPARE(screen->passwordField()->text(), QStringLiteral("demo@123"));
+        QVERIFY(screen->rememberBox()->isChecked());
+        // And it signs in as typed.
+        QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(currentScreen(m_fixture->navigator()), QStringLiteral("SalesView"), 10000);
+    }
+
+    // Neither the password, plain or encrypted, nor the cookie nor the reply reach the log or the console.
+    void nothingSecretInTheLog()
+    {
+        QVERIFY(Logger::init());
+        const QString password = QStringLiteral("demo@123");
+        QString text;
+        {
+            ConsoleCapture console(m_fixture->scratch() + QStringLiteral("/console.txt"));
+            PhoneNumberScreen *screen = openSignIn();
+            signIn(screen, QStringLiteral("9876543210"), password, true);
+            QTRY_COMPARE_WITH_TIMEOUT(currentScreen(m_fixture->navigator()), QStringLiteral("SalesView"), 10000);
+            text = console.text();
+        }
+        QVERIFY(text.contains(QStringLiteral("WEB LOGIN: entityID=ENT-0001 storeID=STR-0001"))); // the capture works
+        const QString logs = logFilesText();
+        QVERIFY(logs.contains(QStringLiteral("loginUserBrivanaWebVersion/")));
+        const QString encrypted = Preferences::store().value(QStringLiteral("password")).toString();
+        const QString cookie = Preferences::store().value(QStringLiteral("cookie")).toString();
+        QVERIFY(!encrypted.isEmpty());
+        QVERIFY(!cookie.isEmpty());
+        const QString token = cookie.section(QLatin1Char('='), 1);
+        QVERIFY(token.size() >= 16);
+        for (const QString &secret : {password, encrypted, cookie, token, QStringLiteral("Login successful")}) {
+            QVERIFY2(!logs.contains(secret), qPrintable(secret));
+            QVERIFY2(!text.contains(secret), qPrintable(secret));
+        }
     }
 };
 

@@ -327,6 +327,18 @@ void draw(QPainter &p, K kind, const QColor &color)
         p.drawRoundedRect(QRectF(3, 6, 18, 12), 1.5, 1.5);
         polyline({{3.5, 7}, {12, 13}, {20.5, 7}});
         break;
+    case K::Visibility:
+    case K::VisibilityOff: {
+        QPainterPath eye;
+        eye.moveTo(2.5, 12);
+        eye.quadTo(12, 3, 21.5, 12);
+        eye.quadTo(12, 21, 2.5, 12);
+        p.drawPath(eye);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        if (kind == K::VisibilityOff)
+            line({4, 20}, {20, 4});
+        break;
+    }
     case K::Logout:
         polyline({{13, 5}, {5, 5}, {5, 19}, {13, 19}});
         line({10, 12}, {20, 12});
@@ -516,6 +528,8 @@ QString AppIcons::name(Kind kind)
     case K::ErrorMark: return QStringLiteral("error_mark");
     case K::Help: return QStringLiteral("help");
     case K::Email: return QStringLiteral("email");
+    case K::Visibility: return QStringLiteral("visibility");
+    case K::VisibilityOff: return QStringLiteral("visibility_off");
     case K::Logout: return QStringLiteral("logout");
     }
     return {};

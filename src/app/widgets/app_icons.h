@@ -63,6 +63,8 @@ public:
         ErrorMark,
         Help,
         Email,
+        Visibility,    // an open eye: a hidden text is shown
+        VisibilityOff, // a crossed-out eye: a text is hidden
         Logout,
     };
 

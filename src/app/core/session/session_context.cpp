@@ -7,6 +7,7 @@ QString SessionContext::currentPosID;
 QString SessionContext::currentPosName;
 QString SessionContext::machineUUID;
 QString SessionContext::entityCIN;
+QString SessionContext::entityName;
 QString SessionContext::entityType;
 QString SessionContext::entityReferralCode;
 QString SessionContext::storeLogoImage;
@@ -21,6 +22,7 @@ void SessionContext::resetForTesting()
     currentPosName.clear();
     machineUUID.clear();
     entityCIN.clear();
+    entityName.clear();
     entityType.clear();
     entityReferralCode.clear();
     storeLogoImage.clear();

@@ -10,7 +10,9 @@ struct SessionContext {
     static QString currentPosID;
     static QString currentPosName;
     static QString machineUUID;
+    // The signed-in business: its CIN (printed on bills), name and type.
     static QString entityCIN;
+    static QString entityName;
     static QString entityType;
     static QString entityReferralCode;
     static QString storeLogoImage;

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The store's details and switches from the store-details reply, with defaults.
@@ -30,7 +31,12 @@ struct StoreSettings {
     static QString shortcutType;
     static QString upiID;
 
-    // Fills every setting from a store record, each with its default when absent.
+    // Fills every setting from a store record, each with its default when
+    // missing or null. Throws std::invalid_argument, keeping nothing, when a
+    // value (the bill terms and the unkept keys included) has another type.
     static void fromStoreRecord(const QJsonObject &store);
+    // The record's bill terms ("termsAndConditions", a list of texts; empty
+    // when missing or null); throws std::invalid_argument for another type.
+    static QStringList termsOf(const QJsonObject &store);
     static void resetToDefaults();
 };

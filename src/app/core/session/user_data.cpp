@@ -36,4 +36,12 @@ void UserData::fromJson(UserData &user, const QJsonObject &json)
     user.lastName = text("lastName");
     user.phoneNumber = text("phoneNumber");
     user.password = text("password");
+    // Read for their type only: the profile carries them, the session keeps none.
+    for (const char *key : {"email", "pan", "aadharNo", "uniqueID", "city", "state", "bankBranch", "bankAccName",
+                            "bankAccNumber", "locality", "street", "unitNo", "pin", "bankIFSC", "bankAccType",
+                            "bankName"})
+        text(key);
+    const QJsonValue stores = json.value(QLatin1String("storeID"));
+    if (!stores.isUndefined() && !stores.isNull() && !stores.isArray())
+        throw std::invalid_argument("user field is not a list: storeID");
 }
