@@ -484,6 +484,23 @@ private Q_SLOTS:
         QCOMPARE(m_signInOpened, 1);
     }
 
+    // The states go with an ending application while the fetches are out: what
+    // answers afterwards touches nothing that is gone.
+    void statesGoneWhileTheFetchesAreOut()
+    {
+        m_server->setSilent(QStringLiteral("/getBrivanaConfig/"));
+        m_server->setSilent(QStringLiteral("/getHalvestraConfigByKey/"));
+        controller()->fetchTimeout = std::chrono::milliseconds(200);
+        m_fixture->navigator()->replaceAll(
+            ScreenFactory::create(QStringLiteral("SplashScreenView"), {false, QString(), QString()}));
+        QVERIFY(QTest::qWaitFor([this] { return m_server->countFor(QStringLiteral("/getHalvestraConfigByKey/")) == 1; },
+                                5000));
+        m_fixture.reset();
+        QTest::qWait(600); // the time-outs end the three fetches
+        QCOMPARE(m_signInOpened, 0);
+        m_fixture = std::make_unique<AppFixture>();
+    }
+
     void fifteenSecondsByDefault() { QCOMPARE(controller()->fetchTimeout, std::chrono::milliseconds(15000)); }
 
     // The store switcher's choice reaches the service: the next sign-in opens that store.

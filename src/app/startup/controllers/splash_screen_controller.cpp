@@ -77,9 +77,14 @@ QCoro::Task<void> SplashScreenController::performStartupOperationsAndLoadData(QW
 QCoro::Task<void> SplashScreenController::_performWebStartup(QWidget *context)
 {
     QPointer<QWidget> ctx(context);
+    // The controller lives as long as the application, but an ending
+    // application may take it while a request is still out.
+    const QPointer<SplashScreenController> self(this);
     appendMessage(QStringLiteral("Starting..."));
     _createSharedPreference();
     co_await _fetchUUIDAsync();
+    if (!self)
+        co_return;
     appendMessage(QStringLiteral("Fetching configurations..."));
     // Three at once: each task runs up to its first wait when it is made.
     QCoro::Task<void> dropDown = _getDropDownValue(ctx);
@@ -88,6 +93,8 @@ QCoro::Task<void> SplashScreenController::_performWebStartup(QWidget *context)
     co_await std::move(dropDown);
     co_await std::move(endpoints);
     co_await std::move(discount);
+    if (!self)
+        co_return;
     isLoggedIn = false;
     notifyListeners();
     redirectTo(ctx);
@@ -137,8 +144,11 @@ QCoro::Task<QString> SplashScreenController::getUUID()
 
 QCoro::Task<void> SplashScreenController::_fetchUUIDAsync()
 {
+    const QPointer<SplashScreenController> self(this);
     try {
         SessionContext::machineUUID = (co_await getUUID()).trimmed();
+        if (!self)
+            co_return;
         Logger::writeLog(kTag + QStringLiteral(" ") + SessionContext::machineUUID);
         notifyListeners();
         if (SessionContext::machineUUID == MachineIdentity::kUnknown) {
@@ -159,9 +169,10 @@ QCoro::Task<void> SplashScreenController::_fetchUUIDAsync()
 
 QCoro::Task<void> SplashScreenController::_getDropDownValue(QWidget *context)
 {
+    const QPointer<SplashScreenController> self(this);
     try {
         const auto document = co_await getBrivanaConfigService(QStringLiteral("dropdown_values"), context, fetchTimeout);
-        if (!document)
+        if (!document || !self)
             co_return;
         Logger::writeLog(kTag + QStringLiteral(" response value from brivana config service for dropdown value ")
                          + documentText(*document));
@@ -176,10 +187,11 @@ QCoro::Task<void> SplashScreenController::_getDropDownValue(QWidget *context)
 
 QCoro::Task<void> SplashScreenController::_getOnlineOnlyEndpoints(QWidget *context)
 {
+    const QPointer<SplashScreenController> self(this);
     try {
         const auto document =
             co_await getBrivanaConfigService(QStringLiteral("brivana_online_only_endpoints"), context, fetchTimeout);
-        if (!document)
+        if (!document || !self)
             co_return;
         Logger::writeLog(kTag + QStringLiteral(" response value from brivana config service for dropdown value ")
                          + documentText(*document));
@@ -193,10 +205,11 @@ QCoro::Task<void> SplashScreenController::_getOnlineOnlyEndpoints(QWidget *conte
 
 QCoro::Task<void> SplashScreenController::_getOnlineExtraDiscount(QWidget *context)
 {
+    const QPointer<SplashScreenController> self(this);
     try {
         const auto result =
             co_await SalesServices::getHalvestraConf(QStringLiteral("extraDiscountOnProduct"), context, fetchTimeout);
-        if (!result)
+        if (!result || !self)
             co_return;
         const QJsonValue value = result->value(QLatin1String("value"));
         bool ok = false;
