@@ -107,11 +107,23 @@ ApiReply getOrderingConfigByKey(ApiRequest &request)
     return ApiReply::json(QJsonObject{{QStringLiteral("result"), readableConfig(request, kOrderingScope, key).document}});
 }
 
+// The page "Register" on the sign-in screen opens: the stand-in has no sign-up of its own.
+ApiReply registrationPage(ApiRequest &)
+{
+    ApiReply reply;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Register with Brivana</title></head>"
+                 "<body><h1>Register with Brivana</h1><p>This is the demo service: it signs up no new pharmacies. "
+                 "Sign in with one of the demo users listed in the README.</p></body></html>";
+    return reply;
+}
+
 } // namespace
 
 void registerCoreHandlers(BackendServer &server)
 {
     server.addRoute(QStringLiteral("/healthCheck/"), Methods::GetOrPost, Access::Public, healthCheck);
+    server.addRoute(QStringLiteral("/register/"), Methods::Get, Access::Public, registrationPage);
     auto installer = std::make_shared<Installer>();
     installer->bytes = demoInstallerBytes();
     installer->sha256 =

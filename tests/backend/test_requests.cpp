@@ -44,6 +44,15 @@ private slots:
         QCOMPARE(r.object().value("status").toString(), QStringLiteral("ok"));
     }
 
+    // "Register" on the sign-in screen opens this page by default.
+    void registrationPageIsPublicHtml()
+    {
+        const HttpResult r = m_client->get("register/");
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.header("content-type").startsWith("text/html"));
+        QVERIFY(r.body.contains("Register with Brivana"));
+    }
+
     void unknownPathsAnswer404_data()
     {
         QTest::addColumn<QString>("path");

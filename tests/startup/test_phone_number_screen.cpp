@@ -70,7 +70,7 @@ private Q_SLOTS:
         m_server.reset();
         m_fixture.reset();
         PlatformServices::setUrls(nullptr);
-        qunsetenv("BRIVANA_REGISTRATION_URL");
+        qunsetenv("BRIVANA_REGISTER_URL");
     }
 
     void tabFollowsTheFormTopToBottom()
@@ -140,10 +140,13 @@ private Q_SLOTS:
 
     void theRegistrationPageIsASetting()
     {
-        qputenv("BRIVANA_REGISTRATION_URL", "http://127.0.0.1:9/join");
+        qputenv("BRIVANA_REGISTER_URL", "http://127.0.0.1:9/join");
         PhoneNumberScreen *screen = open();
         QTest::mouseClick(screen->registerButton(), Qt::LeftButton);
         QCOMPARE(m_urls->opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/join"))});
+        // Unset, the page is the REST service's own.
+        qunsetenv("BRIVANA_REGISTER_URL");
+        QCOMPARE(PhoneNumberScreen::registrationUrl(), ApiConstants::URL() + QStringLiteral("register/"));
     }
 
     void enterOnLogInSignsIn()

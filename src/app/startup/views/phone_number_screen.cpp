@@ -4,12 +4,14 @@
 #include "core/navigation/global_key_service.h"
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
+#include "core/network/api_constants.h"
 #include "core/platform/platform_services.h"
 #include "core/state/shared_states.h"
 #include "core/utils/dialog_await.h"
 #include "core/utils/fire_and_forget.h"
 #include "startup/controllers/login_view_controller.h"
 #include "startup/controllers/splash_screen_controller.h"
+#include "startup/views/app_icon_pixmap.h"
 #include "widgets/app_icons.h"
 #include "widgets/buttons/common_button.h"
 #include "widgets/buttons/enter_press.h"
@@ -55,9 +57,9 @@ QLabel *fieldTitle(const QString &text, QWidget *parent)
 
 QString PhoneNumberScreen::registrationUrl()
 {
-    if (const QByteArray env = qgetenv("BRIVANA_REGISTRATION_URL"); !env.isEmpty())
+    if (const QByteArray env = qgetenv("BRIVANA_REGISTER_URL"); !env.isEmpty())
         return QString::fromUtf8(env);
-    return QStringLiteral("https://www.brivana.com/register");
+    return ApiConstants::URL() + QStringLiteral("register/");
 }
 
 PhoneNumberScreen::PhoneNumberScreen(bool showMessage, const QString &message, QWidget *parent)
@@ -220,11 +222,7 @@ void PhoneNumberScreen::resizeEvent(QResizeEvent *event)
     const QWidget *area = window() ? window() : this;
     const int side = std::max(1, std::min(int(area->width() * 0.55), int(area->height() * 0.55)));
     const int room = std::max(1, std::min(side, width() - 380 - 60));
-    QPixmap icon(QStringLiteral(":/assets/images/app_icon.png"));
-    if (icon.isNull())
-        icon = QApplication::windowIcon().pixmap(room, room);
-    if (!icon.isNull())
-        m_appIcon->setPixmap(icon.scaled(room, room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_appIcon->setPixmap(appIconPixmap(QSize(room, room), devicePixelRatioF()));
     m_appIcon->setFixedSize(room, std::max(1, std::min(side, height() - 20)));
 }
 

@@ -35,7 +35,7 @@ public:
     // The message dialog while it is open.
     OverlayDialog *messageDialog() const;
 
-    // The maker's registration page: BRIVANA_REGISTRATION_URL, else the default.
+    // The registration page: BRIVANA_REGISTER_URL, else the base address + "register/".
     static QString registrationUrl();
 
 protected:

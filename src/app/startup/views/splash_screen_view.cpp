@@ -3,32 +3,14 @@
 #include "core/navigation/screen_factory.h"
 #include "core/state/shared_states.h"
 #include "startup/controllers/splash_screen_controller.h"
+#include "startup/views/app_icon_pixmap.h"
 #include "widgets/responsive.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
-#include <QSvgRenderer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-const QString kAppIcon = QStringLiteral(":/assets/images/app_icon.svg");
-
-QPixmap appIcon(qreal ratio)
-{
-    QPixmap pixmap(QSize(200, 200) * ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(kAppIcon);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
-} // namespace
 
 static const ScreenRegistration splashRegistration(QStringLiteral("SplashScreenView"), [](const QVariantList &args) {
     return new SplashScreenView(args.value(0).toBool(), args.value(1).toString(), args.value(2).toString());
@@ -45,7 +27,7 @@ SplashScreenView::SplashScreenView(bool showMessage, const QString &message, con
     m_icon->setObjectName(QStringLiteral("splashIcon"));
     m_icon->setFixedSize(200, 200);
     m_icon->setAlignment(Qt::AlignCenter);
-    m_icon->setPixmap(appIcon(devicePixelRatioF()));
+    m_icon->setPixmap(appIconPixmap(QSize(200, 200), devicePixelRatioF()));
     layout->addWidget(m_icon, 0, Qt::AlignHCenter);
     m_version = new QLabel(QStringLiteral("v") + QStringLiteral(BRIVANA_APP_VERSION), this);
     m_version->setStyleSheet(QStringLiteral("color: grey; font-size: 14px;"));
