@@ -154,8 +154,21 @@ ApiReply getStoreList(ApiRequest &request)
     Database &db = request.db();
     StoreReplies replies(db);
     QJsonArray out;
-    for (const StoredDocument &store : db.userStoresAmong(request.requireSession().userID, storeIDs))
+    const QString userID = request.requireSession().userID;
+    // The stores asked for come first, in their order; the user's other stores of the same
+    // businesses follow, so the app can offer a switch between them.
+    QSet<QString> entities;
+    for (const StoredDocument &store : db.userStoresAmong(userID, storeIDs)) {
         out.append(replies.of(store));
+        entities.insert(store.entityID);
+    }
+    for (const QString &id : db.storesOfUser(userID)) {
+        if (seen.contains(id))
+            continue;
+        const auto other = db.get(Kind::Stores, id);
+        if (other && entities.contains(other->entityID))
+            out.append(replies.of(*other));
+    }
     return ApiReply::json(out);
 }
 

@@ -286,7 +286,7 @@ private slots:
         const HttpResult r = browserLike.postJson("getStoreList/", {{"storeList", QJsonArray{kDemoStore}}},
                                                   {{"storeID", kDemoStore.toUtf8()}});
         QCOMPARE(r.status, 200);
-        QCOMPARE(r.json().array().size(), 1);
+        QCOMPARE(r.json().array().first().toObject().value("storeID").toString(), kDemoStore);
         QCOMPARE(browserLike.postForm("logoutSession/", {}, {{"storeID", kDemoStore.toUtf8()}}).status, 200);
         verifyRefused(browserLike.get("getStoreDetails/", {{"storeID", kDemoStore.toUtf8()}}));
     }

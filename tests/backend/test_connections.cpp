@@ -134,7 +134,11 @@ private slots:
             const auto reply = c.nextReply();
             QVERIFY2(reply, qPrintable(QStringLiteral("reply %1 missing").arg(i)));
             QCOMPARE(reply->status, 200);
-            QCOMPARE(QJsonDocument::fromJson(reply->body).array().size(), i % 2 ? 2 : 1);
+            // The store asked for first leads; the user's other store of the business follows.
+            const QJsonArray stores = QJsonDocument::fromJson(reply->body).array();
+            QCOMPARE(stores.size(), 2);
+            QCOMPARE(stores.first().toObject().value("storeID").toString(),
+                     QString::fromLatin1(i % 2 ? "STR-0001" : "STR-0002"));
             replyBytes += reply->body.size();
         }
         QVERIFY2(replyBytes > 4 * 1024 * 1024, qPrintable(QString::number(replyBytes)));
@@ -300,7 +304,7 @@ private slots:
         QVERIFY(body.size() > 2 * 1024 * 1024);
         const HttpResult list = m_client->postText("getStoreList/", body, m_client->sessionHeaders(kDemoPhone, kDemoStore));
         QCOMPARE(list.status, 200);
-        QCOMPARE(list.json().array().size(), 1);
+        QCOMPARE(list.json().array().first().toObject().value("storeID").toString(), kDemoStore);
     }
 
     void expectContinue()

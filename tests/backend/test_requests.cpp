@@ -44,6 +44,40 @@ private slots:
         QCOMPARE(r.object().value("status").toString(), QStringLiteral("ok"));
     }
 
+    // The stores asked for lead; the user's other stores of the same business follow, for the store switcher.
+    void storeListAddsTheBusinessesOtherStores_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("answered");
+        QTest::newRow("owner, first store") << kDemoPhone << "STR-0001" << QStringList{"STR-0001"}
+                                            << QStringList{"STR-0001", "STR-0002"};
+        QTest::newRow("owner, second store") << kDemoPhone << "STR-0002" << QStringList{"STR-0002"}
+                                             << QStringList{"STR-0002", "STR-0001"};
+        QTest::newRow("owner, both") << kDemoPhone << "STR-0001" << QStringList{"STR-0002", "STR-0001"}
+                                     << QStringList{"STR-0002", "STR-0001"};
+        QTest::newRow("cashier of one store") << kCashierPhone << "STR-0001" << QStringList{"STR-0001"}
+                                              << QStringList{"STR-0001"};
+        QTest::newRow("another business's store asked") << kOtherPhone << "STR-0101" << QStringList{"STR-0001"}
+                                                        << QStringList{};
+        QTest::newRow("nothing asked") << kDemoPhone << "STR-0001" << QStringList{} << QStringList{};
+    }
+    void storeListAddsTheBusinessesOtherStores()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, store);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, answered);
+        const HttpResult r = m_client->postJson("getStoreList/", {{"storeList", QJsonArray::fromStringList(asked)}},
+                                                m_client->sessionHeaders(phone, store));
+        QCOMPARE(r.status, 200);
+        QStringList ids;
+        for (const QJsonValue &entry : r.json().array())
+            ids << entry.toObject().value("storeID").toString();
+        QCOMPARE(ids, answered);
+    }
+
     // "Register" on the sign-in screen opens this page by default.
     void registrationPageIsPublicHtml()
     {

@@ -181,9 +181,11 @@ private Q_SLOTS:
         QVERIFY(ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")));
         QVERIFY(!StoreSettings::storeName.isEmpty());
         QVERIFY(UIComponentEntitlementController::getUIControlForRole(QStringLiteral("sales")));
-        // The store list holds the stores of the entity among the signed-in links.
-        QCOMPARE(AppStates::get<SplashScreenController>()->userData.entityStores.size(), 1);
-        QCOMPARE(AppStates::get<SplashScreenController>()->userData.entityStores.first().storeID, QStringLiteral("STR-0001"));
+        // The store list holds the signed-in store, then the owner's other store of the business.
+        const QList<EntityStore> stores = AppStates::get<SplashScreenController>()->userData.entityStores;
+        QCOMPARE(stores.size(), 2);
+        QCOMPARE(stores.first().storeID, QStringLiteral("STR-0001"));
+        QCOMPARE(stores.last().storeID, QStringLiteral("STR-0002"));
         QCOMPARE(Preferences::store().value(QStringLiteral("phoneNumber")).toString(), QStringLiteral("+919876543210"));
         QVERIFY(!Preferences::store().contains(QStringLiteral("password"))); // not ticked
         QVERIFY(SessionUtils::isSignedIn());
