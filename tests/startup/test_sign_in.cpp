@@ -138,7 +138,7 @@ private Q_SLOTS:
         Preferences::store().setValue(QStringLiteral("phoneNumber"), QStringLiteral("+919876543210"));
         m_fixture->navigator()->push(ScreenFactory::create(QStringLiteral("SplashScreenView"), {false, QString(), QString()}));
         QTRY_COMPARE(currentScreen(m_fixture->navigator()), QStringLiteral("PhoneNumberScreen"));
-        const QString status = AppStates::get<SplashScreenController>()->statusText;
+        const QString status = AppStates::get<SplashScreenController>()->model.statusText;
         QVERIFY(status.startsWith(QStringLiteral("Checking connectivity to the backend server...\nStarting...")));
         QVERIFY(status.contains(QStringLiteral("Retrieved user data for phone number +919876543210")));
         auto *screen = qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());

@@ -166,7 +166,7 @@ private Q_SLOTS:
         Preferences::store().setValue(QStringLiteral("phoneNumber"), QStringLiteral("+919876543210"));
         Preferences::store().setValue(QStringLiteral("userID"), QStringLiteral("U7"));
         QVERIFY(runSplash());
-        QCOMPARE(controller()->statusText,
+        QCOMPARE(controller()->model.statusText,
                  QStringLiteral("Checking connectivity to the backend server...\nStarting...\n"
                                 "Retrieved user data for phone number +919876543210\nFetching configurations..."));
         QCOMPARE(controller()->userData.phoneNumber, QStringLiteral("+919876543210"));
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(m_signInOpened, 1);
         QCOMPARE(m_signInArgs, (QVariantList{false, QString()}));
         QCOMPARE(m_fixture->navigator()->depth(), 1);
-        QVERIFY(!controller()->isLoggedIn);
+        QVERIFY(!controller()->model.isLoggedIn);
         QVERIFY(logContains(QStringLiteral("STARTUP    |  Loading splash screen; Loading initial data for Store ")));
         QVERIFY(logContains(QStringLiteral("STARTUP    | is user already logged in false")));
         QVERIFY(logContains(QStringLiteral("STARTUP    |  users phone number +919876543210")));
@@ -192,16 +192,16 @@ private Q_SLOTS:
     void laterSplashStartsItsLinesAfresh()
     {
         QVERIFY(runSplash());
-        const QString first = controller()->statusText;
+        const QString first = controller()->model.statusText;
         QVERIFY(runSplash(true, QStringLiteral("You have been logged out")));
-        QCOMPARE(controller()->statusText, first);
+        QCOMPARE(controller()->model.statusText, first);
         QCOMPARE(m_signInArgs, (QVariantList{true, QStringLiteral("You have been logged out")}));
     }
 
     void noPreferencesGiveNullAndNoCookie()
     {
         QVERIFY(runSplash());
-        QVERIFY(controller()->statusText.contains(QStringLiteral("\nRetrieved user data for phone number null\n")));
+        QVERIFY(controller()->model.statusText.contains(QStringLiteral("\nRetrieved user data for phone number null\n")));
         QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")));
         QVERIFY(lastRequestTo(QStringLiteral("/getHalvestraConfigByKey/"))->header("cookie").isEmpty());
     }
@@ -266,7 +266,7 @@ private Q_SLOTS:
         // The steps before it ran, the ones after it did not.
         QCOMPARE(controller()->userData.phoneNumber, QStringLiteral("+919876543210"));
         QVERIFY(!ApiConstants::prodDBHeaders().contains(QStringLiteral("cookie")));
-        QCOMPARE(controller()->statusText,
+        QCOMPARE(controller()->model.statusText,
                  QStringLiteral("Checking connectivity to the backend server...\nStarting...\nFetching configurations..."));
         QCOMPARE(m_signInOpened, 1);
     }
@@ -276,7 +276,7 @@ private Q_SLOTS:
         Preferences::store().setValue(QStringLiteral("storeIDs"), QStringLiteral(R"([{"storeID": "S1"}])"));
         QVERIFY(runSplash());
         QVERIFY(!logContains(QStringLiteral("error fetched on shared preferences")));
-        QVERIFY(controller()->statusText.contains(QStringLiteral("Retrieved user data for phone number null")));
+        QVERIFY(controller()->model.statusText.contains(QStringLiteral("Retrieved user data for phone number null")));
     }
 
     void machineUuidFromTheCommands_data()
@@ -480,7 +480,7 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("STARTUP    |  Error in getOnlineExtraDiscount: no reply within 300 ms")));
         QCOMPARE(DropDownListValues::strength, kOld);
         QCOMPARE(SalesModel::extraOnlineDiscountValue, 1.25);
-        QVERIFY(controller()->statusText.endsWith(QStringLiteral("Fetching configurations...")));
+        QVERIFY(controller()->model.statusText.endsWith(QStringLiteral("Fetching configurations...")));
         QCOMPARE(m_signInOpened, 1);
     }
 
@@ -509,8 +509,8 @@ private Q_SLOTS:
         SessionContext::currentStoreID = QStringLiteral("S1");
         ApiConstants::prodDBHeaders().insert(QStringLiteral("storeID"), QStringLiteral("S1"));
         QVERIFY(runSplash(false, QString(), QStringLiteral("S2")));
-        QVERIFY(controller()->statusText.startsWith(QStringLiteral("Switching store...\nStarting...\n")));
-        QVERIFY(!controller()->statusText.contains(QStringLiteral("Checking connectivity")));
+        QVERIFY(controller()->model.statusText.startsWith(QStringLiteral("Switching store...\nStarting...\n")));
+        QVERIFY(!controller()->model.statusText.contains(QStringLiteral("Checking connectivity")));
         QCOMPARE(ApiConstants::prodDBHeaders().value(QStringLiteral("storeID")), QStringLiteral("S2"));
         QCOMPARE(lastRequestTo(QStringLiteral("/getHalvestraConfigByKey/"))->header("storeID"), QByteArray("S2"));
         QCOMPARE(m_signInArgs, (QVariantList{false, QString()}));

@@ -44,14 +44,13 @@ struct StepError : std::runtime_error {
 } // namespace
 
 SplashScreenController::SplashScreenController()
-    : statusText(QStringLiteral("Checking connectivity to the backend server..."))
 {
 }
 
 void SplashScreenController::init(QWidget *context, const QString &storeID, bool showMessage, const QString &message)
 {
     userStoreSession.set(storeID, showMessage, message);
-    statusText = storeID.isEmpty() ? QStringLiteral("Checking connectivity to the backend server...")
+    model.statusText = storeID.isEmpty() ? QStringLiteral("Checking connectivity to the backend server...")
                                    : QStringLiteral("Switching store...");
     // The next sign-in opens the chosen store: the service reads it from this header.
     if (!storeID.isEmpty())
@@ -62,7 +61,7 @@ void SplashScreenController::init(QWidget *context, const QString &storeID, bool
 
 void SplashScreenController::appendMessage(const QString &text)
 {
-    statusText += QLatin1Char('\n') + text;
+    model.statusText += QLatin1Char('\n') + text;
     notifyListeners();
 }
 
@@ -95,7 +94,7 @@ QCoro::Task<void> SplashScreenController::_performWebStartup(QWidget *context)
     co_await std::move(discount);
     if (!self)
         co_return;
-    isLoggedIn = false;
+    model.isLoggedIn = false;
     notifyListeners();
     redirectTo(ctx);
     Q_EMIT startupFinished();
@@ -127,7 +126,7 @@ void SplashScreenController::_createSharedPreference()
         if (prefs.contains(QStringLiteral("cookie")) && !headers.contains(QStringLiteral("cookie")))
             headers.insert(QStringLiteral("cookie"), prefs.value(QStringLiteral("cookie")).toString());
         Logger::writeLog(kTag + QStringLiteral("is user already logged in ")
-                         + (isLoggedIn ? QStringLiteral("true") : QStringLiteral("false")));
+                         + (model.isLoggedIn ? QStringLiteral("true") : QStringLiteral("false")));
         const QString phone = userData.phoneNumber.isEmpty() ? QStringLiteral("null") : userData.phoneNumber;
         appendMessage(QStringLiteral("Retrieved user data for phone number ") + phone);
         Logger::writeLog(kTag + QStringLiteral(" users phone number ") + phone);

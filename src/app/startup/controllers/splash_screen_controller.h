@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/session/signed_in_user_state.h"
+#include "startup/models/splash_screen_model.h"
 #include "startup/models/user_store_session_model.h"
 
 #include <QCoroTask>
@@ -16,8 +17,7 @@ public:
     SplashScreenController();
 
     UserStoreSessionModel userStoreSession;
-    bool isLoggedIn = false;
-    QString statusText;
+    SplashScreenModel model;
     // Each configuration fetch of the sequence ends after this long, then counts as failed.
     std::chrono::milliseconds fetchTimeout{15000};
 

@@ -58,7 +58,7 @@ QString SplashScreenView::statusText() const
 void SplashScreenView::buildView()
 {
     Responsive::init(window());
-    m_status->setPlainText(SharedStates::get<SplashScreenController>()->statusText);
+    m_status->setPlainText(SharedStates::get<SplashScreenController>()->model.statusText);
     m_status->moveCursor(QTextCursor::End); // the newest line in view
 }
 
