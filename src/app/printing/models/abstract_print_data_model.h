@@ -1,11 +1,11 @@
 #pragma once
 
+#include "printing/models/bill_grid_item_model.h"
 #include "printing/models/print_answer.h"
 
 #include <QList>
 #include <QString>
 
-class BillGridItemModel;
 
 // What the preview, the PDF and the sharing code read of a bill. Fillers
 // write the concrete models' records; the printing code only asks these.
@@ -55,4 +55,15 @@ public:
 protected:
     // Field texts read as numbers, 0 when they are not one.
     static double parsed(const QString &text);
+
+    // The rows of a concrete list as printed rows, pointing into the list.
+    template <typename Row>
+    static QList<const BillGridItemModel *> rowsOf(const QList<Row> &rows)
+    {
+        QList<const BillGridItemModel *> printed;
+        printed.reserve(rows.size());
+        for (const Row &row : rows)
+            printed.append(&row);
+        return printed;
+    }
 };

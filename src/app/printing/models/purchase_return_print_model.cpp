@@ -21,14 +21,7 @@ bool PurchaseReturnPrintModel::isReturnBill() const { return true; }
 bool PurchaseReturnPrintModel::isPurchaseBill() const { return true; }
 QString PurchaseReturnPrintModel::getCounterPartyName() const { return supplierData.name; }
 
-QList<const BillGridItemModel *> PurchaseReturnPrintModel::getBillGridItems() const
-{
-    QList<const BillGridItemModel *> rows;
-    rows.reserve(gridItems.size());
-    for (const PurchaseGridData &row : gridItems)
-        rows.append(&row);
-    return rows;
-}
+QList<const BillGridItemModel *> PurchaseReturnPrintModel::getBillGridItems() const { return rowsOf(gridItems); }
 
 QString PurchaseReturnPrintModel::getInvoiceId() const { return supplierData.returnNumber; }
 bool PurchaseReturnPrintModel::supportsCloudUpload() const { return false; }

@@ -11,14 +11,7 @@ SalesDocumentModel::SalesDocumentModel(std::shared_ptr<CustomerBillData> custome
 bool SalesDocumentModel::isPurchaseBill() const { return false; }
 QString SalesDocumentModel::getCounterPartyName() const { return customerData->name; }
 
-QList<const BillGridItemModel *> SalesDocumentModel::getBillGridItems() const
-{
-    QList<const BillGridItemModel *> rows;
-    rows.reserve(gridItems.size());
-    for (const SalesBillGridData &row : gridItems)
-        rows.append(&row);
-    return rows;
-}
+QList<const BillGridItemModel *> SalesDocumentModel::getBillGridItems() const { return rowsOf(gridItems); }
 
 QString SalesDocumentModel::getInvoiceId() const { return paymentData.invoiceNumber; }
 bool SalesDocumentModel::supportsCloudUpload() const { return true; }
