@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 
-
 // What the preview, the PDF and the sharing code read of a bill. Fillers
 // write the concrete models' records; the printing code only asks these.
 class AbstractPrintDataModel {
