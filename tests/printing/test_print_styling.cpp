@@ -5,8 +5,8 @@
 #include "printing/styling/print_store_level_customizations.h"
 #include "printing/styling/print_styling.h"
 #include "printing/styling/sample_style_config.h"
+#include "support/png_base64.h"
 
-#include <QBuffer>
 #include <QCoroTask>
 #include <QPainter>
 #include <QtTest>
@@ -52,17 +52,6 @@ QList<QPair<QString, BoldAccessor>> boldAccessors()
 PrintTextStyle tableStyle(const StyleConfig &config, const QString &key)
 {
     return std::get<PrintTextStyle>(config.value(key));
-}
-
-QString pngBase64(QSize size, QColor fill)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(fill);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
 }
 
 } // namespace

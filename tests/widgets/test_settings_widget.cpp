@@ -10,14 +10,13 @@
 #include "core/views/flash_bar.h"
 #include "support/app_fixture.h"
 #include "support/fake_platform_services.h"
+#include "support/png_base64.h"
 #include "support/scripted_server.h"
 #include "widgets/buttons/raised_button.h"
 #include "widgets/frame/settings_widget.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,17 +96,6 @@ void useCatalogue(int modules, int entriesEach)
 QByteArray bodyOf(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QString pngBase64()
-{
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
 }
 
 } // namespace
