@@ -9,8 +9,6 @@
 #include <QFileDialog>
 #include <QMediaDevices>
 #include <QNetworkInformation>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPointer>
@@ -93,12 +91,10 @@ QCoro::Task<QString> QtFileDialogService::pickFolder(QWidget *parent, QString ti
     co_return co_await chosenPath(dialog);
 }
 
-QCoro::Task<bool> QtPrintService::printPdf(QWidget *parent, QString pdfPath)
+QCoro::Task<std::shared_ptr<QPrinter>> QtPrintService::choosePrinter(QWidget *parent, QString jobName)
 {
-    QPdfDocument document;
-    if (document.load(pdfPath) != QPdfDocument::Error::None)
-        co_return false;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(jobName);
     auto *dialog = new QPrintDialog(printer.get(), parent);
     // The dialog points at the printer until it is gone, however late that is.
     QObject::connect(dialog, &QObject::destroyed, dialog, [printer] {});
@@ -107,19 +103,8 @@ QCoro::Task<bool> QtPrintService::printPdf(QWidget *parent, QString pdfPath)
     if (guard)
         guard->deleteLater();
     if (code != QDialog::Accepted)
-        co_return false;
-    QPainter painter;
-    if (!painter.begin(printer.get()))
-        co_return false;
-    for (int page = 0; page < document.pageCount(); ++page) {
-        if (page > 0)
-            printer->newPage();
-        const QRect target = painter.viewport();
-        const QImage image = document.render(page, target.size());
-        painter.drawImage(target, image);
-    }
-    painter.end();
-    co_return true;
+        co_return std::shared_ptr<QPrinter>();
+    co_return printer;
 }
 
 bool QtUrlLauncher::openUrl(const QUrl &url)

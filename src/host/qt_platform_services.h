@@ -36,7 +36,7 @@ public:
 
 class QtPrintService : public PrintService {
 public:
-    QCoro::Task<bool> printPdf(QWidget *parent, QString pdfPath) override;
+    QCoro::Task<std::shared_ptr<QPrinter>> choosePrinter(QWidget *parent, QString jobName) override;
 };
 
 class QtUrlLauncher : public UrlLauncher {

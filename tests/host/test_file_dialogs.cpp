@@ -2,9 +2,8 @@
 #include "support/fake_platform_services.h"
 
 #include <QFileDialog>
-#include <QPdfWriter>
-#include <QPainter>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -144,26 +143,43 @@ private Q_SLOTS:
 
     void printDialogAwaited()
     {
-        const QString pdf = m_dir.filePath(QStringLiteral("bill.pdf"));
-        {
-            QPdfWriter writer(pdf);
-            QPainter painter(&writer);
-            painter.drawText(100, 100, QStringLiteral("Bill"));
-        }
         QtPrintService service;
         QWidget parent;
         parent.show();
-        QCOMPARE(QCoro::waitFor(service.printPdf(&parent, m_dir.filePath(QStringLiteral("missing.pdf")))), false);
-        QVERIFY(!parent.findChild<QPrintDialog *>());
 
-        QCoro::Task<bool> task = service.printPdf(&parent, pdf);
+        QCoro::Task<std::shared_ptr<QPrinter>> task = service.choosePrinter(&parent, QStringLiteral("Bill_A_1"));
         QPrintDialog *dialog = openDialogOf<QPrintDialog>(&parent);
         QVERIFY(dialog);
         QVERIFY(!task.isReady());
+        QCOMPARE(dialog->printer()->docName(), QStringLiteral("Bill_A_1"));
         QPointer<QPrintDialog> guard(dialog);
         dialog->reject();
-        QCOMPARE(QCoro::waitFor(task), false);
+        QVERIFY(!QCoro::waitFor(task));
         QTRY_VERIFY(!guard);
+
+        // Accepted: the caller gets the very printer the dialog set up.
+        task = service.choosePrinter(&parent, QStringLiteral("Bill_B_2"));
+        dialog = openDialogOf<QPrintDialog>(&parent);
+        QVERIFY(dialog);
+        QPrinter *shown = dialog->printer();
+        shown->setOutputFileName(m_dir.filePath(QStringLiteral("chosen.pdf")));
+        dialog->accept();
+        const std::shared_ptr<QPrinter> chosen = QCoro::waitFor(task);
+        QVERIFY(chosen);
+        QCOMPARE(chosen.get(), shown);
+        QCOMPARE(chosen->docName(), QStringLiteral("Bill_B_2"));
+    }
+
+    void printDialogWhoseParentGoesAway()
+    {
+        QtPrintService service;
+        auto *parent = new QWidget;
+        parent->show();
+        QCoro::Task<std::shared_ptr<QPrinter>> task = service.choosePrinter(parent, QStringLiteral("Bill"));
+        QVERIFY(openDialogOf<QPrintDialog>(parent));
+        delete parent;
+        QTRY_VERIFY(task.isReady());
+        QVERIFY(!QCoro::waitFor(task));
     }
 };
 

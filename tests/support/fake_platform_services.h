@@ -42,6 +42,16 @@ public:
     QList<Request> requests;
 };
 
+// Stands for the print dialog: yields a printer writing PDF into outputPath,
+// or null when cancel is set, and records the job names asked for.
+class FakePrintService : public PrintService {
+public:
+    QCoro::Task<std::shared_ptr<QPrinter>> choosePrinter(QWidget *parent, QString jobName) override;
+    QString outputPath;
+    bool cancel = false;
+    QStringList jobNames;
+};
+
 class FakeUrlLauncher : public UrlLauncher {
 public:
     bool openUrl(const QUrl &url) override
@@ -75,6 +85,7 @@ struct FakePlatform {
     FakeWindowService *window = nullptr;
     FakeScreenService *screen = nullptr;
     FakeFileDialogService *fileDialogs = nullptr;
+    FakePrintService *printing = nullptr;
     FakeUrlLauncher *urls = nullptr;
     FakeSoundService *sound = nullptr;
     FakeConnectivityService *connectivity = nullptr;

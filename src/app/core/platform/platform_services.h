@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <memory>
 
+class QPrinter;
 class QWidget;
 
 // The services the host program registers at start. The app reaches the
@@ -40,11 +41,14 @@ public:
     virtual QCoro::Task<QString> pickFolder(QWidget *parent, QString title) = 0;
 };
 
+// The system's print dialog, opened with open() and awaited. The answer is the
+// printer the user chose, set up with the page layout the dialog returned, or
+// null when the dialog was cancelled or its parent went away. The caller paints
+// on it and ends the job.
 class PrintService {
 public:
     virtual ~PrintService() = default;
-    // Shows the system's print dialog for the PDF; false when it was cancelled or failed.
-    virtual QCoro::Task<bool> printPdf(QWidget *parent, QString pdfPath) = 0;
+    virtual QCoro::Task<std::shared_ptr<QPrinter>> choosePrinter(QWidget *parent, QString jobName) = 0;
 };
 
 class UrlLauncher {

@@ -10,12 +10,11 @@
 #include <QUrl>
 #include <stdexcept>
 
-QCoro::Task<void> FileHandleApi::openFile(QString filePath)
+QCoro::Task<bool> FileHandleApi::openFile(QString filePath)
 {
     Logger::writeLog(QStringLiteral("inside"));
-    if (UrlLauncher *launcher = PlatformServices::urls())
-        launcher->openUrl(QUrl::fromLocalFile(filePath));
-    co_return;
+    UrlLauncher *launcher = PlatformServices::urls();
+    co_return launcher && launcher->openUrl(QUrl::fromLocalFile(filePath));
 }
 
 QString FileHandleApi::plainFileName(const QString &name)

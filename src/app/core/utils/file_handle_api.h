@@ -7,8 +7,9 @@
 // PDF files in the user's documents folder.
 class FileHandleApi {
 public:
-    // Asks the system to open the file with its default application; nothing is checked.
-    static QCoro::Task<void> openFile(QString filePath);
+    // Asks the system to open the file with its default application; false when
+    // the system could not (or no launcher is registered).
+    static QCoro::Task<bool> openFile(QString filePath);
 
     // Writes the PDF's bytes (as QPdfWriter wrote them into a buffer) to the documents
     // folder under the name reduced to a plain file name, replacing a file of that name,

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "printing/models/abstract_print_data_model.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+// The A4 bill PDF of any print model, written to the documents folder, kept
+// in memory or painted on the printer the print dialog returns.
+namespace pdf_generator {
+
+using PrintModelPtr = std::shared_ptr<const AbstractPrintDataModel>;
+
+// "bill_" + party (spaces as "_") + "_" + invoice + ".pdf", safe as a file name.
+QString billPdfFileName(const QString &counterPartyName, const QString &invoiceId);
+
+// Writes the document and yields the file's path; throws when it cannot.
+QCoro::Task<QString> generatePDFDefault(QString billType, PrintModelPtr model);
+QCoro::Task<QByteArray> generatePDFBytes(QString billType, PrintModelPtr model);
+// Opens the print dialog and prints on the chosen printer; false when the
+// dialog was cancelled. Throws when painting fails.
+QCoro::Task<bool> printPDF(QString billType, PrintModelPtr model, QWidget *parent = nullptr);
+// Opens the named file of the documents folder for WhatsApp Desktop when it is installed.
+QCoro::Task<void> sendPdfToWhatsapp(QString fileName);
+
+} // namespace pdf_generator
