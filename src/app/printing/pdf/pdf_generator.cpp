@@ -1,22 +1,16 @@
 // Placeholder until the layout lands: one page naming the bill.
 #include "printing/pdf/pdf_generator.h"
 
+#include "core/platform/platform_services.h"
 #include "core/utils/file_handle_api.h"
+#include "printing/pdf/bill_file_name.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 
 namespace pdf_generator {
-
-QString billPdfFileName(const QString &counterPartyName, const QString &invoiceId)
-{
-    QString name = QStringLiteral("bill_") + QString(counterPartyName).replace(QLatin1Char(' '), QLatin1Char('_')) +
-                   QLatin1Char('_') + invoiceId + QStringLiteral(".pdf");
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    return name;
-}
 
 QCoro::Task<QByteArray> generatePDFBytes(QString billType, PrintModelPtr model)
 {
@@ -33,18 +27,22 @@ QCoro::Task<QByteArray> generatePDFBytes(QString billType, PrintModelPtr model)
 QCoro::Task<QString> generatePDFDefault(QString billType, PrintModelPtr model)
 {
     const QByteArray bytes = co_await generatePDFBytes(billType, model);
-    co_return co_await FileHandleApi::saveDocument(billPdfFileName(model->getCounterPartyName(), model->getInvoiceId()),
+    co_return co_await FileHandleApi::saveDocument(bill_file_name::a4BillFileName(model->getCounterPartyName(), model->getInvoiceId()),
                                                    bytes);
 }
 
-QCoro::Task<bool> printPDF(QString, PrintModelPtr, QWidget *)
+QCoro::Task<bool> printPDF(QString billType, PrintModelPtr model, QWidget *parent)
 {
-    co_return false;
-}
-
-QCoro::Task<void> sendPdfToWhatsapp(QString)
-{
-    co_return;
+    PrintService *service = PlatformServices::printing();
+    if (!service)
+        co_return false;
+    const std::shared_ptr<QPrinter> printer = co_await service->choosePrinter(
+        parent, QStringLiteral("Bill_") + model->getCounterPartyName() + QLatin1Char('_') + model->getInvoiceId());
+    if (!printer)
+        co_return false;
+    QPainter painter(printer.get());
+    painter.drawText(200, 200, billType + QLatin1Char(' ') + model->getInvoiceId());
+    co_return true;
 }
 
 } // namespace pdf_generator

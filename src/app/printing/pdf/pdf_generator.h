@@ -15,16 +15,14 @@ namespace pdf_generator {
 
 using PrintModelPtr = std::shared_ptr<const AbstractPrintDataModel>;
 
-// "bill_" + party (spaces as "_") + "_" + invoice + ".pdf", safe as a file name.
-QString billPdfFileName(const QString &counterPartyName, const QString &invoiceId);
-
 // Writes the document and yields the file's path; throws when it cannot.
 QCoro::Task<QString> generatePDFDefault(QString billType, PrintModelPtr model);
 QCoro::Task<QByteArray> generatePDFBytes(QString billType, PrintModelPtr model);
 // Opens the print dialog and prints on the chosen printer; false when the
 // dialog was cancelled. Throws when painting fails.
 QCoro::Task<bool> printPDF(QString billType, PrintModelPtr model, QWidget *parent = nullptr);
-// Opens the named file of the documents folder for WhatsApp Desktop when it is installed.
+// Opens the named file of the documents folder for WhatsApp Desktop when it is
+// installed (defined with the sharing services).
 QCoro::Task<void> sendPdfToWhatsapp(QString fileName);
 
 } // namespace pdf_generator
