@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+
+class QWidget;
+
+// A model's keyboard focus handle: the editor or button that shows the
+// model's cell binds itself here while it exists. The model never holds a
+// widget of its own, so rows out of view need none.
+class FocusHandle {
+public:
+    FocusHandle() = default;
+    FocusHandle(const FocusHandle &) = delete;
+    FocusHandle &operator=(const FocusHandle &) = delete;
+
+    void bind(QWidget *widget);
+    // Unbinds only when `widget` is the one bound (a newer editor keeps its place).
+    void unbind(QWidget *widget);
+    void unbind();
+    QWidget *widget() const;
+    bool isBound() const;
+
+    // Bound to a widget that is shown, enabled and accepts focus.
+    bool canRequestFocus() const;
+    bool hasFocus() const;
+    // Focus through the UI kit's safe request; an unbound or hidden handle is
+    // left alone. Returns whether a request was made.
+    bool requestFocus(int delayMs = 0) const;
+
+private:
+    QPointer<QWidget> m_widget;
+};
