@@ -32,8 +32,8 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::salesViewModel.clear();
-        SalesModel::currentTabIndex = 0;
+        SalesModel::resetSalesViewModel();
+        SalesModel::currentSalesTabIndex = 0;
         SalesModel::smallSalesEnabled = false;
         // Each screen records the arguments it was built with.
         for (const char *name : {"SalesView", "SmallSalesView", "ManageDeliveriesScreen", "InventoryHomeView",
@@ -112,7 +112,7 @@ private Q_SLOTS:
         SalesModel::smallSalesEnabled = true;
         ViewsTransitionController::switchScreen(QStringLiteral("Sell"), nullptr);
         QCOMPARE(shown(m_fixture->navigator()), QStringLiteral("SmallSalesView"));
-        SalesModel::currentTabIndex = 1;
+        SalesModel::currentSalesTabIndex = 1;
         ViewsTransitionController::switchScreen(QStringLiteral("Sell"), nullptr);
         QCOMPARE(shown(m_fixture->navigator()), QStringLiteral("SalesView"));
     }

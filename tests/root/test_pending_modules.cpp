@@ -44,8 +44,8 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::salesViewModel.clear();
-        SalesModel::currentTabIndex = 0;
+        SalesModel::resetSalesViewModel();
+        SalesModel::currentSalesTabIndex = 0;
         SalesModel::smallSalesEnabled = false;
         SessionContext::currentMigrationStatus = QStringLiteral("completed");
         for (const char *key : {"sales", "delivery", "inventory", "purchase", "customer", "sku", "performance", "report",

@@ -463,7 +463,7 @@ private Q_SLOTS:
             "mrp": 60, "sellableInventory": "5"})").object();
         SalesTabModel tab;
         SalesGridData row = rowWith({SalesInventoryItemData::fromJson(b),
-                                     CommonSalesController::setFetchedInventoryDataToInventoryModel(a)});
+                                     CommonSalesController::setFetchedInventoryDataToInventoryModel(a).value()});
         QCOMPARE(sbs().handleQuantityChange(tab, row, 3, 6), qint64(0));
         QCOMPARE(rows(row), QStringLiteral("A:2/4 B:1/2"));
         QCOMPARE(row.multipleBatches.first()->expiry, QStringLiteral("Mar-26"));

@@ -10,8 +10,11 @@ class QWidget;
 class FocusHandle {
 public:
     FocusHandle() = default;
-    FocusHandle(const FocusHandle &) = delete;
-    FocusHandle &operator=(const FocusHandle &) = delete;
+    // A copied model gets handles of its own: nothing binds them yet, and
+    // assigning data to a model keeps its editors bound.
+    FocusHandle(const FocusHandle &) {}
+    FocusHandle &operator=(const FocusHandle &) { return *this; }
+    ~FocusHandle() = default;
 
     void bind(QWidget *widget);
     // Unbinds only when `widget` is the one bound (a newer editor keeps its place).

@@ -3,10 +3,12 @@
 #include <QJsonValue>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 class QJsonObject;
 class QWidget;
 struct SalesInventoryItemData;
+struct SalesItemSearchModel;
 
 // Stateless controller of the sales bill; made wherever one of its operations
 // is needed.
@@ -34,8 +36,11 @@ public:
     static qint64 getPackIntValue(const QString &pack);
 
     // One sellable batch from an inventory batch record of the server
-    // (SalesInventoryItemData::fromJson).
-    static SalesInventoryItemData setFetchedInventoryDataToInventoryModel(const QJsonObject &record);
+    // (SalesInventoryItemData::read): nothing when the record cannot be read.
+    static std::optional<SalesInventoryItemData> setFetchedInventoryDataToInventoryModel(const QJsonObject &record);
+    // The item of the SKU record of an inventory reply; nothing when one of
+    // its text keys holds another kind of value.
+    static std::optional<SalesItemSearchModel> setFetchedDataToSelectedItemModel(const QJsonObject &reply);
 
     // The billing screen for the current tab (defined with the sales screens).
     QWidget *salesScreenRedirection();

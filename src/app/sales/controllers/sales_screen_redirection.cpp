@@ -5,14 +5,14 @@
 
 QWidget *CommonSalesController::salesScreenRedirection()
 {
-    if (SalesModel::smallSalesEnabled && SalesModel::currentTabIndex == 0)
+    if (SalesModel::smallSalesEnabled && SalesModel::currentSalesTabIndex == 0)
         return ScreenFactory::create(QStringLiteral("SmallSalesView"));
     // A compact tab left first while compact sales is off would shadow tab 0.
-    if (!SalesModel::smallSalesEnabled && !SalesModel::salesViewModel.isEmpty()
-        && SalesModel::salesViewModel.first().isSmallSales()) {
-        SalesModel::salesViewModel.removeFirst();
-        if (SalesModel::currentTabIndex > 0)
-            --SalesModel::currentTabIndex;
+    QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    if (!SalesModel::smallSalesEnabled && !tabs.isEmpty() && tabs.first().isSmallSales()) {
+        tabs.removeFirst();
+        if (SalesModel::currentSalesTabIndex > 0)
+            --SalesModel::currentSalesTabIndex;
     }
     return ScreenFactory::create(QStringLiteral("SalesView"));
 }

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "core/models/scroll_offset.h"
+#include "sales/model/alternative_medicine_data.h"
+#include "sales/model/return_medicine_model.h"
 #include "sales/model/sales_inventory_item_data.h"
 #include "sales/model/sales_item_search_model.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
 #include "sales/model/sellable_batches.h"
+#include "widgets/focus_handle.h"
 
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // One item row of a bill. Cell texts are plain data here; the grid binds its
-// editors to them. Batch rows are shared objects so that a batch row handed to
-// a handler stays valid while the row's list is rebuilt.
+// editors to them and to the focus handles. Batch rows are shared objects so
+// that a batch row handed to a handler stays valid while the list is rebuilt.
 struct SalesGridData {
     QString itemName;
     QString skuID;
@@ -33,16 +39,22 @@ struct SalesGridData {
     bool isReturnRow = false;
     bool isManualDiscount = false;
     bool isFromPastSale = false;
+    // The stored batch lines of a loaded sale; absent until set.
+    std::optional<QJsonArray> pastSaleBatches;
     QList<std::shared_ptr<SalesMultipleBatchGridData>> multipleBatches;
     bool hasMultipleBatches = false;
     bool isManualReturn = false;
     bool isManualBatching = false;
+    ScrollOffset itemScrollController;
+    ScrollOffset batchScrollController;
     // Batches offered for this row (with stock, plus the placeholder when added).
     SellableBatches sellableBatches;
     // Every batch loaded for the row's SKU.
     QList<SalesInventoryItemData> allBatches;
+    QList<AlternativeMedicineData> alternativeMedicines;
     SalesItemSearchModel selectedItem;
     bool isNegativeInventoryEnabled = false;
+    QList<ReturnMedicineModel> returnMedicines;
     bool isDroppedRow = false;
     bool isDuplicateSku = false;
     QString rowDraftID;
@@ -56,4 +68,34 @@ struct SalesGridData {
     double totalAmountAux = 0.0;
     double goodsValueAux = 0.0;
     double totalDiscountValueAux = 0.0;
+
+    FocusHandle itemSearchParentFocus;
+    FocusHandle itemSearchTextFocus;
+    FocusHandle expiryDateFocus;
+    FocusHandle alternateIconFocus;
+    FocusHandle returnIconFocus;
+    FocusHandle deleteIconFocus;
+    FocusHandle quantityBulkFocus;
+    FocusHandle quantityLooseFocus;
+    FocusHandle batchSearchParentFocus;
+    FocusHandle batchSearchTextFocus;
+    FocusHandle mrpFocus;
+    FocusHandle discountFocus;
+    FocusHandle sellRateFocus;
+    FocusHandle gstFocus;
+    FocusHandle auxCheckboxFocus;
+    FocusHandle cashRadioFocus;
+    FocusHandle upiRadioFocus;
+    FocusHandle cardRadioFocus;
+    FocusHandle saveButtonFocus;
+    FocusHandle alternateButtonFocus;
+    FocusHandle deleteButtonFocus;
+
+    // Empties the row for reuse, keeping its alternates, its pricing mode,
+    // its past-sale lines and its focus handles (so focus held on it survives).
+    void clearDataExceptAlternativeMedicines(bool maintainStateOfReturn = false);
+    // Unbinds every focus handle of the row and of its batch rows; the row is
+    // unusable afterwards and the caller removes it.
+    void dispose();
+    QList<FocusHandle *> focusHandles();
 };

@@ -113,6 +113,8 @@ SalesInventoryItemData SalesInventoryItemData::fromJson(const QJsonObject &recor
     item.mrp = numberOf(record.value(QStringLiteral("mrp")));
     item.effectivePurchaseRate = numberOf(record.value(QStringLiteral("effectivePurchaseRateIncFreeQty")));
     item.isAuxSale = record.value(QStringLiteral("test")).toString() == QStringLiteral("aux");
+    item.availableBulk = item.sellableBulk;
+    item.availableLoose = item.sellableLoose;
 
     const QJsonObject prices = record.value(QStringLiteral("priceDetails")).toObject();
     if (prices.isEmpty()) {
@@ -129,6 +131,17 @@ SalesInventoryItemData SalesInventoryItemData::fromJson(const QJsonObject &recor
     item.premiumBulkDiscount = numberOf(discounts.value(QStringLiteral("premiumBulk")));
     item.premiumLooseDiscount = numberOf(discounts.value(QStringLiteral("premiumLoose")));
     return item;
+}
+
+std::optional<SalesInventoryItemData> SalesInventoryItemData::read(const QJsonObject &record)
+{
+    const QJsonValue batchID = record.value(QStringLiteral("batchID"));
+    if (!batchID.isString() && !batchID.isUndefined() && !batchID.isNull())
+        return std::nullopt;
+    const QJsonValue expDate = record.value(QStringLiteral("expDate"));
+    if (!expDate.isString() || !parseIsoDate(expDate.toString()))
+        return std::nullopt;
+    return fromJson(record);
 }
 
 Batch SalesInventoryItemData::toBatch() const

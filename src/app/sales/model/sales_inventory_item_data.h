@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 class QJsonObject;
 struct Batch;
@@ -28,6 +29,10 @@ struct SalesInventoryItemData {
     double premiumBulkPrice = 0.0;
     bool isAuxSale = false;
     double effectivePurchaseRate = 0.0;
+    // What the batch allocation may take: the sellable counts when read,
+    // raised again for the batches of a stored sale that is being edited.
+    qint64 availableBulk = 0;
+    qint64 availableLoose = 0;
 
     // A batch from an inventory batch record of the server: "inventoryID",
     // "batchID", "expDate" (written "MMM-yy" and "dd/MM/yyyy"),
@@ -36,6 +41,9 @@ struct SalesInventoryItemData {
     // stock), "priceDetails" (all four prices the MRP when it is empty) and
     // "discountDetails" (0 when absent).
     static SalesInventoryItemData fromJson(const QJsonObject &record);
+    // The same reading, failing where a sale cannot trust the record: no
+    // "expDate" that reads as an ISO date, or a "batchID" that is not text.
+    static std::optional<SalesInventoryItemData> read(const QJsonObject &record);
 
     // The batch as the allocation takes it: its sellable stock and the
     // expiry read from originalExpiryDate.

@@ -4,6 +4,7 @@
 #include <QList>
 #include <memory>
 
+class SalesTabBase;
 class SalesTabModel;
 class SmallSalesModel;
 
@@ -12,6 +13,8 @@ struct SalesTab {
     std::shared_ptr<SalesTabModel> sales;
     std::shared_ptr<SmallSalesModel> small;
     bool isSmallSales() const { return small != nullptr; }
+    // The members both kinds share.
+    SalesTabBase *base() const;
 };
 
 // Application-wide sales state.
@@ -19,8 +22,14 @@ class SalesModel {
 public:
     static constexpr int kMaxSalesTabs = 9;
     // Open tabs; the compact-sales tab, when there is one, stands first.
-    static QList<SalesTab> salesViewModel;
-    static int currentTabIndex;
+    // Made on first use as [compact-sales tab, bill tab]; the first
+    // redirection to the billing screen drops the compact entry while
+    // compact sales is off.
+    static QList<SalesTab> &salesViewModel();
+    // Forgets every tab: the next use makes the list anew (sign-out, tests).
+    static void resetSalesViewModel();
+    // Index in salesViewModel of the tab the billing screen shows.
+    static int currentSalesTabIndex;
     // Compact sales is enabled for this terminal.
     static bool smallSalesEnabled;
     // The ordering platform's extra online discount: per category, and the

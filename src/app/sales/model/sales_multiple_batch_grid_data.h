@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/models/scroll_offset.h"
 #include "sales/model/sales_inventory_item_data.h"
+#include "widgets/focus_handle.h"
 
 #include <QString>
 
 // One batch row under an item row. Cell texts are plain data here; the grid
-// binds its editors to them.
+// binds its editors to them and to the focus handles.
 struct SalesMultipleBatchGridData {
     QString originalExpiryDate; // "dd/MM/yyyy"
     bool isDiscountBased = true;
@@ -20,7 +22,17 @@ struct SalesMultipleBatchGridData {
     QString sellRate;
     // Batch number the batch cell held before the last batch change.
     QString previousBatchNo;
+    FocusHandle quantityBulkFocus;
+    FocusHandle quantityLooseFocus;
+    FocusHandle mrpFocus;
+    FocusHandle discountFocus;
+    FocusHandle sellRateFocus;
+    FocusHandle expiryFocus;
+    FocusHandle batchSearchParentFocus;
+    FocusHandle batchSearchTextFocus;
     SalesInventoryItemData batchInventory;
+    ScrollOffset batchScrollController;
 
-    bool operator==(const SalesMultipleBatchGridData &other) const = default;
+    // Unbinds every focus handle; the row is unusable afterwards.
+    void dispose();
 };

@@ -1,9 +1,156 @@
 #pragma once
 
+#include "core/models/scroll_offset.h"
+#include "printing/models/customer_bill_data.h"
+#include "printing/models/sales_aux_bill_model.h"
+#include "printing/models/sales_bill_model.h"
+#include "printing/models/sales_return_aux_bill_model.h"
+#include "printing/models/sales_return_bill_model.h"
+#include "sales/model/sales_customer_search_data.h"
+#include "sales/model/sales_doctor_search_data.h"
 #include "sales/model/sales_tab_base.h"
+#include "widgets/focus_handle.h"
 
-// A main bill tab. Plain object: its provider notifies for it.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <memory>
+
+// A main bill tab. Plain object: its provider notifies for it. Text fields
+// named "...Controller" hold what the screen's editors show.
 class SalesTabModel : public SalesTabBase {
 public:
-    SalesTabModel() = default;
+    SalesTabModel();
+
+    // Party data of the printed bills, shared by the four bill models.
+    std::shared_ptr<CustomerBillData> customerBillInfo;
+    std::shared_ptr<SalesBillModel> salesBillModel;
+    std::shared_ptr<SalesReturnBillModel> salesReturnBillModel;
+    std::shared_ptr<SalesAuxBillModel> salesAuxBillModel;
+    std::shared_ptr<SalesReturnAuxBillModel> salesReturnAuxBillModel;
+
+    QString customerNameController;
+    QString mobileNumberController;
+    QString abhaNumberController;
+    QString addressController;
+    QString doctorRegNoController;
+    QString doctorNameController;
+    QString nameInInvoiceController;
+    QString invoiceDateController; // "yyyy-MM-dd"
+    QString gstinController;
+    bool showGstinField = false;
+    FocusHandle customerPopupNameFocus;
+    bool isPremiumCustomer = false;
+    QList<SalesCustomerSearchData> customerSearchList;
+    QList<SalesDoctorSearchData> doctorSearchList;
+    SalesCustomerSearchData selectedCustomer;
+    SalesDoctorSearchData selectedDoctor;
+    bool isCustomerSectionExpanded = true;
+    bool isViewMode = false;
+    QString draftID;
+    QString invoiceID;
+    bool isSubmitLoading = false;
+    bool isExternalWindowOpen = false;
+
+    double totalAmount = 0.0;
+    double goodsValue = 0.0;
+    double totalDiscountValue = 0.0;
+    double totalGSTValue = 0.0;
+    double totalAmountAux = 0.0;
+    double goodsValueAux = 0.0;
+    double totalDiscountValueAux = 0.0;
+    double totalAmountReturn = 0.0;
+    double goodsValueReturn = 0.0;
+    double totalDiscountValueReturn = 0.0;
+    double totalAmountReturnAux = 0.0;
+    double goodsValueReturnAux = 0.0;
+    double totalDiscountValueReturnAux = 0.0;
+    double totalAmountNet = 0.0;
+    double goodsValueNet = 0.0;
+    double totalDiscountValueNet = 0.0;
+
+    ScrollOffset scrollController;
+    QString saleType;
+    bool isPastSales = false;
+    // Stored payments of a loaded bill: {"paymentMethod", "paymentAmount"}.
+    QJsonArray paymentArray;
+    bool isMedicineEdited = false;
+    bool isOnlineDiscountSelected = false;
+    bool isWriteOffSelected = false;
+
+    QString upiAmountController;
+    QString cashAmountController;
+    QString cardAmountController;
+    QString creditAmountController;
+    QString voucherAmountController;
+    QString hvVoucherAmountController;
+    QString addBalanceAmountController;
+    QString voucherCodeController;
+    QString voucherOtpController;
+    QString onlineDiscountAmountController;
+    QString writeOffAmountController;
+    QString voucherValueController;
+    QString advancesAmountController;
+    QString toReturnAmountController;
+
+    // Net amount less what the entered payments cover, in whole rupees.
+    qint64 remainingBalance = 0;
+    // Still to settle after "Add Balance"; Submit is disabled while it is not 0.
+    qint64 unsettledBalance = 0;
+    bool isVoucherVerified = false;
+    bool isVoucherChecked = false;
+    QString voucherMessage;
+    QString voucherCounter;
+    // Payment method -> whole-rupee amount of the bill.
+    QMap<QString, qint64> paymentModeAmounts;
+    // The fetched draft the tab is opened from.
+    QJsonObject draftResponse;
+    qint64 previousCreditAmount = 0;
+    bool isHomeDelivery = false;
+
+    FocusHandle customerSearchFocus;
+    FocusHandle addGstinButtonFocus;
+    FocusHandle gstinFieldFocus;
+    FocusHandle nameInInvoiceFocus;
+    FocusHandle invoiceDateFocus;
+    FocusHandle submitButtonFocus;
+    FocusHandle paymentDetailsFocus;
+    FocusHandle upiAmountFocus;
+    FocusHandle cashAmountFocus;
+    FocusHandle cardAmountFocus;
+    FocusHandle creditAmountFocus;
+    FocusHandle voucherAmountFocus;
+    FocusHandle hvVoucherAmountFocus;
+    FocusHandle addBalanceAmountFocus;
+    FocusHandle editButtonFocus;
+    FocusHandle printButtonFocus;
+
+    QString posID;
+    bool hasSalesBill = false;
+    bool hasAuxBill = false;
+    bool hasReturnBill = false;
+    bool hasReturnAuxBill = false;
+    // With cross sales allowed, the whole bill goes to the auxiliary bill.
+    bool isAuxSale = false;
+    double premiumSavings = 0.0;
+    // premiumSavings kept aside while the online discount is on.
+    double premiumSavingsOriginal = 0.0;
+    QString salesInvoiceNumber;
+    FocusHandle paymentSubmitButtonFocus;
+    // Bound by the doctor field when it is built.
+    FocusHandle doctorFieldFocus;
+    // The bill the message after submission refers to.
+    QString whatsappBillName = QStringLiteral("GST INVOICE");
+
+    // Clears what the payment dialog entered; the stored payments of a
+    // loaded bill stay, so the dialog can refill from them.
+    void resetPaymentDetails();
+    // Empties the tab for a new bill, keeping its first row object so that
+    // focus held on its item cell stays valid.
+    void clearAllDataExceptFirstRowFocus();
+    // A new party record and, on it, the four bill models.
+    void rebuildBillModels();
+
+    static QString todayText();
 };
