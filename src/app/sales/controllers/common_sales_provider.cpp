@@ -5,3 +5,15 @@
 CommonSalesProvider::CommonSalesProvider() : m_controller(std::make_unique<CommonSalesController>()) {}
 
 CommonSalesProvider::~CommonSalesProvider() = default;
+
+void CommonSalesProvider::notifyRowChanged(const SalesTabBase *tab, const SalesGridData *row)
+{
+    Q_EMIT rowChanged(tab, row);
+    notifyListeners();
+}
+
+void CommonSalesProvider::notifyRowsReplaced(const SalesTabBase *tab)
+{
+    Q_EMIT rowsReplaced(tab);
+    notifyListeners();
+}

@@ -5,6 +5,8 @@
 #include <memory>
 
 class CommonSalesController;
+class SalesTabBase;
+struct SalesGridData;
 
 // Shared state of the sales screens; owns its own sales controller.
 class CommonSalesProvider : public ChangeNotifier {
@@ -13,6 +15,15 @@ public:
     CommonSalesProvider();
     ~CommonSalesProvider() override;
     CommonSalesController *controller() const { return m_controller.get(); }
+
+    // After a facade changed one row: grids update that row's cells in place.
+    void notifyRowChanged(const SalesTabBase *tab, const SalesGridData *row);
+    // After a facade replaced or reordered a tab's rows: grids rebind them.
+    void notifyRowsReplaced(const SalesTabBase *tab);
+
+Q_SIGNALS:
+    void rowChanged(const SalesTabBase *tab, const SalesGridData *row);
+    void rowsReplaced(const SalesTabBase *tab);
 
 private:
     std::unique_ptr<CommonSalesController> m_controller;
