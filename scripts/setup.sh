@@ -10,7 +10,8 @@ PACKAGES=(
   libsqlite3-dev libxlsxwriter-dev libzip-dev libqrencode-dev libcurl4-openssl-dev
   libssl-dev libmongoc-dev libbson-dev libbenchmark-dev
   libfreexl-dev xlsx2csv python3-openpyxl python3-aiosmtpd openssl clang libclang-rt-14-dev
-  xvfb xauth x11vnc xcompmgr fonts-crosextra-carlito
+  xvfb xauth x11vnc xcompmgr fonts-crosextra-carlito fonts-noto-core
+  poppler-utils zbar-tools python3-reportlab
 )
 
 missing=()
