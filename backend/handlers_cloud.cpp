@@ -3,12 +3,17 @@
 #include "handlers.h"
 #include "server.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 const QString kSkuImages = QStringLiteral("product_sku_images");
 // A user's picture is the one document of its folder.
 const QString kProfileName = QStringLiteral("profile");
 constexpr int kMaxKeyLength = 512;
+// Shared bill links name a folder of this bucket; its one document is the bill.
+const QString kBillBucket = QStringLiteral("brivana_retail_sales_documents");
+const QString kBillName = QStringLiteral("bill.pdf");
 
 bool isUserProfileBucket(const QString &bucket)
 {
@@ -161,6 +166,32 @@ ApiReply getDocumentFromGCPStorage(ApiRequest &request)
                                       {QStringLiteral("content"), base64(*found)}});
 }
 
+// GET "mybill/" + the bill's folder as padded base64url: the shared link of an uploaded bill,
+// public like the bill page it stands for. Only that bucket's "bill.pdf" is served; any
+// other name, or a segment that is not the canonical encoding of a folder, finds nothing.
+ApiReply myBill(ApiRequest &request, const QString &segment)
+{
+    const QByteArray encoded = segment.toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(
+        encoded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() > kMaxKeyLength ||
+        decoded.decoded.toBase64(QByteArray::Base64UrlEncoding) != encoded)
+        throw NotFound(QStringLiteral("Bill not found"));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString folder = utf8.decode(decoded.decoded);
+    if (utf8.hasError())
+        throw NotFound(QStringLiteral("Bill not found"));
+    const auto found = request.db().object(kBillBucket, folder, kBillName);
+    if (!found)
+        throw NotFound(QStringLiteral("Bill not found"));
+    ApiReply reply;
+    reply.body = found->content;
+    reply.contentType = "application/pdf";
+    reply.withHeader("Content-Disposition", "inline; filename=\"bill.pdf\"");
+    reply.withHeader("X-Content-Type-Options", "nosniff");
+    return reply;
+}
+
 // JSON text {"data": {"source", "target", "storeID", "entityID", "isIncrementSync"}}, for the
 // store and business of the request.
 ApiReply syncReferentialData(ApiRequest &request)
@@ -194,4 +225,6 @@ void registerCloudHandlers(BackendServer &server)
     server.addRoute(QStringLiteral("/getDocumentFromGCPStorage/"), Methods::Post, Access::SessionAndStore,
                     getDocumentFromGCPStorage);
     server.addRoute(QStringLiteral("/syncReferentialData/"), Methods::Post, Access::SessionAndStore, syncReferentialData);
+    server.addSegmentRoute(QStringLiteral("/mybill/"), QRegularExpression(QStringLiteral("^[A-Za-z0-9_=-]{4,700}$")),
+                           Methods::Get, Access::Public, myBill);
 }

@@ -35,6 +35,8 @@ const QMap<QString, QStringList> kFeatureCalls{
     {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("sales"), QStringLiteral("setup")}},
     // A bill tab holds the four print models of its bills.
     {QStringLiteral("sales"), {QStringLiteral("printing")}},
+    // The preview's share hands its bill link to the sales module's WhatsApp message.
+    {QStringLiteral("printing"), {QStringLiteral("sales")}},
 };
 
 struct Include {

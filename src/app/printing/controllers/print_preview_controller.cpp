@@ -1,8 +1,97 @@
 #include "printing/controllers/print_preview_controller.h"
 
-// Placeholder until sharing lands.
-QCoro::Task<QString> PrintPreviewController::triggerBillUploadAndWhatsappMessage(
-    QWidget *, std::shared_ptr<const AbstractPrintDataModel>, QString)
+#include "core/logging/logger.h"
+#include "core/navigation/global_key_service.h"
+#include "core/navigation/navigator.h"
+#include "core/state/shared_states.h"
+#include "core/utils/fire_and_forget.h"
+#include "core/views/flash_bar.h"
+#include "printing/pdf/bill_file_name.h"
+#include "printing/pdf/pdf_generator.h"
+#include "printing/services/bill_services.h"
+#include "sales/controllers/main_sales_controllers.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+std::chrono::milliseconds &messageDelay()
 {
-    co_return QString();
+    static std::chrono::milliseconds delay = PrintPreviewController::kMessageDelay;
+    return delay;
+}
+
+// The message outlives the preview page, so it is sent from the main window.
+QWidget *mainWindow(QWidget *context)
+{
+    if (Navigator *navigator = GlobalKeyService::navigator())
+        return navigator->window();
+    return context ? context->window() : nullptr;
+}
+
+// What the message step reads of the model, taken when it is scheduled.
+struct MessageArguments {
+    PrintAnswer<bool> isCustomerPremium;
+    PrintAnswer<QString> voucherAmount;
+    QString phoneNumber;
+    bool isOnlineDiscountSelected;
+    PrintAnswer<double> premiumSavings;
+    QString message;
+
+    QString unsupported() const
+    {
+        for (const QString &error : {isCustomerPremium.error(), voucherAmount.error(), premiumSavings.error()})
+            if (!error.isEmpty())
+                return error;
+        return {};
+    }
+};
+
+void scheduleMessage(QWidget *window, MainSalesControllers *sales, MessageArguments arguments)
+{
+    const QPointer<QWidget> screen(window);
+    const QPointer<MainSalesControllers> controller(sales);
+    QTimer::singleShot(messageDelay(), controller, [screen, controller, arguments = std::move(arguments)] {
+        // A model without customer, premium or voucher data has nothing to send.
+        if (const QString error = arguments.unsupported(); !error.isEmpty()) {
+            Logger::writeLog(QStringLiteral("PRINT      |  ") + error + QStringLiteral(", so no WhatsApp message is sent."));
+            return;
+        }
+        if (!screen || !controller)
+            return;
+        fireAndForget(controller->sendWhatsappMessageController(
+                          screen, arguments.isCustomerPremium.value(), arguments.voucherAmount.value(),
+                          arguments.phoneNumber, arguments.isOnlineDiscountSelected, arguments.premiumSavings.value(),
+                          arguments.message),
+                      QStringLiteral("sending the bill's WhatsApp message"));
+    });
+}
+
+} // namespace
+
+void PrintPreviewController::setMessageDelayForTesting(std::chrono::milliseconds delay)
+{
+    messageDelay() = delay.count() > 0 ? delay : kMessageDelay;
+}
+
+QCoro::Task<QString> PrintPreviewController::triggerBillUploadAndWhatsappMessage(
+    QWidget *context, std::shared_ptr<const AbstractPrintDataModel> model, QString billType)
+{
+    MainSalesControllers *sales = SharedStates::get<MainSalesControllers>();
+    const QPointer<QWidget> page(context);
+    const QPointer<QWidget> window(mainWindow(context));
+
+    const BillUpload upload = co_await BillServices::uploadBill(context, model, billType);
+    if (upload.failed && page)
+        showWarningFlashBar(page, QStringLiteral("Failed to upload the bill. The message is sent without its link."));
+
+    scheduleMessage(window, sales,
+                    MessageArguments{model->isCustomerPremium(), model->getVoucherAmount(),
+                                     model->getCounterPartyPhoneNumber(), model->isOnlineDiscountSelected(),
+                                     model->getPremiumSavings(), upload.message});
+    co_await pdf_generator::sendPdfToWhatsapp(
+        bill_file_name::a4BillFileName(model->getCounterPartyName(), model->getInvoiceId()));
+    co_return upload.message;
 }

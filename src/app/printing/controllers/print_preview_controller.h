@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <chrono>
 #include <memory>
 
 class QWidget;
@@ -16,8 +17,16 @@ class PrintPreviewController : public ChangeNotifier {
 public:
     using ChangeNotifier::ChangeNotifier;
 
-    // The link message of the upload (empty when nothing was uploaded).
+    static constexpr std::chrono::milliseconds kMessageDelay{3000};
+
+    // The link message of the upload (empty when nothing was uploaded). The
+    // message goes out kMessageDelay later with the main window as its screen,
+    // so closing the preview does not stop it. Throws when the PDF cannot be
+    // written; then nothing is sent or opened.
     QCoro::Task<QString> triggerBillUploadAndWhatsappMessage(QWidget *context,
                                                              std::shared_ptr<const AbstractPrintDataModel> model,
                                                              QString billType);
+
+    // Shortens the delay for a test; zero or less restores kMessageDelay.
+    static void setMessageDelayForTesting(std::chrono::milliseconds delay);
 };
