@@ -49,10 +49,11 @@ struct MessageArguments {
     }
 };
 
-void scheduleMessage(QWidget *window, MainSalesControllers *sales, MessageArguments arguments)
+void scheduleMessage(const QPointer<QWidget> &screen, const QPointer<MainSalesControllers> &controller,
+                     MessageArguments arguments)
 {
-    const QPointer<QWidget> screen(window);
-    const QPointer<MainSalesControllers> controller(sales);
+    if (!controller)
+        return;
     QTimer::singleShot(messageDelay(), controller, [screen, controller, arguments = std::move(arguments)] {
         // A model without customer, premium or voucher data has nothing to send.
         if (const QString error = arguments.unsupported(); !error.isEmpty()) {
@@ -79,7 +80,7 @@ void PrintPreviewController::setMessageDelayForTesting(std::chrono::milliseconds
 QCoro::Task<QString> PrintPreviewController::triggerBillUploadAndWhatsappMessage(
     QWidget *context, std::shared_ptr<const AbstractPrintDataModel> model, QString billType)
 {
-    MainSalesControllers *sales = SharedStates::get<MainSalesControllers>();
+    const QPointer<MainSalesControllers> sales(SharedStates::get<MainSalesControllers>());
     const QPointer<QWidget> page(context);
     const QPointer<QWidget> window(mainWindow(context));
 
