@@ -54,7 +54,7 @@ void scheduleMessage(const QPointer<QWidget> &screen, const QPointer<MainSalesCo
 {
     if (!controller)
         return;
-    QTimer::singleShot(messageDelay(), controller, [screen, controller, arguments = std::move(arguments)] {
+    auto step = [screen, controller, arguments = std::move(arguments)] {
         // A model without customer, premium or voucher data has nothing to send.
         if (const QString error = arguments.unsupported(); !error.isEmpty()) {
             Logger::writeLog(QStringLiteral("PRINT      |  ") + error + QStringLiteral(", so no WhatsApp message is sent."));
@@ -67,7 +67,9 @@ void scheduleMessage(const QPointer<QWidget> &screen, const QPointer<MainSalesCo
                           arguments.phoneNumber, arguments.isOnlineDiscountSelected, arguments.premiumSavings.value(),
                           arguments.message),
                       QStringLiteral("sending the bill's WhatsApp message"));
-    });
+    };
+    // Precise: a coarse timer of 3 s may fire 150 ms early.
+    QTimer::singleShot(messageDelay(), Qt::PreciseTimer, controller, std::move(step));
 }
 
 } // namespace
