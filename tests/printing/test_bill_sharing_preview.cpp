@@ -213,6 +213,7 @@ private slots:
         QCOMPARE(m_server->countFor(kUploadPath), 0);
         QCOMPARE(waitForTask(std::move(task)), QString());
         QCOMPARE(m_server->countFor(kUploadPath), 1);
+        QVERIFY(!FlashBar::current(m_fixture->window())); // nobody left to tell
         QTRY_COMPARE_WITH_TIMEOUT(sentTexts(), QStringList{QStringLiteral("You saved Rs. 12 today.")}, 5000);
     }
 

@@ -87,7 +87,7 @@ QCoro::Task<QString> PrintPreviewController::triggerBillUploadAndWhatsappMessage
     const QPointer<QWidget> window(mainWindow(context));
 
     const BillUpload upload = co_await BillServices::uploadBill(context, model, billType);
-    if (upload.failed && page)
+    if (upload.failed && GlobalKeyService::isMounted(page))
         showWarningFlashBar(page, QStringLiteral("Failed to upload the bill. The message is sent without its link."));
 
     scheduleMessage(window, sales,
