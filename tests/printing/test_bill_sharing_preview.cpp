@@ -169,7 +169,7 @@ private slots:
         QVERIFY(!text.isEmpty());
         closePreview(page);
 
-        QTest::qWait(std::max<int>(0, 2700 - int(clock.elapsed())));
+        QTest::qWait(std::max<int>(0, 2500 - int(clock.elapsed())));
         QVERIFY(m_platform.urls->opened.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(sentTexts(), QStringList{text}, 3000);
         QVERIFY(clock.elapsed() >= 3000);
