@@ -35,6 +35,9 @@ const QMap<QString, QStringList> kFeatureCalls{
     {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("sales"), QStringLiteral("setup")}},
     // A bill tab holds the four print models of its bills.
     {QStringLiteral("sales"), {QStringLiteral("printing")}},
+    // The purchase invoice holds the purchase bill to print; the A5 bill reads it and the invoice rows.
+    {QStringLiteral("purchase"), {QStringLiteral("printing")}},
+    {QStringLiteral("printing"), {QStringLiteral("purchase")}},
 };
 
 struct Include {
