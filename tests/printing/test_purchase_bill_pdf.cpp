@@ -58,6 +58,32 @@ int pageCount(const QString &pdf)
     return pdfInfo(pdf, "Pages").toInt();
 }
 
+struct Word {
+    QRectF box;
+    QString text;
+};
+
+// The words of each page with their boxes (pdftotext -bbox), and the page sizes.
+QList<QList<Word>> pageWords(const QString &pdf, QList<QSizeF> *sizes = nullptr)
+{
+    static const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<QList<Word>> pages;
+    for (const QString &line : run("pdftotext", {"-bbox", pdf, "-"}).split('\n')) {
+        if (const QRegularExpressionMatch m = page.match(line); m.hasMatch()) {
+            pages.append(QList<Word>());
+            if (sizes)
+                sizes->append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+        } else if (const QRegularExpressionMatch w = word.match(line); w.hasMatch() && !pages.isEmpty()) {
+            const QPointF topLeft(w.captured(1).toDouble(), w.captured(2).toDouble());
+            const QPointF bottomRight(w.captured(3).toDouble(), w.captured(4).toDouble());
+            pages.last().append({QRectF(topLeft, bottomRight), w.captured(5)});
+        }
+    }
+    return pages;
+}
+
 // The first needle missing from the text or found before the one ahead of
 // it; empty when all come in order.
 QString firstOutOfOrder(const QString &text, const QStringList &needles)
@@ -334,6 +360,59 @@ private Q_SLOTS:
         QVERIFY_IN_ORDER(all, items);
         for (int i = 1; i <= rows; ++i)
             QCOMPARE(all.count(QStringLiteral("Item %1 ").arg(i, 2, 10, QLatin1Char('0'))), 1);
+    }
+
+    // Nothing runs off the page or into the footer, the last page's included.
+    void footerKeepsItsRoom_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("additionalCost");
+        QTest::addColumn<QString>("amountInWords");
+        // Lengths and totals of many heights, so that some last page ends
+        // just above where the footer stands.
+        const QString twoLines = QStringLiteral("Nine Lakh Ninety Nine Thousand Nine Hundred Ninety Nine Rupees "
+                                                "and Ninety Nine Paise Only");
+        for (int rows = 0; rows <= 24; ++rows) {
+            QTest::addRow("%d rows", rows) << rows << "0.00" << "Ten Rupees";
+            QTest::addRow("%d rows, additional cost", rows) << rows << "5.00" << "Ten Rupees";
+            QTest::addRow("%d rows, long words", rows) << rows << "0.00" << twoLines;
+            QTest::addRow("%d rows, both", rows) << rows << "5.00" << twoLines;
+        }
+    }
+    void footerKeepsItsRoom()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, additionalCost);
+        QFETCH(QString, amountInWords);
+        fillBill(rows);
+        PurchaseInvoiceData::purchaseBillData.payment.additionalCost = additionalCost;
+        PurchaseInvoiceData::purchaseBillData.payment.amountInWords = amountInWords;
+        PurchaseInvoiceData::purchaseBillData.party.supplierAddress =
+            QStringLiteral("Unit 4, Industrial Estate, Phase II, Near Railway Crossing, Hadapsar, Pune, Maharashtra, "
+                           "411028, India");
+        QList<QSizeF> sizes;
+        const QList<QList<Word>> pages = pageWords(generate(), &sizes);
+        QVERIFY(!pages.isEmpty());
+        for (int p = 0; p < pages.size(); ++p) {
+            const QRectF page(QPointF(0, 0), sizes[p]);
+            const QString pageNumber = QStringLiteral("%1/%2").arg(p + 1).arg(pages.size());
+            const QStringList footerWords{pageNumber, "Powered", "By", "Brivana(www.brivana.in)"};
+            double footerTop = page.height();
+            int found = 0;
+            for (const Word &w : pages[p]) {
+                if (footerWords.contains(w.text)) {
+                    footerTop = std::min(footerTop, w.box.top());
+                    ++found;
+                }
+            }
+            QCOMPARE(found, footerWords.size());
+            QVERIFY2(footerTop > page.height() * 0.9, qPrintable(QString::number(footerTop)));
+            for (const Word &w : pages[p]) {
+                QVERIFY2(page.contains(w.box), qPrintable(w.text));
+                if (!footerWords.contains(w.text))
+                    QVERIFY2(w.box.bottom() <= footerTop + 0.5, qPrintable(w.text + " reaches into the footer"));
+            }
+        }
     }
 
     void longItemNameIsPrintedWhole()
