@@ -48,7 +48,8 @@ const QHash<QString, Operation> &operationTable()
         {"getTotalSavings", [](const PurchaseBillModel &m) { return text(m.getTotalSavings()); }},
         {"getCounterPartyGSTIN", [](const PurchaseBillModel &m) { return m.getCounterPartyGSTIN(); }},
         {"getCounterPartyPhoneNumber", [](const PurchaseBillModel &m) { return m.getCounterPartyPhoneNumber(); }},
-        {"getRoundingOnNetTotalAmount", [](const PurchaseBillModel &m) { return text(m.getRoundingOnNetTotalAmount()); }},
+        {"getRoundingOnNetTotalAmount",
+         [](const PurchaseBillModel &m) { return text(m.getRoundingOnNetTotalAmount()); }},
         {"isRoundingPresent", [](const PurchaseBillModel &m) { return text(m.isRoundingPresent()); }},
         {"getPremiumSavingsMessage", [](const PurchaseBillModel &m) { return text(m.getPremiumSavingsMessage()); }},
     };

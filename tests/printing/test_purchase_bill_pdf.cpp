@@ -200,6 +200,7 @@ private Q_SLOTS:
         QVERIFY2(m.hasMatch(), qPrintable(size));
         QVERIFY2(qAbs(m.captured(1).toDouble() - 595.28) < 1.0, qPrintable(size));
         QVERIFY2(qAbs(m.captured(2).toDouble() - 419.53) < 1.0, qPrintable(size));
+        QVERIFY2(size.contains("(A5)"), qPrintable(size));
         QCOMPARE(pageCount(pdf), 1);
     }
 
@@ -442,6 +443,17 @@ private Q_SLOTS:
         }
         QVERIFY(regular);
         QVERIFY(bold);
+    }
+
+    // The built-in fonts carry the rupee sign and accented letters: nothing
+    // turns into boxes or goes missing.
+    void rupeeSignPrints()
+    {
+        fillBill(1);
+        PurchaseInvoiceData::purchaseBillData.payment.totalAmount = QStringLiteral("₹ 1089.00");
+        PurchaseInvoiceData::purchaseBillData.party.supplierName = QStringLiteral("Café Médica");
+        const QString text = pdfText(generate());
+        QVERIFY_IN_ORDER(text, (QStringList{"Café Médica", "TOTAL AMOUNT:", "₹ 1089.00"}));
     }
 
     void makerWebAddressIsASetting()
