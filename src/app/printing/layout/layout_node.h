@@ -72,14 +72,14 @@ struct TextOptions {
 };
 
 struct BoxStyle {
-    Edges padding;
+    Edges padding = {};
     // Border width per side, drawn inside the box's rectangle.
-    Edges border;
+    Edges border = {};
     QColor borderColor = Qt::black;
     // Invalid: no fill.
-    QColor background;
-    std::optional<double> width;
-    std::optional<double> height;
+    QColor background = {};
+    std::optional<double> width = {};
+    std::optional<double> height = {};
     double minHeight = 0;
     // Where the child sits inside the padding.
     HAlign childAlign = HAlign::Stretch;
@@ -88,7 +88,7 @@ struct BoxStyle {
 
 struct RowChild {
     enum class Sizing { Natural, Fixed, Flex };
-    LayoutNodePtr node;
+    LayoutNodePtr node = {};
     Sizing sizing = Sizing::Natural;
     double value = 0; // points for Fixed, parts for Flex
 };
@@ -100,7 +100,7 @@ struct RowOptions {
 };
 
 struct ColumnChild {
-    LayoutNodePtr node;
+    LayoutNodePtr node = {};
     HAlign align = HAlign::Stretch;
     // Parts of the height left over when the column is painted taller than it
     // measured; 0 takes none.
