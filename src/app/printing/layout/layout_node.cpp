@@ -450,7 +450,42 @@ private:
     QImage m_image;
 };
 
+class DeferredNode : public LayoutNode {
+public:
+    explicit DeferredNode(std::function<LayoutNodePtr(const LayoutContext &)> build)
+        : m_build(std::move(build))
+    {
+    }
+    double naturalWidth(const LayoutContext &context) const override { return node(context).naturalWidth(context); }
+    double heightFor(const LayoutContext &context, double width) const override
+    {
+        return node(context).heightFor(context, width);
+    }
+    void paint(const LayoutContext &context, const QRectF &rect) const override { node(context).paint(context, rect); }
+
+private:
+    const LayoutNode &node(const LayoutContext &context) const
+    {
+        if (!m_node || m_device != context.device()) {
+            m_device = context.device();
+            m_node = m_build(context);
+            if (!m_node)
+                m_node = empty();
+        }
+        return *m_node;
+    }
+
+    std::function<LayoutNodePtr(const LayoutContext &)> m_build;
+    mutable const QPaintDevice *m_device = nullptr;
+    mutable LayoutNodePtr m_node;
+};
+
 } // namespace
+
+LayoutNodePtr deferred(std::function<LayoutNodePtr(const LayoutContext &)> build)
+{
+    return std::make_shared<DeferredNode>(std::move(build));
+}
 
 LayoutNodePtr text(const QString &text, const FontSpec &font, const TextOptions &options)
 {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -135,6 +136,11 @@ LayoutNodePtr image(QImage image);
 // The QR code of text (UTF-8, error correction M), as vector squares filling a
 // square as wide as the node; a quiet zone of two modules stays blank.
 LayoutNodePtr qrCode(const QString &text);
+
+// A node built when it is first measured, for layouts that depend on text
+// widths (labels as wide as the widest of a group). Built again when measured
+// on another device.
+LayoutNodePtr deferred(std::function<LayoutNodePtr(const LayoutContext &)> build);
 
 RowChild natural(LayoutNodePtr node);
 RowChild fixed(double width, LayoutNodePtr node);
