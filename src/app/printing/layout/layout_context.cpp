@@ -40,3 +40,8 @@ const QFontMetricsF &LayoutContext::metrics(const FontSpec &spec) const
 {
     return face(spec).metrics;
 }
+
+double LayoutContext::textWidth(const FontSpec &spec, const QString &text) const
+{
+    return metrics(spec).horizontalAdvance(text) / m_scale;
+}

@@ -35,6 +35,8 @@ public:
     // The face resolved for the device, and its metrics in device pixels.
     const QFont &font(const FontSpec &spec) const;
     const QFontMetricsF &metrics(const FontSpec &spec) const;
+    // Width of text on one line, in points.
+    double textWidth(const FontSpec &spec, const QString &text) const;
 
 private:
     struct Face {

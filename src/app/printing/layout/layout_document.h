@@ -12,8 +12,8 @@ class QPagedPaintDevice;
 
 // A page's size and the margins the content keeps, in points.
 struct PageFrame {
-    QSizeF pageSize;
-    layout::Edges margins;
+    QSizeF pageSize = {};
+    layout::Edges margins = {};
 
     // The page size of the device's current page layout (the writer's
     // format, or the one the print dialog returned), no margins.
@@ -64,11 +64,11 @@ public:
         double height = 0;
     };
     struct Page {
-        LayoutNodePtr header;
-        LayoutNodePtr footer;
+        LayoutNodePtr header = {};
+        LayoutNodePtr footer = {};
         double headerHeight = 0;
         double footerHeight = 0;
-        QList<Placement> body;
+        QList<Placement> body = {};
     };
 
     // Pages of the layout, footers built for pageCount pages.

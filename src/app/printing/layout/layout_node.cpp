@@ -51,11 +51,6 @@ public:
         const QRectF device = context.toDevice(rect);
         const QFontMetricsF &metrics = context.metrics(m_font);
         const std::vector<Line> &lines = linesFor(context, rect.width());
-        const bool clip = !m_options.wrap && naturalWidth(context) > rect.width() + kEpsilon;
-        if (clip) {
-            painter->save();
-            painter->setClipRect(device);
-        }
         painter->setFont(context.font(m_font));
         painter->setPen(m_options.color);
         double baseline = device.top() + metrics.ascent();
@@ -65,13 +60,9 @@ public:
                 x += (device.width() - line.width) / 2;
             else if (m_options.align & Qt::AlignRight)
                 x += device.width() - line.width;
-            if (clip)
-                x = std::max(x, device.left());
             painter->drawText(QPointF(x, baseline), line.text);
             baseline += metrics.height();
         }
-        if (clip)
-            painter->restore();
     }
 
 private:
@@ -93,8 +84,12 @@ private:
             if (full())
                 break;
             const double advance = metrics.horizontalAdvance(paragraph);
-            if (!m_options.wrap || advance <= deviceWidth + kEpsilon) {
+            if (advance <= deviceWidth + kEpsilon) {
                 m_lines.push_back({paragraph, advance});
+                continue;
+            }
+            if (!m_options.wrap) {
+                m_lines.push_back(cut(metrics, paragraph, deviceWidth));
                 continue;
             }
             QTextLayout wrapped(paragraph, context.font(m_font), context.device());
@@ -112,6 +107,25 @@ private:
             wrapped.endLayout();
         }
         return m_lines;
+    }
+
+    // The longest start of a line that fits: what lies beyond the edge is
+    // left out of the page rather than hidden under a clip.
+    static Line cut(const QFontMetricsF &metrics, const QString &line, double width)
+    {
+        qsizetype low = 0;
+        qsizetype high = line.size();
+        while (low < high) {
+            const qsizetype mid = (low + high + 1) / 2;
+            if (metrics.horizontalAdvance(line.left(mid)) <= width + kEpsilon)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        if (low > 0 && line.at(low - 1).isHighSurrogate())
+            --low;
+        const QString part = line.left(low);
+        return {part, metrics.horizontalAdvance(part)};
     }
 
     QString m_text;
@@ -436,7 +450,42 @@ private:
     QImage m_image;
 };
 
+class DeferredNode : public LayoutNode {
+public:
+    explicit DeferredNode(std::function<LayoutNodePtr(const LayoutContext &)> build)
+        : m_build(std::move(build))
+    {
+    }
+    double naturalWidth(const LayoutContext &context) const override { return node(context).naturalWidth(context); }
+    double heightFor(const LayoutContext &context, double width) const override
+    {
+        return node(context).heightFor(context, width);
+    }
+    void paint(const LayoutContext &context, const QRectF &rect) const override { node(context).paint(context, rect); }
+
+private:
+    const LayoutNode &node(const LayoutContext &context) const
+    {
+        if (!m_node || m_device != context.device()) {
+            m_device = context.device();
+            m_node = m_build(context);
+            if (!m_node)
+                m_node = empty();
+        }
+        return *m_node;
+    }
+
+    std::function<LayoutNodePtr(const LayoutContext &)> m_build;
+    mutable const QPaintDevice *m_device = nullptr;
+    mutable LayoutNodePtr m_node;
+};
+
 } // namespace
+
+LayoutNodePtr deferred(std::function<LayoutNodePtr(const LayoutContext &)> build)
+{
+    return std::make_shared<DeferredNode>(std::move(build));
+}
 
 LayoutNodePtr text(const QString &text, const FontSpec &font, const TextOptions &options)
 {

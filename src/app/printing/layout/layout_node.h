@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -72,14 +73,14 @@ struct TextOptions {
 };
 
 struct BoxStyle {
-    Edges padding;
+    Edges padding = {};
     // Border width per side, drawn inside the box's rectangle.
-    Edges border;
+    Edges border = {};
     QColor borderColor = Qt::black;
     // Invalid: no fill.
-    QColor background;
-    std::optional<double> width;
-    std::optional<double> height;
+    QColor background = {};
+    std::optional<double> width = {};
+    std::optional<double> height = {};
     double minHeight = 0;
     // Where the child sits inside the padding.
     HAlign childAlign = HAlign::Stretch;
@@ -88,7 +89,7 @@ struct BoxStyle {
 
 struct RowChild {
     enum class Sizing { Natural, Fixed, Flex };
-    LayoutNodePtr node;
+    LayoutNodePtr node = {};
     Sizing sizing = Sizing::Natural;
     double value = 0; // points for Fixed, parts for Flex
 };
@@ -100,7 +101,7 @@ struct RowOptions {
 };
 
 struct ColumnChild {
-    LayoutNodePtr node;
+    LayoutNodePtr node = {};
     HAlign align = HAlign::Stretch;
     // Parts of the height left over when the column is painted taller than it
     // measured; 0 takes none.
@@ -135,6 +136,11 @@ LayoutNodePtr image(QImage image);
 // The QR code of text (UTF-8, error correction M), as vector squares filling a
 // square as wide as the node; a quiet zone of two modules stays blank.
 LayoutNodePtr qrCode(const QString &text);
+
+// A node built when it is first measured, for layouts that depend on text
+// widths (labels as wide as the widest of a group). Built again when measured
+// on another device.
+LayoutNodePtr deferred(std::function<LayoutNodePtr(const LayoutContext &)> build);
 
 RowChild natural(LayoutNodePtr node);
 RowChild fixed(double width, LayoutNodePtr node);

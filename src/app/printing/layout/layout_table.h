@@ -9,14 +9,14 @@
 #include <vector>
 
 struct TableColumn {
-    QString header;
+    QString header = {};
     // Horizontal placement of the column's texts; they are always centred vertically.
     Qt::Alignment align = Qt::AlignHCenter;
 };
 
 struct TableStyle {
-    FontSpec headerFont;
-    FontSpec cellFont;
+    FontSpec headerFont = {};
+    FontSpec cellFont = {};
     QColor headerBackground = QColor(0xE0, 0xE0, 0xE0);
     // Rule around every cell.
     double ruleWidth = 1;

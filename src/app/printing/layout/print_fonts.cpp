@@ -32,5 +32,7 @@ QFont PrintFonts::font(const FontSpec &spec)
     font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
     font.setItalic(spec.italic);
     font.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: "Round Off" must read back as typed, not with an "ﬀ".
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
