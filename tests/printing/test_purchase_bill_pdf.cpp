@@ -3,6 +3,7 @@
 #include "core/logging/logger.h"
 #include "core/session/store_settings.h"
 #include "core/utils/app_paths.h"
+#include "pdf_reading.h"
 #include "printing/pdf/bill_pdf_generator.h"
 #include "purchase/models/purchase_invoice_data.h"
 #include "support/log_lines.h"
@@ -11,39 +12,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using pdf_reading::pageCount;
+using pdf_reading::run;
 
 // The text of the file or of one page (from 1) in reading order, line by
 // line as laid out, blanks squeezed to one.
 QString pdfText(const QString &pdf, int page = 0)
 {
-    QStringList arguments;
-    if (page > 0)
-        arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
-    arguments << "-layout" << pdf << "-";
-    return run("pdftotext", arguments).simplified();
+    return pdf_reading::text(pdf, page, true).simplified();
 }
 
 QString pdfInfo(const QString &pdf, const QString &key)
 {
-    for (const QString &line : run("pdfinfo", {pdf}).split('\n'))
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed();
-    return QString();
+    return pdf_reading::info(pdf).value(key);
 }
 
 // A page number of the footer, "n/N", as a word of its own.
@@ -51,11 +38,6 @@ bool hasPageNumber(const QString &text, int page, int pages)
 {
     const QRegularExpression word(QStringLiteral("(^|\\s)%1/%2(\\s|$)").arg(page).arg(pages));
     return text.contains(word);
-}
-
-int pageCount(const QString &pdf)
-{
-    return pdfInfo(pdf, "Pages").toInt();
 }
 
 struct Word {
@@ -84,24 +66,11 @@ QList<QList<Word>> pageWords(const QString &pdf, QList<QSizeF> *sizes = nullptr)
     return pages;
 }
 
-// The first needle missing from the text or found before the one ahead of
-// it; empty when all come in order.
-QString firstOutOfOrder(const QString &text, const QStringList &needles)
-{
-    qsizetype from = 0;
-    for (const QString &needle : needles) {
-        const qsizetype at = text.indexOf(needle, from);
-        if (at < 0)
-            return needle;
-        from = at + needle.size();
-    }
-    return QString();
-}
-
 #define QVERIFY_IN_ORDER(text, needles)                                                                                \
     do {                                                                                                               \
-        const QString missing = firstOutOfOrder(text, needles);                                                        \
-        QVERIFY2(missing.isEmpty(), qPrintable("\"" + missing + "\" missing or out of order in: " + text));           \
+        const QStringList list = needles;                                                                              \
+        const int missing = pdf_reading::firstOutOfOrder(text, list);                                                  \
+        QVERIFY2(missing < 0, qPrintable("\"" + list.value(missing) + "\" missing or out of order in: " + text));     \
     } while (false)
 
 BillPurchaseGridData gridRow(int i)
@@ -429,7 +398,7 @@ private Q_SLOTS:
     {
         fillBill(2);
         const QString pdf = generate();
-        const QStringList rows = run("pdffonts", {pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+        const QStringList rows = pdf_reading::fonts(pdf);
         QVERIFY(!rows.isEmpty());
         bool regular = false;
         bool bold = false;
