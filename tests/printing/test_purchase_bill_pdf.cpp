@@ -385,6 +385,42 @@ private Q_SLOTS:
         }
     }
 
+    // The totals and the words stand at the right edge of their section; the
+    // title bar spreads its three parts over the width.
+    void placesOfTheParts()
+    {
+        fillBill(1);
+        const QList<QList<Word>> pages = pageWords(generate());
+        QCOMPARE(pages.size(), 1);
+        const auto find = [&](const QString &text) {
+            for (const Word &w : pages.first())
+                if (w.text == text)
+                    return w.box;
+            return QRectF();
+        };
+        // The section's inner right edge: page less margin, frame and padding.
+        const double right = BillPdfGenerator::kPageWidth - BillPdfGenerator::kMargin - 1 - 0.01 * 595.28;
+        for (const QString &text : QStringList{"1000.00", "1089.00", "Rupees", "words)"}) {
+            const QRectF box = find(text);
+            QVERIFY2(!box.isNull(), qPrintable(text));
+            QVERIFY2(qAbs(box.right() - right) < 1.5, qPrintable(text + " ends at " + QString::number(box.right())));
+        }
+        // The labels end where their boxes end, one column for all of them.
+        const double labelsEnd = find("AMOUNT:").right();
+        for (const QString &label : QStringList{"Goods:", "Discount:", "Cost:"})
+            QVERIFY2(qAbs(find(label).right() - labelsEnd) < 1, qPrintable(label));
+        QVERIFY(find("AMOUNT:").right() < find("1089.00").left());
+
+        const QRectF invoiceNo = find("PI-778");
+        const QRectF title = find("PURCHASE");
+        const QRectF date = find("07-Mar-25");
+        QVERIFY(invoiceNo.left() < 0.25 * 595.28);
+        QVERIFY(qAbs(title.center().x() - 595.28 / 2) < 0.1 * 595.28);
+        QVERIFY(date.left() > 0.75 * 595.28);
+        QVERIFY(qAbs(invoiceNo.center().y() - title.center().y()) < 3);
+        QVERIFY(qAbs(date.center().y() - title.center().y()) < 3);
+    }
+
     void longItemNameIsPrintedWhole()
     {
         fillBill(1);
