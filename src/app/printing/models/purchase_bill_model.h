@@ -9,8 +9,9 @@
 
 // The A5 purchase invoice. Only the A5 generator reads it, through its three
 // records; it is never previewed, laid out as an A4 bill or shared. So of
-// the printable-bill operations it answers only its name: the others give
-// nothing (false, "", 0, no rows) or, where they can, an unsupported result.
+// the printable-bill operations it answers only its name and that it is a
+// purchase bill: the others give nothing (false, "", 0, no rows) or, where
+// they can, an unsupported result.
 class PurchaseBillModel : public AbstractPrintDataModel {
 public:
     PurchaseBillModel();
