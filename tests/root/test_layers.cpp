@@ -35,8 +35,11 @@ const QMap<QString, QStringList> kFeatureCalls{
     {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("sales"), QStringLiteral("setup")}},
     // A bill tab holds the four print models of its bills.
     {QStringLiteral("sales"), {QStringLiteral("printing")}},
-    // The preview's share hands its bill link to the sales module's WhatsApp message.
-    {QStringLiteral("printing"), {QStringLiteral("sales")}},
+    // The preview's share hands its bill link to the sales module's WhatsApp message;
+    // the A5 bill reads the purchase invoice's bill holder and rows.
+    {QStringLiteral("printing"), {QStringLiteral("sales"), QStringLiteral("purchase")}},
+    // The purchase invoice holds the purchase bill to print.
+    {QStringLiteral("purchase"), {QStringLiteral("printing")}},
 };
 
 struct Include {

@@ -1,0 +1,3 @@
+#include "purchase/models/purchase_invoice_data.h"
+
+PurchaseBillModel PurchaseInvoiceData::purchaseBillData;

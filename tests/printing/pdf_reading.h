@@ -1,0 +1,98 @@
+#pragma once
+
+// Reads PDFs the way a reader does, through poppler-utils and zbar-tools.
+
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace pdf_reading {
+
+inline QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The text of the whole file, or of one page (from 1); layout keeps the
+// page's reading order in columns.
+inline QString text(const QString &pdf, int page = 0, bool layout = false)
+{
+    QStringList arguments;
+    if (layout)
+        arguments << QStringLiteral("-layout");
+    if (page > 0)
+        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    arguments << pdf << QStringLiteral("-");
+    return run(QStringLiteral("pdftotext"), arguments);
+}
+
+// pdfinfo's "Key: value" lines.
+inline QMap<QString, QString> info(const QString &pdf)
+{
+    QMap<QString, QString> values;
+    const QStringList lines = run(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            values.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    }
+    return values;
+}
+
+inline int pageCount(const QString &pdf)
+{
+    return info(pdf).value(QStringLiteral("Pages")).toInt();
+}
+
+// pdffonts' table rows after its two header lines.
+inline QStringList fonts(const QString &pdf)
+{
+    QStringList rows = run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return rows.mid(2);
+}
+
+// The QR codes zbarimg finds on a page rendered at 300 dpi.
+inline QStringList qrCodes(const QString &pdf, int page = 1)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
+                                     QStringLiteral("-l"), QString::number(page), pdf, base});
+    const QString out = run(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
+                                                        QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"),
+                                                        base + QStringLiteral(".png")});
+    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Where each needle first appears at or after the previous one; -1 for a
+// needle missing or out of order.
+inline int firstOutOfOrder(const QString &haystack, const QStringList &needles)
+{
+    qsizetype from = 0;
+    for (int i = 0; i < needles.size(); ++i) {
+        const qsizetype at = haystack.indexOf(needles[i], from);
+        if (at < 0)
+            return i;
+        from = at + needles[i].size();
+    }
+    return -1;
+}
+
+// Text with runs of blanks squeezed to one space, for lines read in layout mode.
+inline QString squeezed(const QString &text)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    QString out = text;
+    return out.replace(blanks, QStringLiteral(" "));
+}
+
+} // namespace pdf_reading
