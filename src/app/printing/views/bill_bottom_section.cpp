@@ -182,6 +182,8 @@ QWidget *BillBottomSection::terms(double height) const
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(grid);
+    grid->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setFixedWidth(qMax(1, qRound(width)));
     layout->addStretch(1);
     layout->addWidget(scroll, 0, Qt::AlignLeft);

@@ -175,6 +175,10 @@ void CommonStructurePrint::buildView()
     const int sheetScroll = m_sheetScroll->verticalScrollBar()->value();
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("billSections"));
+    column->setAutoFillBackground(true);
+    QPalette white = column->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    column->setPalette(white);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
