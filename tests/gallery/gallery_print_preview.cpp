@@ -73,8 +73,9 @@ QWidget *preview(print_fixtures::Kind kind)
 {
     DemoStore store;
     auto *page = new CommonStructurePrint(print_fixtures::billTypeOf(kind), print_fixtures::model(kind, 6));
-    // Laid out for a 1280 × 800 window while the demo store is signed in.
-    page->setFixedSize(1280, 800);
+    // Laid out for a 1600 × 900 window (a common counter screen) while the
+    // demo store is signed in.
+    page->setFixedSize(1600, 900);
     page->buildView();
     return page;
 }

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 
@@ -89,6 +90,7 @@ CommonStructurePrint::CommonStructurePrint(QString billType, std::shared_ptr<con
     m_pageLayout = new QVBoxLayout(this);
     m_pageLayout->setSpacing(0);
     m_scroll = scrollArea(this);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pageLayout->addWidget(m_scroll);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("previewContent"));
@@ -173,6 +175,11 @@ void CommonStructurePrint::buildView()
 
     const int pageScroll = m_scroll->verticalScrollBar()->value();
     const int sheetScroll = m_sheetScroll->verticalScrollBar()->value();
+    // The page always scrolls (the sheet alone is 98 % of its height), and the
+    // sections get the sheet's inner width as theirs, so that their boxes,
+    // fractions of it, fit on the sheet instead of running past its edge.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    const QSize sections(qMax(1, window.width() - 2 * margin - scrollBar - 4), window.height());
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("billSections"));
     column->setAutoFillBackground(true);
@@ -182,9 +189,9 @@ void CommonStructurePrint::buildView()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_top = new BillTopSection(m_billType, *m_printModel, window, column);
-    m_grid = new BillGridSection(m_billType, *m_printModel, window, column);
-    m_bottom = new BillBottomSection(*m_printModel, window, column);
+    m_top = new BillTopSection(m_billType, *m_printModel, sections, column);
+    m_grid = new BillGridSection(m_billType, *m_printModel, sections, column);
+    m_bottom = new BillBottomSection(*m_printModel, sections, column);
     layout->addWidget(m_top);
     layout->addWidget(m_grid);
     layout->addWidget(m_bottom);
