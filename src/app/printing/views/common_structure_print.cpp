@@ -109,11 +109,13 @@ CommonStructurePrint::CommonStructurePrint(QString billType, std::shared_ptr<con
         double opacity;
         const char *name;
     };
+    // The toolkit's blue, green, red and grey.
+    const QColor blue(0x2196F3), green(0x4CAF50), red(AppColors::red), grey(0x9E9E9E);
     const Look looks[] = {
-        {AppIcons::Kind::Print, Qt::black, Qt::blue, 0.2, "Print"},
-        {AppIcons::Kind::Whatsapp, QColor(0x25D366), Qt::green, 0.2, "WhatsApp"},
-        {AppIcons::Kind::PdfDocument, Qt::red, Qt::red, 0.2, "PDF"},
-        {AppIcons::Kind::Close, QColor(0x797979), Qt::gray, 0.3, "Close"},
+        {AppIcons::Kind::Print, Qt::black, blue, 0.2, "Print"},
+        {AppIcons::Kind::Whatsapp, QColor(0x25D366), green, 0.2, "WhatsApp"},
+        {AppIcons::Kind::PdfDocument, red, red, 0.2, "PDF"},
+        {AppIcons::Kind::Close, QColor(0x797979), grey, 0.3, "Close"},
     };
     for (const Look &look : looks) {
         auto *b = new PreviewIconButton(AppIcons::icon(look.icon, look.iconColor), 16, look.focusColor, look.opacity,
@@ -140,8 +142,8 @@ CommonStructurePrint::CommonStructurePrint(QString billType, std::shared_ptr<con
     m_scroll->setWidget(content);
 
     // Whatever the sharing controller announces, the page is drawn again.
-    if (auto *controller = SharedStates::get<PrintPreviewController>())
-        connect(controller, &PrintPreviewController::changed, this, &CommonStructurePrint::buildView);
+    connect(SharedStates::get<PrintPreviewController>(), &PrintPreviewController::changed, this,
+            &CommonStructurePrint::buildView);
     buildView();
 }
 
