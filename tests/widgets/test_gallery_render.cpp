@@ -1,5 +1,11 @@
 #include "gallery/gallery_registry.h"
+#include "printing/views/bill_grid_data_source.h"
+#include "printing/views/bill_grid_section.h"
+#include "printing/views/bill_top_section.h"
+#include "printing/views/common_structure_print.h"
 #include "root/app_states.h"
+#include "support/print_model_fixtures.h"
+#include "widgets/text/text_widget.h"
 #include "widgets/responsive.h"
 #include "widgets/styles.h"
 
@@ -76,6 +82,45 @@ private Q_SLOTS:
         widget.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(QLatin1Char('\n'))));
+    }
+
+    // A preview of a fixture bill of each printed kind, drawn from the on-screen sections.
+    void printPreviewOfEachKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        using print_fixtures::Kind;
+        for (Kind kind : {Kind::Sale, Kind::AuxSale, Kind::SaleReturn, Kind::AuxReturn, Kind::PurchaseReturn})
+            QTest::newRow(qPrintable(print_fixtures::kindName(kind))) << int(kind);
+    }
+    void printPreviewOfEachKind()
+    {
+        QFETCH(int, kind);
+        const auto k = print_fixtures::Kind(kind);
+        const QString title = QStringLiteral("Print preview: ") + print_fixtures::kindName(k);
+        const auto sections = GalleryRegistry::sections();
+        const auto it = std::find_if(sections.begin(), sections.end(), [&](const auto &s) { return s.title == title; });
+        QVERIFY2(it != sections.end(), qPrintable(title));
+        std::unique_ptr<QWidget> widget(it->build());
+        auto *page = qobject_cast<CommonStructurePrint *>(widget.get());
+        QVERIFY(page);
+        QCOMPARE(page->billType(), print_fixtures::billTypeOf(k));
+        QCOMPARE(page->size(), QSize(1600, 900));
+        // The demo store and the bill's own texts were drawn, not left blank.
+        QStringList drawn;
+        for (const TextWidget *box : page->findChildren<TextWidget *>())
+            drawn << box->text();
+        QVERIFY(drawn.contains(QStringLiteral("Brivana Demo Pharmacy")));
+        QVERIFY(drawn.contains(page->printModel()->getBillName()));
+        QVERIFY(drawn.contains(page->printModel()->getInvoiceId()) || k == print_fixtures::Kind::AuxSale
+                || k == print_fixtures::Kind::AuxReturn);
+        QCOMPARE(page->gridSection()->dataSource()->rowCount(), int(page->printModel()->getBillGridItems().size()));
+        const QImage image = widget->grab().toImage();
+        QVERIFY(hasContent(image));
+        // The bill sheet is white under the top section.
+        const QPoint inSheet = page->topSection()->mapTo(page, QPoint(page->topSection()->width() - 3, 3));
+        QCOMPARE(image.pixelColor(inSheet), QColor(Qt::white));
+        widget.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void wholeGalleryRenders()

@@ -339,6 +339,35 @@ void draw(QPainter &p, K kind, const QColor &color)
             line({4, 20}, {20, 4});
         break;
     }
+    case K::Whatsapp: {
+        QPainterPath bubble;
+        bubble.arcMoveTo(QRectF(3.5, 3, 17, 17), 225);
+        bubble.arcTo(QRectF(3.5, 3, 17, 17), 225, -330);
+        p.drawPath(bubble);
+        poly({{3.5, 20.5}, {4.6, 15.2}, {8.4, 18.9}});
+        QPainterPath handset;
+        handset.moveTo(9.2, 7.8);
+        handset.cubicTo(8.2, 11.6, 11.6, 15.2, 15.8, 14.4);
+        p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(handset);
+        p.setPen(stroke);
+        break;
+    }
+    case K::PdfDocument: {
+        polyline({{13.5, 3}, {6, 3}, {6, 21}, {19, 21}, {19, 8.5}, {13.5, 3}});
+        polyline({{13.5, 3}, {13.5, 8.5}, {19, 8.5}});
+        QPainterPath band;
+        band.addRoundedRect(QRectF(2.5, 11, 15, 7), 1, 1);
+        fillPath(band);
+        QFont font = p.font();
+        font.setPixelSize(6);
+        font.setBold(true);
+        p.setFont(font);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.drawText(QRectF(2.5, 11, 15, 7), Qt::AlignCenter, QStringLiteral("PDF"));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
+    }
     case K::Logout:
         polyline({{13, 5}, {5, 5}, {5, 19}, {13, 19}});
         line({10, 12}, {20, 12});
@@ -530,6 +559,8 @@ QString AppIcons::name(Kind kind)
     case K::Email: return QStringLiteral("email");
     case K::Visibility: return QStringLiteral("visibility");
     case K::VisibilityOff: return QStringLiteral("visibility_off");
+    case K::Whatsapp: return QStringLiteral("whatsapp");
+    case K::PdfDocument: return QStringLiteral("pdf_document");
     case K::Logout: return QStringLiteral("logout");
     }
     return {};

@@ -65,6 +65,8 @@ public:
         Email,
         Visibility,    // an open eye: a hidden text is shown
         VisibilityOff, // a crossed-out eye: a text is hidden
+        Whatsapp,      // chat bubble with a handset: share a bill
+        PdfDocument,   // page with a "PDF" band
         Logout,
     };
 

@@ -1,0 +1,32 @@
+#include "printing/views/sales_aux_data_source.h"
+
+#include "printing/models/sales_bill_grid_data.h"
+#include "printing/views/bill_grid_columns.h"
+
+namespace {
+
+using S = BillGridDataSource;
+
+QList<BillGridRow> auxRows(const QList<const BillGridItemModel *> &items)
+{
+    QList<BillGridRow> rows;
+    rows.reserve(items.size());
+    for (const BillGridItemModel *item : items) {
+        const auto *sales = dynamic_cast<const SalesBillGridData *>(item);
+        const QString loose = sales ? sales->looseQuantity : QStringLiteral("0");
+        rows.append({{QStringLiteral("SN."), QString::number(rows.size() + 1)},
+                     {QStringLiteral("Item Name"), S::text(item->itemName)},
+                     {QStringLiteral("Quantity"), item->quantity + QLatin1Char('-') + loose},
+                     {QStringLiteral("MRP"), S::twoDecimals(item->mrp)},
+                     {QStringLiteral("Discount"), S::percent(item->discount)},
+                     {QStringLiteral("Estimate"), S::twoDecimals(item->totalAmount)}});
+    }
+    return rows;
+}
+
+} // namespace
+
+SalesAuxDataSource::SalesAuxDataSource(const QList<const BillGridItemModel *> &items, QObject *parent)
+    : BillGridDataSource(namesOf(getColumnHeadersListSalesAux(0)), auxRows(items), parent)
+{
+}
