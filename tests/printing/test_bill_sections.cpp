@@ -142,6 +142,31 @@ private Q_SLOTS:
         QCOMPARE(valueAfter(texts(&section), label), value);
     }
 
+    void longValuesStayWhole_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("sale") << Kind::Sale;
+        QTest::newRow("auxiliary sale") << Kind::AuxSale;
+        QTest::newRow("purchase return") << Kind::PurchaseReturn;
+    }
+    void longValuesStayWhole()
+    {
+        // A 21-letter CIN and a date with its time once wrapped below their boxes.
+        QFETCH(Kind, kind);
+        SessionContext::entityCIN = QStringLiteral("U24230MH2020PTC123456");
+        auto model = print_fixtures::model(kind, 1);
+        BillTopSection section(print_fixtures::billTypeOf(kind), *model, kWindow);
+        section.resize(section.sizeHint());
+        for (const TextWidget *b : section.findChildren<TextWidget *>()) {
+            const QFontMetricsF metrics(b->style().font());
+            const int room = qMax(1, int(b->height() / metrics.lineSpacing()));
+            QVERIFY2(b->shownLines().size() <= room,
+                     qPrintable(b->text() + " needs " + QString::number(b->shownLines().size()) + " lines"));
+            QVERIFY2(!b->shownLines().join(QString()).contains(QChar(0x2026)), qPrintable(b->text()));
+        }
+        SessionContext::entityCIN = QStringLiteral("  U24230MH2019PTC000111");
+    }
+
     void storeNameAndAddress()
     {
         const auto model = print_fixtures::sale(1);

@@ -10,6 +10,7 @@
 #include "printing/views/bill_layout_kind.h"
 #include "widgets/text/text_widget.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QPainter>
 
@@ -102,6 +103,21 @@ BillTopSection::BillTopSection(const QString &billType, const AbstractPrintDataM
     layout->addStretch(1);
 }
 
+namespace {
+
+// The boxes are sized for typical texts; a longer one (a CIN, a date with its
+// time, a wide label) widens its box rather than wrapping past its height.
+double widthForOneBox(const QString &text, const TextStyle &style, double width, double height)
+{
+    const QFontMetricsF metrics(style.font());
+    const int fitting = qMax(1, int(height / metrics.lineSpacing()));
+    if (TextWidget::wrapLines(text, style.font(), width, TextWidget::kMaxLines).size() <= fitting)
+        return width;
+    return qMax(width, metrics.horizontalAdvance(text) + 2.0);
+}
+
+} // namespace
+
 QWidget *BillTopSection::rowDetailsWidget(const QString &label, const QString &value, double labelWidth,
                                           double labelHeight, double valueWidth, double valueHeight,
                                           bool makeBold) const
@@ -113,9 +129,13 @@ QWidget *BillTopSection::rowDetailsWidget(const QString &label, const QString &v
     QHBoxLayout *layout = hbox(row);
     const TextStyle labelStyle = PrintStyling::billTopSectionHeaderStyling(storeID()).textStyle();
     const TextStyle valueStyle = PrintStyling::billTopSectionContentStyling(storeID(), makeBold).textStyle();
-    layout->addWidget(new TextWidget(labelHeight, labelWidth, label, labelStyle), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(new TextWidget(labelHeight, widthForOneBox(label, labelStyle, labelWidth, labelHeight), label,
+                                     labelStyle),
+                      0, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addSpacing(qRound(0.01 * m_w));
-    layout->addWidget(new TextWidget(valueHeight, valueWidth, value, valueStyle), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(new TextWidget(valueHeight, widthForOneBox(value, valueStyle, valueWidth, valueHeight), value,
+                                     valueStyle),
+                      0, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addStretch(1);
     return row;
 }
