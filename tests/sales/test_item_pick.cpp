@@ -351,6 +351,63 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("could not read the inventory of skuID SKU-A")));
     }
 
+    void readingsOfTheReply_data()
+    {
+        QTest::addColumn<QJsonObject>("batchChange"); // a null member is removed
+        QTest::addColumn<QJsonObject>("skuChange");
+        QTest::addColumn<QList<double>>("prices"); // regular bulk, regular loose, premium bulk, premium loose
+        QTest::addColumn<bool>("aux");
+        QTest::addColumn<QStringList>("type");
+        QTest::addColumn<bool>("sellLoose");
+        const QJsonObject none;
+        QTest::newRow("no priceDetails: all prices the MRP")
+            << QJsonObject{{"priceDetails", QJsonValue::Null}} << none << QList<double>{100, 100, 100, 100} << false
+            << QStringList{QString()} << false;
+        QTest::newRow("empty priceDetails: all prices the MRP")
+            << QJsonObject{{"priceDetails", QJsonObject()}} << none << QList<double>{100, 100, 100, 100} << false
+            << QStringList{QString()} << false;
+        QTest::newRow("only a regular pack price: the others 0")
+            << QJsonObject{{"priceDetails", QJsonObject{{"regularBulk", 91.5}}}} << none << QList<double>{91.5, 0, 0, 0}
+            << false << QStringList{QString()} << false;
+        QTest::newRow("auxiliary stock") << QJsonObject{{"test", "aux"}} << none << QList<double>{90, 10, 85, 10} << true
+                                         << QStringList{QString()} << false;
+        QTest::newRow("capitals are not auxiliary")
+            << QJsonObject{{"test", "AUX"}} << QJsonObject{{"type", "Narcotic"}} << QList<double>{90, 10, 85, 10} << false
+            << QStringList{QStringLiteral("Narcotic")} << false;
+        QTest::newRow("a type list and loose sale as text")
+            << none << QJsonObject{{"type", QJsonArray{"Schedule H", "Schedule H1"}}, {"sellLoose", "TRUE"}}
+            << QList<double>{90, 10, 85, 10} << false << QStringList{"Schedule H", "Schedule H1"} << true;
+    }
+    void readingsOfTheReply()
+    {
+        QFETCH(QJsonObject, batchChange);
+        QFETCH(QJsonObject, skuChange);
+        QFETCH(QList<double>, prices);
+        QFETCH(bool, aux);
+        QFETCH(QStringList, type);
+        QFETCH(bool, sellLoose);
+        QJsonObject batch = batchRecord("INV-1", "B1", "2027-05-31", 5, 4, 100.0);
+        for (auto it = batchChange.begin(); it != batchChange.end(); ++it) {
+            if (it.value().isNull())
+                batch.remove(it.key());
+            else
+                batch.insert(it.key(), it.value());
+        }
+        QJsonObject sku = inventoryReply("SKU-A", {batch}).first().toObject();
+        for (auto it = skuChange.begin(); it != skuChange.end(); ++it)
+            sku.insert(it.key(), it.value());
+        auto picked = row(0);
+        QVERIFY(CommonSalesController::setInventoryReplyToRow(*m_tab, *picked, suggestion("SKU-A"), QJsonArray{sku}));
+        const SalesInventoryItemData &read = picked->allBatches.first();
+        QCOMPARE((QList<double>{read.regularBulkPrice, read.regularLoosePrice, read.premiumBulkPrice, read.premiumLoosePrice}),
+                 prices);
+        QCOMPARE(read.isAuxSale, aux);
+        QCOMPARE(picked->selectedItem.type, type);
+        QCOMPARE(picked->selectedItem.sellLoose, sellLoose);
+        QCOMPARE(picked->selectedItem.salt, QStringLiteral("Paracetamol"));
+        QCOMPARE(read.availableBulk, read.sellableBulk);
+    }
+
     void getPrice_data()
     {
         QTest::addColumn<QJsonValue>("prices");
@@ -585,6 +642,17 @@ private Q_SLOTS:
         QVERIFY(row.skuID.isEmpty());
         QVERIFY(row.itemName.isEmpty());
         QVERIFY(row.multipleBatches.isEmpty());
+    }
+
+    void theItemsPicture()
+    {
+        QWidget *page = m_fixture->pushPage();
+        // The stand-in hands PNG pictures over as Base64 text.
+        QFile front(QStringLiteral(BRIVANA_SEED_DIR "/objects/sku_000001_front.png"));
+        QVERIFY(front.open(QIODevice::ReadOnly));
+        QCOMPARE(QCoro::waitFor(CommonSalesController::getSkuImage(QStringLiteral("SKU-000001"), page)),
+                 QString::fromLatin1(front.readAll().toBase64()));
+        QCOMPARE(QCoro::waitFor(CommonSalesController::getSkuImage(QStringLiteral("SKU-000100"), page)), QString());
     }
 
     void aFailedSaltLookupLeavesNoAlternates()
