@@ -1,3 +1,4 @@
+#include "core/calculations/universal_date_formatter.h"
 #include "core/network/api_constants.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/row_pick_counter.h"
@@ -406,6 +407,23 @@ private Q_SLOTS:
         QCOMPARE(picked->selectedItem.sellLoose, sellLoose);
         QCOMPARE(picked->selectedItem.salt, QStringLiteral("Paracetamol"));
         QCOMPARE(read.availableBulk, read.sellableBulk);
+    }
+
+    void expiryTextsAreTheFormattersOwn_data()
+    {
+        QTest::addColumn<QString>("expDate");
+        for (const char *text : {"2027-05-31", "2028-02-29", "2026-12-01", "2216-01-01", "2030-10-09",
+                                 "2027-05-31T00:00:00Z", "20270531", "31/05/2027", "2027-02-30", "May 2027"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void expiryTextsAreTheFormattersOwn()
+    {
+        // However a batch's expiry is read, its texts are what the date formatter writes.
+        QFETCH(QString, expDate);
+        QJsonObject record = batchRecord("INV-1", "B1", expDate, 1, 0);
+        const SalesInventoryItemData batch = SalesInventoryItemData::fromJson(record);
+        QCOMPARE(batch.expiry, UniversalDateFormatter::format(expDate, QStringLiteral("MMM-yy")));
+        QCOMPARE(batch.originalExpiryDate, UniversalDateFormatter::format(expDate, QStringLiteral("dd/MM/yyyy")));
     }
 
     void getPrice_data()
