@@ -490,6 +490,26 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("dropped the reply of the inventory of skuID SKU-A: the row has a later pick")));
     }
 
+    void aReplyLandingInAnotherTabCountsThatTabsRows()
+    {
+        // The clerk switched tabs while the stock loaded: the rows of the
+        // row's own bill count, not those of the bill now shown.
+        HeldReplyServer server;
+        ApiConstants::setBaseUrl(server.baseUrl());
+        server.setInventory("SKU-A", inventoryReply("SKU-A", {batchRecord("INV-1", "B1", "2027-05-31", 5, 4)}));
+        server.hold("SKU-A");
+        m_tab->itemsList = {sellingRow("SKU-A", "10 Tablets", {{"INV-1", "1", ""}}), std::make_shared<SalesGridData>()};
+        auto shown = std::make_shared<SalesTabModel>();
+        shown->itemsList = {sellingRow("SKU-A", "10 Tablets", {{"INV-1", "4", ""}})};
+        SalesModel::salesViewModel().append(SalesTab{shown, nullptr});
+        auto pick = CommonSalesController::onActualProductSearch(row(1), suggestion("SKU-A"), m_fixture->pushPage());
+        QTRY_VERIFY(server.isWaiting("SKU-A"));
+        SalesModel::currentSalesTabIndex = 1;
+        server.release("SKU-A");
+        QVERIFY(QCoro::waitFor(std::move(pick)));
+        QCOMPARE(offersOf(row(1)->sellableBatches), (QList<Offer>{{"INV-1", 4, 4}}));
+    }
+
     void aReplyForAClosedTabOrARemovedRowIsDropped_data()
     {
         QTest::addColumn<bool>("closeTab");
