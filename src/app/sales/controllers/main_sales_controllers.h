@@ -6,6 +6,7 @@
 #include <QString>
 
 class QWidget;
+class SalesTabBase;
 
 // Controller of the main sales screen.
 class MainSalesControllers : public ChangeNotifier {
@@ -33,4 +34,9 @@ public:
     QString noOnlineDiscountMessage;
     QString voucherIssueAndRedeem;
     QString onlyRedemptionMessage;
+    // Bill tabs.
+    // Focuses the item cell of the tab's first row with no item, batch or
+    // quantity typed (row 0 when every row is filled); returns that row, or
+    // -1 when the tab has no rows.
+    int focusOnFirstEmptyRow(SalesTabBase &tab);
 };

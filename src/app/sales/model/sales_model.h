@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/calculations/insertion_ordered_map.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <memory>
@@ -36,4 +38,10 @@ public:
     // default for a category it does not name (read at start-up).
     static QJsonObject extraOnlineDiscountValueMap;
     static double extraOnlineDiscountValue;
+
+    // Tabs and customers.
+    // Customer's phone number -> indices of the tabs open for that customer,
+    // in the order customers were first mapped; kept in step with the tab
+    // list by removeTabByIndex when a tab closes.
+    static InsertionOrderedMap<QString, QList<int>> customerTabs;
 };

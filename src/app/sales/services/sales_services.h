@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <chrono>
 #include <optional>
@@ -19,4 +20,21 @@ public:
     // passed time-out among them) are passed on.
     static QCoro::Task<std::optional<QJsonObject>> getHalvestraConf(QString key, QWidget *context,
                                                                     std::chrono::milliseconds timeout = {});
+
+    // Item rows: the stock of a picked item and the alternates of an item or a salt.
+    // The inventory reply of the SKU (a list whose first element is the SKU
+    // record with its "batches") of a 200; nothing for another status, a reply
+    // that is no list, or a failed request (logged).
+    static QCoro::Task<std::optional<QJsonArray>> getInventoryForProductService(QString skuID, QWidget *context);
+    // The "alternateInventoryDetails" of a 200 (empty when the key is missing);
+    // nothing for another status. Transport failures are logged and passed on.
+    static QCoro::Task<std::optional<QJsonArray>> getAlternateDetailsService(QString skuID, double sellRate,
+                                                                             double purchaseRate, QWidget *context);
+    // The same reply for the SKUs of a salt composition.
+    static QCoro::Task<std::optional<QJsonArray>>
+    getMedicineDetailsUsingSaltCompositionService(QString salt, QString skuID, QWidget *context);
+    // The query of the alternates request ("skuID=...&sellRate=...&...").
+    static QString alternatesQuery(const QString &skuID, double sellRate, double purchaseRate);
+    // The JSON text of the salt request, its keys in the service's order.
+    static QString saltCompositionBody(const QString &salt, const QString &skuID);
 };
