@@ -16,5 +16,6 @@ void registerShortcutHandlers(BackendServer &server);
 void registerOnboardingHandlers(BackendServer &server);
 void registerPasswordResetHandlers(BackendServer &server);
 void registerPosHandlers(BackendServer &server);
+void registerInvoiceNumberHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);
