@@ -187,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(totals.value("totalAmountValueNet"), 225.0);
         QCOMPARE(totals.value("totalGoodsValue"), 250.0);
         QVERIFY(logContains(QStringLiteral("SALES      |  Single Batch - SKU: SKU-1")));
-        QVERIFY(logContains(QStringLiteral("SALES      |  Discount-to-Rate Sync - SKU: SKU-1 Parent SR: 90.00, BatchRow SR: 90.00")));
+        QVERIFY(logContains(QStringLiteral("SALES      |  Discount-to-Rate Sync - SKU: SKU-1 Parent SR: 90.00, Batch SR: 90.00")));
     }
 
     void workedExampleReturn()
