@@ -464,8 +464,8 @@ private Q_SLOTS:
         CommonSalesController::completeCalculationController(tab);
         QVERIFY(tab.cashAmountController.isEmpty());
         QVERIFY(tab.paymentModeAmounts.isEmpty());
-        QCOMPARE(tab.remainingBalance, 0);
-        QCOMPARE(tab.unsettledBalance, 0);
+        QCOMPARE(tab.remainingBalance, qint64(0));
+        QCOMPARE(tab.unsettledBalance, qint64(0));
         QVERIFY(!tab.isWriteOffSelected);
         QCOMPARE(tab.paymentArray.size(), 1);
     }
