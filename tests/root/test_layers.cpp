@@ -33,8 +33,9 @@ const QMap<QString, QStringList> kFeatureCalls{
     // Sign-in loads the store's shortcut template; the splash reads the ordering platform's extra
     // discount into the sales model; a terminal is renamed through store administration.
     {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("sales"), QStringLiteral("setup")}},
-    // A bill tab holds the four print models of its bills.
-    {QStringLiteral("sales"), {QStringLiteral("printing")}},
+    // A bill tab holds the four print models of its bills; a past sale's print asks store
+    // administration for the name of the terminal that made it.
+    {QStringLiteral("sales"), {QStringLiteral("printing"), QStringLiteral("setup")}},
 };
 
 struct Include {
