@@ -1,6 +1,7 @@
 // Row and bill arithmetic of a bill tab: rates, amounts, buckets, totals.
 #include "core/session/store_settings.h"
 #include "sales/controllers/common_sales_controller.h"
+#include "sales/controllers/common_sales_provider.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
@@ -557,6 +558,18 @@ private Q_SLOTS:
         StoreSettings::isCrossSalesAllowed = true;
         CommonSalesController::completeCalculationController(*untouched);
         QVERIFY(figures(*edited) != figures(*untouched));
+    }
+
+    void providerFacadesNotify()
+    {
+        CommonSalesProvider provider;
+        QSignalSpy changed(&provider, &ChangeNotifier::changed);
+        SalesTabModel tab;
+        setRows(tab, {workedExampleRow(false)});
+        const QMap<QString, double> totals = provider.completeCalculationController(tab);
+        QCOMPARE(totals.value("totalAmountValue"), 225.0);
+        QCOMPARE(tab.totalAmount, 225.0);
+        QCOMPARE(changed.count(), 1);
     }
 
     // The compact form recomputes rows but leaves totals and payments.

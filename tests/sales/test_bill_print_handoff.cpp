@@ -15,6 +15,7 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
 #include "sales/model/sales_tab_model.h"
+#include "sales/services/invoice_services.h"
 #include "sales/view/bill_option_dialog.h"
 #include "support/app_fixture.h"
 #include "support/log_lines.h"
@@ -488,6 +489,56 @@ private Q_SLOTS:
         QCoro::waitFor(std::move(task));
         QCOMPARE(m_fixture->navigator()->currentPage(), m_page);
         QVERIFY(logContains(QStringLiteral("SALES      |  tab closed while fetching an invoice number, print dropped")));
+    }
+
+    void invoiceNumberFailuresGiveNoNumber()
+    {
+        ScriptedServer server;
+        ApiConstants::setBaseUrl(server.baseUrl());
+        server.setReply(QStringLiteral("/getInvoiceNumber/"), {200, "not json", "text/plain"});
+        QCOMPARE(QCoro::waitFor(InvoiceServices::generateOrderIdSuffix(m_page)), QString());
+        QVERIFY(logContains(QStringLiteral("Error fetching data: ")));
+        server.setReply(QStringLiteral("/getInvoiceNumber/"), {200, R"({"invoice_number": 41})"});
+        QCOMPARE(QCoro::waitFor(InvoiceServices::generateOrderIdSuffix(m_page, true)), QStringLiteral("41"));
+        QCOMPARE(server.requests().last().query, QStringLiteral("type=return"));
+
+        Logger::resetForTesting();
+        ApiConstants::setBaseUrl(unreachableBaseUrl());
+        QCOMPARE(QCoro::waitFor(InvoiceServices::generateOrderIdSuffix(m_page)), QString());
+        QVERIFY(logContains(QStringLiteral("Error fetching data: ")));
+    }
+
+    // A kind whose two bills both carry numbers asks for none.
+    void numberedKindAsksForNone()
+    {
+        ScriptedServer server;
+        ApiConstants::setBaseUrl(server.baseUrl());
+        server.setReply(QStringLiteral("/getInvoiceNumber/"), {200, R"({"invoice_number": "N-1"})"});
+        const Tab tab = tabWith({});
+        tab->salesBillModel->paymentData.invoiceNumber = QStringLiteral("A");
+        QCOMPARE(QCoro::waitFor(MainSalesControllers::getSalesInvoiceNumber(tab, m_page)), QStringLiteral("N-1"));
+        tab->salesAuxBillModel->paymentData.invoiceNumber = QStringLiteral("A");
+        QCOMPARE(QCoro::waitFor(MainSalesControllers::getSalesInvoiceNumber(tab, m_page)), QString());
+        QCOMPARE(QCoro::waitFor(MainSalesControllers::getSalesInvoiceNumber(tab, m_page, true)), QStringLiteral("N-1"));
+        QCOMPARE(server.countFor(QStringLiteral("/getInvoiceNumber/")), 2);
+    }
+
+    // The choice dialog of a tab that closed meanwhile opens nothing.
+    void choiceForAClosedTabOpensNothing()
+    {
+        Tab tab = tabWith({});
+        tab->hasSalesBill = true;
+        tab->hasReturnBill = true;
+        BillOptionDialog dialog(1200, 800, tab, m_page);
+        QPushButton *gst = dialog.button(QStringLiteral("GST Invoice"));
+        QVERIFY(gst);
+        QVERIFY(!dialog.button(QStringLiteral("Other Product Information")));
+        tab.reset();
+        dialog.open();
+        QTest::mouseClick(gst, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(m_fixture->navigator()->currentPage(), m_page);
+        QVERIFY(logContains(QStringLiteral("SALES      |  bill choice of a closed tab dropped")));
     }
 
     // Against a scripted service: the terminal of a past sale, and a failed number.

@@ -262,9 +262,13 @@ void remember(const std::shared_ptr<SalesGridData> &owner, bool isReturn, const 
 {
     const SalesGridData &row = *owner;
     QHash<const SalesGridData *, RowMemo> &memos = rowMemos();
-    constexpr qsizetype kMaxRows = 2048;
-    if (memos.size() >= kMaxRows && !memos.contains(&row))
-        memos.clear();
+    // Ten full tabs fit; rows that are gone make room first.
+    constexpr qsizetype kMaxRows = 1024;
+    if (memos.size() >= kMaxRows && !memos.contains(&row)) {
+        memos.removeIf([](const auto &entry) { return entry.value().row.expired(); });
+        if (memos.size() >= kMaxRows)
+            memos.clear();
+    }
     RowMemo &memo = memos[&row];
     memo.row = owner;
     memo.pack = row.selectedItem.pack;
