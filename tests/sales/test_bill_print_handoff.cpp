@@ -405,6 +405,7 @@ private Q_SLOTS:
         Row placeholder = row("Manual", {QStringLiteral("12"), QStringLiteral("100"), QStringLiteral("1"),
                                          QStringLiteral("0"), false, false, QStringLiteral("Dummy001")});
         Row typed = row("Typed", {QStringLiteral("12"), QStringLiteral("100"), QStringLiteral("2 strips")});
+        Row negative = row("Negative", {QStringLiteral("12"), QStringLiteral("100"), QStringLiteral("-2")});
         Row dropped = row("Dropped", {QStringLiteral("12"), QStringLiteral("100"), QStringLiteral("0")});
         dropped->isDroppedRow = true;
         Row manualReturn = row("ByHand", {QStringLiteral("5"), QStringLiteral("50"), QStringLiteral("1"),
@@ -413,7 +414,7 @@ private Q_SLOTS:
         Row manualReturnNoBatch = row("ByHandBare", {QStringLiteral("5"), QStringLiteral("50"), QStringLiteral("1"),
                                                      QStringLiteral("0"), false, true});
         manualReturnNoBatch->isManualReturn = true;
-        const Tab tab = tabWith({placeholder, typed, dropped, manualReturn, manualReturnNoBatch});
+        const Tab tab = tabWith({placeholder, typed, negative, dropped, manualReturn, manualReturnNoBatch});
         manualReturnNoBatch->multipleBatches.clear();
         manualReturnNoBatch->quantityBulk = QStringLiteral("1");
         manualReturnNoBatch->expiry = QStringLiteral("2027-05-25");
@@ -422,10 +423,13 @@ private Q_SLOTS:
         waitForTask(MainSalesControllers::setDataInBillModel(tab, m_page, false));
 
         const QList<SalesBillGridData> &sale = tab->salesBillModel->gridItems;
-        QCOMPARE(sale.size(), 2);
+        QCOMPARE(sale.size(), 3);
         QVERIFY(sale.at(0).batchNumber.toString().isEmpty());
         QVERIFY(sale.at(0).expiry.toString().isEmpty());
+        QCOMPARE(sale.at(0).quantity, QStringLiteral("1"));
         QCOMPARE(sale.at(1).quantity, QStringLiteral("2 strips"));
+        QCOMPARE(sale.at(2).quantity, QStringLiteral("2"));
+        QCOMPARE(sale.at(2).totalAmount, QStringLiteral("200.0"));
 
         // A manual return prints once: from its batch row when it has one.
         const QList<SalesBillGridData> &returned = tab->salesReturnBillModel->gridItems;

@@ -72,11 +72,12 @@ QString describe(const QList<SalesBillGridData> &rows)
     return QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
 }
 
-// A pack count as printed: its size when it reads as a whole number, else as typed.
+// A pack count as printed: a negative whole number without its sign, any
+// other text as typed.
 QString printedQuantity(const QString &typed)
 {
-    if (const auto count = NumberText::toWhole(typed))
-        return QString::number(*count < 0 ? -*count : *count);
+    if (const auto count = NumberText::toWhole(typed); count && *count < 0)
+        return QString::number(-*count);
     return typed;
 }
 
