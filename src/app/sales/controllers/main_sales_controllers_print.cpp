@@ -295,8 +295,9 @@ QCoro::Task<void> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
         record.voucherAmount = tab->voucherAmountController;
         record.onlineDiscountSelected = tab->isOnlineDiscountSelected;
         tab->hasSalesBill = true;
-        Logger::writeLog(kTag + QStringLiteral(" payment bill model for main bill : ") + QStringLiteral("{invoiceNumber: ")
-                         + record.invoiceNumber + QStringLiteral(", netTotalAmount: ") + record.netTotalAmount
+        Logger::writeLog(kTag + QStringLiteral(" payment bill model for main bill : ")
+                         + QStringLiteral("{invoiceNumber: ") + record.invoiceNumber
+                         + QStringLiteral(", netTotalAmount: ") + record.netTotalAmount
                          + QStringLiteral(", totalBillAmount: ") + record.totalBillAmount
                          + QStringLiteral(", aggregatedGSTInfo: ") + record.aggregatedGSTInfo + QStringLiteral("}"));
     }
