@@ -312,7 +312,7 @@ private Q_SLOTS:
         tab->isPastSales = true;
         tab->invoiceID = invoiceID;
         tab->salesInvoiceNumber = QStringLiteral("STORED-7");
-        waitForTask(MainSalesControllers::setDataInBillModel(tab, m_page, false));
+        QVERIFY(waitForTask(MainSalesControllers::setDataInBillModel(tab, m_page, false)));
         const QString sale = tab->salesBillModel->paymentData.invoiceNumber;
         const QString ret = tab->salesReturnBillModel->paymentData.invoiceNumber;
         if (storedIsReturn) {
@@ -493,6 +493,21 @@ private Q_SLOTS:
         QCoro::waitFor(std::move(task));
         QCOMPARE(m_fixture->navigator()->currentPage(), m_page);
         QVERIFY(logContains(QStringLiteral("SALES      |  tab closed while fetching an invoice number, print dropped")));
+    }
+
+    // The clerk starts a new bill in the tab while the number is fetched: the
+    // old bill's number and flags must not land on the new one.
+    void newBillInTheTabDropsThePrint()
+    {
+        const Tab tab = tabWith({row("Alpha", {QStringLiteral("12"), QStringLiteral("112"), QStringLiteral("1")})});
+        QCoro::Task<void> task = MainSalesControllers::onPressPrint(tab, m_page, false, 1200, 800);
+        tab->clearAllDataExceptFirstRowFocus();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(m_fixture->navigator()->currentPage(), m_page);
+        QVERIFY(!tab->hasSalesBill);
+        QVERIFY(tab->salesBillModel->paymentData.invoiceNumber.isEmpty());
+        QVERIFY(logContains(QStringLiteral("SALES      |  tab started a new bill while fetching an invoice number, print dropped")));
+        QVERIFY(!waitForTask(MainSalesControllers::setDataInBillModel(nullptr, m_page, false)));
     }
 
     void invoiceNumberFailuresGiveNoNumber()
