@@ -2,6 +2,7 @@
 // item's inventory reply is read into its last row, after a quantity change,
 // and after an empty row is appended. Log lines are written as in the app.
 #include "core/logging/logger.h"
+#include "core/utils/rounding.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_inventory_item_data.h"
@@ -147,7 +148,7 @@ void readReplyIntoRow(SalesTabModel &tab, SalesGridData &row, const QByteArray &
     chosen->batchNo = first.batchNo;
     chosen->expiry = first.expiry;
     chosen->originalExpiryDate = first.originalExpiryDate;
-    chosen->mrp = QString::number(first.mrp, 'f', 2);
+    chosen->mrp = Rounding::toFixed(first.mrp, 2);
     chosen->quantityBulk = QStringLiteral("1");
     chosen->gst = row.gst;
     chosen->batchInventory = first;
@@ -170,6 +171,50 @@ void BM_ReadInventoryReplyIntoRow100(benchmark::State &state)
     state.counters["rowsOffered"] = static_cast<double>(row.sellableBatches.size());
 }
 BENCHMARK(BM_ReadInventoryReplyIntoRow100)->Unit(benchmark::kMicrosecond);
+
+// The reply's reading alone (JSON and the 200 batch records), without the row.
+void BM_ReadInventoryReplyOnly(benchmark::State &state)
+{
+    Logger::resetForTesting();
+    const QByteArray body = inventoryReply();
+    int pass = 0;
+    for (auto _ : state) {
+        emptyLogNowAndThen(state, ++pass);
+        const QJsonObject sku = QJsonDocument::fromJson(body).array().first().toObject();
+        qsizetype read = 0;
+        for (const QJsonValue &value : sku.value(QLatin1String("batches")).toArray())
+            read += CommonSalesController::setFetchedInventoryDataToInventoryModel(value.toObject()).has_value();
+        benchmark::DoNotOptimize(read);
+    }
+}
+BENCHMARK(BM_ReadInventoryReplyOnly)->Unit(benchmark::kMicrosecond);
+
+// What follows the reading: the first batch put into row 100 as a new batch
+// row, the row's cells and default discount, and the tab's totals.
+void BM_PickedBatchAndTotalsRow100(benchmark::State &state)
+{
+    Logger::resetForTesting();
+    const std::shared_ptr<SalesTabModel> tab = longTab();
+    SalesGridData &row = *tab->itemsList.last();
+    readReplyIntoRow(*tab, row, inventoryReply());
+    const SalesInventoryItemData first = row.sellableBatches.first();
+    int pass = 0;
+    for (auto _ : state) {
+        emptyLogNowAndThen(state, ++pass);
+        auto chosen = std::make_shared<SalesMultipleBatchGridData>();
+        chosen->batchNo = first.batchNo;
+        chosen->expiry = first.expiry;
+        chosen->originalExpiryDate = first.originalExpiryDate;
+        chosen->mrp = Rounding::toFixed(first.mrp, 2);
+        chosen->quantityBulk = QStringLiteral("1");
+        chosen->gst = row.gst;
+        chosen->batchInventory = first;
+        row.multipleBatches = {chosen};
+        CommonSalesController::updateParentRowDisplay(*tab, row, false, false);
+        benchmark::DoNotOptimize(tab->totalAmountNet);
+    }
+}
+BENCHMARK(BM_PickedBatchAndTotalsRow100)->Unit(benchmark::kMicrosecond);
 
 // The totals part alone: 100 rows recomputed after a change of one row.
 void BM_QuantityChangeOver100Rows(benchmark::State &state)
