@@ -15,9 +15,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <QStringBuilder>
 #include <QVarLengthArray>
-#include <QLocale>
 #include <cmath>
 #include <cstring>
 
