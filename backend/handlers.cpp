@@ -15,4 +15,5 @@ void registerAllHandlers(BackendServer &server)
     registerPasswordResetHandlers(server);
     registerPosHandlers(server);
     registerSalesItemHandlers(server);
+    registerInvoiceNumberHandlers(server);
 }

@@ -17,5 +17,6 @@ void registerOnboardingHandlers(BackendServer &server);
 void registerPasswordResetHandlers(BackendServer &server);
 void registerPosHandlers(BackendServer &server);
 void registerSalesItemHandlers(BackendServer &server);
+void registerInvoiceNumberHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

@@ -3,6 +3,7 @@
 #include "core/logging/logger.h"
 #include "core/navigation/global_key_service.h"
 #include "core/navigation/navigator.h"
+#include "core/navigation/screen_factory.h"
 #include "core/state/shared_states.h"
 #include "core/utils/file_handle_api.h"
 #include "core/utils/fire_and_forget.h"
@@ -148,6 +149,17 @@ CommonStructurePrint::CommonStructurePrint(QString billType, std::shared_ptr<con
 }
 
 CommonStructurePrint::~CommonStructurePrint() = default;
+
+// Pushed by name with [bill-type text, the bill model] by the sales hand-off.
+static const ScreenRegistration printPreviewRegistration(
+    QStringLiteral("CommonStructurePrint"), [](const QVariantList &args) -> QWidget * {
+        auto model = args.value(1).value<std::shared_ptr<AbstractPrintDataModel>>();
+        if (!model) {
+            Logger::writeLog(kTag + QStringLiteral("Error in opening print preview: no bill"));
+            return nullptr;
+        }
+        return new CommonStructurePrint(args.value(0).toString(), std::move(model));
+    });
 
 CommonStructurePrint *CommonStructurePrint::open(const QString &billType,
                                                  std::shared_ptr<const AbstractPrintDataModel> printModel)

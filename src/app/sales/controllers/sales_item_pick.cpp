@@ -282,7 +282,10 @@ std::optional<bool> CommonSalesController::onSelectBatch(SalesGridData &row, con
             Logger::writeLog(kSalesTag + QStringLiteral(" no tab for the batch choice of skuID ") + row.skuID);
             return false;
         }
-        return SmartBatchingSystem::instance().handleSingleBatchChange(*tab, row, batch.inventoryID);
+        const bool allocated = SmartBatchingSystem::instance().handleSingleBatchChange(*tab, row, batch.inventoryID);
+        if (allocated)
+            updateParentRowDisplay(row);
+        return allocated;
     }
     const SalesInventoryItemData chosen = batch; // the row's lists may hold the caller's reference
     clearAllBatchLevelDetails(row);
