@@ -1,11 +1,12 @@
 // What a cashier feels on a long bill: a 100-row tab recomputed after an
-// item's inventory reply is read into its last row, after a quantity change,
+// item is picked into its last row (its 200-batch inventory reply read), after a quantity change,
 // and after an empty row is appended. Log lines are written as in the app.
 #include "core/logging/logger.h"
 #include "core/utils/rounding.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_inventory_item_data.h"
+#include "sales/model/sales_item_search_model.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
 #include "sales/model/sales_tab_model.h"
 
@@ -118,41 +119,18 @@ QByteArray inventoryReply()
     return QJsonDocument(QJsonArray{sku}).toJson(QJsonDocument::Compact);
 }
 
-// The reply read into the row as the pick does (the pick's stock offer and
-// automatic batch are the item search's part; here the first batch is taken
-// with the regular loose discount), then the tab recomputed.
+// The pick as the app runs it after the reply came: the reply read, the
+// batches offered less what the tab's other rows sell, the item cells, the
+// automatic batch; then the row's cells and the tab's totals refreshed.
 void readReplyIntoRow(SalesTabModel &tab, SalesGridData &row, const QByteArray &body)
 {
     const QJsonArray reply = QJsonDocument::fromJson(body).array();
-    const QJsonObject sku = reply.first().toObject();
-    const auto item = CommonSalesController::setFetchedDataToSelectedItemModel(sku);
-    if (!item)
+    SalesItemSearchModel item;
+    item.medicineName = QStringLiteral("Paracip 650 Tablet");
+    item.skuID = QStringLiteral("SKU-NEW");
+    item.gst = QStringLiteral("12");
+    if (!CommonSalesController::setInventoryReplyToRow(tab, row, item, reply))
         return;
-    row.selectedItem = *item;
-    row.allBatches.clear();
-    row.sellableBatches.clear();
-    for (const QJsonValue &value : sku.value(QLatin1String("batches")).toArray()) {
-        const auto batch = CommonSalesController::setFetchedInventoryDataToInventoryModel(value.toObject());
-        if (!batch)
-            return;
-        row.allBatches.append(*batch);
-        if (batch->sellableBulk > 0 || batch->sellableLoose > 0)
-            row.sellableBatches.append(*batch);
-    }
-    row.skuID = item->skuID;
-    row.itemName = item->medicineName;
-    row.pack = item->pack;
-    row.gst = item->gst;
-    const SalesInventoryItemData &first = row.sellableBatches.first();
-    auto chosen = std::make_shared<SalesMultipleBatchGridData>();
-    chosen->batchNo = first.batchNo;
-    chosen->expiry = first.expiry;
-    chosen->originalExpiryDate = first.originalExpiryDate;
-    chosen->mrp = Rounding::toFixed(first.mrp, 2);
-    chosen->quantityBulk = QStringLiteral("1");
-    chosen->gst = row.gst;
-    chosen->batchInventory = first;
-    row.multipleBatches = {chosen};
     CommonSalesController::updateParentRowDisplay(tab, row, false, false);
 }
 

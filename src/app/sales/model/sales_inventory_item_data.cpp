@@ -130,7 +130,11 @@ SalesInventoryItemData SalesInventoryItemData::fromJson(const QJsonObject &recor
     // The server's plain "yyyy-MM-dd" goes straight to the writer the formatter
     // ends in: a SKU's reply holds hundreds of batches, and detecting the shape
     // of each date costs more than the rest of the reading.
-    const std::optional<QDate> plainDay = expDate.size() == 10 ? dayOfPlainIsoDate(expDate) : std::nullopt;
+    // A time after the day (the server's stored timestamps) is cut off as the formatter does.
+    const bool dayThenTime = expDate.size() > 10 && expDate[10] == QLatin1Char('T');
+    const std::optional<QDate> plainDay = expDate.size() == 10 ? dayOfPlainIsoDate(expDate)
+                                          : dayThenTime        ? dayOfPlainIsoDate(expDate.left(10))
+                                                               : std::nullopt;
     const auto written = [&plainDay](const QString &pattern) {
         return plainDay ? UniversalDateFormatter::write(*plainDay, pattern) : std::nullopt;
     };
