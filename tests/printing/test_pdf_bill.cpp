@@ -370,7 +370,7 @@ private Q_SLOTS:
 
     void bytesAreTheSameDocument()
     {
-        const QByteArray bytes = QCoro::waitFor(
+        const QByteArray bytes = waitForTask(
             pdf_generator::generatePDFBytes(QStringLiteral("GST INVOICE"), print_fixtures::sale(2)));
         QVERIFY(bytes.startsWith("%PDF-"));
         QFile file(QDir(m_documents.path()).filePath(QStringLiteral("bytes.pdf")));
