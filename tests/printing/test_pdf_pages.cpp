@@ -133,7 +133,8 @@ private Q_SLOTS:
     }
 
     // The print dialog's format sets W, H and C: on landscape the same rows
-    // take more pages and the page is as wide as the format.
+    // take more pages and the page is as wide as the format. Nothing is
+    // printed where the printer cannot print.
     void pageFormatOfThePrinter()
     {
         const auto model = print_fixtures::sale(20);
@@ -144,11 +145,19 @@ private Q_SLOTS:
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
-        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12)));
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(36, 30, 36, 30)));
         const int pages = pdf_generator::_createPDF(QStringLiteral("GST INVOICE"), PageFrame::of(printer), *model).render(printer);
         QVERIFY(pages >= 2);
         QCOMPARE(pdf_reading::pageCount(path), pages);
         QVERIFY(pdf_reading::info(path).value(QStringLiteral("Page size")).startsWith(QStringLiteral("842 x 595")));
+        for (int page = 1; page <= pages; ++page) {
+            const QList<QRectF> words = pdf_reading::wordBoxes(path, page);
+            QVERIFY(!words.isEmpty());
+            for (const QRectF &word : words)
+                QVERIFY2(word.left() >= 35.9 && word.right() <= 841.89 - 35.9 && word.top() >= 29.9
+                             && word.bottom() <= 595.28 - 29.9,
+                         qPrintable(QStringLiteral("%1,%2 %3x%4").arg(word.x()).arg(word.y()).arg(word.width()).arg(word.height())));
+        }
         const QString last = laidOut(path, pages);
         QVERIFY(last.contains(QStringLiteral("Net Total:")));
         QVERIFY(laidOut(path, 1).contains(QStringLiteral("Page 1 of %1").arg(pages)));
