@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """Writes the bill fonts of the resources: Debian's Noto Sans (fonts-noto-core)
-with the TrueType hinting programs removed and nothing else changed.
+with the TrueType hinting programs removed, under the family "Noto Sans Bill".
 
 Qt's PDF writer loads every embedded glyph through FreeType at full size, and
 hinted glyphs then run their bytecode: a quarter of the time a bill takes.
-Outlines, metrics, the character map and the names stay as they are.
+The family has a name of its own so that a system's Noto Sans (an italic one,
+say) is never taken instead: every bill embeds exactly these two faces, and
+its italic is the regular face slanted. Outlines, metrics and the character
+map stay as they are.
 
 Needs python3-fonttools:
     /usr/bin/python3 scripts/dehint_bill_fonts.py
@@ -36,6 +39,11 @@ def dehint(name):
     # Rendering hints of the gasp table ask for grid fitting that is no longer there.
     if "gasp" in font:
         font["gasp"].gaspRange = {0xFFFF: 0x000A}
+    for record in font["name"].names:
+        if record.nameID in (1, 3, 4, 6, 16):
+            text = record.toUnicode()
+            text = text.replace("NotoSans-", "NotoSansBill-").replace("Noto Sans", "Noto Sans Bill")
+            record.string = text
     font.save(os.path.join(TARGET, name))
 
 

@@ -61,6 +61,20 @@ inline QStringList fonts(const QString &pdf)
     return rows.mid(2);
 }
 
+// Names of the fonts pdffonts lists, sorted; "(not embedded)" after a name
+// whose "emb" column is not "yes".
+inline QStringList fontNames(const QString &pdf)
+{
+    QStringList names;
+    for (const QString &row : fonts(pdf)) {
+        const QStringList columns = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const bool embedded = columns.size() >= 5 && columns[columns.size() - 5] == QStringLiteral("yes");
+        names << columns.value(0) + (embedded ? QString() : QStringLiteral(" (not embedded)"));
+    }
+    names.sort();
+    return names;
+}
+
 // The QR codes zbarimg finds on a page rendered at 300 dpi.
 inline QStringList qrCodes(const QString &pdf, int page = 1)
 {

@@ -253,14 +253,9 @@ private Q_SLOTS:
             auto writer = a4Writer(path);
             document.render(*writer);
         }
-        const QStringList fonts = pdf_reading::fonts(path);
-        QCOMPARE(fonts.size(), 2);
-        for (const QString &row : fonts) {
-            QVERIFY2(row.contains(QStringLiteral("NotoSans")), qPrintable(row));
-            // pdffonts' "emb" column.
-            const QStringList columns = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            QVERIFY2(columns.size() >= 5 && columns[columns.size() - 5] == QStringLiteral("yes"), qPrintable(row));
-        }
+        // The rupee sign comes from the built-in faces, no fallback font is added.
+        QCOMPARE(pdf_reading::fontNames(path),
+                 (QStringList{QStringLiteral("NotoSansBill-Bold"), QStringLiteral("NotoSansBill-Regular")}));
         const QString text = pdf_reading::text(path);
         QVERIFY(text.contains(QStringLiteral("Regular ₹ 1")));
         QVERIFY(text.contains(QStringLiteral("Bold ₹ 2")));

@@ -54,6 +54,9 @@ private Q_SLOTS:
         QFETCH(int, pages);
         const QString path = write(Kind::Sale, rows);
         QCOMPARE(pdf_reading::pageCount(path), pages);
+        // The footer's italic is the regular face slanted: the two built-in faces only.
+        QCOMPARE(pdf_reading::fontNames(path),
+                 (QStringList{QStringLiteral("NotoSansBill-Bold"), QStringLiteral("NotoSansBill-Regular")}));
 
         QList<int> seen;
         for (int page = 1; page <= pages; ++page) {
