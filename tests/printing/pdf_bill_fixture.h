@@ -9,6 +9,7 @@
 #include "pdf_reading.h"
 #include "printing/pdf/pdf_generator.h"
 #include "support/print_model_fixtures.h"
+#include "support/wait_for.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -36,7 +37,7 @@ inline void signInStore()
 // Writes the bill into the documents folder and returns the file's path.
 inline QString write(const QString &billType, std::shared_ptr<const AbstractPrintDataModel> model)
 {
-    return QCoro::waitFor(pdf_generator::generatePDFDefault(billType, std::move(model)));
+    return waitForTask(pdf_generator::generatePDFDefault(billType, std::move(model)));
 }
 
 inline QString write(print_fixtures::Kind kind, int rows)

@@ -3,7 +3,9 @@
 // Reads PDFs the way a reader does, through poppler-utils and zbar-tools.
 
 #include <QMap>
+#include <QList>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -59,6 +61,20 @@ inline QStringList fonts(const QString &pdf)
     return rows.mid(2);
 }
 
+// Names of the fonts pdffonts lists, sorted; "(not embedded)" after a name
+// whose "emb" column is not "yes".
+inline QStringList fontNames(const QString &pdf)
+{
+    QStringList names;
+    for (const QString &row : fonts(pdf)) {
+        const QStringList columns = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const bool embedded = columns.size() >= 5 && columns[columns.size() - 5] == QStringLiteral("yes");
+        names << columns.value(0) + (embedded ? QString() : QStringLiteral(" (not embedded)"));
+    }
+    names.sort();
+    return names;
+}
+
 // The QR codes zbarimg finds on a page rendered at 300 dpi.
 inline QStringList qrCodes(const QString &pdf, int page = 1)
 {
@@ -71,6 +87,23 @@ inline QStringList qrCodes(const QString &pdf, int page = 1)
                                                         QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"),
                                                         base + QStringLiteral(".png")});
     return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The rectangles (points, from the page's top-left) of the words on a page.
+inline QList<QRectF> wordBoxes(const QString &pdf, int page = 1)
+{
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">"));
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                                          QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    QList<QRectF> boxes;
+    auto matches = word.globalMatch(html);
+    while (matches.hasNext()) {
+        const auto m = matches.next();
+        boxes << QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                        QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+    }
+    return boxes;
 }
 
 // Where each needle first appears at or after the previous one; -1 for a

@@ -208,17 +208,18 @@ private Q_SLOTS:
 
     void pageIsA4WithEmbeddedFonts()
     {
-        const QString path = write(Kind::Sale, 3);
+        // The premium voucher line carries a rupee sign.
+        SessionContext::currentStoreID = QStringLiteral("BRVS100002");
+        auto model = print_fixtures::sale(3);
+        model->customerData->isPremium = true;
+        const QString path = write(QStringLiteral("GST INVOICE"), model);
         const auto info = pdf_reading::info(path);
         QVERIFY2(info.value(QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")),
                  qPrintable(info.value(QStringLiteral("Page size"))));
-        const QStringList fonts = pdf_reading::fonts(path);
-        QVERIFY(!fonts.isEmpty());
-        for (const QString &row : fonts) {
-            const QStringList columns = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            QVERIFY2(row.contains(QStringLiteral("NotoSans")), qPrintable(row));
-            QVERIFY2(columns.size() >= 5 && columns[columns.size() - 5] == QStringLiteral("yes"), qPrintable(row));
-        }
+        QVERIFY(laidOut(path).contains(QStringLiteral("(₹ 25.00 Gift Voucher")));
+        // Both built-in faces embedded, and no other font for the rupee sign.
+        QCOMPARE(pdf_reading::fontNames(path),
+                 (QStringList{QStringLiteral("NotoSansBill-Bold"), QStringLiteral("NotoSansBill-Regular")}));
     }
 
     void upiCodeOfARoundedNetTotal()
@@ -370,7 +371,7 @@ private Q_SLOTS:
 
     void bytesAreTheSameDocument()
     {
-        const QByteArray bytes = QCoro::waitFor(
+        const QByteArray bytes = waitForTask(
             pdf_generator::generatePDFBytes(QStringLiteral("GST INVOICE"), print_fixtures::sale(2)));
         QVERIFY(bytes.startsWith("%PDF-"));
         QFile file(QDir(m_documents.path()).filePath(QStringLiteral("bytes.pdf")));

@@ -221,6 +221,42 @@ private Q_SLOTS:
         QVERIFY(b->heightFor(context, 100) > a->heightFor(context, 300));
     }
 
+    // Where texts land, read back from the page: row ends, centred text and
+    // a box's padding and border.
+    void placementOnThePage()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("placement.pdf"));
+        const PageFrame frame = a4Frame(50);
+        const double left = 50;
+        const double right = kA4.sizePoints().width() - 50;
+        LayoutDocument document(frame);
+        document.addBlock(layout::row({layout::natural(layout::text(QStringLiteral("Westend"), FontSpec::regular(10))),
+                                       layout::natural(layout::text(QStringLiteral("Eastend"), FontSpec::regular(10)))},
+                                      {.main = layout::MainAlign::SpaceBetween}));
+        document.addBlock(layout::text(QStringLiteral("Middle"), FontSpec::boldFace(10), {.align = Qt::AlignHCenter}));
+        document.addBlock(layout::box(layout::text(QStringLiteral("Padded"), FontSpec::regular(10)),
+                                      {.padding = layout::Edges::all(20), .border = layout::Edges::all(1)}));
+        {
+            auto writer = a4Writer(path);
+            document.render(*writer);
+        }
+        QMap<QString, QRectF> at;
+        const QString html = pdf_reading::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+        const QList<QRectF> boxes = pdf_reading::wordBoxes(path);
+        static const QRegularExpression word(QStringLiteral("<word [^>]*>([^<]+)</word>"));
+        auto matches = word.globalMatch(html);
+        for (int i = 0; matches.hasNext() && i < boxes.size(); ++i)
+            at.insert(matches.next().captured(1), boxes[i]);
+        QCOMPARE(at.size(), 4);
+        const double tolerance = 1.5; // side bearings of the glyphs
+        QVERIFY(qAbs(at[QStringLiteral("Westend")].left() - left) < tolerance);
+        QVERIFY(qAbs(at[QStringLiteral("Eastend")].right() - right) < tolerance);
+        QVERIFY(qAbs(at[QStringLiteral("Middle")].center().x() - (left + right) / 2) < tolerance);
+        QVERIFY(qAbs(at[QStringLiteral("Padded")].left() - (left + 21)) < tolerance);
+        QVERIFY(at[QStringLiteral("Padded")].top() > at[QStringLiteral("Middle")].bottom() + 20);
+    }
+
     void printerPageLayoutSetsTheFrame()
     {
         QTemporaryDir dir;
@@ -253,14 +289,9 @@ private Q_SLOTS:
             auto writer = a4Writer(path);
             document.render(*writer);
         }
-        const QStringList fonts = pdf_reading::fonts(path);
-        QCOMPARE(fonts.size(), 2);
-        for (const QString &row : fonts) {
-            QVERIFY2(row.contains(QStringLiteral("NotoSans")), qPrintable(row));
-            // pdffonts' "emb" column.
-            const QStringList columns = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            QVERIFY2(columns.size() >= 5 && columns[columns.size() - 5] == QStringLiteral("yes"), qPrintable(row));
-        }
+        // The rupee sign comes from the built-in faces, no fallback font is added.
+        QCOMPARE(pdf_reading::fontNames(path),
+                 (QStringList{QStringLiteral("NotoSansBill-Bold"), QStringLiteral("NotoSansBill-Regular")}));
         const QString text = pdf_reading::text(path);
         QVERIFY(text.contains(QStringLiteral("Regular ₹ 1")));
         QVERIFY(text.contains(QStringLiteral("Bold ₹ 2")));

@@ -13,7 +13,12 @@ constexpr double kTolerance = 0.01;
 
 PageFrame PageFrame::of(const QPagedPaintDevice &device)
 {
-    return {device.pageLayout().fullRect(QPageLayout::Point).size(), {}};
+    const QPageLayout page = device.pageLayout();
+    const QRectF full = page.fullRect(QPageLayout::Point);
+    const QRectF paint = page.paintRect(QPageLayout::Point);
+    return {full.size(),
+            layout::Edges::only(paint.left() - full.left(), paint.top() - full.top(), full.right() - paint.right(),
+                                full.bottom() - paint.bottom())};
 }
 
 LayoutDocument::LayoutDocument(PageFrame frame)

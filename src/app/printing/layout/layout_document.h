@@ -15,8 +15,9 @@ struct PageFrame {
     QSizeF pageSize = {};
     layout::Edges margins = {};
 
-    // The page size of the device's current page layout (the writer's
-    // format, or the one the print dialog returned), no margins.
+    // The page size and margins of the device's current page layout (the
+    // writer's format, or the one the print dialog returned); a printer's
+    // margins are the part of the sheet it cannot print on.
     static PageFrame of(const QPagedPaintDevice &device);
 
     double contentWidth() const { return pageSize.width() - margins.width(); }

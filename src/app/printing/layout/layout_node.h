@@ -17,7 +17,8 @@ class LayoutContext;
 // on one line, how high it is at a given width and how it paints into a
 // rectangle; all in points. Nodes are immutable once built and may be
 // measured any number of times (two-pass pagination measures everything
-// twice), so a node caches its last measurement.
+// twice), so a node caches its last measurement; build the nodes of a
+// document for the one device that measures and paints them.
 //
 //   auto page = layout::column({
 //       layout::item(layout::text("Bill", FontSpec::boldFace(10), {.align = Qt::AlignHCenter})),

@@ -97,8 +97,11 @@ LayoutDocument _createPDF(const QString &billType, const PageFrame &pageFormat, 
 
     const double pageWidth = pageFormat.pageSize.width();
     const double H = pageFormat.pageSize.height();
+    // 2 % of the width on every side, or more where the printer cannot print.
     const double margin = 0.02 * pageWidth;
-    PageFrame frame{pageFormat.pageSize, Edges::all(margin)};
+    const Edges &device = pageFormat.margins;
+    PageFrame frame{pageFormat.pageSize, Edges::only(std::max(margin, device.left), std::max(margin, device.top),
+                                                     std::max(margin, device.right), std::max(margin, device.bottom))};
     const double W = frame.contentWidth();
     const double C = frame.contentHeight();
     const double sectionHeight = 0.18 * C;
