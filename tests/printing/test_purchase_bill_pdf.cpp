@@ -443,8 +443,8 @@ private Q_SLOTS:
             // name type... emb sub uni object ID: "emb" is the fifth column from the end.
             QVERIFY2(cells.size() >= 7, qPrintable(row));
             QCOMPARE(cells.at(cells.size() - 5), QStringLiteral("yes"));
-            regular = regular || cells.first().contains("NotoSans-Regular");
-            bold = bold || cells.first().contains("NotoSans-Bold");
+            regular = regular || cells.first().contains("NotoSansBill-Regular");
+            bold = bold || cells.first().contains("NotoSansBill-Bold");
         }
         QVERIFY(regular);
         QVERIFY(bold);
