@@ -294,6 +294,10 @@ private Q_SLOTS:
         QTest::newRow("flag") << QVariant(true) << -99.0 << -99LL << "true";
         QTest::newRow("absent") << QVariant() << -99.0 << -99LL << "";
         QTest::newRow("json number") << QVariant(QJsonValue(12.75)) << 12.75 << -99LL << "12.75";
+        QTest::newRow("negative whole") << QVariant(-3.0) << -3.0 << -3LL << "-3";
+        QTest::newRow("whole below 9e15") << QVariant(8999999999999998.0) << 8999999999999998.0
+                                          << 8999999999999998LL << "8999999999999998";
+        QTest::newRow("whole beyond 9e15") << QVariant(9.5e15) << 9.5e15 << -99LL << "9.5e+15";
     }
     void numberTexts()
     {
@@ -304,6 +308,10 @@ private Q_SLOTS:
         QCOMPARE(NumberText::toDouble(value).value_or(-99.0), asDouble);
         QCOMPARE(NumberText::toWhole(value).value_or(-99), asWhole);
         QCOMPARE(NumberText::textOf(value), text);
+        // A JSON value reads as its text does, numbers included.
+        const QJsonValue json = QJsonValue::fromVariant(value);
+        QCOMPARE(NumberText::toDouble(json).value_or(-99.0), asDouble);
+        QCOMPARE(NumberText::toWhole(json).value_or(-99), asWhole);
     }
 
     void wholeNumbersOfReals()

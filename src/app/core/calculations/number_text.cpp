@@ -27,6 +27,11 @@ std::optional<double> NumberText::toDouble(const QVariant &value)
 
 std::optional<double> NumberText::toDouble(const QJsonValue &value)
 {
+    // A JSON number's shortest text reads back as the same double.
+    if (value.isDouble()) {
+        const double x = value.toDouble();
+        return std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
+    }
     return toDouble(textOf(value));
 }
 
@@ -46,6 +51,12 @@ std::optional<qint64> NumberText::toWhole(const QVariant &value)
 
 std::optional<qint64> NumberText::toWhole(const QJsonValue &value)
 {
+    // As its text reads: a whole number below 9e15 counts, a fraction does not.
+    if (value.isDouble()) {
+        const double x = value.toDouble();
+        if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e15)
+            return static_cast<qint64>(x);
+    }
     return toWhole(textOf(value));
 }
 

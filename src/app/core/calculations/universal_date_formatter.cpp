@@ -3,10 +3,12 @@
 #include "core/calculations/calculation_clock.h"
 #include "core/logging/logger.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -80,6 +82,19 @@ std::optional<QList<Token>> tokenize(const QString &pattern)
     }
     return tokens;
 }
+
+// Patterns are few and used many times (every batch of a reply, every known
+// pattern a text is tried with), so each is split once per thread.
+const std::optional<QList<Token>> &tokensOf(const QString &pattern)
+{
+    thread_local QHash<QString, std::optional<QList<Token>>> cache;
+    if (const auto it = cache.constFind(pattern); it != cache.cend())
+        return *it;
+    if (cache.size() > 256)
+        cache.clear();
+    return *cache.insert(pattern, tokenize(pattern));
+}
+
 
 bool isNumericField(const Token &t)
 {
@@ -254,7 +269,7 @@ QString UniversalDateFormatter::normalize(const QString &inputDate)
 
 std::optional<QDateTime> UniversalDateFormatter::parseStrict(const QString &text, const QString &pattern)
 {
-    const auto tokens = tokenize(pattern);
+    const std::optional<QList<Token>> &tokens = tokensOf(pattern);
     if (!tokens)
         return std::nullopt;
 
@@ -344,20 +359,16 @@ std::optional<QDateTime> UniversalDateFormatter::parseStrict(const QString &text
     return QDateTime(day, time);
 }
 
-std::optional<QString> UniversalDateFormatter::write(const QDate &date, const QString &pattern)
-{
-    return write(QDateTime(date, QTime(0, 0)), pattern);
-}
+namespace {
 
-std::optional<QString> UniversalDateFormatter::write(const QDateTime &date, const QString &pattern)
+// The offset is asked only by a "Z" field: a day's local midnight costs a
+// time-zone look-up that plain day patterns need not pay.
+std::optional<QString> writeParts(const QDate &d, const QTime &t, const std::function<int()> &offsetFromUtc,
+                                  const QString &pattern)
 {
-    if (!date.isValid())
-        return std::nullopt;
-    const auto tokens = tokenize(pattern);
+    const std::optional<QList<Token>> &tokens = tokensOf(pattern);
     if (!tokens)
         return std::nullopt;
-    const QDate d = date.date();
-    const QTime t = date.time();
     QString out;
     for (const Token &tok : *tokens) {
         if (!tok.isField) {
@@ -406,7 +417,7 @@ std::optional<QString> UniversalDateFormatter::write(const QDateTime &date, cons
             break;
         }
         case 'Z': {
-            const int offset = date.offsetFromUtc();
+            const int offset = offsetFromUtc();
             out += (offset < 0 ? QStringLiteral("-") : QStringLiteral("+")) + padded(std::abs(offset) / 3600, 2)
                 + padded((std::abs(offset) % 3600) / 60, 2);
             break;
@@ -416,6 +427,22 @@ std::optional<QString> UniversalDateFormatter::write(const QDateTime &date, cons
         }
     }
     return out;
+}
+
+} // namespace
+
+std::optional<QString> UniversalDateFormatter::write(const QDate &date, const QString &pattern)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    return writeParts(date, QTime(0, 0), [&date] { return QDateTime(date, QTime(0, 0)).offsetFromUtc(); }, pattern);
+}
+
+std::optional<QString> UniversalDateFormatter::write(const QDateTime &date, const QString &pattern)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    return writeParts(date.date(), date.time(), [&date] { return date.offsetFromUtc(); }, pattern);
 }
 
 std::optional<int> UniversalDateFormatter::detectFormatIndex(const QString &inputDate)

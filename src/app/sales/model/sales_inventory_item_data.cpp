@@ -37,7 +37,15 @@ QDateTime farFuture()
 
 // Dates as the server and the sales records write them, read like an ISO 8601
 // date or date-time ("2026-03-25", "20260325", "2026-03-25T10:00:00Z").
-std::optional<QDateTime> parseIsoDate(const QString &text)
+// The parts of an ISO 8601 date or date-time, when the text is one and its
+// day and time exist.
+struct IsoParts {
+    QRegularExpressionMatch match;
+    QDate date;
+    QTime time;
+};
+
+std::optional<IsoParts> matchIsoDate(const QString &text)
 {
     static const QRegularExpression iso(QStringLiteral(
         "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
@@ -54,6 +62,17 @@ std::optional<QDateTime> parseIsoDate(const QString &text)
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), fraction.toInt());
     if (!time.isValid())
         return std::nullopt;
+    return IsoParts{m, date, time};
+}
+
+std::optional<QDateTime> parseIsoDate(const QString &text)
+{
+    const std::optional<IsoParts> parts = matchIsoDate(text);
+    if (!parts)
+        return std::nullopt;
+    const QRegularExpressionMatch &m = parts->match;
+    const QDate date = parts->date;
+    const QTime time = parts->time;
     if (m.captured(8).isEmpty())
         return time == QTime(0, 0) ? localMidnight(date) : QDateTime(date, time);
     int offset = 0;
@@ -178,7 +197,11 @@ std::optional<SalesInventoryItemData> SalesInventoryItemData::read(const QJsonOb
     if (!batchID.isString() && !batchID.isUndefined() && !batchID.isNull())
         return std::nullopt;
     const QJsonValue expDate = record.value(QStringLiteral("expDate"));
-    if (!expDate.isString() || !parseIsoDate(expDate.toString()))
+    // Only whether it is a date matters here; the reading below writes its texts.
+    if (!expDate.isString())
+        return std::nullopt;
+    const QString expText = expDate.toString();
+    if (!dayOfPlainIsoDate(expText) && !matchIsoDate(expText))
         return std::nullopt;
     return fromJson(record);
 }
