@@ -14,4 +14,5 @@ void registerAllHandlers(BackendServer &server)
     registerOnboardingHandlers(server);
     registerPasswordResetHandlers(server);
     registerPosHandlers(server);
+    registerSalesDocumentHandlers(server);
 }

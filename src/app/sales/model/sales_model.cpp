@@ -45,3 +45,4 @@ int SalesModel::currentSalesTabIndex = 0;
 bool SalesModel::smallSalesEnabled = false;
 QJsonObject SalesModel::extraOnlineDiscountValueMap;
 double SalesModel::extraOnlineDiscountValue = 0;
+QList<SalesDraftModel> SalesModel::salesDrafts;

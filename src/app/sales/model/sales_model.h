@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sales/model/sales_draft_model.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <memory>
@@ -36,4 +38,8 @@ public:
     // default for a category it does not name (read at start-up).
     static QJsonObject extraOnlineDiscountValueMap;
     static double extraOnlineDiscountValue;
+
+    // Main-sales drafts of the drafts list; a tab saved as a draft for the
+    // first time appends its entry.
+    static QList<SalesDraftModel> salesDrafts;
 };
