@@ -14,5 +14,6 @@ void registerAllHandlers(BackendServer &server)
     registerOnboardingHandlers(server);
     registerPasswordResetHandlers(server);
     registerPosHandlers(server);
+    registerSalesItemHandlers(server);
     registerSalesDocumentHandlers(server);
 }

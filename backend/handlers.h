@@ -16,6 +16,7 @@ void registerShortcutHandlers(BackendServer &server);
 void registerOnboardingHandlers(BackendServer &server);
 void registerPasswordResetHandlers(BackendServer &server);
 void registerPosHandlers(BackendServer &server);
+void registerSalesItemHandlers(BackendServer &server);
 // Stored sales, returns, compact sales and sales drafts (handlers_sales.cpp).
 void registerSalesDocumentHandlers(BackendServer &server);
 

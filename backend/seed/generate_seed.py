@@ -244,6 +244,31 @@ for salt, strength, form, pack, packaging, category, subcategory, gst, (low, hig
             "subscriptionGroup": "", "mrpRange": [low, high],
         })
 
+# --- GST rates the bills take ------------------------------------------------------------------
+# The bill grids take 0, 5, 18 and 40 % GST: medicines and surgical goods at 5 %, a few life-saving
+# ones at 0 %, care products at 18 % and the sweetened drink powder at 40 %. One SKU keeps 12 %, so
+# the grid's refusal of other rates can be shown.
+
+ZERO_GST_SALTS = {"Ceftriaxone", "Oral Rehydration Salts"}
+KEEP_12_SKU = next(s["skuID"] for s in skus if s["salt_composition"] == "Absorbent Cotton")
+
+
+def set_gst(sku, gst):
+    half = gst / 2
+    half_text = ("%d%%" % half) if half == int(half) else ("%.1f%%" % half)
+    sku.update({"gst": gst, "IGST": "%d%%" % gst, "CGST": half_text, "SGST": half_text})
+
+
+for sku in skus:
+    if sku["skuID"] == KEEP_12_SKU:
+        continue
+    if sku["salt_composition"] in ZERO_GST_SALTS:
+        set_gst(sku, 0)
+    elif sku["salt_composition"] == "Glucose":
+        set_gst(sku, 40)
+    elif sku["gst"] == 12:
+        set_gst(sku, 5)
+
 # --- suppliers --------------------------------------------------------------------------------
 
 SUPPLIER_NAMES = ["Zorvik Pharma Distributors", "Medorra Medical Agencies", "Quenvi Drug House",
@@ -351,6 +376,18 @@ for sku in rng.sample(skus, 90):
 
 for sku in skus:
     del sku["mrpRange"]
+
+# Batches whose prices are their MRP: one without "priceDetails", one with an empty one (both of
+# the first SKU with two batches at MG Road in stock).
+two_batches = next(b["skuID"] for b in batches
+                   if b["storeID"] == STORE_MG and b["sellableInventory"] > 0
+                   and sum(1 for o in batches if o["storeID"] == STORE_MG and o["skuID"] == b["skuID"]
+                           and o["sellableInventory"] > 0) >= 2)
+mrp_priced = [b for b in batches if b["storeID"] == STORE_MG and b["skuID"] == two_batches
+              and b["sellableInventory"] > 0][:2]
+del mrp_priced[0]["priceDetails"]
+mrp_priced[1]["priceDetails"] = {}
+
 
 # --- customers and doctors --------------------------------------------------------------------
 

@@ -419,8 +419,10 @@ private slots:
             for (const char *key : {"mrp", "sellableInventory", "quantity", "tablets", "inventoryStatus"})
                 QVERIFY2(doc.value(key).isDouble(), key);
             QVERIFY(doc.value("looseInventoryDetails").toObject().value("sellableInventory").isDouble());
+            // A batch sold at its MRP has no prices of its own: no "priceDetails", or an empty one.
+            const QJsonObject prices = doc.value("priceDetails").toObject();
             for (const char *key : {"regularBulk", "regularLoose", "premiumBulk", "premiumLoose"})
-                QVERIFY2(doc.value("priceDetails").toObject().value(key).isDouble(), key);
+                QVERIFY2(prices.isEmpty() || prices.value(key).isDouble(), key);
             QVERIFY(doc.value("sellableInventory").toInt() <= doc.value("quantity").toInt());
         }
     }

@@ -1,14 +1,28 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 class QJsonObject;
 class QWidget;
+class SalesTabBase;
+struct SalesGridData;
 struct SalesInventoryItemData;
 struct SalesItemSearchModel;
+
+// What picking an entry of the item suggestions gave: the inventory reply
+// for a product (nothing when it was not loaded or was dropped), and for a
+// return row whether the customer bought the item before.
+struct SalesItemSelection {
+    std::optional<QJsonArray> inventoryReply;
+    std::optional<bool> boughtBefore;
+};
 
 // Stateless controller of the sales bill; made wherever one of its operations
 // is needed.
@@ -44,4 +58,62 @@ public:
 
     // The billing screen for the current tab (defined with the sales screens).
     QWidget *salesScreenRedirection();
+
+    // Bill tabs. The tab strip and the tab shortcuts call these; each change
+    // of the current tab replaces the billing page.
+    // Appends an empty bill tab and shows it, or warns when the list is full.
+    static bool newTab(QWidget *context);
+    static QString maxTabsMessage(int limit);
+    // Shows the tab at index (an index that names no tab is logged and ignored).
+    static void changeTab(int index, QWidget *context);
+    // Closes the tab at index, asking first when a bill being typed would be
+    // lost. True when it was closed. The compact-sales tab and the last bill
+    // tab are never closed here.
+    static QCoro::Task<bool> closeTab(int index, QWidget *context, double dialogWidth, double dialogHeight);
+    // Removes the tab at index without asking and shows its successor.
+    static void closeTabFunction(int index, QWidget *context);
+
+    // Picking an item into a bill row and choosing its batch. Replies are
+    // applied only while the row is still in its tab and the pick is the
+    // row's latest; otherwise they are dropped with a log line.
+    static QCoro::Task<SalesItemSelection> onSelectItemController(std::shared_ptr<SalesGridData> row,
+                                                                   SalesItemSearchModel item, QWidget *context,
+                                                                   bool isDraft = false,
+                                                                   bool skipBatchSelection = false,
+                                                                   QString userID = QString());
+    // Loads the SKU's batches into the row: the inventory reply, or nothing
+    // when none came, it was dropped or it could not be read.
+    static QCoro::Task<std::optional<QJsonArray>> onActualProductSearch(std::shared_ptr<SalesGridData> row,
+                                                                        SalesItemSearchModel item, QWidget *context,
+                                                                        bool skipBatchSelection = false);
+    // The part of onActualProductSearch after the reply came: offers the
+    // batches less what the tab's other rows sell from them, fills the item
+    // cells and selects the first offered batch. False (logged, the row as it
+    // was) when the reply cannot be read.
+    static bool setInventoryReplyToRow(SalesTabBase &tab, SalesGridData &row, SalesItemSearchModel item,
+                                       const QJsonArray &reply, bool skipBatchSelection = false);
+    // Inventory ID -> units that the tab's rows other than `row` sell of the SKU.
+    static QHash<QString, qint64> usedUnitsOfOtherRows(const SalesTabBase &tab, const SalesGridData &row,
+                                                       const QString &skuID);
+    // The clerk's choice (fromUserAction) goes to the batch allocator and its
+    // flag is returned; the automatic choice makes the row sell from the batch.
+    static std::optional<bool> onSelectBatch(SalesGridData &row, const SalesInventoryItemData &batch,
+                                             bool fromUserAction = true);
+    static void clearAllBatchLevelDetails(SalesGridData &row);
+    static void setProductLevelDataToGrid(const SalesItemSearchModel &item, SalesGridData &row);
+    // Fills the row's alternates from the item's sale and purchase rates.
+    static QCoro::Task<void> getAlternateOnSelectItem(std::shared_ptr<SalesGridData> row,
+                                                      std::optional<QJsonArray> inventoryReply, QWidget *context);
+    static QCoro::Task<std::optional<QJsonArray>> getAlternateMedicine(std::optional<QJsonArray> inventoryReply,
+                                                                       QString skuID, QWidget *context);
+    // Sale rate of the reply's first batch: its "priceDetails" "regularBulk",
+    // else its "mrp".
+    static double getPrice(const QJsonArray &inventoryReply);
+    // The first picture link of the SKU, "" when none.
+    static QCoro::Task<QString> getSkuImage(QString skuID, QWidget *context);
+
+    // The tab a row belongs to; nothing when no open tab holds it.
+    static std::shared_ptr<SalesTabBase> tabOfRow(const SalesGridData *row);
+    // The tab the billing screen shows; nothing when the index names none.
+    static std::shared_ptr<SalesTabBase> currentTab();
 };

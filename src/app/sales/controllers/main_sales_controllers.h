@@ -21,11 +21,19 @@ struct SalesGridData;
 // Past sales of one SKU by batch number: what was sold and returned of each.
 using ReturnTally = InsertionOrderedMap<QString, QJsonObject>;
 
+class SalesTabBase;
+
 // Controller of the main sales screen.
 class MainSalesControllers : public ChangeNotifier {
     Q_OBJECT
 public:
     using ChangeNotifier::ChangeNotifier;
+
+    // Bill tabs.
+    // Focuses the item cell of the tab's first row with no item, batch or
+    // quantity typed (row 0 when every row is filled); returns that row, or
+    // -1 when the tab has no rows.
+    int focusOnFirstEmptyRow(SalesTabBase &tab);
 
     // --- Drafts, return rows from past sales, loading stored bills ---
     // Saves the tab as a main-sales draft; on success the tab keeps the

@@ -39,10 +39,12 @@ QList<SalesTab> &SalesModel::salesViewModel()
 void SalesModel::resetSalesViewModel()
 {
     tabList() = TabList();
+    customerTabs.clear();
 }
 
 int SalesModel::currentSalesTabIndex = 0;
 bool SalesModel::smallSalesEnabled = false;
 QJsonObject SalesModel::extraOnlineDiscountValueMap;
 double SalesModel::extraOnlineDiscountValue = 0;
+InsertionOrderedMap<QString, QList<int>> SalesModel::customerTabs;
 QList<SalesDraftModel> SalesModel::salesDrafts;

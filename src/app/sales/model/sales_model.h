@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calculations/insertion_ordered_map.h"
 #include "sales/model/sales_draft_model.h"
 
 #include <QJsonObject>
@@ -38,6 +39,12 @@ public:
     // default for a category it does not name (read at start-up).
     static QJsonObject extraOnlineDiscountValueMap;
     static double extraOnlineDiscountValue;
+
+    // Tabs and customers.
+    // Customer's phone number -> indices of the tabs open for that customer,
+    // in the order customers were first mapped; kept in step with the tab
+    // list by removeTabByIndex when a tab closes.
+    static InsertionOrderedMap<QString, QList<int>> customerTabs;
 
     // Main-sales drafts of the drafts list; a tab saved as a draft for the
     // first time appends its entry.

@@ -25,6 +25,23 @@ public:
     static QCoro::Task<std::optional<QJsonObject>> getHalvestraConf(QString key, QWidget *context,
                                                                     std::chrono::milliseconds timeout = {});
 
+    // Item rows: the stock of a picked item and the alternates of an item or a salt.
+    // The inventory reply of the SKU (a list whose first element is the SKU
+    // record with its "batches") of a 200; nothing for another status, a reply
+    // that is no list, or a failed request (logged).
+    static QCoro::Task<std::optional<QJsonArray>> getInventoryForProductService(QString skuID, QWidget *context);
+    // The "alternateInventoryDetails" of a 200 (empty when the key is missing);
+    // nothing for another status. Transport failures are logged and passed on.
+    static QCoro::Task<std::optional<QJsonArray>> getAlternateDetailsService(QString skuID, double sellRate,
+                                                                             double purchaseRate, QWidget *context);
+    // The same reply for the SKUs of a salt composition.
+    static QCoro::Task<std::optional<QJsonArray>>
+    getMedicineDetailsUsingSaltCompositionService(QString salt, QString skuID, QWidget *context);
+    // The query of the alternates request ("skuID=...&sellRate=...&...").
+    static QString alternatesQuery(const QString &skuID, double sellRate, double purchaseRate);
+    // The JSON text of the salt request, its keys in the service's order.
+    static QString saltCompositionBody(const QString &salt, const QString &skuID);
+
     // Drafts and past sales of the bill tabs.
     // Saves a main-sales draft (JSON text, members in the order given): the
     // decoded reply of a 200 ({"draftID"}), nothing otherwise.
