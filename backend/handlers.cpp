@@ -16,4 +16,5 @@ void registerAllHandlers(BackendServer &server)
     registerPosHandlers(server);
     registerSalesItemHandlers(server);
     registerSalesDocumentHandlers(server);
+    registerInvoiceNumberHandlers(server);
 }

@@ -19,5 +19,6 @@ void registerPosHandlers(BackendServer &server);
 void registerSalesItemHandlers(BackendServer &server);
 // Stored sales, returns, compact sales and sales drafts (handlers_sales.cpp).
 void registerSalesDocumentHandlers(BackendServer &server);
+void registerInvoiceNumberHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

@@ -4,17 +4,37 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <memory>
 #include <optional>
 
+class QDate;
+class QDateTime;
 class QJsonObject;
 class QWidget;
 class SalesTabBase;
 struct SalesGridData;
 struct SalesInventoryItemData;
 struct SalesItemSearchModel;
+struct SalesMultipleBatchGridData;
+
+// Goods value (MRP value) and amount (paid, GST included) of one bill kind.
+struct BillBucketSum {
+    double goodsValue = 0.0;
+    double amount = 0.0;
+};
+
+// One item row worked out from its batch rows, per bill kind. Return sums
+// are positive here; the tab's totals carry them negative.
+struct ParentRowCalculation {
+    BillBucketSum main;
+    BillBucketSum aux;
+    BillBucketSum returnMain;
+    BillBucketSum returnAux;
+    double premiumSavings = 0.0;
+};
 
 // What picking an entry of the item suggestions gave: the inventory reply
 // for a product (nothing when it was not loaded or was dropped), and for a
@@ -116,4 +136,40 @@ public:
     static std::shared_ptr<SalesTabBase> tabOfRow(const SalesGridData *row);
     // The tab the billing screen shows; nothing when the index names none.
     static std::shared_ptr<SalesTabBase> currentTab();
+
+    // --- Row and bill calculation ---
+
+    // Recomputes every row of the tab and, unless isSmallSales, the tab's
+    // totals (then clears the entered payments). Returns the totals by name.
+    static QMap<QString, double> completeCalculationController(SalesTabBase &tab, bool isSmallSales = false);
+    // One item row from its batch rows: writes each batch row's rate or
+    // discount cell and its amount. The auxiliary choice follows the current
+    // tab, as the grid that calls it shows that tab.
+    static ParentRowCalculation getCalculationForParentRow(SalesGridData &row, bool isReturn, bool isSmallSales);
+    // The same for a row of the given tab.
+    static ParentRowCalculation getCalculationForParentRow(const SalesTabBase &tab, SalesGridData &row,
+                                                           bool isReturn);
+    // Arithmetic of one batch row: "sellRate", "amount", "mrpLoose", "discount".
+    static QMap<QString, double> batchRowCalculationController(const QString &mrpText, const QString &packQtyText,
+                                                               const QString &looseQtyText, bool discountDriven,
+                                                               const QString &packText, const QString &discountText,
+                                                               const QString &rateText);
+    // After a batch change: the item row's cells from its batch rows, the
+    // default discounts again, and the current tab recomputed.
+    static void updateParentRowDisplay(SalesGridData &row);
+    static void updateParentRowDisplay(SalesTabBase &tab, SalesGridData &row, bool isPremium, bool isSmallSales);
+    // The batch's default discount into the batch row's cell, unless the
+    // clerk's own discount stays.
+    static void applyDefaultDiscount(SalesGridData &row, SalesMultipleBatchGridData &batchRow, bool isPremium);
+    // Whether a batch row of this row goes to the auxiliary bill, for the tab.
+    static bool isAuxBatchRow(const SalesTabBase &tab, const SalesGridData &row,
+                              const SalesMultipleBatchGridData &batchRow);
+
+    // "MMM-yy" (January 2026 gives "Jan-26").
+    static QString convertDateTimeToMMMyy(const QDate &date);
+    static QString convertDateTimeToMMMyy(const QDateTime &date);
+    // "yyyy-MM-dd..." text as "MMM-yy"; "NoExp" when empty or unreadable.
+    static QString convertStringToDate(const QString &isoText);
+    // Half the GST rate as CGST or SGST text: "12" gives "6.0%".
+    static QString getotherGST(const QString &gstText);
 };

@@ -17,3 +17,16 @@ void CommonSalesProvider::notifyRowsReplaced(const SalesTabBase *tab)
     Q_EMIT rowsReplaced(tab);
     notifyListeners();
 }
+
+QMap<QString, double> CommonSalesProvider::completeCalculationController(SalesTabBase &tab, bool isSmallSales)
+{
+    QMap<QString, double> totals = CommonSalesController::completeCalculationController(tab, isSmallSales);
+    notifyListeners();
+    return totals;
+}
+
+void CommonSalesProvider::updateParentRowDisplay(SalesGridData &row)
+{
+    CommonSalesController::updateParentRowDisplay(row);
+    notifyListeners();
+}

@@ -2,6 +2,9 @@
 
 #include "core/change_notifier.h"
 
+#include <QMap>
+#include <QString>
+
 #include <memory>
 
 class CommonSalesController;
@@ -20,6 +23,10 @@ public:
     void notifyRowChanged(const SalesTabBase *tab, const SalesGridData *row);
     // After a facade replaced or reordered a tab's rows: grids rebind them.
     void notifyRowsReplaced(const SalesTabBase *tab);
+
+    // Calculation facades: the controller's operation, then listeners are told.
+    QMap<QString, double> completeCalculationController(SalesTabBase &tab, bool isSmallSales = false);
+    void updateParentRowDisplay(SalesGridData &row);
 
 Q_SIGNALS:
     void rowChanged(const SalesTabBase *tab, const SalesGridData *row);

@@ -9,19 +9,21 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
 class QWidget;
+class SalesBillGridData;
+class SalesTabBase;
 class SalesTabModel;
 struct SalesGridData;
+struct SalesMultipleBatchGridData;
 
 // Past sales of one SKU by batch number: what was sold and returned of each.
 using ReturnTally = InsertionOrderedMap<QString, QJsonObject>;
-
-class SalesTabBase;
 
 // Controller of the main sales screen.
 class MainSalesControllers : public ChangeNotifier {
@@ -74,4 +76,48 @@ public:
                                                 QWidget *context);
     static void setBackendPaymentData(SalesTabModel &tab, const QJsonArray &payments);
     // --- end of drafts, return rows, loading ---
+
+    // --- Payment balance ---
+
+    // Rebuilds paymentModeAmounts and both balances from the payment fields,
+    // then settles the sale or the refund.
+    static void calculateRemainingBalanceAndPaymentMode(SalesTabModel &tab);
+    // Settles a sale: overpayment to "Add Balance" or back as "To Return",
+    // an unpaid rest to "Write Off" while write-off is on.
+    static void calculateBalanceOverflow(SalesTabModel &tab);
+    // Settles a refund or a zero bill.
+    static void calculateBalanceOverflowForReturn(SalesTabModel &tab);
+
+    // --- Print hand-off ---
+
+    // The print action: fills the tab's four bills, then opens the one there
+    // is, or the bill choice for two or more.
+    static QCoro::Task<void> onPressPrint(std::shared_ptr<SalesTabModel> tab, QWidget *context, bool isPastSales,
+                                          double width, double height);
+    // Fills the tab's four bill models from its rows and totals.
+    static QCoro::Task<void> setDataInBillModel(std::shared_ptr<SalesTabModel> tab, QWidget *context,
+                                                bool isPastSales);
+    static void clearGridBillModels(SalesTabModel &tab);
+    // A printed row of a main or return bill, and of an auxiliary bill.
+    static SalesBillGridData setGridDataToModel(const SalesMultipleBatchGridData &batchRow, const SalesGridData &row,
+                                                bool isReturn = false);
+    static SalesBillGridData setAuxGridDataToModel(const SalesMultipleBatchGridData &batchRow,
+                                                   const SalesGridData &row, bool isReturn = false);
+    // Totals records, invoice numbers and the has-bill flags.
+    static QCoro::Task<void> preparePaymentBillData(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // GST taken out of the amounts of the rows printed on the GST invoice:
+    // rate -> sum, every rate above 0, ascending.
+    static QCoro::Task<QMap<double, double>> calculateGSTForBill(std::shared_ptr<SalesTabModel> tab);
+    // "GST : 12.00% CGST: 12.06 SGST: 12.06 | ..."; empty without a sum above 0.
+    static QString displayGST(const QMap<double, double> &sums);
+    // A new invoice number of the kind, "" when the kind's bills have theirs.
+    static QCoro::Task<QString> getSalesInvoiceNumber(std::shared_ptr<SalesTabModel> tab, QWidget *context,
+                                                      bool isReturn = false);
+    // Open the preview page of one bill of the tab.
+    static void openSalesBill(QWidget *context, const SalesTabModel &tab);
+    static void openSalesAuxBill(QWidget *context, const SalesTabModel &tab);
+    static void openReturnBill(QWidget *context, const SalesTabModel &tab);
+    static void openReturnAuxBill(QWidget *context, const SalesTabModel &tab);
+    // The name of the preview page in the screen factory.
+    static const QString kPrintPreviewScreen;
 };
