@@ -311,7 +311,8 @@ QCoro::Task<bool> MainSalesControllers::setBackendDataToView(std::shared_ptr<Sal
 
     const std::weak_ptr<SalesTabModel> weakTab = tab;
     const QJsonArray items = bill.value(QLatin1String("salesItemizedData")).toArray();
-    const bool rebuilt = co_await setBackendGridData(tab, source, items, context);
+    // The tab is held by its list only while its rows load.
+    const bool rebuilt = co_await setBackendGridData(std::move(tab), source, items, context);
     tab = weakTab.lock();
     if (!rebuilt || !tab)
         co_return false;
