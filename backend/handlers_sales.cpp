@@ -195,7 +195,7 @@ QJsonObject checkedDraft(const QJsonObject &body)
         const QJsonObject line = objectEntry(lines.at(i), where);
         if (!line.value(QLatin1String("skuID")).isString() || line.value(QLatin1String("skuID")).toString().isEmpty())
             throw BadRequest(QStringLiteral("\"skuID\" of %1 is required.").arg(where));
-        for (const char *key : {"batchNo", "pack", "expDate", "originalExpiryDate", "medicineName", "hsn"})
+        for (const char *key : {"batchNo", "pack", "expDate", "originalExpiryDate", "medicineName", "hsn", "inventoryID"})
             checkText(line, key, where);
         for (const char *key : {"quantity", "tablets", "unitPrice", "mrp", "discount", "gst", "totalAmount"})
             checkNumber(line, key, where);

@@ -44,7 +44,8 @@ public:
     // The draft record: "draftID", "invoiceDate", "medicineArray",
     // "paymentArray", "userDetails", in this order.
     static OrderedJsonObject arrangeDataToSubmitDraft(const SalesTabModel &tab);
-    // One record per batch row of every item row with an SKU, in grid order.
+    // One record per batch row of every item row with an SKU, in grid order,
+    // ending with the batch row's "inventoryID".
     static QList<OrderedJsonObject> arrangeMedicineArrayDataToSubmitDraft(const SalesTabModel &tab);
     // The entered payments in the fixed order of draftPaymentOrder().
     static QList<OrderedJsonObject> arrangePaymentDataForDraftToSend(const SalesTabModel &tab);

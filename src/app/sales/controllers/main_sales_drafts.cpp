@@ -51,6 +51,8 @@ QList<OrderedJsonObject> MainSalesControllers::arrangeMedicineArrayDataToSubmitD
             line.insert(QStringLiteral("isReturnRow"), row->isReturnRow);
             line.insert(QStringLiteral("isManualReturn"), row->isManualReturn);
             line.insert(QStringLiteral("isNegativeInventoryEnabled"), row->isNegativeInventoryEnabled);
+            // The batch sold from, so a reopened draft sells from the same stock record.
+            line.insert(QStringLiteral("inventoryID"), batch->batchInventory.inventoryID);
             lines.append(line);
         }
     }
