@@ -33,8 +33,11 @@ const QMap<QString, QStringList> kFeatureCalls{
     // Sign-in loads the store's shortcut template; the splash reads the ordering platform's extra
     // discount into the sales model; a terminal is renamed through store administration.
     {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("sales"), QStringLiteral("setup")}},
-    // A bill tab holds the four print models of its bills.
-    {QStringLiteral("sales"), {QStringLiteral("printing")}},
+    // A bill tab holds the four print models of its bills; closing a tab keeps the customers'
+    // tabs in step.
+    {QStringLiteral("sales"), {QStringLiteral("printing"), QStringLiteral("customer")}},
+    // The customer-to-tabs map is the sales state's.
+    {QStringLiteral("customer"), {QStringLiteral("sales")}},
 };
 
 struct Include {

@@ -49,11 +49,9 @@ std::optional<PickTarget> landing(const std::weak_ptr<SalesGridData> &weakRow,
 {
     PickTarget target{weakRow.lock(), weakTab.lock()};
     QString reason;
-    if (!target.row)
-        reason = QStringLiteral("the row was removed");
-    else if (!target.tab)
+    if (!target.tab)
         reason = QStringLiteral("the tab was closed");
-    else if (!target.tab->itemsList.contains(target.row))
+    else if (!target.row || !target.tab->itemsList.contains(target.row))
         reason = QStringLiteral("the row was removed");
     else if (!RowPickCounter::isLatest(target.row, pick))
         reason = QStringLiteral("the row has a later pick");

@@ -87,6 +87,28 @@ std::optional<QDate> dayMonthYear(const QString &text)
     return QDate(year, month, day);
 }
 
+// The day of a "yyyy-MM-dd" text; nothing for any other text or a day that does not exist.
+std::optional<QDate> dayOfPlainIsoDate(const QString &text)
+{
+    if (text.size() != 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return std::nullopt;
+    int parts[3] = {0, 0, 0};
+    const qsizetype starts[3] = {0, 5, 8};
+    const qsizetype lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p) {
+        for (qsizetype i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    }
+    const QDate day(parts[0], parts[1], parts[2]);
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
+
 qint64 wholeOf(const QJsonValue &value)
 {
     return NumberText::toWhole(value).value_or(0);
@@ -105,8 +127,21 @@ SalesInventoryItemData SalesInventoryItemData::fromJson(const QJsonObject &recor
     item.inventoryID = NumberText::textOf(record.value(QStringLiteral("inventoryID")));
     item.batchNo = NumberText::textOf(record.value(QStringLiteral("batchID")));
     const QString expDate = NumberText::textOf(record.value(QStringLiteral("expDate")));
-    item.expiry = UniversalDateFormatter::format(expDate, QStringLiteral("MMM-yy"));
-    item.originalExpiryDate = UniversalDateFormatter::format(expDate, QStringLiteral("dd/MM/yyyy"));
+    // The server's plain "yyyy-MM-dd" goes straight to the writer the formatter
+    // ends in: a SKU's reply holds hundreds of batches, and detecting the shape
+    // of each date costs more than the rest of the reading.
+    const std::optional<QDate> plainDay = expDate.size() == 10 ? dayOfPlainIsoDate(expDate) : std::nullopt;
+    const auto written = [&plainDay](const QString &pattern) {
+        return plainDay ? UniversalDateFormatter::write(*plainDay, pattern) : std::nullopt;
+    };
+    if (const auto expiry = written(QStringLiteral("MMM-yy")))
+        item.expiry = *expiry;
+    else
+        item.expiry = UniversalDateFormatter::format(expDate, QStringLiteral("MMM-yy"));
+    if (const auto original = written(QStringLiteral("dd/MM/yyyy")))
+        item.originalExpiryDate = *original;
+    else
+        item.originalExpiryDate = UniversalDateFormatter::format(expDate, QStringLiteral("dd/MM/yyyy"));
     item.sellableBulk = wholeOf(record.value(QStringLiteral("sellableInventory")));
     item.sellableLoose = wholeOf(
         record.value(QStringLiteral("looseInventoryDetails")).toObject().value(QStringLiteral("sellableInventory")));
