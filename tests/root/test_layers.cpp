@@ -34,8 +34,9 @@ const QMap<QString, QStringList> kFeatureCalls{
     // discount into the sales model; a terminal is renamed through store administration.
     {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("sales"), QStringLiteral("setup")}},
     // A bill tab holds the four print models of its bills; closing a tab keeps the customers'
-    // tabs in step.
-    {QStringLiteral("sales"), {QStringLiteral("printing"), QStringLiteral("customer")}},
+    // tabs in step; a past sale's print asks store administration for the name of the
+    // terminal that made it.
+    {QStringLiteral("sales"), {QStringLiteral("printing"), QStringLiteral("customer"), QStringLiteral("setup")}},
     // The customer-to-tabs map is the sales state's.
     {QStringLiteral("customer"), {QStringLiteral("sales")}},
 };

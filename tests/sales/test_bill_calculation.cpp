@@ -1,6 +1,7 @@
 // Row and bill arithmetic of a bill tab: rates, amounts, buckets, totals.
 #include "core/session/store_settings.h"
 #include "sales/controllers/common_sales_controller.h"
+#include "sales/controllers/common_sales_provider.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
@@ -468,6 +469,107 @@ private Q_SLOTS:
         QCOMPARE(tab.unsettledBalance, qint64(0));
         QVERIFY(!tab.isWriteOffSelected);
         QCOMPARE(tab.paymentArray.size(), 1);
+    }
+
+    // A bill is recomputed after every edit; each kind of edit must show in
+    // the totals exactly as a bill built with it from the start.
+    void recalculationFollowsEveryEdit_data()
+    {
+        QTest::addColumn<int>("edit");
+        QTest::newRow("pack quantity") << 0;
+        QTest::newRow("loose quantity") << 1;
+        QTest::newRow("discount") << 2;
+        QTest::newRow("typed rate") << 3;
+        QTest::newRow("premium price") << 4;
+        QTest::newRow("marked as return") << 5;
+        QTest::newRow("tab sent to the auxiliary bill") << 6;
+        QTest::newRow("batch row replaced by an equal one of auxiliary stock") << 7;
+        QTest::newRow("second batch row added") << 8;
+        QTest::newRow("pack text") << 9;
+        QTest::newRow("MRP") << 10;
+    }
+    void recalculationFollowsEveryEdit()
+    {
+        QFETCH(int, edit);
+        StoreSettings::isCrossSalesAllowed = true;
+        const auto build = [] {
+            auto tab = std::make_unique<SalesTabModel>();
+            setRows(*tab, {workedExampleRow(false),
+                           itemRow(QStringLiteral("SKU-2"), QStringLiteral("10"), QStringLiteral("5"),
+                                   {batchRow(QStringLiteral("60"), QStringLiteral("1"), QStringLiteral("3"))},
+                                   QStringLiteral("5"))});
+            return tab;
+        };
+        const auto apply = [edit](SalesTabModel &tab) {
+            SalesGridData &row = *tab.itemsList.first();
+            SalesMultipleBatchGridData &batch = *row.multipleBatches.first();
+            switch (edit) {
+            case 0: batch.quantityBulk = QStringLiteral("3"); break;
+            case 1: batch.quantityLoose = QStringLiteral("7"); break;
+            case 2: row.discount = QStringLiteral("20"); break;
+            case 3: row.isDiscountBased = false; row.sellRate = QStringLiteral("85"); break;
+            case 4: batch.batchInventory.premiumBulkPrice = 80; break;
+            case 5: row.isReturnRow = true; break;
+            case 6: tab.isAuxSale = true; break;
+            case 7: {
+                auto copy = std::make_shared<SalesMultipleBatchGridData>();
+                *copy = batch;
+                copy->batchInventory.isAuxSale = true;
+                tab.isAuxSale = false;
+                StoreSettings::isCrossSalesAllowed = false;
+                row.multipleBatches = {copy};
+                break;
+            }
+            case 8: row.multipleBatches.append(batchRow(QStringLiteral("100"), QStringLiteral("1"), QStringLiteral("0"),
+                                                        QStringLiteral("10")));
+                break;
+            case 9: row.selectedItem.pack = QStringLiteral("Strip of 15"); break;
+            case 10: batch.mrp = QStringLiteral("120"); break;
+            }
+        };
+        const auto figures = [](const SalesTabModel &t) {
+            QList<double> out{t.goodsValue,       t.totalAmount,         t.goodsValueAux,      t.totalAmountAux,
+                              t.goodsValueReturn, t.totalAmountReturn,   t.goodsValueReturnAux, t.totalAmountReturnAux,
+                              t.totalAmountNet,   t.goodsValueNet,       t.totalGSTValue,       t.premiumSavings};
+            for (const auto &row : t.itemsList) {
+                out << row->rowAmount;
+                if (row->multipleBatches.size() == 1) // several: the item row's cells are not worked out
+                    out << row->sellRate.toDouble() << row->discount.toDouble();
+                for (const auto &b : row->multipleBatches)
+                    out << b->amount;
+            }
+            return out;
+        };
+
+        // Worked out once, then edited and worked out again...
+        auto edited = build();
+        CommonSalesController::completeCalculationController(*edited);
+        CommonSalesController::completeCalculationController(*edited);
+        apply(*edited);
+        CommonSalesController::completeCalculationController(*edited);
+        // ... against a bill that had the edit from the start.
+        StoreSettings::isCrossSalesAllowed = true;
+        auto fresh = build();
+        apply(*fresh);
+        CommonSalesController::completeCalculationController(*fresh);
+        QCOMPARE(figures(*edited), figures(*fresh));
+        // And the edit changed something.
+        auto untouched = build();
+        StoreSettings::isCrossSalesAllowed = true;
+        CommonSalesController::completeCalculationController(*untouched);
+        QVERIFY(figures(*edited) != figures(*untouched));
+    }
+
+    void providerFacadesNotify()
+    {
+        CommonSalesProvider provider;
+        QSignalSpy changed(&provider, &ChangeNotifier::changed);
+        SalesTabModel tab;
+        setRows(tab, {workedExampleRow(false)});
+        const QMap<QString, double> totals = provider.completeCalculationController(tab);
+        QCOMPARE(totals.value("totalAmountValue"), 225.0);
+        QCOMPARE(tab.totalAmount, 225.0);
+        QCOMPARE(changed.count(), 1);
     }
 
     // The compact form recomputes rows but leaves totals and payments.

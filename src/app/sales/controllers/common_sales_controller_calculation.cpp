@@ -14,19 +14,40 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
+#include <QStringBuilder>
+#include <QVarLengthArray>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 const QString kTag = QStringLiteral("SALES      | ");
 
 // Rounded to the given decimals through the fixed-point text and read back.
+// Remembered per value: a whole bill is rounded again after every edit, and
+// most of its figures have not changed.
 double roundedTo(double x, int decimals)
 {
-    if (!std::isfinite(x))
+    if (x == 0.0 || !std::isfinite(x))
         return 0.0;
-    return NumberText::toDouble(Rounding::toFixed(x, decimals)).value_or(0.0);
+    static QHash<quint64, double> remembered[3];
+    constexpr qsizetype kMaxEntries = 8192;
+    QHash<quint64, double> *memo = decimals >= 0 && decimals <= 2 ? &remembered[decimals] : nullptr;
+    quint64 bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    if (memo) {
+        const auto it = memo->constFind(bits);
+        if (it != memo->constEnd())
+            return *it;
+        if (memo->size() >= kMaxEntries)
+            memo->clear();
+    }
+    const double rounded = NumberText::toDouble(Rounding::toFixed(x, decimals)).value_or(0.0);
+    if (memo)
+        memo->insert(bits, rounded);
+    return rounded;
 }
 
 QString twoDecimals(double x)
@@ -61,7 +82,10 @@ bool auxFor(const SalesTabBase *tab, const SalesGridData &row, const SalesMultip
     return batchRow.batchInventory.isAuxSale;
 }
 
-ParentRowCalculation calculateRow(const SalesTabBase *tab, SalesGridData &row, bool isReturn);
+// owner: the tab's handle of the row, when the caller has it; only then is
+// the row's last calculation remembered and reused.
+ParentRowCalculation calculateRow(const SalesTabBase *tab, SalesGridData &row, bool isReturn,
+                                  const std::shared_ptr<SalesGridData> *owner = nullptr);
 
 } // namespace
 
@@ -71,18 +95,31 @@ bool CommonSalesController::isAuxBatchRow(const SalesTabBase &tab, const SalesGr
     return auxFor(&tab, row, batchRow);
 }
 
-QMap<QString, double> CommonSalesController::batchRowCalculationController(const QString &mrpText,
-                                                                           const QString &packQtyText,
-                                                                           const QString &looseQtyText,
-                                                                           bool discountDriven, const QString &packText,
-                                                                           const QString &discountText,
-                                                                           const QString &rateText)
+namespace {
+
+struct BatchFigures {
+    double sellRate = 0.0;
+    double amount = 0.0;
+    double mrpLoose = 0.0;
+    double discount = 0.0;
+    double packQty = 0.0;
+    double looseQty = 0.0;
+    // MRP value of the quantities.
+    double goodsValue = 0.0;
+    // The rate and discount as their cells show them.
+    QString sellRateText;
+    QString discountText;
+};
+
+BatchFigures batchFigures(const QString &mrpText, const QString &packQtyText, const QString &looseQtyText,
+                          bool discountDriven, const QString &packText, const QString &discountText,
+                          const QString &rateText)
 {
-    const double mrp = convertToDouble(mrpText);
-    double discount = convertToDouble(discountText);
-    const double packQty = convertToDouble(packQtyText);
-    const double looseQty = convertToDouble(looseQtyText);
-    double sellRate = convertToDouble(rateText);
+    const double mrp = CommonSalesController::convertToDouble(mrpText);
+    double discount = CommonSalesController::convertToDouble(discountText);
+    const double packQty = CommonSalesController::convertToDouble(packQtyText);
+    const double looseQty = CommonSalesController::convertToDouble(looseQtyText);
+    double sellRate = CommonSalesController::convertToDouble(rateText);
 
     if (discountDriven)
         sellRate = PriceCalculationFunctions::calculateSalePrice(discount, mrp);
@@ -95,11 +132,57 @@ QMap<QString, double> CommonSalesController::batchRowCalculationController(const
         loosePrice = PriceCalculationFunctions::calculateSaleLoosePrice(packText, mrp, discount);
         mrpLoose = PriceCalculationFunctions::calculateSaleLoosePrice(packText, mrp, 0);
     }
-    const double amount = loosePrice * looseQty + packQty * sellRate;
-    return {{QStringLiteral("sellRate"), sellRate},
-            {QStringLiteral("amount"), amount},
-            {QStringLiteral("mrpLoose"), mrpLoose},
-            {QStringLiteral("discount"), discount}};
+    BatchFigures figures;
+    figures.sellRate = sellRate;
+    figures.amount = loosePrice * looseQty + packQty * sellRate;
+    figures.mrpLoose = mrpLoose;
+    figures.discount = discount;
+    figures.packQty = packQty;
+    figures.looseQty = looseQty;
+    figures.goodsValue = mrp * packQty + mrpLoose * looseQty;
+    return figures;
+}
+
+// The batch arithmetic is a pure function of the cell texts, and a bill is
+// recomputed whole after every edit: rows that did not change are answered
+// from here instead of being worked out again. Bounded, so it stays small.
+const BatchFigures &cachedBatchFigures(const QString &mrpText, const QString &packQtyText,
+                                       const QString &looseQtyText, bool discountDriven, const QString &packText,
+                                       const QString &discountText, const QString &rateText)
+{
+    static QHash<QString, BatchFigures> cache;
+    constexpr qsizetype kMaxEntries = 4096;
+    const QChar sep(0x1f);
+    const QString key = mrpText % sep % packQtyText % sep % looseQtyText % sep
+                        % (discountDriven ? QLatin1Char('d') : QLatin1Char('r')) % sep % packText % sep
+                        % discountText % sep % rateText;
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() >= kMaxEntries)
+        cache.clear();
+    BatchFigures figures =
+        batchFigures(mrpText, packQtyText, looseQtyText, discountDriven, packText, discountText, rateText);
+    figures.sellRateText = twoDecimals(figures.sellRate);
+    figures.discountText = twoDecimals(figures.discount);
+    return *cache.insert(key, std::move(figures));
+}
+
+} // namespace
+
+QMap<QString, double> CommonSalesController::batchRowCalculationController(const QString &mrpText,
+                                                                           const QString &packQtyText,
+                                                                           const QString &looseQtyText,
+                                                                           bool discountDriven, const QString &packText,
+                                                                           const QString &discountText,
+                                                                           const QString &rateText)
+{
+    const BatchFigures f =
+        batchFigures(mrpText, packQtyText, looseQtyText, discountDriven, packText, discountText, rateText);
+    return {{QStringLiteral("sellRate"), f.sellRate},
+            {QStringLiteral("amount"), f.amount},
+            {QStringLiteral("mrpLoose"), f.mrpLoose},
+            {QStringLiteral("discount"), f.discount}};
 }
 
 ParentRowCalculation CommonSalesController::getCalculationForParentRow(SalesGridData &row, bool isReturn,
@@ -117,78 +200,175 @@ ParentRowCalculation CommonSalesController::getCalculationForParentRow(const Sal
 
 namespace {
 
-ParentRowCalculation calculateRow(const SalesTabBase *tab, SalesGridData &row, bool isReturn)
+// What a row's figures were worked out from, and the figures: a row whose
+// cells, batch rows, flags and prices are all as they were gives the same
+// figures again (the arithmetic is a pure function of them), so it is not
+// worked out, written or logged again. Rows and batch rows are held weakly,
+// so a new object at a freed address is never taken for the old one.
+struct BatchSnapshot {
+    std::weak_ptr<const SalesMultipleBatchGridData> batch;
+    QString mrp, quantityBulk, quantityLoose, discount, sellRate;
+    bool isDiscountBased = true;
+    bool aux = false;
+    double prices[4] = {0, 0, 0, 0};
+    double amount = 0.0;
+};
+
+struct RowMemo {
+    std::weak_ptr<const SalesGridData> row;
+    QString pack, discount, sellRate;
+    bool isDiscountBased = true;
+    bool isReturn = false;
+    QVarLengthArray<BatchSnapshot, 2> batches;
+    ParentRowCalculation result;
+};
+
+QHash<const SalesGridData *, RowMemo> &rowMemos()
 {
-    using C = CommonSalesController;
+    static QHash<const SalesGridData *, RowMemo> memos;
+    return memos;
+}
+
+void readPrices(const SalesInventoryItemData &inv, double (&prices)[4])
+{
+    prices[0] = inv.regularBulkPrice;
+    prices[1] = inv.premiumBulkPrice;
+    prices[2] = inv.regularLoosePrice;
+    prices[3] = inv.premiumLoosePrice;
+}
+
+bool sameInputs(const RowMemo &memo, const SalesGridData &row, bool isReturn, const QVarLengthArray<bool, 4> &aux)
+{
+    if (memo.row.lock().get() != &row || memo.isReturn != isReturn || memo.isDiscountBased != row.isDiscountBased
+        || memo.batches.size() != row.multipleBatches.size() || memo.pack != row.selectedItem.pack
+        || memo.discount != row.discount || memo.sellRate != row.sellRate)
+        return false;
+    for (qsizetype i = 0; i < memo.batches.size(); ++i) {
+        const BatchSnapshot &snap = memo.batches.at(i);
+        const SalesMultipleBatchGridData &batch = *row.multipleBatches.at(i);
+        double prices[4];
+        readPrices(batch.batchInventory, prices);
+        if (snap.batch.lock().get() != &batch || snap.aux != aux.at(i) || snap.isDiscountBased != batch.isDiscountBased
+            || snap.mrp != batch.mrp || snap.quantityBulk != batch.quantityBulk
+            || snap.quantityLoose != batch.quantityLoose || snap.discount != batch.discount
+            || snap.sellRate != batch.sellRate || std::memcmp(snap.prices, prices, sizeof prices) != 0)
+            return false;
+    }
+    return true;
+}
+
+void remember(const std::shared_ptr<SalesGridData> &owner, bool isReturn, const QVarLengthArray<bool, 4> &aux,
+              const ParentRowCalculation &result)
+{
+    const SalesGridData &row = *owner;
+    QHash<const SalesGridData *, RowMemo> &memos = rowMemos();
+    // Ten full tabs fit; rows that are gone make room first.
+    constexpr qsizetype kMaxRows = 1024;
+    if (memos.size() >= kMaxRows && !memos.contains(&row)) {
+        memos.removeIf([](const auto &entry) { return entry.value().row.expired(); });
+        if (memos.size() >= kMaxRows)
+            memos.clear();
+    }
+    RowMemo &memo = memos[&row];
+    memo.row = owner;
+    memo.pack = row.selectedItem.pack;
+    memo.discount = row.discount;
+    memo.sellRate = row.sellRate;
+    memo.isDiscountBased = row.isDiscountBased;
+    memo.isReturn = isReturn;
+    memo.batches.clear();
+    for (qsizetype i = 0; i < row.multipleBatches.size(); ++i) {
+        const SalesMultipleBatchGridData &batch = *row.multipleBatches.at(i);
+        BatchSnapshot snap;
+        snap.batch = row.multipleBatches.at(i);
+        snap.mrp = batch.mrp;
+        snap.quantityBulk = batch.quantityBulk;
+        snap.quantityLoose = batch.quantityLoose;
+        snap.discount = batch.discount;
+        snap.sellRate = batch.sellRate;
+        snap.isDiscountBased = batch.isDiscountBased;
+        snap.aux = aux.at(i);
+        readPrices(batch.batchInventory, snap.prices);
+        snap.amount = batch.amount;
+        memo.batches.append(snap);
+    }
+    memo.result = result;
+}
+
+ParentRowCalculation calculateRow(const SalesTabBase *tab, SalesGridData &row, bool isReturn,
+                                  const std::shared_ptr<SalesGridData> *owner)
+{
+    QVarLengthArray<bool, 4> aux;
+    for (const std::shared_ptr<SalesMultipleBatchGridData> &batchPtr : row.multipleBatches)
+        aux.append(auxFor(tab, row, *batchPtr));
+
+    const auto known = owner ? rowMemos().constFind(&row) : rowMemos().constEnd();
+    if (known != rowMemos().constEnd() && sameInputs(*known, row, isReturn, aux)) {
+        for (qsizetype i = 0; i < known->batches.size(); ++i)
+            row.multipleBatches.at(i)->amount = known->batches.at(i).amount;
+        return known->result;
+    }
+
     ParentRowCalculation result;
     const bool singleBatch = row.multipleBatches.size() == 1;
     const QString &pack = row.selectedItem.pack;
-    for (const std::shared_ptr<SalesMultipleBatchGridData> &batchPtr : row.multipleBatches) {
-        SalesMultipleBatchGridData &batch = *batchPtr;
+    for (qsizetype i = 0; i < row.multipleBatches.size(); ++i) {
+        SalesMultipleBatchGridData &batch = *row.multipleBatches.at(i);
         const QString &discountText = singleBatch ? row.discount : batch.discount;
         const QString &rateText = singleBatch ? row.sellRate : batch.sellRate;
         const bool discountDriven = singleBatch ? row.isDiscountBased : batch.isDiscountBased;
 
         if (singleBatch)
-            Logger::writeLog(kTag + QStringLiteral(" Single Batch - SKU: ") + row.skuID + QStringLiteral(", Item: ")
-                             + row.itemName + QStringLiteral(", Batch: ") + batch.batchNo
-                             + QStringLiteral(", InventoryID: ") + batch.batchInventory.inventoryID
-                             + QStringLiteral(", Parent Discount: ") + row.discount
-                             + QStringLiteral(", Batch Discount: ") + batch.discount);
+            Logger::writeLog(kTag % QLatin1String(" Single Batch - SKU: ") % row.skuID % QLatin1String(", Item: ")
+                             % row.itemName % QLatin1String(", Batch: ") % batch.batchNo
+                             % QLatin1String(", InventoryID: ") % batch.batchInventory.inventoryID
+                             % QLatin1String(", Parent Discount: ") % row.discount
+                             % QLatin1String(", Batch Discount: ") % batch.discount);
         else
-            Logger::writeLog(kTag + QStringLiteral(" Multi Batch - SKU: ") + row.skuID + QStringLiteral(", Item: ")
-                             + row.itemName + QStringLiteral(", Batch: ") + batch.batchNo
-                             + QStringLiteral(", InventoryID: ") + batch.batchInventory.inventoryID
-                             + QStringLiteral(", Using Batch Discount: ") + batch.discount);
+            Logger::writeLog(kTag % QLatin1String(" Multi Batch - SKU: ") % row.skuID % QLatin1String(", Item: ")
+                             % row.itemName % QLatin1String(", Batch: ") % batch.batchNo
+                             % QLatin1String(", InventoryID: ") % batch.batchInventory.inventoryID
+                             % QLatin1String(", Using Batch Discount: ") % batch.discount);
 
-        const QMap<QString, double> figures = C::batchRowCalculationController(
-            batch.mrp, batch.quantityBulk, batch.quantityLoose, discountDriven, pack, discountText, rateText);
-        const double sellRate = figures.value(QStringLiteral("sellRate"));
-        const double discount = figures.value(QStringLiteral("discount"));
-        const double amount = figures.value(QStringLiteral("amount"));
-        const double mrpLoose = figures.value(QStringLiteral("mrpLoose"));
-
+        const BatchFigures &figures = cachedBatchFigures(batch.mrp, batch.quantityBulk, batch.quantityLoose,
+                                                         discountDriven, pack, discountText, rateText);
         if (discountDriven) {
-            const QString rate = twoDecimals(sellRate);
+            const QString &rate = figures.sellRateText;
             if (singleBatch) {
                 row.sellRate = rate;
                 batch.sellRate = rate;
-                Logger::writeLog(kTag + QStringLiteral(" Discount-to-Rate Sync - SKU: ") + row.skuID
-                                 + QStringLiteral(" Parent SR: ") + row.sellRate + QStringLiteral(", Batch SR: ")
-                                 + batch.sellRate);
+                Logger::writeLog(kTag % QLatin1String(" Discount-to-Rate Sync - SKU: ") % row.skuID
+                                 % QLatin1String(" Parent SR: ") % row.sellRate % QLatin1String(", Batch SR: ")
+                                 % batch.sellRate);
             } else {
                 batch.sellRate = rate;
             }
         } else {
-            const QString derived = twoDecimals(discount);
+            const QString &derived = figures.discountText;
             if (singleBatch) {
                 row.discount = derived;
                 batch.discount = derived;
-                Logger::writeLog(kTag + QStringLiteral(" Discount Sync - SKU: ") + row.skuID
-                                 + QStringLiteral(" Parent: ") + row.discount + QStringLiteral(", Batch: ")
-                                 + batch.discount);
+                Logger::writeLog(kTag % QLatin1String(" Discount Sync - SKU: ") % row.skuID
+                                 % QLatin1String(" Parent: ") % row.discount % QLatin1String(", Batch: ")
+                                 % batch.discount);
             } else {
                 batch.discount = derived;
-                Logger::writeLog(kTag + QStringLiteral(" Multi-Batch Discount Set - SKU: ") + row.skuID
-                                 + QStringLiteral(" Discount: ") + batch.discount);
+                Logger::writeLog(kTag % QLatin1String(" Multi-Batch Discount Set - SKU: ") % row.skuID
+                                 % QLatin1String(" Discount: ") % batch.discount);
             }
         }
-        batch.amount = amount;
+        batch.amount = figures.amount;
 
-        const double packQty = C::convertToDouble(batch.quantityBulk);
-        const double looseQty = C::convertToDouble(batch.quantityLoose);
-        const double goods = C::convertToDouble(batch.mrp) * packQty + mrpLoose * looseQty;
-        const bool aux = auxFor(tab, row, batch);
-        BillBucketSum &bucket = isReturn ? (aux ? result.returnAux : result.returnMain)
-                                         : (aux ? result.aux : result.main);
-        bucket.goodsValue += goods;
-        bucket.amount += amount;
+        BillBucketSum &bucket = isReturn ? (aux.at(i) ? result.returnAux : result.returnMain)
+                                         : (aux.at(i) ? result.aux : result.main);
+        bucket.goodsValue += figures.goodsValue;
+        bucket.amount += figures.amount;
 
         // A return gives back what was paid: it earns no premium savings.
         if (!isReturn) {
             const SalesInventoryItemData &inv = batch.batchInventory;
-            result.premiumSavings += packQty * (inv.regularBulkPrice - inv.premiumBulkPrice)
-                                     + looseQty * (inv.regularLoosePrice - inv.premiumLoosePrice);
+            result.premiumSavings += figures.packQty * (inv.regularBulkPrice - inv.premiumBulkPrice)
+                                     + figures.looseQty * (inv.regularLoosePrice - inv.premiumLoosePrice);
         }
     }
     for (BillBucketSum *bucket : {&result.main, &result.aux, &result.returnMain, &result.returnAux}) {
@@ -196,6 +376,8 @@ ParentRowCalculation calculateRow(const SalesTabBase *tab, SalesGridData &row, b
         bucket->amount = roundedTo(bucket->amount, 1);
     }
     result.premiumSavings = roundedTo(result.premiumSavings, 0);
+    if (owner)
+        remember(*owner, isReturn, aux, result);
     return result;
 }
 
@@ -213,7 +395,7 @@ QMap<QString, double> CommonSalesController::completeCalculationController(Sales
         SalesGridData &row = *rowPtr;
         if (row.skuID.isEmpty())
             continue;
-        const ParentRowCalculation figures = getCalculationForParentRow(tab, row, row.isReturnRow);
+        const ParentRowCalculation figures = calculateRow(&tab, row, row.isReturnRow, &rowPtr);
         if (row.isReturnRow) {
             row.rowAmount = -(figures.returnMain.amount + figures.returnAux.amount);
         } else {
@@ -231,7 +413,7 @@ QMap<QString, double> CommonSalesController::completeCalculationController(Sales
             rate = *itemRate;
         else
             rate = convertToDouble(row.gst);
-        const double rowGst = Rounding::r2OrZero(rate / 100 * (row.rowAmount / (rate / 100 + 1)));
+        const double rowGst = roundedTo(rate / 100 * (row.rowAmount / (rate / 100 + 1)), 2);
 
         main.goodsValue += figures.main.goodsValue;
         main.amount += figures.main.amount;

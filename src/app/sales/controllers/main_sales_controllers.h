@@ -95,8 +95,9 @@ public:
     // is, or the bill choice for two or more.
     static QCoro::Task<void> onPressPrint(std::shared_ptr<SalesTabModel> tab, QWidget *context, bool isPastSales,
                                           double width, double height);
-    // Fills the tab's four bill models from its rows and totals.
-    static QCoro::Task<void> setDataInBillModel(std::shared_ptr<SalesTabModel> tab, QWidget *context,
+    // Fills the tab's four bill models from its rows and totals; false when
+    // the tab closed or started a new bill before the filling ended.
+    static QCoro::Task<bool> setDataInBillModel(std::shared_ptr<SalesTabModel> tab, QWidget *context,
                                                 bool isPastSales);
     static void clearGridBillModels(SalesTabModel &tab);
     // A printed row of a main or return bill, and of an auxiliary bill.
@@ -104,8 +105,8 @@ public:
                                                 bool isReturn = false);
     static SalesBillGridData setAuxGridDataToModel(const SalesMultipleBatchGridData &batchRow,
                                                    const SalesGridData &row, bool isReturn = false);
-    // Totals records, invoice numbers and the has-bill flags.
-    static QCoro::Task<void> preparePaymentBillData(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // Totals records, invoice numbers and the has-bill flags; false as above.
+    static QCoro::Task<bool> preparePaymentBillData(std::shared_ptr<SalesTabModel> tab, QWidget *context);
     // GST taken out of the amounts of the rows printed on the GST invoice:
     // rate -> sum, every rate above 0, ascending.
     static QCoro::Task<QMap<double, double>> calculateGSTForBill(std::shared_ptr<SalesTabModel> tab);

@@ -81,8 +81,8 @@ void MainSalesControllers::calculateRemainingBalanceAndPaymentMode(SalesTabModel
         paid += voucher;
     }
     if (hvVoucher > 0) {
-        Logger::writeLog(kTag
-                         + QStringLiteral(" halvestra voucher amount is entered so adding it to payment mode amounts."));
+        Logger::writeLog(
+            kTag + QStringLiteral(" halvestra voucher amount is entered so adding it to payment mode amounts."));
         tab.paymentModeAmounts.insert(QStringLiteral("HVVoucher"), rupees(hvVoucher));
         paid += hvVoucher;
     }
@@ -119,7 +119,8 @@ void MainSalesControllers::calculateBalanceOverflow(SalesTabModel &tab)
             tab.remainingBalance = 0;
         }
     } else {
-        Logger::writeLog(kTag + QStringLiteral(" amount added is less than or equal to payable amount so balance amount is ")
+        Logger::writeLog(kTag
+                         + QStringLiteral(" amount added is less than or equal to payable amount so balance amount is ")
                          + QString::number(tab.remainingBalance));
         if (tab.isWriteOffSelected) {
             tab.writeOffAmountController = QString::number(tab.remainingBalance);

@@ -33,14 +33,38 @@ namespace {
 const QString kTag = QStringLiteral("SALES      | ");
 const QString kPlaceholderBatch = QStringLiteral("Dummy001");
 
-// A reply or a yield that comes back after the tab was closed is dropped.
-std::shared_ptr<SalesTabModel> stillOpen(const std::weak_ptr<SalesTabModel> &tab, const QString &step)
-{
-    std::shared_ptr<SalesTabModel> open = tab.lock();
-    if (!open)
-        Logger::writeLog(kTag + QStringLiteral(" tab closed while ") + step + QStringLiteral(", print dropped"));
-    return open;
-}
+// The tab being printed and the bills it had when the print began. A reply
+// or a yield that comes back after the tab was closed, or after the tab
+// started a new bill (which builds new bill models on a new party record),
+// is dropped: it would write the old bill's numbers into the new one.
+class PrintTarget {
+public:
+    explicit PrintTarget(const std::shared_ptr<SalesTabModel> &tab)
+        : m_tab(tab), m_party(tab ? tab->customerBillInfo : nullptr)
+    {
+    }
+
+    std::shared_ptr<SalesTabModel> lock(const QString &step) const
+    {
+        std::shared_ptr<SalesTabModel> open = m_tab.lock();
+        if (!open) {
+            Logger::writeLog(kTag + QStringLiteral(" tab closed while ") + step + QStringLiteral(", print dropped"));
+            return nullptr;
+        }
+        if (open->customerBillInfo != m_party.lock()) {
+            Logger::writeLog(kTag + QStringLiteral(" tab started a new bill while ") + step
+                             + QStringLiteral(", print dropped"));
+            return nullptr;
+        }
+        return open;
+    }
+    // For a callee, which checks for itself.
+    std::shared_ptr<SalesTabModel> peek() const { return m_tab.lock(); }
+
+private:
+    std::weak_ptr<SalesTabModel> m_tab;
+    std::weak_ptr<CustomerBillData> m_party;
+};
 
 // The screen that asked is gone (it was given and has been destroyed).
 bool screenGone(const QPointer<QWidget> &context, bool hadContext)
@@ -72,11 +96,12 @@ QString describe(const QList<SalesBillGridData> &rows)
     return QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
 }
 
-// A pack count as printed: its size when it reads as a whole number, else as typed.
+// A pack count as printed: a negative whole number without its sign, any
+// other text as typed.
 QString printedQuantity(const QString &typed)
 {
-    if (const auto count = NumberText::toWhole(typed))
-        return QString::number(*count < 0 ? -*count : *count);
+    if (const auto count = NumberText::toWhole(typed); count && *count < 0)
+        return QString::number(-*count);
     return typed;
 }
 
@@ -100,6 +125,10 @@ void openPreview(QWidget *context, const QString &billType, std::shared_ptr<Abst
     }
     navigator->pushNamed(MainSalesControllers::kPrintPreviewScreen, {billType, QVariant::fromValue(model)});
 }
+
+// The GST sums of the GST invoice; nothing when the tab closed or started a
+// new bill during a yield.
+QCoro::Task<std::optional<QMap<double, double>>> summedGST(std::shared_ptr<SalesTabModel> tab);
 
 } // namespace
 
@@ -145,12 +174,12 @@ SalesBillGridData MainSalesControllers::setAuxGridDataToModel(const SalesMultipl
     return printed;
 }
 
-QCoro::Task<void> MainSalesControllers::setDataInBillModel(std::shared_ptr<SalesTabModel> tab, QWidget *context,
+QCoro::Task<bool> MainSalesControllers::setDataInBillModel(std::shared_ptr<SalesTabModel> tab, QWidget *context,
                                                            bool isPastSales)
 {
     if (!tab)
-        co_return;
-    const std::weak_ptr<SalesTabModel> weak = tab;
+        co_return false;
+    const PrintTarget target(tab);
     clearGridBillModels(*tab);
 
     QString posName = SessionContext::currentPosName;
@@ -158,9 +187,9 @@ QCoro::Task<void> MainSalesControllers::setDataInBillModel(std::shared_ptr<Sales
         const QString posID = tab->posID;
         tab.reset();
         const auto details = co_await AdminServices::getPosNameBasedOnPosID(context, posID);
-        tab = stillOpen(weak, QStringLiteral("looking up the point of sale"));
+        tab = target.lock(QStringLiteral("looking up the point of sale"));
         if (!tab)
-            co_return;
+            co_return false;
         posName = details ? NumberText::textOf(details->value(QLatin1String("posName"))) : QString();
     }
 
@@ -227,7 +256,7 @@ QCoro::Task<void> MainSalesControllers::setDataInBillModel(std::shared_ptr<Sales
     }
 
     tab.reset();
-    co_await preparePaymentBillData(weak.lock(), context);
+    co_return co_await preparePaymentBillData(target.peek(), context);
 }
 
 QCoro::Task<QString> MainSalesControllers::getSalesInvoiceNumber(std::shared_ptr<SalesTabModel> tab,
@@ -245,11 +274,11 @@ QCoro::Task<QString> MainSalesControllers::getSalesInvoiceNumber(std::shared_ptr
     co_return co_await InvoiceServices::generateOrderIdSuffix(context, isReturn);
 }
 
-QCoro::Task<void> MainSalesControllers::preparePaymentBillData(std::shared_ptr<SalesTabModel> tab, QWidget *context)
+QCoro::Task<bool> MainSalesControllers::preparePaymentBillData(std::shared_ptr<SalesTabModel> tab, QWidget *context)
 {
     if (!tab)
-        co_return;
-    const std::weak_ptr<SalesTabModel> weak = tab;
+        co_return false;
+    const PrintTarget target(tab);
 
     // Sale and auxiliary bills share one running number, return and
     // auxiliary return bills another. Each starts from a number its bills
@@ -267,26 +296,24 @@ QCoro::Task<void> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
     QString saleNumber = startOf(*tab->salesBillModel, *tab->salesAuxBillModel, StoredKind::Sale);
     QString returnNumber = startOf(*tab->salesReturnBillModel, *tab->salesReturnAuxBillModel, StoredKind::Return);
 
-
-    SalesPaymentBillData &main = tab->salesBillModel->paymentData;
     if (!tab->salesBillModel->gridItems.isEmpty()) {
-        if (main.invoiceNumber.isEmpty()) {
+        if (tab->salesBillModel->paymentData.invoiceNumber.isEmpty()) {
             if (saleNumber.isEmpty()) {
                 tab.reset();
-                saleNumber = co_await getSalesInvoiceNumber(weak.lock(), context);
-                tab = stillOpen(weak, QStringLiteral("fetching an invoice number"));
+                saleNumber = co_await getSalesInvoiceNumber(target.peek(), context);
+                tab = target.lock(QStringLiteral("fetching an invoice number"));
                 if (!tab)
-                    co_return;
+                    co_return false;
             }
             tab->salesBillModel->paymentData.invoiceNumber = saleNumber;
         }
         tab.reset();
-        const QMap<double, double> sums = co_await calculateGSTForBill(weak.lock());
-        tab = stillOpen(weak, QStringLiteral("summing the GST"));
-        if (!tab)
-            co_return;
+        const std::optional<QMap<double, double>> sums = co_await summedGST(target.peek());
+        tab = target.lock(QStringLiteral("summing the GST"));
+        if (!tab || !sums)
+            co_return false;
         SalesPaymentBillData &record = tab->salesBillModel->paymentData;
-        record.aggregatedGSTInfo = displayGST(sums);
+        record.aggregatedGSTInfo = displayGST(*sums);
         record.netTotalAmount = Rounding::toFixed(tab->totalAmount, 2);
         record.totalBillAmount = Rounding::toFixed(tab->goodsValue, 2);
         record.totalSavings = NumberText::shortestWithFraction(tab->totalDiscountValue);
@@ -294,8 +321,9 @@ QCoro::Task<void> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
         record.voucherAmount = tab->voucherAmountController;
         record.onlineDiscountSelected = tab->isOnlineDiscountSelected;
         tab->hasSalesBill = true;
-        Logger::writeLog(kTag + QStringLiteral(" payment bill model for main bill : ") + QStringLiteral("{invoiceNumber: ")
-                         + record.invoiceNumber + QStringLiteral(", netTotalAmount: ") + record.netTotalAmount
+        Logger::writeLog(kTag + QStringLiteral(" payment bill model for main bill : ")
+                         + QStringLiteral("{invoiceNumber: ") + record.invoiceNumber
+                         + QStringLiteral(", netTotalAmount: ") + record.netTotalAmount
                          + QStringLiteral(", totalBillAmount: ") + record.totalBillAmount
                          + QStringLiteral(", aggregatedGSTInfo: ") + record.aggregatedGSTInfo + QStringLiteral("}"));
     }
@@ -305,8 +333,8 @@ QCoro::Task<void> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
             co_return true;
         if (returnNumber.isEmpty()) {
             tab.reset();
-            returnNumber = co_await getSalesInvoiceNumber(weak.lock(), context, true);
-            tab = stillOpen(weak, QStringLiteral("fetching a return number"));
+            returnNumber = co_await getSalesInvoiceNumber(target.peek(), context, true);
+            tab = target.lock(QStringLiteral("fetching a return number"));
             if (!tab)
                 co_return false;
         }
@@ -318,14 +346,14 @@ QCoro::Task<void> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
         // The bill models live as long as the tab that is held across the await.
         std::shared_ptr<SalesReturnBillModel> bill = tab->salesReturnBillModel;
         if (!co_await numberReturnKind(*bill))
-            co_return;
+            co_return false;
         bill->paymentData.totalBillAmount = Rounding::toFixed(std::fabs(tab->totalAmountReturn), 2);
         tab->hasReturnBill = true;
     }
     if (!tab->salesReturnAuxBillModel->gridItems.isEmpty()) {
         std::shared_ptr<SalesReturnAuxBillModel> bill = tab->salesReturnAuxBillModel;
         if (!co_await numberReturnKind(*bill))
-            co_return;
+            co_return false;
         bill->paymentData.totalBillAmount = Rounding::toFixed(std::fabs(tab->totalAmountReturnAux), 2);
         tab->hasReturnAuxBill = true;
     }
@@ -334,10 +362,10 @@ QCoro::Task<void> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
         if (bill->paymentData.invoiceNumber.isEmpty()) {
             if (saleNumber.isEmpty()) {
                 tab.reset();
-                saleNumber = co_await getSalesInvoiceNumber(weak.lock(), context);
-                tab = stillOpen(weak, QStringLiteral("fetching an invoice number"));
+                saleNumber = co_await getSalesInvoiceNumber(target.peek(), context);
+                tab = target.lock(QStringLiteral("fetching an invoice number"));
                 if (!tab)
-                    co_return;
+                    co_return false;
             }
             bill->paymentData.invoiceNumber = saleNumber;
         }
@@ -347,14 +375,17 @@ QCoro::Task<void> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
         record.totalSavings = NumberText::shortestWithFraction(tab->totalDiscountValueAux);
         tab->hasAuxBill = true;
     }
+    co_return true;
 }
 
-QCoro::Task<QMap<double, double>> MainSalesControllers::calculateGSTForBill(std::shared_ptr<SalesTabModel> tab)
+namespace {
+
+QCoro::Task<std::optional<QMap<double, double>>> summedGST(std::shared_ptr<SalesTabModel> tab)
 {
     QMap<double, double> sums;
     if (!tab)
-        co_return sums;
-    const std::weak_ptr<SalesTabModel> weak = tab;
+        co_return std::nullopt;
+    const PrintTarget target(tab);
     // Rows stay alive through the yields even when the tab drops them.
     const QList<std::shared_ptr<SalesGridData>> rows = tab->itemsList;
     int position = 0;
@@ -378,12 +409,19 @@ QCoro::Task<QMap<double, double>> MainSalesControllers::calculateGSTForBill(std:
         if (position % 10 == 1 && position > 1) {
             tab.reset();
             co_await QCoro::sleepFor(0ms);
-            tab = stillOpen(weak, QStringLiteral("summing the GST"));
+            tab = target.lock(QStringLiteral("summing the GST"));
             if (!tab)
-                co_return sums;
+                co_return std::nullopt;
         }
     }
     co_return sums;
+}
+
+} // namespace
+
+QCoro::Task<QMap<double, double>> MainSalesControllers::calculateGSTForBill(std::shared_ptr<SalesTabModel> tab)
+{
+    co_return (co_await summedGST(std::move(tab))).value_or(QMap<double, double>());
 }
 
 QString MainSalesControllers::displayGST(const QMap<double, double> &sums)
@@ -424,13 +462,13 @@ QCoro::Task<void> MainSalesControllers::onPressPrint(std::shared_ptr<SalesTabMod
 {
     if (!tab)
         co_return;
-    const std::weak_ptr<SalesTabModel> weak = tab;
+    const PrintTarget target(tab);
     const QPointer<QWidget> screen = context;
     const bool hadScreen = context != nullptr;
     tab.reset();
-    co_await setDataInBillModel(weak.lock(), context, isPastSales);
-    tab = stillOpen(weak, QStringLiteral("filling the bills"));
-    if (!tab)
+    const bool filled = co_await setDataInBillModel(target.peek(), context, isPastSales);
+    tab = target.lock(QStringLiteral("filling the bills"));
+    if (!tab || !filled)
         co_return;
     if (screenGone(screen, hadScreen)) {
         Logger::writeLog(kTag + QStringLiteral(" print screen closed before the bills were filled"));

@@ -24,8 +24,10 @@ QCoro::Task<QString> InvoiceServices::generateOrderIdSuffix(QWidget *context, bo
         }
         QString error;
         const auto decoded = decodeJsonBody(*response, &error);
-        if (!decoded || !decoded->isObject())
-            throw std::runtime_error((error.isEmpty() ? QStringLiteral("reply is not an object") : error).toStdString());
+        if (!decoded || !decoded->isObject()) {
+            const QString why = error.isEmpty() ? QStringLiteral("reply is not an object") : error;
+            throw std::runtime_error(why.toStdString());
+        }
         co_return NumberText::textOf(decoded->toObject().value(QLatin1String("invoice_number")));
     } catch (const std::exception &error) {
         Logger::writeLog(QStringLiteral("Error fetching data: ") + QString::fromUtf8(error.what()));
