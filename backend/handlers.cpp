@@ -15,5 +15,6 @@ void registerAllHandlers(BackendServer &server)
     registerPasswordResetHandlers(server);
     registerPosHandlers(server);
     registerSalesItemHandlers(server);
+    registerSalesDocumentHandlers(server);
     registerInvoiceNumberHandlers(server);
 }

@@ -17,6 +17,8 @@ void registerOnboardingHandlers(BackendServer &server);
 void registerPasswordResetHandlers(BackendServer &server);
 void registerPosHandlers(BackendServer &server);
 void registerSalesItemHandlers(BackendServer &server);
+// Stored sales, returns, compact sales and sales drafts (handlers_sales.cpp).
+void registerSalesDocumentHandlers(BackendServer &server);
 void registerInvoiceNumberHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

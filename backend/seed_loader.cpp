@@ -38,6 +38,11 @@ const SeedFile kSeedFiles[] = {
     {"web_medicines.json", Kind::WebMedicines, "medicine_url", nullptr, nullptr, nullptr},
     {"online_orders.json", Kind::OnlineOrders, "orderID", "storeID", nullptr, nullptr},
     {"pincodes.json", Kind::Pincodes, "pincode", nullptr, nullptr, nullptr},
+    {"sales.json", Kind::Sales, "invoiceID", "storeID", nullptr, "sale"},
+    {"sales_returns.json", Kind::Sales, "returnID", "storeID", nullptr, "return"},
+    {"small_sales.json", Kind::Sales, "smallSaleID", "storeID", nullptr, "smallSale"},
+    {"sales_drafts.json", Kind::Drafts, "draftID", "storeID", nullptr, "sales"},
+    {"small_sales_drafts.json", Kind::Drafts, "autoDraftID", "storeID", nullptr, "smallSales"},
 };
 
 QJsonArray readArray(const QDir &dir, const QString &file)

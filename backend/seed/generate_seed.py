@@ -513,6 +513,177 @@ add_order(STORE_KR, 0, 25, "placed")
 add_order(STORE_KB, 1, 28, "placed")
 add_order(STORE_KB, 2, 1, "delivered")
 
+# --- stored sales, returns, compact sales and sales drafts ----------------------------------
+# Bills of the demo store picked from its batches; a stream of their own so the other files
+# stay as they were. The demo customer bought one SKU in two batches over two sales and
+# returned one pack of each batch in one return; one auxiliary sale and its return; a
+# compact sale of three lines; the compact counter's auto-drafts; two main-sales drafts.
+
+sales_rng = random.Random(20261216)
+MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+
+
+def short_expiry(iso):
+    d = dt.date.fromisoformat(iso)
+    return "%s-%02d" % (MONTHS[d.month - 1], d.year % 100)
+
+
+def long_expiry(iso):
+    d = dt.date.fromisoformat(iso)
+    return "%02d/%02d/%04d" % (d.day, d.month, d.year)
+
+
+def sku_of(batch):
+    return next(s for s in skus if s["skuID"] == batch["skuID"])
+
+
+def sale_line(batch, quantity, tablets):
+    sku = sku_of(batch)
+    pack_size = int(sku["pack"].split()[0])
+    rate = batch["priceDetails"]["regularBulk"] if batch.get("priceDetails") else batch["mrp"]
+    return {
+        "skuID": sku["skuID"], "medicineName": sku["skuName"], "pack": sku["pack"], "hsn": sku["hsn"],
+        "batchNo": batch["batchID"], "expDate": short_expiry(batch["expDate"]), "quantity": quantity,
+        "tablets": tablets, "mrp": batch["mrp"], "discount": batch["discountDetails"]["regularBulk"],
+        "gst": sku["gst"], "totalAmount": r2(rate * quantity + rate / pack_size * tablets), "unitPrice": rate,
+        "inventoryID": batch["inventoryID"], "aux": batch.get("test") == "aux",
+    }
+
+
+def bill_customer(c):
+    return {"patientName": c["name"], "mobileNo": c["phoneNo"], "patienWhNo": c["whatsappNo"],
+            "abhaNumber": c["abhaNumber"], "neighbour": c["neighbourhood"] == "true", "userID": c["userID"],
+            "address": c["address"], "dob": c["dateOfBirth"], "pinCode": c["pinCode"], "gender": c["gender"],
+            "userBalance": str(c["userBalance"]), "counterpartyGSTIN": ""}
+
+
+def cash(amount):
+    return [{"paymentMethod": "Cash", "paymentAmount": int(Decimal(repr(amount)).quantize(Decimal("1"),
+                                                                                       rounding=ROUND_HALF_UP))}]
+
+
+def sale(invoice_id, number, customer, day, lines, payments=None, doctor=None):
+    total = r2(sum(line["totalAmount"] for line in lines))
+    return {
+        "invoiceID": invoice_id, "storeID": STORE_MG, "salesInvoiceNumber": number, "posID": "POS-0001",
+        "invoiceDate": month_date(0, day=day), "salesDatetime": month_date(0, day=day) + "T11:20:00",
+        "saleType": "sales", "doctorName": doctor["firstName"] + " " + doctor["lastName"] if doctor else "",
+        "doctorRegistrationNumber": doctor["registrationNumber"] if doctor else "",
+        "patientName": customer["name"], "userDetails": bill_customer(customer), "medicineArray": lines,
+        "paymentArray": payments if payments is not None else cash(total), "totalAmount": total,
+    }
+
+
+def returned(line, quantity, tablets, invoice_id):
+    out = dict(line)
+    del out["quantity"]
+    out["quantityReturned"] = quantity
+    out["tablets"] = tablets
+    pack_size = int(out["pack"].split()[0])
+    out["totalAmount"] = -r2(out["unitPrice"] * quantity + out["unitPrice"] / pack_size * tablets)
+    out["invoiceID"] = invoice_id
+    return out
+
+
+def sales_return(return_id, number, customer, day, lines, sale_type="return"):
+    total = r2(sum(line["totalAmount"] for line in lines))
+    return {
+        "returnID": return_id, "storeID": STORE_MG, "returnInvoiceNumber": number, "posID": "POS-0002",
+        "invoiceDate": month_date(0, day=day), "returnDateTime": month_date(0, day=day) + "T17:05:00",
+        "saleType": sale_type, "doctorName": "", "doctorRegistrationNumber": "", "patientName": customer["name"],
+        "userDetails": bill_customer(customer), "medicineArray": lines, "paymentArray": cash(total),
+        "totalAmount": total,
+    }
+
+
+def draft_line(batch, quantity, tablets, **flags):
+    line = sale_line(batch, quantity, tablets)
+    del line["aux"]
+    sku = sku_of(batch)
+    line["originalExpiryDate"] = long_expiry(batch["expDate"])
+    line["sellLoose"] = sku["sellLoose"]
+    line["isReturnRow"] = flags.get("isReturnRow", False)
+    line["isManualReturn"] = flags.get("isManualReturn", False)
+    line["isNegativeInventoryEnabled"] = flags.get("isNegativeInventoryEnabled", False)
+    return line
+
+
+def draft_customer(c):
+    premium = c["neighbourhood"] == "true"
+    return {"name": c["name"], "mobileNo": c["phoneNo"], "patienWhNo": c["whatsappNo"], "abhaNumber": c["abhaNumber"],
+            "doctorRegNo": "", "doctorName": "", "patientName": c["name"], "neighbour": premium, "premium": premium,
+            "userID": c["userID"], "address": c["address"], "dob": c["dateOfBirth"], "pinCode": c["pinCode"],
+            "gender": c["gender"], "age": c["age"], "city": c["city"], "profession": c["profession"],
+            "counterpartyGSTIN": ""}
+
+
+def sellable(b):
+    return b["storeID"] == STORE_MG and b["sellableInventory"] > 2 and b.get("test") != "aux"
+
+
+mg_customers = [c for c in customers if c["storeID"] == STORE_MG and c["name"] != "Cash Customer"]
+demo_customer, second_customer = mg_customers[0], mg_customers[1]
+cash_customer = next(c for c in customers if c["storeID"] == STORE_MG and c["name"] == "Cash Customer")
+two_batch_sku = next(s for s in skus if s["sellLoose"] and int(s["pack"].split()[0]) > 4
+                     and len([b for b in batches if b["skuID"] == s["skuID"] and sellable(b)]) >= 2)
+b1, b2 = [b for b in batches if b["skuID"] == two_batch_sku["skuID"] and sellable(b)][:2]
+other_batch = next(b for b in batches if sellable(b) and b["skuID"] != two_batch_sku["skuID"])
+aux_batch = next(b for b in batches if b["storeID"] == STORE_MG and b.get("test") == "aux"
+                 and b["sellableInventory"] > 2)
+third_batch = next(b for b in batches if sellable(b) and b["skuID"] not in (two_batch_sku["skuID"], other_batch["skuID"]))
+doctor = next(d for d in doctors if d["storeID"] == STORE_MG)
+
+first_sale = sale("BRI26MG0001", "MG/S/0001", demo_customer, 2, [sale_line(b1, 2, 0), sale_line(other_batch, 1, 0)],
+                  doctor=doctor)
+second_sale = sale("BRI26MG0002", "MG/S/0002", demo_customer, 4, [sale_line(b1, 1, 4), sale_line(b2, 1, 0)],
+                   payments=[{"paymentMethod": "UPI", "paymentAmount": 20},
+                             {"paymentMethod": "Cash",
+                              "paymentAmount": int(round(sale_line(b1, 1, 4)["totalAmount"]
+                                                         + sale_line(b2, 1, 0)["totalAmount"])) - 20}])
+aux_sale = sale("BRIA26MG0001", "MG/A/0001", demo_customer, 5, [sale_line(aux_batch, 2, 0)])
+stored_sales = [first_sale, second_sale, aux_sale]
+stored_returns = [
+    sales_return("RET26MG0001", "MG/R/0001", demo_customer, 6,
+                 [returned(second_sale["medicineArray"][0], 1, 0, "BRI26MG0002"),
+                  returned(second_sale["medicineArray"][1], 1, 0, "BRI26MG0002")]),
+    sales_return("RETA26MG0001", "MG/RA/0001", demo_customer, 7,
+                 [returned(aux_sale["medicineArray"][0], 1, 0, "BRIA26MG0001")], sale_type="returnAux"),
+]
+small_lines = [sale_line(b1, 1, 0), sale_line(aux_batch, 1, 0), sale_line(b2, 1, 0)]
+stored_small_sales = [{
+    "smallSaleID": "SMS-0001", "storeID": STORE_MG, "saleType": "smallSales", "invoiceDate": month_date(0, day=8),
+    "posID": "POS-0002", "userDetails": bill_customer(cash_customer), "medicineArray": small_lines,
+    "invoiceID": ["BRI26MG0101", "BRIA26MG0101", "BRI26MG0101"], "rowLevelPaymentMode": ["Cash", "UPI", "Cash"],
+}]
+
+
+def auto_draft_line(draft_id, batch, quantity, pay_mode, negative=False):
+    line = draft_line(batch, quantity, 0, isNegativeInventoryEnabled=negative)
+    line["draftID"] = draft_id
+    line["paymentMode"] = pay_mode
+    return line
+
+
+small_sales_drafts = [{
+    "autoDraftID": "SSD-0001", "storeID": STORE_MG, "posID": "POS-0002", "createdAt": month_date(0, day=9),
+    "medicineArray": [auto_draft_line("BSD_26MG0001", other_batch, 1, "Cash"),
+                      auto_draft_line("BSD_26MG0002", b2, 2, "UPI", negative=True)],
+}]
+
+
+def sales_draft(draft_id, customer, day, lines, payments):
+    return {"draftID": draft_id, "storeID": STORE_MG, "saleType": "sales", "invoiceDate": month_date(0, day=day),
+            "medicineArray": lines, "paymentArray": payments, "userDetails": draft_customer(customer),
+            "createdAt": month_date(0, day=day) + "T10:00:00Z"}
+
+
+sales_drafts = [
+    sales_draft("SDR-0001", demo_customer, 9,
+                [draft_line(b1, 1, 2), draft_line(b2, 1, 0), draft_line(aux_batch, 1, 0), draft_line(third_batch, 2, 0)],
+                [{"paymentMethod": "UPI", "paymentAmount": 50}, {"paymentMethod": "Cash", "paymentAmount": 100}]),
+    sales_draft("SDR-0002", second_customer, 10, [draft_line(other_batch, 1, 0)], []),
+]
+
 # --- terminals --------------------------------------------------------------------------------
 
 pos_terminals = [
@@ -771,6 +942,11 @@ def main():
     write("report_definitions.json", REPORTS)
     write("config_documents.json", config_documents)
     write("online_orders.json", online_orders)
+    write("sales.json", stored_sales)
+    write("sales_returns.json", stored_returns)
+    write("small_sales.json", stored_small_sales)
+    write("sales_drafts.json", sales_drafts)
+    write("small_sales_drafts.json", small_sales_drafts)
     print("wrote %d SKUs, %d batches, %d suppliers, %d customers, %d doctors, %d drafts"
           % (len(skus), len(batches), len(suppliers), len(customers), len(doctors), len(drafts)))
 

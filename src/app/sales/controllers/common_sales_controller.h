@@ -136,6 +136,7 @@ public:
     static std::shared_ptr<SalesTabBase> tabOfRow(const SalesGridData *row);
     // The tab the billing screen shows; nothing when the index names none.
     static std::shared_ptr<SalesTabBase> currentTab();
+
     // --- Row and bill calculation ---
 
     // Recomputes every row of the tab and, unless isSmallSales, the tab's

@@ -2,6 +2,7 @@
 #include "core/logging/logger.h"
 #include "core/utils/rounding.h"
 #include "sales/controllers/common_sales_controller.h"
+#include "sales/controllers/main_sales_controllers.h"
 #include "sales/controllers/row_pick_counter.h"
 #include "sales/model/alternative_medicine_data.h"
 #include "sales/model/sales_grid_data.h"
@@ -101,7 +102,6 @@ QCoro::Task<SalesItemSelection> CommonSalesController::onSelectItemController(st
                                                                                QWidget *context, bool isDraft,
                                                                                bool skipBatchSelection, QString userID)
 {
-    Q_UNUSED(userID)
     Logger::writeLog(kSalesTag + QStringLiteral(" user selected ") + item.medicineName
                      + QStringLiteral(" from search list"));
     SalesItemSelection selection;
@@ -143,8 +143,13 @@ QCoro::Task<SalesItemSelection> CommonSalesController::onSelectItemController(st
         co_return selection;
     }
     Logger::writeLog(kSalesTag + QStringLiteral(" select item for return row"));
+    const std::weak_ptr<SalesGridData> returnRow = row;
     selection.inventoryReply = co_await onActualProductSearch(std::move(row), item, context, skipBatchSelection);
-    Q_UNUSED(isDraft)
+    // A stored draft keeps its return rows as they were saved.
+    if (!isDraft) {
+        if (std::shared_ptr<SalesGridData> live = returnRow.lock())
+            selection.boughtBefore = co_await MainSalesControllers::onSelectingReturnRowItem(std::move(live), userID, context);
+    }
     co_return selection;
 }
 

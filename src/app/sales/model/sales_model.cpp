@@ -47,3 +47,4 @@ bool SalesModel::smallSalesEnabled = false;
 QJsonObject SalesModel::extraOnlineDiscountValueMap;
 double SalesModel::extraOnlineDiscountValue = 0;
 InsertionOrderedMap<QString, QList<int>> SalesModel::customerTabs;
+QList<SalesDraftModel> SalesModel::salesDrafts;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calculations/insertion_ordered_map.h"
+#include "sales/model/sales_draft_model.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -44,4 +45,8 @@ public:
     // in the order customers were first mapped; kept in step with the tab
     // list by removeTabByIndex when a tab closes.
     static InsertionOrderedMap<QString, QList<int>> customerTabs;
+
+    // Main-sales drafts of the drafts list; a tab saved as a draft for the
+    // first time appends its entry.
+    static QList<SalesDraftModel> salesDrafts;
 };

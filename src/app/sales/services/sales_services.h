@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/network/http_response.h"
+
 #include <QCoroTask>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QString>
 #include <chrono>
 #include <optional>
 
@@ -37,4 +41,16 @@ public:
     static QString alternatesQuery(const QString &skuID, double sellRate, double purchaseRate);
     // The JSON text of the salt request, its keys in the service's order.
     static QString saltCompositionBody(const QString &salt, const QString &skuID);
+
+    // Drafts and past sales of the bill tabs.
+    // Saves a main-sales draft (JSON text, members in the order given): the
+    // decoded reply of a 200 ({"draftID"}), nothing otherwise.
+    static QCoro::Task<std::optional<QJsonObject>> saveEditMainSalesDraftService(QString recordText, QWidget *context);
+    // Past sales of a customer (form "userID" and "skuID", or "date"): the
+    // decoded reply of a 200, nothing otherwise.
+    static QCoro::Task<std::optional<QJsonDocument>> fetchSalesHistoryService(FormFields form, QWidget *context);
+    // The customer's past returns of one SKU: the decoded list of a 200,
+    // nothing otherwise.
+    static QCoro::Task<std::optional<QJsonArray>> getReturnSalesDetailsService(QString skuID, QString userID,
+                                                                               QWidget *context);
 };

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+
+class QWidget;
+class SalesTabBase;
+class SalesTabModel;
+struct SalesGridData;
+
+// The steps of the item pick, the calculation and the payment balance that
+// rebuilding a stored bill runs, in the form the loaders need them.
+namespace SalesLoadSteps {
+
+// Loads the row's SKU and its current stock, choosing no batch and asking
+// nothing about returns. A failed lookup leaves the row as it was (logged).
+QCoro::Task<void> loadCurrentStock(std::weak_ptr<SalesGridData> row, QWidget *context, QString userID);
+// Row amounts and, unless isSmallSales, the tab's totals.
+void recalculate(SalesTabBase &tab, bool isSmallSales);
+// paymentModeAmounts and both balances from the payment fields.
+void rebuildPaymentBalance(SalesTabModel &tab);
+// Shows the tab at the index.
+void showTab(int index, QWidget *context);
+
+} // namespace SalesLoadSteps
