@@ -34,22 +34,6 @@ QString nowText()
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
 }
 
-void fillBatchRow(SalesMultipleBatchGridData &batch, const QJsonObject &entry)
-{
-    batch.batchNo = text(entry, "batchNo");
-    batch.expiry = text(entry, "expiryDate");
-    batch.quantityBulk = text(entry, "quantityBulk");
-    batch.quantityLoose = text(entry, "quantityLoose");
-    batch.mrp = text(entry, "mrp");
-    batch.discount = text(entry, "discount");
-    batch.gst = text(entry, "gst");
-    batch.originalExpiryDate = text(entry, "originalExpiryDate");
-    batch.amount = CommonSalesController::convertToDouble(entry.value(QLatin1String("amount")));
-    const QJsonValue rate = entry.value(QLatin1String("sellRate"));
-    batch.sellRate = rate.isUndefined() || rate.isNull() ? QStringLiteral("0") : NumberText::textOf(rate);
-    batch.isDiscountBased = false;
-}
-
 // The stock record a draft's batch row sells from: the batch loaded for the
 // row under the stored inventory ID, so its auxiliary flag, prices and
 // discounts are today's; only the stored ID when the batch is gone.
@@ -89,18 +73,7 @@ void showBatchesOnRow(SalesGridData &row)
     }
     row.quantityBulk = QString::number(bulk);
     row.quantityLoose = QString::number(loose);
-    if (row.multipleBatches.size() == 1) {
-        const SalesMultipleBatchGridData &only = *row.multipleBatches.first();
-        row.expiry = only.expiry;
-        row.originalExpiryDate = only.originalExpiryDate;
-        row.batchNo = only.batchNo;
-        row.mrp = only.mrp;
-        row.discount = only.discount;
-        row.hasMultipleBatches = false;
-    } else if (row.multipleBatches.size() > 1) {
-        row.expiry = row.batchNo = row.mrp = row.discount = QStringLiteral("*");
-        row.hasMultipleBatches = true;
-    }
+    SalesLoadSteps::showBatchCells(row);
 }
 
 void disposeRows(SalesTabBase &tab)
@@ -241,7 +214,7 @@ QCoro::Task<bool> MainSalesControllers::setBackendGridData(std::shared_ptr<Sales
         for (const QJsonValue &value : entry.value(QLatin1String("multipleBatches")).toArray()) {
             const QJsonObject batchEntry = value.toObject();
             auto batch = std::make_shared<SalesMultipleBatchGridData>();
-            fillBatchRow(*batch, batchEntry);
+            SalesLoadSteps::fillBatchRow(*batch, batchEntry);
             const QString inventoryID = text(batchEntry, "inventoryID");
             if (draft) {
                 batch->batchInventory = draftBatchInventory(*row, inventoryID);

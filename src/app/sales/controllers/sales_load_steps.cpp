@@ -1,11 +1,14 @@
 #include "sales/controllers/sales_load_steps.h"
 
+#include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_grid_data.h"
+#include "sales/model/sales_multiple_batch_grid_data.h"
 #include "sales/model/sales_tab_model.h"
 
+#include <QJsonObject>
 #include <exception>
 
 namespace SalesLoadSteps {
@@ -38,6 +41,39 @@ void rebuildPaymentBalance(SalesTabModel &tab)
 void showTab(int index, QWidget *context)
 {
     CommonSalesController::changeTab(index, context);
+}
+
+void fillBatchRow(SalesMultipleBatchGridData &batch, const QJsonObject &entry)
+{
+    const auto text = [&entry](const char *key) { return NumberText::textOf(entry.value(QLatin1String(key))); };
+    batch.batchNo = text("batchNo");
+    batch.expiry = text("expiryDate");
+    batch.quantityBulk = text("quantityBulk");
+    batch.quantityLoose = text("quantityLoose");
+    batch.mrp = text("mrp");
+    batch.discount = text("discount");
+    batch.gst = text("gst");
+    batch.originalExpiryDate = text("originalExpiryDate");
+    batch.amount = CommonSalesController::convertToDouble(entry.value(QLatin1String("amount")));
+    const QJsonValue rate = entry.value(QLatin1String("sellRate"));
+    batch.sellRate = rate.isUndefined() || rate.isNull() ? QStringLiteral("0") : NumberText::textOf(rate);
+    batch.isDiscountBased = false;
+}
+
+void showBatchCells(SalesGridData &row)
+{
+    if (row.multipleBatches.size() == 1) {
+        const SalesMultipleBatchGridData &only = *row.multipleBatches.first();
+        row.expiry = only.expiry;
+        row.originalExpiryDate = only.originalExpiryDate;
+        row.batchNo = only.batchNo;
+        row.mrp = only.mrp;
+        row.discount = only.discount;
+        row.hasMultipleBatches = false;
+    } else if (row.multipleBatches.size() > 1) {
+        row.expiry = row.batchNo = row.mrp = row.discount = QStringLiteral("*");
+        row.hasMultipleBatches = true;
+    }
 }
 
 } // namespace SalesLoadSteps

@@ -4,10 +4,12 @@
 #include <QString>
 #include <memory>
 
+class QJsonObject;
 class QWidget;
 class SalesTabBase;
 class SalesTabModel;
 struct SalesGridData;
+struct SalesMultipleBatchGridData;
 
 // The steps of the item pick, the calculation and the payment balance that
 // rebuilding a stored bill runs, in the form the loaders need them.
@@ -22,5 +24,10 @@ void recalculate(SalesTabBase &tab, bool isSmallSales);
 void rebuildPaymentBalance(SalesTabModel &tab);
 // Shows the tab at the index.
 void showTab(int index, QWidget *context);
+
+// A stored batch line as a batch row: its texts as stored, a missing rate "0".
+void fillBatchRow(SalesMultipleBatchGridData &batch, const QJsonObject &entry);
+// The row's batch-level cells from its one batch row, or "*" for several.
+void showBatchCells(SalesGridData &row);
 
 } // namespace SalesLoadSteps

@@ -161,17 +161,7 @@ QCoro::Task<void> SmallSalesControllers::setBackendGridData(std::shared_ptr<Smal
         for (const QJsonValue &batchValue : entry.value(QLatin1String("multipleBatches")).toArray()) {
             const QJsonObject batchEntry = batchValue.toObject();
             auto batch = std::make_shared<SalesMultipleBatchGridData>();
-            batch->batchNo = text(batchEntry, "batchNo");
-            batch->expiry = text(batchEntry, "expiryDate");
-            batch->quantityBulk = text(batchEntry, "quantityBulk");
-            batch->quantityLoose = text(batchEntry, "quantityLoose");
-            batch->mrp = text(batchEntry, "mrp");
-            batch->discount = text(batchEntry, "discount");
-            batch->gst = text(batchEntry, "gst");
-            batch->originalExpiryDate = text(batchEntry, "originalExpiryDate");
-            batch->amount = CommonSalesController::convertToDouble(batchEntry.value(QLatin1String("amount")));
-            batch->sellRate = textOrZero(batchEntry, "sellRate");
-            batch->isDiscountBased = false;
+            SalesLoadSteps::fillBatchRow(*batch, batchEntry);
             if (auxRow) {
                 batch->batchInventory.inventoryID = text(batchEntry, "inventoryID");
                 batch->batchInventory.isAuxSale = true;
@@ -180,18 +170,7 @@ QCoro::Task<void> SmallSalesControllers::setBackendGridData(std::shared_ptr<Smal
             }
             row->multipleBatches.append(batch);
         }
-        if (row->multipleBatches.size() == 1) {
-            const SalesMultipleBatchGridData &only = *row->multipleBatches.first();
-            row->expiry = only.expiry;
-            row->originalExpiryDate = only.originalExpiryDate;
-            row->batchNo = only.batchNo;
-            row->mrp = only.mrp;
-            row->discount = only.discount;
-            row->hasMultipleBatches = false;
-        } else if (row->multipleBatches.size() > 1) {
-            row->expiry = row->batchNo = row->mrp = row->discount = QStringLiteral("*");
-            row->hasMultipleBatches = true;
-        }
+        SalesLoadSteps::showBatchCells(*row);
     }
 
     const std::shared_ptr<SmallSalesModel> live = weakTab.lock();
