@@ -176,6 +176,11 @@ private slots:
         QCOMPARE(shared.size, 13.0);
         QCOMPARE(shared.weight, 400);
         QCOMPARE(shared.color, QColor(Qt::black));
+        QVERIFY(!shared.font().italic());
+        // The on-screen bill draws the sample store's slanted rows slanted too.
+        const TextStyle slanted = PrintStyling::billTopSectionContentStyling(QStringLiteral("sample"), true).textStyle();
+        QVERIFY(slanted.font().italic());
+        QVERIFY(slanted.css().contains(QStringLiteral("font-style: italic")));
     }
 
     void contentSwitch_data()

@@ -14,6 +14,7 @@ QFont TextStyle::font() const
     if (size > 0)
         f.setPixelSize(qMax(1, qRound(size)));
     f.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
+    f.setItalic(italic);
     return f;
 }
 
@@ -22,6 +23,8 @@ QString TextStyle::css() const
     QString out = QStringLiteral("color: %1; font-weight: %2;").arg(Styles::cssColor(color)).arg(weight);
     if (size > 0)
         out += QStringLiteral(" font-size: %1px;").arg(qMax(1, qRound(size)));
+    if (italic)
+        out += QStringLiteral(" font-style: italic;");
     return out;
 }
 

@@ -12,6 +12,7 @@ struct TextStyle {
     QColor color = Qt::black;
     double size = 0; // 0: the application font's own size
     int weight = 400; // 400 regular, 700 bold
+    bool italic = false;
 
     bool isBold() const { return weight >= 700; }
     QFont font() const;

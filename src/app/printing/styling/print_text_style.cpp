@@ -17,5 +17,6 @@ TextStyle PrintTextStyle::textStyle(double surroundingSize, int surroundingWeigh
     out.color = color;
     out.size = size.value_or(surroundingSize);
     out.weight = weight.value_or(surroundingWeight);
+    out.italic = italic;
     return out;
 }
