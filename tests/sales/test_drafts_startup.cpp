@@ -6,6 +6,7 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/services/sales_services.h"
+#include "core/navigation/navigator.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/log_lines.h"
@@ -133,7 +134,10 @@ private Q_SLOTS:
         QCOMPARE(tab->draftResponse.value("draftID").toString(), QStringLiteral("SDR-0001"));
         QVERIFY(tab->draftID.isEmpty()); // not loaded until its screen asks
 
-        QVERIFY(QCoro::waitFor(MainSalesControllers::loadDraftsOnNewTab(tab, m_page)));
+        // The new tab's own screen loads it.
+        QWidget *screen = m_fixture->navigator()->currentPage();
+        QVERIFY(screen);
+        QVERIFY(QCoro::waitFor(MainSalesControllers::loadDraftsOnNewTab(tab, screen)));
         QCOMPARE(tab->draftID, QStringLiteral("SDR-0001"));
         QVERIFY(tab->isViewMode);
         QVERIFY(tab->itemsList.size() >= 3);
