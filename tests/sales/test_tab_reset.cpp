@@ -2,6 +2,7 @@
 // the message after a sale, and the tab provider the grid works through.
 #include "core/calculations/calculation_clock.h"
 #include "sales/model/sales_tab_model.h"
+#include "sales/grid/sales_tab_provider_wrapper.h"
 #include "sales/model/sales_tab_provider.h"
 
 #include <QJsonDocument>
@@ -500,6 +501,23 @@ private Q_SLOTS:
         QVERIFY(tab->itemsList.first() != old);
         QVERIFY(tab->itemsList.first()->itemName.isEmpty());
         QVERIFY(!old->itemSearchTextFocus.isBound());
+    }
+
+    void wrapperProvidesANewProviderToItsSection()
+    {
+        auto tab = std::make_shared<SalesTabModel>();
+        auto *section = new QWidget;
+        auto *cell = new QLineEdit(section);
+        SalesTabProviderWrapper wrapper(tab, section);
+        SalesTabProvider *provider = SalesTabProviderWrapper::providerOf(cell);
+        QVERIFY(provider);
+        QCOMPARE(provider, wrapper.provider());
+        QCOMPARE(provider->getTabModel(), tab);
+        QCOMPARE(section->parentWidget(), &wrapper);
+        SalesTabProviderWrapper other(tab, new QWidget);
+        QVERIFY(other.provider() != provider); // one provider per wrapper
+        QLineEdit outside;
+        QVERIFY(!SalesTabProviderWrapper::providerOf(&outside));
     }
 
     void markMedicineAsEdited()
