@@ -1,7 +1,6 @@
 // Resetting a bill tab for the next customer or bill, and copying a tab, a row
 // and a batch row.
 #include "core/logging/logger.h"
-#include "sales/model/sales_doctor_search_data.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
 #include "sales/model/sales_tab_model.h"
@@ -10,38 +9,12 @@
 
 namespace {
 
-QString textAt(const QJsonObject &record, const char *key)
-{
-    const QJsonValue value = record.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
-}
-
 QString handleIdentity(const FocusHandle &handle)
 {
     return QStringLiteral("0x%1").arg(quintptr(&handle), 0, 16);
 }
 
 } // namespace
-
-SalesDoctorSearchData SalesDoctorSearchData::setDataToModel(const QJsonObject &record)
-{
-    SalesDoctorSearchData doctor;
-    doctor.registrationNumber = textAt(record, "registrationNumber");
-    doctor.firstName = textAt(record, "firstName");
-    doctor.lastName = textAt(record, "lastName");
-    doctor.doctorPhoneNumber = textAt(record, "doctorPhoneNumber");
-    doctor.specialty = textAt(record, "specialty");
-    doctor.qualification = textAt(record, "qualification");
-    doctor.commission = textAt(record, "commission");
-    doctor.doctorEmail = textAt(record, "doctorEmail");
-    doctor.address = textAt(record, "address");
-    return doctor;
-}
-
-QString SalesDoctorSearchData::fullName() const
-{
-    return (firstName + QLatin1Char(' ') + lastName).trimmed();
-}
 
 std::shared_ptr<SalesMultipleBatchGridData> SalesMultipleBatchGridData::clone() const
 {
