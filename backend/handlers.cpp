@@ -17,4 +17,6 @@ void registerAllHandlers(BackendServer &server)
     registerSalesItemHandlers(server);
     registerSalesDocumentHandlers(server);
     registerInvoiceNumberHandlers(server);
+    registerCustomerHandlers(server);
+    registerSalesDraftHandlers(server);
 }

@@ -20,5 +20,9 @@ void registerSalesItemHandlers(BackendServer &server);
 // Stored sales, returns, compact sales and sales drafts (handlers_sales.cpp).
 void registerSalesDocumentHandlers(BackendServer &server);
 void registerInvoiceNumberHandlers(BackendServer &server);
+// Customers and the doctor search of a bill (handlers_customer.cpp).
+void registerCustomerHandlers(BackendServer &server);
+// The main-sales drafts list and deletion (handlers_sales_drafts.cpp).
+void registerSalesDraftHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

@@ -401,7 +401,8 @@ customers = []
 
 def add_customers(store_id, count, city, pins):
     customers.append({"userID": "CUS-%04d" % (len(customers) + 1), "storeID": store_id, "name": "Cash Customer",
-                      "phoneNo": "", "whatsappNo": "", "address": "", "city": city, "pinCode": "",
+                      # The walk-in customer every compact sale is billed to.
+                      "phoneNo": "0000000000", "whatsappNo": "", "address": "", "city": city, "pinCode": "",
                       "gender": "", "age": "", "dateOfBirth": "", "profession": "", "abhaNumber": "",
                       "neighbourhood": "false", "userBalance": 0, "gstin": ""})
     for _ in range(count):

@@ -7,12 +7,14 @@
 #include "core/session/session_utils.h"
 #include "core/utils/reusable_methods.h"
 #include "purchase/services/purchase_services.h"
+#include "sales/controllers/main_sales_controllers.h"
 #include "sales/services/doctor_services.h"
 #include "sales/services/sales_services.h"
 #include "shortcuts/services/global_search_focus_service.h"
 #include "shortcuts/services/shortcut_manager.h"
 #include "sku/services/sku_services.h"
 #include "startup/services/login_services.h"
+#include "startup/services/startup_content_services.h"
 #include "widgets/dialogs/manage_doctor.h"
 #include "widgets/frame/common_structure_view.h"
 #include "widgets/frame/top_bar_notifications_dialog.h"
@@ -72,6 +74,7 @@ void wireSubsystems()
     ReusableMethods::setStoreDetailsService(&LoginServices::getStoreDetailsService);
     TopBarController::setNotificationService(&SalesServices::getNotificationHalvestraOrderService);
     ManageDoctor::setSaveService(&DoctorServices::saveDoctor);
+    MainSalesControllers::startupSteps.loadStoreLogo = &StartupContentServices::getBrivanaStoreBillLogoService;
     NewSkuServices::setUploadOrRequestNewSku(&uploadOrRequestNewSku);
     SearchFocusHooks::install({&GlobalSearchFocusService::setSearchFocusNode, &GlobalSearchFocusService::clear,
                                [] { return GlobalSearchFocusService::focusBypassActive; }});

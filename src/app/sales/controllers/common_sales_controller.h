@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -172,4 +173,23 @@ public:
     static QString convertStringToDate(const QString &isoText);
     // Half the GST rate as CGST or SGST text: "12" gives "6.0%".
     static QString getotherGST(const QString &gstText);
+
+    // --- Prescription attachment ---
+    // The prescription alert of a bill with scheduled or narcotic items:
+    // "Ignore" ends it; "Browse" lets the clerk pick the prescription, whose
+    // Base64 text becomes the tab's attachment. A cancelled pick, or a tab
+    // closed meanwhile, attaches nothing.
+    static QCoro::Task<void> prescriptionAlert(std::shared_ptr<SalesTabBase> tab, QWidget *context, double height,
+                                               double width);
+    // One PDF, JPG, JPEG or PNG file picked by the clerk, as Base64 text;
+    // nothing when the pick is cancelled, the file is of another type or
+    // cannot be read.
+    static QCoro::Task<std::optional<QString>> browsePrescriptionAndConvert(QWidget *context = nullptr);
+    // Opens the prescription dialog (the sales screens' PrescriptionPopup,
+    // registered when the application is wired) and yields its answer: true
+    // for "Ignore", false for "Browse", nothing when it closed otherwise.
+    using PrescriptionDialogOpener =
+        std::function<QCoro::Task<std::optional<bool>>(QWidget *context, double width, double height)>;
+    static void setPrescriptionDialogOpener(PrescriptionDialogOpener opener);
+    // --- end of prescription attachment ---
 };

@@ -2,7 +2,11 @@
 
 #include "core/calculations/insertion_ordered_map.h"
 #include "core/change_notifier.h"
+#include "core/network/http_response.h"
 #include "sales/model/return_medicine_model.h"
+#include "sales/model/sales_customer_search_data.h"
+#include "sales/model/sales_doctor_search_data.h"
+#include "sales/model/sales_draft_model.h"
 #include "sales/utils/ordered_json_object.h"
 
 #include <QCoroTask>
@@ -12,6 +16,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -142,4 +147,60 @@ public:
     static void openReturnAuxBill(QWidget *context, const SalesTabModel &tab);
     // The name of the preview page in the screen factory.
     static const QString kPrintPreviewScreen;
+
+    // --- Customer and doctor of a bill ---
+    // Searches with the tab's customer name text; the customers found and the
+    // create entry are appended to customerSearchList. A stale or failed
+    // search appends nothing.
+    static QCoro::Task<void> searchCustomerByXParameter(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // Makes the customer the tab's customer, fetches the advance balance and
+    // lists the tab under the customer's number in SalesModel::customerTabs.
+    // A number stored as "+91" and ten digits goes into the tab as the ten digits.
+    static QCoro::Task<void> onSelectCustomerFromSearch(std::shared_ptr<SalesTabModel> tab,
+                                                        SalesCustomerSearchData customer, QWidget *context);
+    // Sends the customer form as a changed (isEdit) or new customer: the reply
+    // text (the customer's ID) of a 200, nothing otherwise.
+    static QCoro::Task<std::optional<QString>> editOrAddCustomer(bool isEdit, QWidget *context);
+    // The form fields of editOrAddCustomer, from CustomerInputModel.
+    static FormFields customerFormFields();
+    // Searches doctors with the tab's doctor text; the doctors found and the
+    // create entry are appended to doctorSearchList. A failed search appends nothing.
+    static QCoro::Task<void> searchDoctorByRegNo(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    static void onSelectDoctorFromSearch(SalesTabModel &tab, const SalesDoctorSearchData &doctor);
+    // "+91" and ten digits as the ten digits; any other number unchanged.
+    static QString tenDigitMobileNumber(const QString &number);
+    static const QString kCreateNewCustomer;
+    static const QString kCreateNewDoctor;
+
+    // --- Drafts list and start-up of the billing screen ---
+    // History, message templates, drafts and the bill logo, as far as each is
+    // not loaded yet.
+    QCoro::Task<void> functionsToCallAtSalesStartup(QWidget *context);
+    // Replaces SalesModel::salesDrafts with the server's list and notifies;
+    // the list stays empty when the fetch fails.
+    QCoro::Task<void> fetchAllMainSalesDrafts(QWidget *context);
+    // The draft fetched by its ID ({"draft": {...}}), nothing on failure.
+    static QCoro::Task<std::optional<QJsonObject>> onSelectDraft(SalesDraftModel draft, QWidget *context);
+    // Fetches the draft and opens it in a new tab, to be loaded by the tab's
+    // screen; nothing when the fetch failed or no tab could be opened.
+    static QCoro::Task<std::shared_ptr<SalesTabModel>> openDraftOnNewTab(SalesDraftModel draft, QWidget *context);
+    // Fills the tab from its draftResponse, fetches the customer's balance and
+    // shows the draft read-only. False, the tab not in view mode, when the
+    // draft could not be loaded or the tab closed meanwhile.
+    static QCoro::Task<bool> loadDraftsOnNewTab(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // The drafts list's delete: true when the server answered (the entry then
+    // leaves SalesModel::salesDrafts), false otherwise.
+    QCoro::Task<bool> deleteMainSalesDraft(SalesDraftModel draft, QWidget *context);
+    // Loads the store's bill logo for printing (startupSteps.loadStoreLogo).
+    static QCoro::Task<void> getStorePrintLogo(QWidget *context);
+    // Start-up steps owned by other modules, registered when the application
+    // is wired: the day's sales history (the history view's controller) and
+    // the store's bill logo (start-up content). An unset step is skipped.
+    struct StartupSteps {
+        std::function<bool()> isSalesHistoryEmpty;
+        std::function<QCoro::Task<void>(QWidget *)> loadSalesHistory;
+        std::function<QCoro::Task<void>(QWidget *)> loadStoreLogo;
+    };
+    static StartupSteps startupSteps;
+    // --- end of customer, doctor, drafts and start-up ---
 };

@@ -27,5 +27,7 @@ struct SalesCustomerSearchData {
     // Nothing when a key read as text holds another kind of value.
     static std::optional<SalesCustomerSearchData> setDataToModel(const QJsonObject &map);
 
+    SalesCustomerSearchData clone() const { return *this; }
+
     bool operator==(const SalesCustomerSearchData &other) const = default;
 };

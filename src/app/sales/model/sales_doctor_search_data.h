@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QJsonObject;
+
 // A doctor of the bill-to section's search.
 struct SalesDoctorSearchData {
     QString registrationNumber;
@@ -13,6 +15,12 @@ struct SalesDoctorSearchData {
     QString commission;
     QString doctorEmail;
     QString address;
+
+    // Each field from the key of its name; a missing or non-text value is empty.
+    static SalesDoctorSearchData setDataToModel(const QJsonObject &record);
+    SalesDoctorSearchData clone() const { return *this; }
+    // First and last name joined by a blank, trimmed.
+    QString fullName() const;
 
     bool operator==(const SalesDoctorSearchData &other) const = default;
 };

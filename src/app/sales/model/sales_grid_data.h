@@ -98,4 +98,12 @@ struct SalesGridData {
     // unusable afterwards and the caller removes it.
     void dispose();
     QList<FocusHandle *> focusHandles();
+
+    // Everything cleared, alternates, stock and past-sale lines included; the
+    // focus handles stay bound.
+    void clearAllData();
+    // A new row with this row's cell texts, item and batch rows (copied), its
+    // marks and amount; stock lists, alternates, return lines and row totals
+    // start empty.
+    std::shared_ptr<SalesGridData> clone() const;
 };

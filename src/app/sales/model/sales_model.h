@@ -49,4 +49,7 @@ public:
     // Main-sales drafts of the drafts list; a tab saved as a draft for the
     // first time appends its entry.
     static QList<SalesDraftModel> salesDrafts;
+
+    // Numbers the customer searches of the bill screens; only grows.
+    static qint64 customerSearchRequestCounter;
 };

@@ -5,6 +5,7 @@
 #include "widgets/focus_handle.h"
 
 #include <QString>
+#include <memory>
 
 // One batch row under an item row. Cell texts are plain data here; the grid
 // binds its editors to them and to the focus handles.
@@ -35,4 +36,7 @@ struct SalesMultipleBatchGridData {
 
     // Unbinds every focus handle; the row is unusable afterwards.
     void dispose();
+    // The cell texts, amount and pricing mode; the copy's stock batch is a new
+    // empty one.
+    std::shared_ptr<SalesMultipleBatchGridData> clone() const;
 };

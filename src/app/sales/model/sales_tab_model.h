@@ -153,4 +153,20 @@ public:
     void rebuildBillModels();
 
     static QString todayText();
+
+    // --- Reset and copy of a tab ---
+    // A new customer for the same bill: party, doctor, GSTIN, payments and the
+    // bills' party data go; rows, totals and the prescription stay.
+    void clearCustomerData();
+    // Ready for the next bill after a submission: the first row is cleared in
+    // place (its focus handles stay bound), the others are released; view
+    // mode, the bill title, the doctor results and the stored payments stay.
+    void clearAllData();
+    // A separate tab with the bill as submitted, for the message sent after
+    // the sale: rows, party, totals and the four invoice numbers, no draft,
+    // no payments but the amount to return, never in view mode. Nothing of it
+    // is shared with this tab.
+    std::shared_ptr<SalesTabModel> clone() const;
+    void markMedicineAsEdited();
+    // --- end of reset and copy ---
 };

@@ -20,4 +20,7 @@ public:
     // (the server matches them). The reply whatever its status; nothing, after
     // a log line, when the request failed or went unanswered.
     static QCoro::Task<std::optional<HttpResponse>> saveDoctor(Doctor doctor, QWidget *context);
+    // The doctors whose name or registration number holds the text: the
+    // response whatever its status. Transport failures are passed on.
+    static QCoro::Task<std::optional<HttpResponse>> searchDoctorByNameRegNoService(QString text, QWidget *context);
 };

@@ -53,4 +53,28 @@ public:
     // nothing otherwise.
     static QCoro::Task<std::optional<QJsonArray>> getReturnSalesDetailsService(QString skuID, QString userID,
                                                                                QWidget *context);
+
+    // --- Customers of a bill, the drafts list and the start-up checks ---
+    // The customer records found for the text, in the reply's order; nothing
+    // when the reply is stale (its "requestID" is no longer
+    // SalesModel::customerSearchRequestCounter) or anything fails.
+    static QCoro::Task<std::optional<QJsonArray>> searchCustomerByXParameterService(QString text, qint64 requestID,
+                                                                                   QWidget *context);
+    // The customer's advance balance in whole rupees; 0 on any failure.
+    static QCoro::Task<qint64> getCustomerBalanceService(QString userID, QWidget *context);
+    // Register or update a customer from form fields: the reply's text (the
+    // customer's ID) of a 200, nothing otherwise.
+    static QCoro::Task<std::optional<QString>> createNewCustomerService(FormFields fields, QWidget *context);
+    static QCoro::Task<std::optional<QString>> editExistingCustomerService(FormFields fields, QWidget *context);
+    // The decoded reply of a 200 ({"drafts": [...]}), nothing otherwise.
+    static QCoro::Task<std::optional<QJsonObject>> getSalesDraftService(QWidget *context);
+    // body: {"draftID": ID}. The decoded reply of a 200 ({"draft": {...}}), nothing otherwise.
+    static QCoro::Task<std::optional<QJsonObject>> getDraftByIDService(QJsonObject body, QWidget *context);
+    // body: {"draftID": ID}. The decoded reply of a 200, nothing otherwise.
+    static QCoro::Task<std::optional<QJsonDocument>> deleteMainSalesDraftService(QJsonObject body, QWidget *context);
+    // Whether the companion app has a version that takes payment QR codes;
+    // false, without asking, while the store does not allow them, and false
+    // on any failure (no warning is shown).
+    static QCoro::Task<bool> checkMobileVersionCompatibility(QWidget *context);
+    // --- end of customers, drafts and start-up checks ---
 };
