@@ -20,5 +20,8 @@ void registerSalesItemHandlers(BackendServer &server);
 // Stored sales, returns, compact sales and sales drafts (handlers_sales.cpp).
 void registerSalesDocumentHandlers(BackendServer &server);
 void registerInvoiceNumberHandlers(BackendServer &server);
+// Vouchers and their redemption OTP, payment QR requests, the companion-app version and
+// open negative stock (handlers_vouchers.cpp).
+void registerVoucherHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);
