@@ -137,7 +137,10 @@ QString refusal(const QJsonObject &voucher)
 ApiReply getVoucherDetailsForVoucherCode(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
-    return ApiReply::json(QJsonArray{voucherOf(request, storeID).doc});
+    QJsonObject record = voucherOf(request, storeID).doc;
+    // The app's address is for the OTP alone; the counter has no use for it.
+    record.remove(QStringLiteral("customerPhone"));
+    return ApiReply::json(QJsonArray{record});
 }
 
 ApiReply generateRedemptionOTP(ApiRequest &request)

@@ -82,6 +82,8 @@ private Q_SLOTS:
         QCOMPARE(voucher.value("status").toString(), QStringLiteral("Active"));
         QVERIFY(voucher.value("dateOfExpiry").toString().startsWith("2031-03-31"));
         QCOMPARE(voucher.value("voucherRedemptionConditions").toArray().size(), 2);
+        // The customer's number is for the OTP message only.
+        QVERIFY(!voucher.contains("customerPhone"));
     }
 
     void seedHoldsEveryStatus()

@@ -4,6 +4,7 @@
 
 #include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
+#include "core/network/log_masking.h"
 #include "core/utils/rounding.h"
 #include "core/utils/value_parsing.h"
 #include "sales/controllers/common_sales_controller.h"
@@ -116,7 +117,7 @@ QCoro::Task<void> MainSalesControllers::onClickingCheckVoucher(std::shared_ptr<S
     }
     const QJsonObject voucher = reply->first().toObject();
     Logger::writeLog(kTag + QStringLiteral(" voucher response is: ")
-                     + QString::fromUtf8(QJsonDocument(voucher).toJson(QJsonDocument::Compact)));
+                     + LogMasking::jsonText(QString::fromUtf8(QJsonDocument(voucher).toJson(QJsonDocument::Compact))));
     const QString value = voucherValueOf(voucher);
     tab->voucherValueController = value;
 
