@@ -279,7 +279,8 @@ ApiReply getCurrentNegativeInventory(ApiRequest &request)
         return ApiReply::json(QJsonObject{{QStringLiteral("inventory_details"), details}});
     const QString skuList = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(skuIDs)).toJson(QJsonDocument::Compact));
     const QList<QVariantMap> rows = request.db().select(
-        QStringLiteral("SELECT s.id AS sales_id, json_extract(s.doc, '$.userDetails.userID') AS user_id, "
+        QStringLiteral("SELECT coalesce(json_extract(s.doc, '$.invoiceID'), s.id) AS sales_id, "
+                       "json_extract(s.doc, '$.userDetails.userID') AS user_id, "
                        "l.value AS line FROM sales s, json_each(s.doc, '$.medicineArray') l "
                        "WHERE s.store_id = ? AND s.kind IN ('sale', 'smallSale') "
                        "AND json_extract(l.value, '$.batchNo') = ? "

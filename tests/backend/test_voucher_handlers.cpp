@@ -268,6 +268,10 @@ private Q_SLOTS:
             sale("BRINEG0001", kDemoStore,
                  {line("SKU-NEG-1", "Dummy001", 2, 5), line("SKU-NEG-1", "B-REAL", 4, 0), adjusted, settled});
             sale("BRINEG0002", kDemoSecondStore, {line("SKU-NEG-1", "Dummy001", 9, 0)});
+            // A compact sale is filed under its own ID and names its invoice.
+            db.put(Kind::Sales, {"SS-NEG-1", kDemoStore, QString(), QStringLiteral("smallSale"),
+                                 QJsonObject{{"smallSaleID", "SS-NEG-1"}, {"invoiceID", "BRINEG0003"},
+                                             {"medicineArray", QJsonArray{line("SKU-NEG-3", "Dummy001", 0, 4)}}}});
         }
         const HttpResult r = m_client->postJson(
             "getCurrentNegativeInventory/", {{"skuIDList", QJsonArray{"SKU-NEG-1", "SKU-NEG-2", "SKU-000001"}}}, m_store);
@@ -285,6 +289,14 @@ private Q_SLOTS:
         const HttpResult other = m_client->postJson("getCurrentNegativeInventory/",
                                                     {{"skuIDList", QJsonArray{"SKU-NEG-2"}}}, m_store);
         QCOMPARE(other.object().value("inventory_details").toArray().size(), 1);
+        const QJsonArray compact = m_client->postJson("getCurrentNegativeInventory/",
+                                                      {{"skuIDList", QJsonArray{"SKU-NEG-3"}}}, m_store)
+                                       .object()
+                                       .value("inventory_details")
+                                       .toArray();
+        QCOMPARE(compact.size(), 1);
+        QCOMPARE(compact.first().toObject().value("salesID").toString(), QStringLiteral("BRINEG0003"));
+        QCOMPARE(compact.first().toObject().value("tabletsToAdjust").toInt(), 4);
         verifyError(m_client->postJson("getCurrentNegativeInventory/", {{"skuIDs", QJsonArray{}}}, m_store), 400);
         verifyError(m_client->postJson("getCurrentNegativeInventory/", {{"skuIDList", QJsonArray{1, 2}}}, m_store), 400);
     }
