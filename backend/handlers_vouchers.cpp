@@ -249,7 +249,8 @@ ApiReply checkBrivanaMobileVersion(ApiRequest &request)
         config ? config->document.toObject().value(QStringLiteral("minimumCompatibleVersion")).toString() : QString();
     const QVersionNumber installedVersion = QVersionNumber::fromString(installed);
     const QVersionNumber minimumVersion = QVersionNumber::fromString(minimum);
-    const bool compatible = !installedVersion.isNull() && !minimumVersion.isNull() && installedVersion >= minimumVersion;
+    const bool compatible =
+        !installedVersion.isNull() && !minimumVersion.isNull() && installedVersion >= minimumVersion;
     return ApiReply::json(QJsonObject{{QStringLiteral("has_compatible_version"), compatible},
                                       {QStringLiteral("companionAppVersion"), installed},
                                       {QStringLiteral("minimumCompatibleVersion"), minimum}});
@@ -277,7 +278,8 @@ ApiReply getCurrentNegativeInventory(ApiRequest &request)
     QJsonArray details;
     if (skuIDs.isEmpty())
         return ApiReply::json(QJsonObject{{QStringLiteral("inventory_details"), details}});
-    const QString skuList = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(skuIDs)).toJson(QJsonDocument::Compact));
+    const QString skuList =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(skuIDs)).toJson(QJsonDocument::Compact));
     const QList<QVariantMap> rows = request.db().select(
         QStringLiteral("SELECT coalesce(json_extract(s.doc, '$.invoiceID'), s.id) AS sales_id, "
                        "json_extract(s.doc, '$.userDetails.userID') AS user_id, "
@@ -288,9 +290,12 @@ ApiReply getCurrentNegativeInventory(ApiRequest &request)
                        "ORDER BY s.updated_at, s.id, l.key"),
         {storeID, kDummyBatch, skuList});
     for (const QVariantMap &row : rows) {
-        const QJsonObject line = QJsonDocument::fromJson(row.value(QStringLiteral("line")).toString().toUtf8()).object();
-        const qint64 packs = wholeOf(line.value(QStringLiteral("quantity"))) - wholeOf(line.value(QStringLiteral("quantityAdjusted")));
-        const qint64 tablets = wholeOf(line.value(QStringLiteral("tablets"))) - wholeOf(line.value(QStringLiteral("tabletsAdjusted")));
+        const QJsonObject line =
+            QJsonDocument::fromJson(row.value(QStringLiteral("line")).toString().toUtf8()).object();
+        const qint64 packs =
+            wholeOf(line.value(QStringLiteral("quantity"))) - wholeOf(line.value(QStringLiteral("quantityAdjusted")));
+        const qint64 tablets =
+            wholeOf(line.value(QStringLiteral("tablets"))) - wholeOf(line.value(QStringLiteral("tabletsAdjusted")));
         if (packs <= 0 && tablets <= 0)
             continue;
         details.append(QJsonObject{

@@ -311,9 +311,10 @@ private Q_SLOTS:
     void everyPathChecksSessionAndStore()
     {
         QFETCH(QString, path);
-        verifyRefused(m_client->postForm(path, {{"voucherCode", "HV-MIN-500"}}, {{"storeID", kDemoStore.toUtf8()}}));
-        verifyRefused(m_client->postForm(path, {{"voucherCode", "HV-MIN-500"}}, m_client->sessionHeaders(kDemoPhone, kOtherStore)));
-        verifyRefused(m_client->postForm(path, {{"voucherCode", "HV-MIN-500"}}, m_client->sessionHeaders(kOtherPhone, kDemoStore)));
+        const QList<QPair<QString, QString>> form{{"voucherCode", "HV-MIN-500"}};
+        verifyRefused(m_client->postForm(path, form, {{"storeID", kDemoStore.toUtf8()}}));
+        verifyRefused(m_client->postForm(path, form, m_client->sessionHeaders(kDemoPhone, kOtherStore)));
+        verifyRefused(m_client->postForm(path, form, m_client->sessionHeaders(kOtherPhone, kDemoStore)));
     }
 };
 

@@ -295,12 +295,15 @@ private Q_SLOTS:
     void paymentQrRequestOnTheStandIn()
     {
         QVERIFY(useStandInSession(m_backend));
-        const auto sent = QCoro::waitFor(SalesServices::generatePaymentQrRequest(250, "Vikram Nair", m_fixture->pushPage()));
+        const auto sent =
+            QCoro::waitFor(SalesServices::generatePaymentQrRequest(250, "Vikram Nair", m_fixture->pushPage()));
         QVERIFY(sent);
         QCOMPARE(sent->object().value("status").toString(), QStringLiteral("sent"));
-        QVERIFY(logContains(QStringLiteral("SALES      |  generating payment QR request for customer: Vikram Nair, amount: 250")));
+        QVERIFY(logContains(
+            QStringLiteral("SALES      |  generating payment QR request for customer: Vikram Nair, amount: 250")));
 
-        const auto refused = QCoro::waitFor(SalesServices::generatePaymentQrRequest(0, "Vikram Nair", m_fixture->pushPage()));
+        const auto refused =
+            QCoro::waitFor(SalesServices::generatePaymentQrRequest(0, "Vikram Nair", m_fixture->pushPage()));
         QVERIFY(!refused);
         QVERIFY(logContains(QStringLiteral("SALES      |  Error in generatePaymentQrRequest: 400")));
     }

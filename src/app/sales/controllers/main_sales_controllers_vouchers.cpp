@@ -182,7 +182,8 @@ void MainSalesControllers::onChangingOnlineDiscount(bool selected, SalesTabModel
     if (selected) {
         tab.onlineDiscountEntries.clear();
         forEachDiscountedRow(tab, [&](const std::shared_ptr<SalesGridData> &row) {
-            const double d = getExtraOnlineDiscountForCategory(row->selectedItem.category, row->selectedItem.subCategory);
+            const double d =
+                getExtraOnlineDiscountForCategory(row->selectedItem.category, row->selectedItem.subCategory);
             QString text;
             for (const auto &batchRow : row->multipleBatches) {
                 text = NumberText::shortestWithFraction(CommonSalesController::convertToDouble(batchRow->discount) + d);
@@ -216,7 +217,8 @@ void MainSalesControllers::onChangingOnlineDiscount(bool selected, SalesTabModel
     tab.totalAmountNet = static_cast<double>(roundedNet);
     tab.goodsValueNet = static_cast<double>(roundedGoods);
     tab.totalDiscountValueNet = static_cast<double>(roundedGoods - roundedNet);
-    Logger::writeLog(kTag + QStringLiteral(" amount after giving extra online discount ") + QString::number(roundedNet));
+    Logger::writeLog(kTag + QStringLiteral(" amount after giving extra online discount ")
+                     + QString::number(roundedNet));
     tab.onlineDiscountAmountController =
         QString::number(Rounding::roundHalfAwayFromZero(std::fabs(oldNet - tab.totalAmountNet)));
 
