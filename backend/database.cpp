@@ -102,6 +102,7 @@ const char *tableName(Kind kind)
     case Kind::WebMedicines: return "web_medicines";
     case Kind::OnlineOrders: return "online_orders";
     case Kind::Pincodes: return "pincodes";
+    case Kind::Vouchers: return "vouchers";
     }
     throw DbError("unknown record kind");
 }
@@ -113,7 +114,8 @@ const QList<Kind> &allKinds()
                                    Kind::Sales,            Kind::Purchases,        Kind::Suppliers,
                                    Kind::Customers,        Kind::Doctors,          Kind::Drafts,
                                    Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions,
-                                   Kind::WebMedicines,     Kind::OnlineOrders,     Kind::Pincodes};
+                                   Kind::WebMedicines,     Kind::OnlineOrders,     Kind::Pincodes,
+                                   Kind::Vouchers};
     return kinds;
 }
 

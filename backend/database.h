@@ -37,6 +37,7 @@ enum class Kind {
     WebMedicines, // the medicine search web service's list, keyed by "medicine_url"
     OnlineOrders, // orders placed on the online ordering platform, per store
     Pincodes,     // the postal PIN look-up's table, keyed by "pincode"
+    Vouchers,     // customers' vouchers, per store, keyed by "voucherCode"
 };
 
 const char *tableName(Kind kind);

@@ -19,4 +19,5 @@ void registerAllHandlers(BackendServer &server)
     registerInvoiceNumberHandlers(server);
     registerCustomerHandlers(server);
     registerSalesDraftHandlers(server);
+    registerVoucherHandlers(server);
 }

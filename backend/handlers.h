@@ -24,5 +24,8 @@ void registerInvoiceNumberHandlers(BackendServer &server);
 void registerCustomerHandlers(BackendServer &server);
 // The main-sales drafts list and deletion (handlers_sales_drafts.cpp).
 void registerSalesDraftHandlers(BackendServer &server);
+// Vouchers and their redemption OTP, payment QR requests, the companion-app version and
+// open negative stock (handlers_vouchers.cpp).
+void registerVoucherHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

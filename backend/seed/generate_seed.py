@@ -124,10 +124,11 @@ stores = [
     store(STORE_MG, ENT1, "Trivana Demo Pharmacy", "MG Road",
           "14, Residency Cross Road, Shanthala Nagar, Bengaluru 560025", "080-41230001",
           "mgroad@trivana-demo.example", entities[0]["gstin"], "trivana.mgroad@demobank",
-          {"allowNegativeInventory": True}),
+          {"allowNegativeInventory": True, "companionAppVersion": "3.2.0"}),
     store(STORE_KR, ENT1, "Trivana Demo Pharmacy", "Koramangala",
           "88, 5th Block, Koramangala, Bengaluru 560095", "080-41230002",
-          "koramangala@trivana-demo.example", entities[0]["gstin"], "trivana.kora@demobank", {}),
+          "koramangala@trivana-demo.example", entities[0]["gstin"], "trivana.kora@demobank",
+          {"companionAppVersion": "2.8.1"}),
     store(STORE_KB, ENT2, "Kesarbay Health Mart", "",
           "3, Tilak Path, Sadashiv Peth, Pune 411030", "020-24470003",
           "counter@kesarbay-demo.example", entities[1]["gstin"], "kesarbay@demobank",
@@ -904,8 +905,36 @@ config_documents = [
     {"key": "referralDiscountPrice", "public": False, "document": {"discountPrice": "500"}},
     {"key": "version_details", "public": True, "document": {
         "version": "BRIVANA_WEB_APP:17.5.0", "download_url": "", "release_notes": "Demo build of the stand-in service."}},
+    {"key": "brivana_mobile_version", "public": False, "document": {"minimumCompatibleVersion": "3.0.0"}},
     {"key": "extraDiscountOnProduct", "scope": "ordering", "public": True, "document": {
         "value": "5", "valueMap": {"Medicine": 5, "OTC": 8, "FMCG": 10}}},
+]
+
+
+# --- vouchers ----------------------------------------------------------------------------------
+# One voucher per status the counter acts on, and redeemable ones for every rule: the
+# conditions list may name a key twice (the last one counts).
+def voucher(code, store_id, customer_no, value, status, expiry, conditions):
+    customer = [c for c in customers if c["storeID"] == store_id][customer_no]
+    return {"voucherCode": code, "storeID": store_id, "userID": customer["userID"],
+            "customerPhone": customer["phoneNo"],
+            "voucherValue": value, "status": status, "dateOfExpiry": expiry + " 23:59:59",
+            "voucherRedemptionConditions": conditions}
+
+
+vouchers = [
+    voucher("HV-ACTIVE-100", STORE_MG, 1, "100", "Active", "2031-03-31", [{"minOrderValue": 0}]),
+    voucher("HV-ACTIVE-150", STORE_MG, 2, "150", "Active", "2031-03-31", []),
+    voucher("HV-ACTIVE-200", STORE_MG, 3, "200", "Active", "2031-06-30", [{"appOnlyVoucher": False}]),
+    voucher("HV-ACTIVE-250", STORE_MG, 4, "250", "Active", "2031-06-30", [{"minOrderValue": 0}]),
+    voucher("HV-MIN-500", STORE_MG, 5, "75", "Active", "2031-03-31",
+            [{"minOrderValue": 100}, {"appOnlyVoucher": False, "minOrderValue": 500}]),
+    voucher("HV-APPONLY-50", STORE_MG, 6, "50", "Active", "2031-03-31", [{"appOnlyVoucher": True}]),
+    voucher("HV-ISSUED-80", STORE_MG, 7, "80", "Issued", "2031-03-31", []),
+    voucher("HV-CLAIMED-60", STORE_MG, 8, "60", "Claimed", "2031-03-31", []),
+    voucher("HV-REDEEMED-90", STORE_MG, 9, "90", "Redeemed", "2024-01-31", []),
+    voucher("HV-EXPIRED-120", STORE_MG, 10, "120", "Active", "2025-01-31", []),
+    voucher("HV-KORA-100", STORE_KR, 1, "100", "Active", "2031-03-31", []),
 ]
 
 
@@ -948,6 +977,7 @@ def main():
     write("small_sales.json", stored_small_sales)
     write("sales_drafts.json", sales_drafts)
     write("small_sales_drafts.json", small_sales_drafts)
+    write("vouchers.json", vouchers)
     print("wrote %d SKUs, %d batches, %d suppliers, %d customers, %d doctors, %d drafts"
           % (len(skus), len(batches), len(suppliers), len(customers), len(doctors), len(drafts)))
 

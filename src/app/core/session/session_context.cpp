@@ -11,7 +11,7 @@ QString SessionContext::entityName;
 QString SessionContext::entityType;
 QString SessionContext::entityReferralCode;
 QString SessionContext::storeLogoImage;
-bool SessionContext::mobileVersionCompatible = false;
+bool SessionContext::hasCompatibleMobileVersion = false;
 
 void SessionContext::resetForTesting()
 {
@@ -26,5 +26,5 @@ void SessionContext::resetForTesting()
     entityType.clear();
     entityReferralCode.clear();
     storeLogoImage.clear();
-    mobileVersionCompatible = false;
+    hasCompatibleMobileVersion = false;
 }

@@ -16,7 +16,8 @@ struct SessionContext {
     static QString entityType;
     static QString entityReferralCode;
     static QString storeLogoImage;
-    static bool mobileVersionCompatible;
+    // The companion app is recent enough for payment QR codes (checked when the sales screen starts).
+    static bool hasCompatibleMobileVersion;
 
     static void resetForTesting();
 };

@@ -6,6 +6,7 @@
 #include "core/logging/logger.h"
 #include "core/session/store_settings.h"
 #include "core/utils/rounding.h"
+#include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
@@ -375,6 +376,11 @@ ParentRowCalculation calculateRow(const SalesTabBase *tab, SalesGridData &row, b
 
 QMap<QString, double> CommonSalesController::completeCalculationController(SalesTabBase &tab, bool isSmallSales)
 {
+    // The payments are reset below and the online discount with them: its
+    // percentage leaves the discounts first, so it is never applied twice.
+    if (!isSmallSales)
+        if (auto *sales = dynamic_cast<SalesTabModel *>(&tab))
+            MainSalesControllers::takeOffOnlineDiscount(*sales);
     BillBucketSum main, aux, ret, retAux;
     double netGoods = 0.0;
     double netAmount = 0.0;

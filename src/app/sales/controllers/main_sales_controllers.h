@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class QDate;
 class QWidget;
 class SalesTabBase;
 class SalesTabModel;
@@ -203,4 +204,31 @@ public:
     };
     static StartupSteps startupSteps;
     // --- end of customer, doctor, drafts and start-up ---
+    // --- Returning items of a past sale ---
+    // Makes the row a return row whose batch rows are the past batches with a
+    // quantity typed in the return dialog, then recomputes the tab. With nothing
+    // typed the row stays as it was.
+    static QCoro::Task<void> onPressReturn(std::shared_ptr<SalesTabModel> tab, std::shared_ptr<SalesGridData> row);
+    // Sets the tab's busy flag and notifies.
+    void setLoading(SalesTabBase &tab, bool value);
+
+    // --- Vouchers, redemption OTP, online discount ---
+    // The payment dialog's inputs: field is the input's hint, "Code", "OTP" or
+    // "amount"; every call ends with the balance recomputed.
+    static QCoro::Task<void> functionsToCallFromAmountInputBasedOnField(QString field,
+                                                                        std::shared_ptr<SalesTabModel> tab,
+                                                                        QString text, QWidget *context);
+    static QCoro::Task<void> onClickingCheckVoucher(std::shared_ptr<SalesTabModel> tab, QString code,
+                                                    QWidget *context);
+    static QCoro::Task<void> onClickingVerifyOTP(std::shared_ptr<SalesTabModel> tab, QString otp, QWidget *context);
+    // Why a looked-up voucher cannot be redeemed on this bill; nothing when it can.
+    static std::optional<QString> voucherRefusal(const QJsonObject &voucher, double saleAmount, const QDate &today);
+    // Switches the extra online discount on or off; a switch to the state the
+    // tab is already in changes nothing.
+    static void onChangingOnlineDiscount(bool selected, SalesTabModel &tab);
+    // Takes the online discount off the discount cells it raised and clears it,
+    // before a recalculation resets the payments.
+    static void takeOffOnlineDiscount(SalesTabModel &tab);
+    static double getExtraOnlineDiscountForCategory(const QString &category, const QString &subCategory);
+    // --- end of vouchers ---
 };

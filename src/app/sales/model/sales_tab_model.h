@@ -6,6 +6,7 @@
 #include "printing/models/sales_bill_model.h"
 #include "printing/models/sales_return_aux_bill_model.h"
 #include "printing/models/sales_return_bill_model.h"
+#include "sales/model/online_discount_entry.h"
 #include "sales/model/sales_customer_search_data.h"
 #include "sales/model/sales_doctor_search_data.h"
 #include "sales/model/sales_tab_base.h"
@@ -142,6 +143,8 @@ public:
     FocusHandle doctorFieldFocus;
     // The bill the message after submission refers to.
     QString whatsappBillName = QStringLiteral("GST INVOICE");
+    // The discount cells the online discount raised while it is on.
+    QList<OnlineDiscountEntry> onlineDiscountEntries;
 
     // Clears what the payment dialog entered; the stored payments of a
     // loaded bill stay, so the dialog can refill from them.

@@ -77,4 +77,18 @@ public:
     // on any failure (no warning is shown).
     static QCoro::Task<bool> checkMobileVersionCompatibility(QWidget *context);
     // --- end of customers, drafts and start-up checks ---
+    // --- Vouchers, redemption OTP and payment QR ---
+    // The voucher's record list of a 200 ([record]); nothing for another status, a
+    // reply that is no list, or a failed request (logged).
+    static QCoro::Task<std::optional<QJsonArray>> getVoucherDataService(QString code, QWidget *context);
+    // The redemption counter (the reply text) of a 200; nothing otherwise.
+    static QCoro::Task<std::optional<QString>> requestRedemptionOTPService(QString code, QWidget *context);
+    // True on a 200 of the verification ("voucherCode", "redemption_otp",
+    // "counter", "value"); nothing otherwise.
+    static QCoro::Task<std::optional<bool>> verifyVoucherOTPService(FormFields fields, QWidget *context);
+    // Asks the service to raise a UPI payment request of the whole-rupee amount:
+    // the decoded reply of a 200, nothing otherwise.
+    static QCoro::Task<std::optional<QJsonDocument>> generatePaymentQrRequest(qint64 amount, QString customerName,
+                                                                              QWidget *context);
+    // --- end of vouchers ---
 };

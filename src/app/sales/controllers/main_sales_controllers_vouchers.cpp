@@ -1,0 +1,260 @@
+// Payment dialog steps that need the service: redeeming a voucher with an OTP
+// sent to the customer's app, and the extra online discount.
+#include "sales/controllers/main_sales_controllers.h"
+
+#include "core/calculations/number_text.h"
+#include "core/logging/logger.h"
+#include "core/network/log_masking.h"
+#include "core/utils/rounding.h"
+#include "core/utils/value_parsing.h"
+#include "sales/controllers/common_sales_controller.h"
+#include "sales/model/sales_grid_data.h"
+#include "sales/model/sales_model.h"
+#include "sales/model/sales_tab_model.h"
+#include "sales/services/sales_services.h"
+
+#include <QDate>
+#include <QJsonDocument>
+#include <QPointer>
+#include <cmath>
+
+namespace {
+
+const QString kTag = QStringLiteral("SALES      | ");
+
+// "yyyy-MM-dd ..." read by position; an invalid date when the text does not read.
+QDate expiryDay(const QJsonValue &value)
+{
+    const QString day = value.toString().section(QLatin1Char(' '), 0, 0);
+    if (day.size() < 10)
+        return {};
+    const auto year = NumberText::toWhole(day.mid(0, 4));
+    const auto month = NumberText::toWhole(day.mid(5, 2));
+    const auto date = NumberText::toWhole(day.mid(8, 2));
+    if (!year || !month || !date)
+        return {};
+    return QDate(static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*date));
+}
+
+QString voucherValueOf(const QJsonObject &voucher)
+{
+    const QString text = NumberText::textOf(voucher.value(QLatin1String("voucherValue")));
+    return text.isEmpty() ? QStringLiteral("0") : text;
+}
+
+// Every item row the online discount applies to: sold, with an SKU.
+template <typename Fn> void forEachDiscountedRow(SalesTabModel &tab, Fn &&fn)
+{
+    for (const std::shared_ptr<SalesGridData> &row : tab.itemsList)
+        if (!row->isReturnRow && !row->skuID.isEmpty())
+            fn(row);
+}
+
+} // namespace
+
+QCoro::Task<void> MainSalesControllers::functionsToCallFromAmountInputBasedOnField(QString field,
+                                                                                   std::shared_ptr<SalesTabModel> tab,
+                                                                                   QString text, QWidget *context)
+{
+    if (!tab)
+        co_return;
+    if (field == QLatin1String("Code")) {
+        co_await onClickingCheckVoucher(tab, text, context);
+    } else if (field == QLatin1String("OTP")) {
+        if (tab->isVoucherChecked) {
+            co_await onClickingVerifyOTP(tab, text, context);
+        } else {
+            Logger::writeLog(kTag + QStringLiteral(" OTP request failed or invalid voucher."));
+            tab->voucherMessage = QStringLiteral("Please enter the valid voucher and try again.");
+        }
+    }
+    calculateRemainingBalanceAndPaymentMode(*tab);
+}
+
+std::optional<QString> MainSalesControllers::voucherRefusal(const QJsonObject &voucher, double saleAmount,
+                                                            const QDate &today)
+{
+    bool appOnly = false;
+    qint64 minOrderValue = 0;
+    for (const QJsonValue &condition : voucher.value(QLatin1String("voucherRedemptionConditions")).toArray()) {
+        const QJsonObject object = condition.toObject();
+        if (object.contains(QLatin1String("appOnlyVoucher")))
+            appOnly = parseBool(object.value(QLatin1String("appOnlyVoucher")));
+        if (object.contains(QLatin1String("minOrderValue")))
+            minOrderValue = CommonSalesController::convertToInt(object.value(QLatin1String("minOrderValue")));
+    }
+    const QDate expiry = expiryDay(voucher.value(QLatin1String("dateOfExpiry")));
+    // A voucher whose expiry cannot be read is not redeemed on a guess.
+    const bool expired = !expiry.isValid() || today > expiry;
+    const QString status = voucher.value(QLatin1String("status")).toString();
+
+    if (status == QLatin1String("Redeemed"))
+        return QStringLiteral("This voucher has already been redeemed.");
+    if (status == QLatin1String("Issued") || status == QLatin1String("Claimed"))
+        return QStringLiteral("Do the neccessary steps to use this voucher.");
+    if (expired)
+        return QStringLiteral("This voucher has expired. Please try with another voucher.");
+    if (appOnly)
+        return QStringLiteral("This voucher can only be redeemed by Halvestra App.");
+    if (saleAmount >= static_cast<double>(minOrderValue))
+        return std::nullopt;
+    return QStringLiteral("This voucher can only be redeemed on order value above Rs. %1.").arg(minOrderValue);
+}
+
+QCoro::Task<void> MainSalesControllers::onClickingCheckVoucher(std::shared_ptr<SalesTabModel> tab, QString code,
+                                                               QWidget *context)
+{
+    if (!tab)
+        co_return;
+    // The OTP state belongs to the voucher last looked up.
+    tab->isVoucherChecked = false;
+    tab->voucherCounter.clear();
+    const auto reply = co_await SalesServices::getVoucherDataService(code, context);
+    if (!reply || reply->isEmpty() || !reply->first().isObject()) {
+        Logger::writeLog(kTag + QStringLiteral(" voucher response is null so not setting the voucher data"));
+        tab->voucherMessage = QStringLiteral("No voucher found. Please check with another voucher code.");
+        co_return;
+    }
+    const QJsonObject voucher = reply->first().toObject();
+    Logger::writeLog(kTag + QStringLiteral(" voucher response is: ")
+                     + LogMasking::jsonText(QString::fromUtf8(QJsonDocument(voucher).toJson(QJsonDocument::Compact))));
+    const QString value = voucherValueOf(voucher);
+    tab->voucherValueController = value;
+
+    if (const auto refusal = voucherRefusal(voucher, tab->totalAmount, QDate::currentDate())) {
+        tab->voucherMessage = *refusal;
+        co_return;
+    }
+    tab->voucherMessage = QStringLiteral("Total Voucher Value : ") + value;
+    const auto counter = co_await SalesServices::requestRedemptionOTPService(code, context);
+    if (!counter) {
+        Logger::writeLog(kTag + QStringLiteral(" voucher code response is null so not setting the OTP"));
+        tab->voucherMessage = QStringLiteral("Failed to request OTP for voucher redemption. Please try again later.");
+        co_return;
+    }
+    tab->voucherCounter = *counter;
+    tab->isVoucherChecked = true;
+    tab->voucherMessage = QStringLiteral(
+        "OTP sent to customer's halvestra mobile application. Please enter the OTP to redeem the voucher.");
+}
+
+QCoro::Task<void> MainSalesControllers::onClickingVerifyOTP(std::shared_ptr<SalesTabModel> tab, QString otp,
+                                                            QWidget *context)
+{
+    if (!tab)
+        co_return;
+    Logger::writeLog(kTag + QStringLiteral(" verifying the OTP for voucher redemption"));
+    FormFields fields;
+    fields.insert(QStringLiteral("voucherCode"), tab->voucherCodeController);
+    fields.insert(QStringLiteral("redemption_otp"), otp);
+    fields.insert(QStringLiteral("counter"), tab->voucherCounter);
+    fields.insert(QStringLiteral("value"), tab->voucherValueController);
+    const auto verified = co_await SalesServices::verifyVoucherOTPService(fields, context);
+    if (!verified) {
+        Logger::writeLog(kTag + QStringLiteral(" otp verification failed"));
+        tab->voucherMessage = QStringLiteral("Failed to verify OTP. Please try again later.");
+        co_return;
+    }
+    tab->isVoucherVerified = true;
+    tab->voucherMessage = QStringLiteral("Voucher redeemed successfully. Amount: ") + tab->voucherValueController;
+    tab->voucherAmountController = tab->voucherValueController;
+}
+
+double MainSalesControllers::getExtraOnlineDiscountForCategory(const QString &category, const QString &subCategory)
+{
+    const QString key = subCategory + QLatin1Char(' ') + category;
+    if (SalesModel::extraOnlineDiscountValueMap.contains(key))
+        return CommonSalesController::convertToDouble(SalesModel::extraOnlineDiscountValueMap.value(key));
+    return SalesModel::extraOnlineDiscountValue;
+}
+
+void MainSalesControllers::onChangingOnlineDiscount(bool selected, SalesTabModel &tab)
+{
+    if (selected == tab.isOnlineDiscountSelected) {
+        // Applying it again would add the percentage twice.
+        Logger::writeLog(kTag + QStringLiteral(" online discount is already ") + (selected ? "on" : "off"));
+        calculateRemainingBalanceAndPaymentMode(tab);
+        return;
+    }
+    Logger::writeLog(kTag + QStringLiteral(" giving extra online discount"));
+    const double oldNet = tab.totalAmountNet;
+
+    if (selected) {
+        tab.onlineDiscountEntries.clear();
+        forEachDiscountedRow(tab, [&](const std::shared_ptr<SalesGridData> &row) {
+            const double d =
+                getExtraOnlineDiscountForCategory(row->selectedItem.category, row->selectedItem.subCategory);
+            QString text;
+            for (const auto &batchRow : row->multipleBatches) {
+                text = NumberText::shortestWithFraction(CommonSalesController::convertToDouble(batchRow->discount) + d);
+                batchRow->discount = text;
+                tab.onlineDiscountEntries.append({{}, batchRow, d, text});
+            }
+            if (row->multipleBatches.size() < 2) {
+                // A row without batch rows takes the percentage on its own cell.
+                if (row->multipleBatches.isEmpty())
+                    text = NumberText::shortestWithFraction(CommonSalesController::convertToDouble(row->discount) + d);
+                row->discount = text;
+                tab.onlineDiscountEntries.append({row, {}, d, text});
+            }
+        });
+    } else {
+        takeOffOnlineDiscount(tab);
+    }
+
+    CommonSalesController::completeCalculationController(tab, true);
+    double net = 0.0;
+    double goods = 0.0;
+    for (const std::shared_ptr<SalesGridData> &row : tab.itemsList) {
+        if (row->skuID.isEmpty())
+            continue;
+        net += row->rowAmount;
+        if (!row->isReturnRow)
+            goods += row->goodsValue + row->goodsValueAux;
+    }
+    const qint64 roundedNet = Rounding::roundHalfAwayFromZero(net);
+    const qint64 roundedGoods = Rounding::roundHalfAwayFromZero(goods);
+    tab.totalAmountNet = static_cast<double>(roundedNet);
+    tab.goodsValueNet = static_cast<double>(roundedGoods);
+    tab.totalDiscountValueNet = static_cast<double>(roundedGoods - roundedNet);
+    Logger::writeLog(kTag + QStringLiteral(" amount after giving extra online discount ")
+                     + QString::number(roundedNet));
+    tab.onlineDiscountAmountController =
+        QString::number(Rounding::roundHalfAwayFromZero(std::fabs(oldNet - tab.totalAmountNet)));
+
+    tab.isOnlineDiscountSelected = selected;
+    if (selected) {
+        tab.premiumSavingsOriginal = tab.premiumSavings;
+        tab.premiumSavings = 0;
+    } else {
+        tab.premiumSavings = tab.premiumSavingsOriginal;
+        tab.onlineDiscountAmountController = QStringLiteral("0");
+    }
+    calculateRemainingBalanceAndPaymentMode(tab);
+}
+
+void MainSalesControllers::takeOffOnlineDiscount(SalesTabModel &tab)
+{
+    if (!tab.isOnlineDiscountSelected) {
+        tab.onlineDiscountEntries.clear();
+        return;
+    }
+    Logger::writeLog(kTag + QStringLiteral(" taking the extra online discount off"));
+    for (const OnlineDiscountEntry &entry : std::as_const(tab.onlineDiscountEntries)) {
+        QString *cell = nullptr;
+        const auto batchRow = entry.batchRow.lock();
+        const auto row = entry.row.lock();
+        if (batchRow)
+            cell = &batchRow->discount;
+        else if (row)
+            cell = &row->discount;
+        // A cell rewritten since holds no online discount any more.
+        if (!cell || *cell != entry.writtenText)
+            continue;
+        *cell = NumberText::shortestWithFraction(CommonSalesController::convertToDouble(*cell) - entry.percentage);
+    }
+    tab.onlineDiscountEntries.clear();
+    tab.isOnlineDiscountSelected = false;
+    tab.premiumSavings = tab.premiumSavingsOriginal;
+    tab.onlineDiscountAmountController = QStringLiteral("0");
+}
