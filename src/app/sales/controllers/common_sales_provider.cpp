@@ -20,9 +20,15 @@ void CommonSalesProvider::notifyRowsReplaced(const SalesTabBase *tab)
 
 QMap<QString, double> CommonSalesProvider::completeCalculationController(SalesTabBase &tab, bool isSmallSales)
 {
-    QMap<QString, double> totals = CommonSalesController::completeCalculationController(tab, isSmallSales);
     notifyListeners();
-    return totals;
+    try {
+        QMap<QString, double> totals = CommonSalesController::completeCalculationController(tab, isSmallSales);
+        notifyListeners();
+        return totals;
+    } catch (...) {
+        notifyListeners();
+        throw;
+    }
 }
 
 void CommonSalesProvider::updateParentRowDisplay(SalesGridData &row)

@@ -142,4 +142,14 @@ public:
     static void openReturnAuxBill(QWidget *context, const SalesTabModel &tab);
     // The name of the preview page in the screen factory.
     static const QString kPrintPreviewScreen;
+    // Stock of the bill's items and deleting rows.
+    // Refreshes the batches of every item row of the tab in one request for
+    // all its SKUs; rows of SKUs the reply does not cover keep theirs.
+    static QCoro::Task<void> loadInventoryForAllItemsInBatch(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // The row's batch lists from one SKU record of that reply, with what the
+    // row's past sale took added back. Throws std::runtime_error (nothing of
+    // the row changed) when the record cannot be read.
+    static void _processInventoryDataForRow(SalesGridData &row, const QJsonObject &skuRecord);
+    // Removes the row at the 1-based position (nothing beyond the last row).
+    static void deleteRow(SalesTabModel &tab, int position);
 };

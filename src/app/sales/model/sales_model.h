@@ -49,4 +49,7 @@ public:
     // Main-sales drafts of the drafts list; a tab saved as a draft for the
     // first time appends its entry.
     static QList<SalesDraftModel> salesDrafts;
+    // Row of the current tab whose stock, alternates and history the side
+    // view shows.
+    static int sideViewRowIndex;
 };
