@@ -20,5 +20,7 @@ void registerSalesItemHandlers(BackendServer &server);
 // Stored sales, returns, compact sales and sales drafts (handlers_sales.cpp).
 void registerSalesDocumentHandlers(BackendServer &server);
 void registerInvoiceNumberHandlers(BackendServer &server);
+// The item search of the bill rows and the stock of several SKUs (handlers_sales_search.cpp).
+void registerSalesSearchHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);
