@@ -302,8 +302,7 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 2);
         m_tab->itemsList = {std::make_shared<SalesGridData>()};
         provider.completeCalculationController(*m_tab);
-        // Before and after the calculation.
-        QCOMPARE(changed.count(), 4);
+        QCOMPARE(changed.count(), 3);
     }
 };
 

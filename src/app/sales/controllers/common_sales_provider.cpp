@@ -20,15 +20,9 @@ void CommonSalesProvider::notifyRowsReplaced(const SalesTabBase *tab)
 
 QMap<QString, double> CommonSalesProvider::completeCalculationController(SalesTabBase &tab, bool isSmallSales)
 {
+    QMap<QString, double> totals = CommonSalesController::completeCalculationController(tab, isSmallSales);
     notifyListeners();
-    try {
-        QMap<QString, double> totals = CommonSalesController::completeCalculationController(tab, isSmallSales);
-        notifyListeners();
-        return totals;
-    } catch (...) {
-        notifyListeners();
-        throw;
-    }
+    return totals;
 }
 
 void CommonSalesProvider::updateParentRowDisplay(SalesGridData &row)
