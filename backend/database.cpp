@@ -1,4 +1,5 @@
 #include "database.h"
+#include "sku_search_index.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -265,6 +266,7 @@ void Database::createSchema()
             {});
         run(QStringLiteral("CREATE INDEX IF NOT EXISTS sessions_user ON sessions (user_id)"), {});
         createObjectStore();
+        SkuSearchIndex::createSchema(*this);
         const auto version = meta(QStringLiteral("schema_version"));
         if (!version)
             setMeta(QStringLiteral("schema_version"), QString::number(kSchemaVersion));
@@ -290,12 +292,28 @@ void Database::put(Kind kind, const StoredDocument &record)
         throw DbError("users are written with putUser");
     if (record.id.isEmpty())
         throw DbError("a record needs an id");
-    run(QStringLiteral("INSERT INTO %1 (id, store_id, entity_id, kind, doc, updated_at) VALUES (?, ?, ?, ?, ?, ?) "
-                       "ON CONFLICT(id) DO UPDATE SET store_id = excluded.store_id, entity_id = excluded.entity_id, "
-                       "kind = excluded.kind, doc = excluded.doc, updated_at = excluded.updated_at")
-            .arg(QString::fromLatin1(tableName(kind))),
-        {record.id, nullableText(record.storeID), nullableText(record.entityID), nullableText(record.kind),
-         toText(record.doc), nowIsoUtc()});
+    // A SKU and its search entry are written together or not at all.
+    const bool sku = kind == Kind::Skus;
+    if (sku)
+        run(QStringLiteral("SAVEPOINT sku_write"), {});
+    try {
+        run(QStringLiteral("INSERT INTO %1 (id, store_id, entity_id, kind, doc, updated_at) VALUES (?, ?, ?, ?, ?, ?) "
+                           "ON CONFLICT(id) DO UPDATE SET store_id = excluded.store_id, entity_id = excluded.entity_id, "
+                           "kind = excluded.kind, doc = excluded.doc, updated_at = excluded.updated_at")
+                .arg(QString::fromLatin1(tableName(kind))),
+            {record.id, nullableText(record.storeID), nullableText(record.entityID), nullableText(record.kind),
+             toText(record.doc), nowIsoUtc()});
+        if (sku) {
+            SkuSearchIndex::write(*this, record);
+            run(QStringLiteral("RELEASE sku_write"), {});
+        }
+    } catch (...) {
+        if (sku) {
+            run(QStringLiteral("ROLLBACK TO sku_write"), {});
+            run(QStringLiteral("RELEASE sku_write"), {});
+        }
+        throw;
+    }
 }
 
 std::optional<StoredDocument> Database::get(Kind kind, const QString &id)
@@ -355,7 +373,10 @@ bool Database::remove(Kind kind, const QString &id, const QString &storeID)
 {
     auto q = run(QStringLiteral("DELETE FROM %1 WHERE id = ? AND store_id = ?").arg(QString::fromLatin1(tableName(kind))),
                  {id, storeID});
-    return q.numRowsAffected() > 0;
+    const bool removed = q.numRowsAffected() > 0;
+    if (removed && kind == Kind::Skus)
+        SkuSearchIndex::remove(*this, id);
+    return removed;
 }
 
 qint64 Database::count(Kind kind)

@@ -20,4 +20,5 @@ void registerAllHandlers(BackendServer &server)
     registerCustomerHandlers(server);
     registerSalesDraftHandlers(server);
     registerVoucherHandlers(server);
+    registerSalesSearchHandlers(server);
 }

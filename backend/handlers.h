@@ -27,5 +27,7 @@ void registerSalesDraftHandlers(BackendServer &server);
 // Vouchers and their redemption OTP, payment QR requests, the companion-app version and
 // open negative stock (handlers_vouchers.cpp).
 void registerVoucherHandlers(BackendServer &server);
+// The item search of the bill rows and the stock of several SKUs (handlers_sales_search.cpp).
+void registerSalesSearchHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

@@ -936,6 +936,47 @@ vouchers = [
     voucher("HV-EXPIRED-120", STORE_MG, 10, "120", "Active", "2025-01-31", []),
     voucher("HV-KORA-100", STORE_KR, 1, "100", "Active", "2031-03-31", []),
 ]
+# --- barcodes and a narcotic -------------------------------------------------------------------
+# Every SKU carries the EAN-13 barcode a scanner reads from its pack ("8901234", the SKU's position,
+# the check digit). One narcotic item, sold only with a prescription, comes last; neither takes a
+# random draw, so nothing above changes.
+
+
+def ean13(number):
+    body = "8901234%05d" % number
+    total = sum(int(d) * (3 if i % 2 else 1) for i, d in enumerate(body))
+    return body + str((10 - total % 10) % 10)
+
+
+NARCOTIC_SKU = "SKU-%06d" % (len(skus) + 1)
+skus.append({
+    "skuID": NARCOTIC_SKU, "skuName": "Tramaxo 50 10 Capsules", "medicine_name": "Tramaxo 50 10 Capsules",
+    "product_name": "Tramaxo 50", "marketed_by": "Sarvik Drugs", "manufactured_by": "Sarvik Drugs",
+    "brand": "Tramaxo", "variant": "", "category": "Medicine", "subCategory": "Allopathy",
+    "salt_composition": "Tramadol", "strength": "50 mg", "pack": "10 Capsules", "tabletsInAStrip": "10",
+    "packagingType": "Strip", "form": "Capsule", "hsn": "30049099", "gst": 5, "IGST": "5%", "CGST": "2.5%",
+    "SGST": "2.5%", "trade_status": "Active", "selling_type": "Offline", "product_description": "",
+    "product_notes": "", "type": ["Narcotic"], "prescription_req": "true", "sellLoose": True,
+    "storage_details": "Store below 25\u00b0C", "rackNo": "R1", "boxNo": "B1", "skuImages": [], "imageLink": "",
+    "subscriptionGroup": "",
+})
+for position, sku in enumerate(skus, start=1):
+    sku["barcode"] = ean13(position)
+batches.append({
+    "inventoryID": "INV-%06d" % (len(batches) + 1), "storeID": STORE_MG, "skuID": NARCOTIC_SKU,
+    "skuName": "Tramaxo 50 10 Capsules", "medicine_name": "Tramaxo 50 10 Capsules", "hsn": "30049099",
+    "pack": "10 Capsules", "packagingType": "Strip", "category": "Medicine", "gst": 5, "sellLoose": True,
+    "batchID": "NX25101", "batchNo": "NX25101", "expDate": month_date(18), "purchaseDate": month_date(-2, day=10),
+    "mrp": 150.0, "pRate": 95.24, "effectivePurchasePrice": 100.0, "effectivePurchaseRateIncFreeQty": 100.0,
+    "margin": 33.33, "quantity": 12, "tablets": 4, "sellableInventory": 12,
+    "looseInventoryDetails": {"sellableInventory": 4},
+    "priceDetails": {"regularBulk": 150.0, "regularLoose": 15.0, "premiumBulk": 150.0, "premiumLoose": 15.0},
+    "discountDetails": {"regularBulk": 0, "regularLoose": 0, "premiumBulk": 0, "premiumLoose": 0},
+    "regBD": 0, "regLD": 0, "preBD": 0, "preLD": 0, "Reg_Bulk_S_Price": 150.0, "Reg_Loose_S_Price": 15.0,
+    "Pre_Bulk_S_Price": 150.0, "Pre_Loose_S_Price": 15.0, "inventoryStatus": 1, "aux": 0, "main": 1,
+    "supplierID": suppliers_of(STORE_MG)[0]["supplierID"], "supplierName": suppliers_of(STORE_MG)[0]["entityName"],
+    "returned": False,
+})
 
 
 def main():

@@ -192,4 +192,46 @@ public:
         std::function<QCoro::Task<std::optional<bool>>(QWidget *context, double width, double height)>;
     static void setPrescriptionDialogOpener(PrescriptionDialogOpener opener);
     // --- end of prescription attachment ---
+    // --- Item search, barcode entry and batch hand-off ---
+
+    // Searches the typed text (a "/salt" text of more than 8 characters by
+    // salt, other texts not beginning "/" of more than 2 characters by
+    // product) and fills the tab's suggestions, unless a newer product search
+    // was started meanwhile (SearchRequestCounter). A barcode hit goes straight
+    // into the row instead.
+    static QCoro::Task<void> onSearchItem(std::shared_ptr<SalesGridData> row, QString text, qint64 requestID,
+                                          std::shared_ptr<SalesTabBase> tab, QWidget *context);
+    // The records of a search reply as the tab's suggestion list.
+    static void setSearchResultsToList(SalesTabBase &tab, const QJsonArray &result);
+    // A scanned item: its stock into the row, 1 pack allocated, the bill
+    // recomputed and a new empty row added for the next scan.
+    static QCoro::Task<void> _automaticBarcodeProcessing(std::shared_ptr<SalesGridData> row, QJsonObject record,
+                                                         std::shared_ptr<SalesTabBase> tab, QWidget *context);
+    // Allocates the row's quantity over its batches in the current tab; the
+    // loose units no batch could supply (0 for a return row or a row without item).
+    static qint64 batchingLogicController(SalesGridData &row, QWidget *context = nullptr);
+    static void handleMultiBatchQuantityChange(SalesGridData &row, std::shared_ptr<SalesMultipleBatchGridData> batchRow,
+                                               qint64 bulk, qint64 loose);
+    // True when the chosen batch now sells the batch row.
+    static bool onSelectExpandedBatch(SalesGridData &row, std::shared_ptr<SalesMultipleBatchGridData> batchRow,
+                                      const SalesInventoryItemData &batch);
+    // A single-batch row's cells into its first batch row.
+    static void assignItemsToMultiBatchRow(SalesGridData &row);
+
+    // --- Row editing rules ---
+
+    // ARGB colours of a bill row: background and text.
+    static quint32 getSalesGridRowColor(const SalesGridData &row);
+    static quint32 getSalesGridTextColor(const SalesGridData &row);
+    // True when the discount on the MRP sells below the cost.
+    static bool giveLossAlert(const QString &discountText, const QString &mrpText, double cost);
+    // Marks the rows that repeat an SKU; the 1-based positions of the rows of
+    // focusedSkuID when two or more hold it, else nothing.
+    static QList<int> evaluateDuplicateSkus(const QList<std::shared_ptr<SalesGridData>> &rows,
+                                            const QString &focusedSkuID = QString());
+    // The row's GST% into every batch row.
+    static void onChangingGST(SalesGridData &row);
+    // Default discounts again for the tab's customer, then the bill recomputed.
+    static void changeDiscounts(SalesTabBase &tab);
+    static bool isPremiumCustomerOf(const SalesTabBase &tab);
 };

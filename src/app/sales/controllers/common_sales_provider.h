@@ -5,11 +5,16 @@
 #include <QMap>
 #include <QString>
 
+#include <QList>
 #include <memory>
+#include <optional>
 
 class CommonSalesController;
 class SalesTabBase;
 struct SalesGridData;
+struct SalesInventoryItemData;
+struct SalesMultipleBatchGridData;
+class QWidget;
 
 // Shared state of the sales screens; owns its own sales controller.
 class CommonSalesProvider : public ChangeNotifier {
@@ -27,6 +32,25 @@ public:
     // Calculation facades: the controller's operation, then listeners are told.
     QMap<QString, double> completeCalculationController(SalesTabBase &tab, bool isSmallSales = false);
     void updateParentRowDisplay(SalesGridData &row);
+
+    // Row editing facades: each forwards to the controller's operation of the
+    // same name; those that change rows then tell the listeners.
+    quint32 getSalesGridTextColor(const SalesGridData &row) const;
+    double convertToDouble(const QString &value) const;
+    qint64 convertToInt(const QString &text) const;
+    bool giveLossAlert(const QString &discount, const QString &mrp, double cost) const;
+    void applyDefaultDiscount(SalesGridData &row, SalesMultipleBatchGridData &batchRow, bool premium);
+    void handleMultiBatchQuantityChange(SalesGridData &row, std::shared_ptr<SalesMultipleBatchGridData> batchRow,
+                                        qint64 bulk, qint64 loose);
+    bool onSelectExpandedBatch(SalesGridData &row, std::shared_ptr<SalesMultipleBatchGridData> batchRow,
+                               const SalesInventoryItemData &batch);
+    void onChangingGST(SalesGridData &row);
+    void assignItemsToMultiBatchRow(SalesGridData &row);
+    qint64 batchingLogicController(SalesGridData &row, QWidget *context);
+    // The clerk's batch choice.
+    std::optional<bool> onSelectBatch(SalesGridData &row, const SalesInventoryItemData &batch);
+    QList<int> evaluateDuplicateSkus(const QList<std::shared_ptr<SalesGridData>> &rows,
+                                     const QString &focusedSkuID = QString());
 
 Q_SIGNALS:
     void rowChanged(const SalesTabBase *tab, const SalesGridData *row);

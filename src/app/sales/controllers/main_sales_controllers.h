@@ -231,4 +231,14 @@ public:
     static void takeOffOnlineDiscount(SalesTabModel &tab);
     static double getExtraOnlineDiscountForCategory(const QString &category, const QString &subCategory);
     // --- end of vouchers ---
+    // Stock of the bill's items and deleting rows.
+    // Refreshes the batches of every item row of the tab in one request for
+    // all its SKUs; rows of SKUs the reply does not cover keep theirs.
+    static QCoro::Task<void> loadInventoryForAllItemsInBatch(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // The row's batch lists from one SKU record of that reply, with what the
+    // row's past sale took added back. Throws std::runtime_error (nothing of
+    // the row changed) when the record cannot be read.
+    static void _processInventoryDataForRow(SalesGridData &row, const QJsonObject &skuRecord);
+    // Removes the row at the 1-based position (nothing beyond the last row).
+    static void deleteRow(SalesTabModel &tab, int position);
 };

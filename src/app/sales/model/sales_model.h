@@ -52,4 +52,7 @@ public:
 
     // Numbers the customer searches of the bill screens; only grows.
     static qint64 customerSearchRequestCounter;
+    // Row of the current tab whose stock, alternates and history the side
+    // view shows.
+    static int sideViewRowIndex;
 };

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <optional>
 
@@ -91,4 +92,15 @@ public:
     static QCoro::Task<std::optional<QJsonDocument>> generatePaymentQrRequest(qint64 amount, QString customerName,
                                                                               QWidget *context);
     // --- end of vouchers ---
+    // Item search of the bill rows. Both post the typed text with the request
+    // number and return the decoded reply object; an empty object when the
+    // request fails, the status is not 200 or the body is not an object.
+    static QCoro::Task<QJsonObject> searchProductForSalesService(QString text, qint64 requestID, QWidget *context);
+    static QCoro::Task<QJsonObject> searchSaltForSalesService(QString text, qint64 requestID, QWidget *context);
+    // The JSON texts of the two search requests, keys in the service's order.
+    static QString productSearchBody(const QString &text, qint64 requestID);
+    static QString saltSearchBody(const QString &text, qint64 requestID);
+    // The stock of several SKUs in one request: the reply list, one entry per
+    // SKU in the order sent; an empty list for another status or any failure.
+    static QCoro::Task<QJsonArray> getInventoryForMultipleProductsService(QStringList skuIDs, QWidget *context);
 };

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+struct StoredDocument;
+
+// The item search's index of the SKU catalogue: an FTS5 trigram table over
+// name and salt, and the SKUs' barcodes in an indexed column. Database::put
+// writes it with every SKU, so it never lags the catalogue.
+namespace SkuSearchIndex {
+
+// Creates the tables when missing and fills them from the catalogue when they
+// do not hold every SKU (a file made before the index existed).
+void createSchema(Database &db);
+// Indexes one SKU document (replacing its earlier entry).
+void write(Database &db, const StoredDocument &sku);
+void remove(Database &db, const QString &skuID);
+
+// SKU IDs whose name or salt holds the text (at least 3 characters), names
+// beginning with it first, then by name; at most limit.
+QStringList searchProducts(Database &db, const QString &text, int limit);
+// Distinct salts (as stored) that hold the text, by salt; at most limit.
+QStringList searchSalts(Database &db, const QString &text, int limit);
+// SKU IDs of a salt, compared without case and extra blanks.
+QStringList skusOfSalt(Database &db, const QString &salt);
+// The SKU of a barcode; empty when none.
+QString skuOfBarcode(Database &db, const QString &barcode);
+
+// The salt as the index compares it.
+QString saltKey(const QString &salt);
+// The barcodes of a SKU document ("barcode" text or "barcodes" list).
+QStringList barcodesOf(const StoredDocument &sku);
+
+} // namespace SkuSearchIndex
