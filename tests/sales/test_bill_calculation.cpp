@@ -569,7 +569,8 @@ private Q_SLOTS:
         const QMap<QString, double> totals = provider.completeCalculationController(tab);
         QCOMPARE(totals.value("totalAmountValue"), 225.0);
         QCOMPARE(tab.totalAmount, 225.0);
-        QCOMPARE(changed.count(), 1);
+        // Once before the work and once after it.
+        QCOMPARE(changed.count(), 2);
     }
 
     // The compact form recomputes rows but leaves totals and payments.

@@ -302,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 2);
         m_tab->itemsList = {std::make_shared<SalesGridData>()};
         provider.completeCalculationController(*m_tab);
-        QCOMPARE(changed.count(), 3);
+        QCOMPARE(changed.count(), 4); // before the work and after it
     }
 };
 

@@ -20,7 +20,15 @@ void CommonSalesProvider::notifyRowsReplaced(const SalesTabBase *tab)
 
 QMap<QString, double> CommonSalesProvider::completeCalculationController(SalesTabBase &tab, bool isSmallSales)
 {
-    QMap<QString, double> totals = CommonSalesController::completeCalculationController(tab, isSmallSales);
+    // Listeners redraw before the work and after it; a failure still redraws.
+    notifyListeners();
+    QMap<QString, double> totals;
+    try {
+        totals = CommonSalesController::completeCalculationController(tab, isSmallSales);
+    } catch (...) {
+        notifyListeners();
+        throw;
+    }
     notifyListeners();
     return totals;
 }
