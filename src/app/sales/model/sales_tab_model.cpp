@@ -52,6 +52,11 @@ void SalesTabModel::clearAllDataExceptFirstRowFocus()
     }
     Logger::writeLog(QStringLiteral("DEBUG: Items count after: ") + QString::number(itemsList.size()));
 
+    resetBillState();
+}
+
+void SalesTabModel::resetBillState()
+{
     for (QString *text : {&customerNameController, &mobileNumberController, &abhaNumberController, &addressController,
                           &doctorRegNoController, &doctorNameController, &nameInInvoiceController, &gstinController})
         text->clear();

@@ -172,4 +172,9 @@ public:
     std::shared_ptr<SalesTabModel> clone() const;
     void markMedicineAsEdited();
     // --- end of reset and copy ---
+
+private:
+    // What both clearings reset besides the rows: party texts, flags,
+    // totals, bill models, batch choices and payments.
+    void resetBillState();
 };

@@ -120,50 +120,8 @@ void SalesTabModel::clearAllData()
                      + handleIdentity(first.batchSearchTextFocus) + QStringLiteral(", quantity ")
                      + handleIdentity(first.quantityBulkFocus));
 
-    for (QString *text : {&customerNameController, &mobileNumberController, &abhaNumberController, &addressController,
-                          &doctorRegNoController, &doctorNameController, &nameInInvoiceController, &gstinController})
-        text->clear();
-    invoiceDateController = todayText();
-    showGstinField = false;
-    itemsSearchList.clear();
-    isPremiumCustomer = false;
-    isPrescriptionAttached = false;
-    attachedPrescription.clear();
-    isLoading = false;
-    customerSearchList.clear();
-    selectedCustomer = SalesCustomerSearchData();
+    resetBillState();
     selectedDoctor = SalesDoctorSearchData();
-    isHomeDelivery = false;
-    isCustomerSectionExpanded = true;
-    errorProvider->clearErrors();
-    draftID.clear();
-    invoiceID.clear();
-    isSubmitLoading = false;
-    isExternalWindowOpen = false;
-    for (double *total : {&totalAmount, &goodsValue, &totalDiscountValue, &totalGSTValue, &totalAmountAux, &goodsValueAux,
-                          &totalDiscountValueAux, &totalAmountReturn, &goodsValueReturn, &totalDiscountValueReturn,
-                          &totalAmountReturnAux, &goodsValueReturnAux, &totalDiscountValueReturnAux, &totalAmountNet,
-                          &goodsValueNet, &totalDiscountValueNet})
-        *total = 0.0;
-    previousCreditAmount = 0;
-    tabLabel = QStringLiteral("New Sell");
-    saleType.clear();
-    showCashMngmt = true;
-    showAlternateOnly = false;
-    isPastSales = false;
-    isMedicineEdited = false;
-    premiumSavings = 0.0;
-    premiumSavingsOriginal = 0.0;
-    salesInvoiceNumber.clear();
-    posID.clear();
-    hasSalesBill = hasAuxBill = hasReturnBill = hasReturnAuxBill = false;
-    isAuxSale = false;
-    rebuildBillModels();
-    resetPaymentDetails();
-    draftResponse = QJsonObject();
-    userBatchPreferences.clear();
-    hasUserMadeChanges.clear();
-    customerNameController.clear();
 }
 
 std::shared_ptr<SalesTabModel> SalesTabModel::clone() const
