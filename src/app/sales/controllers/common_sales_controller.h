@@ -44,6 +44,16 @@ struct SalesItemSelection {
     std::optional<bool> boughtBefore;
 };
 
+// The day's history worked out from its records.
+struct SalesHistorySummary {
+    QJsonArray salesData;      // every record but balance top-ups
+    QJsonArray collectionData; // every record, each with "isClicked" false
+    double totalRevenue = 0.0;
+    double totalCollection = 0.0;
+    QString revenueByPaymentMethod;
+    QString collectionByPaymentMethod;
+};
+
 // Stateless controller of the sales bill; made wherever one of its operations
 // is needed.
 class CommonSalesController {
@@ -172,4 +182,21 @@ public:
     static QString convertStringToDate(const QString &isoText);
     // Half the GST rate as CGST or SGST text: "12" gives "6.0%".
     static QString getotherGST(const QString &gstText);
+
+    // --- The day's sales history ---
+    // Loads the day (yyyy-MM-dd; a text that is no date means today) into
+    // SalesModel's history, emptied first.
+    static QCoro::Task<void> loadSales(QString date, QWidget *context);
+    // Today, with the history date field set to today as dd-MMM-yy.
+    static QCoro::Task<void> load_historical_sales(QWidget *context);
+    // The date of an ISO date text, or now when it is none.
+    static QDateTime convertDateToDateTimeFormat(const QString &text);
+    // The pager on the last page of the current mode's list.
+    static void moveToLastPage();
+    // Revenue counts returns negative; collection counts the money taken in,
+    // a refund as paid out whatever its stored sign, and leaves credit,
+    // vouchers, advances and write-off aside. A payment amount that is no
+    // number counts 0 and is logged.
+    static SalesHistorySummary aggregateSalesHistory(const QJsonArray &records);
+    // --- end of the day's sales history ---
 };

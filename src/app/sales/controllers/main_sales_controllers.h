@@ -142,4 +142,14 @@ public:
     static void openReturnAuxBill(QWidget *context, const SalesTabModel &tab);
     // The name of the preview page in the screen factory.
     static const QString kPrintPreviewScreen;
+
+    // --- Updating a past sale or return ---
+    // Sends the edited past sale; the payment list sent on success, nothing
+    // (the tab as it was) on failure.
+    static QCoro::Task<std::optional<QJsonArray>> updateSales(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    static QCoro::Task<std::optional<QJsonArray>> updateReturn(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // The bodies they send.
+    static QJsonObject updateSalesBody(SalesTabModel &tab, const QJsonArray &payments);
+    static QJsonObject updateReturnBody(const SalesTabModel &tab, const QJsonArray &payments);
+    // --- end of past-bill updates ---
 };
