@@ -21,4 +21,16 @@ void registerSalesItemHandlers(BackendServer &server);
 void registerSalesDocumentHandlers(BackendServer &server);
 void registerInvoiceNumberHandlers(BackendServer &server);
 
+// The day's sales history, updates of stored sales and returns, the compact auto-draft of
+// each terminal (handlers_sales_history.cpp).
+class ApiRequest;
+struct ApiReply;
+struct StoredDocument;
+void registerSalesHistoryHandlers(BackendServer &server);
+// "getSalesDetailsFromUserID/" with the form field "date" asks for the day's history.
+bool isDaySalesHistoryRequest(ApiRequest &request);
+ApiReply daySalesHistory(ApiRequest &request);
+// No "posID" header, or the draft is of that terminal.
+bool isDraftOfRequestTerminal(ApiRequest &request, const StoredDocument &draft);
+
 void registerAllHandlers(BackendServer &server);

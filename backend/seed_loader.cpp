@@ -43,6 +43,7 @@ const SeedFile kSeedFiles[] = {
     {"small_sales.json", Kind::Sales, "smallSaleID", "storeID", nullptr, "smallSale"},
     {"sales_drafts.json", Kind::Drafts, "draftID", "storeID", nullptr, "sales"},
     {"small_sales_drafts.json", Kind::Drafts, "autoDraftID", "storeID", nullptr, "smallSales"},
+    {"balance_top_ups.json", Kind::Sales, "topUpID", "storeID", nullptr, "topUp"},
 };
 
 QJsonArray readArray(const QDir &dir, const QString &file)
