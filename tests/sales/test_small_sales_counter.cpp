@@ -536,6 +536,53 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(m_server->requests().last().body).object(), (QJsonObject{{"draftID", "BSD_SKU-1_x"}}));
     }
 
+    // --- picking an item into a row ---
+    void pickFillsTheRowAndAddsOne_data()
+    {
+        QTest::addColumn<QString>("skuID");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("in stock") << "SKU-000001" << QString();
+        QTest::newRow("no stock") << "SKU-000045" << "No Sellable Inventory";
+    }
+    void pickFillsTheRowAndAddsOne()
+    {
+        QFETCH(QString, skuID);
+        QFETCH(QString, warning);
+        QVERIFY(useStandInSession(m_backend));
+        StoreSettings::allowNegativeInventory = false;
+        auto tab = compactTab();
+        SalesModel::sideViewRowIndex = 7;
+        SalesItemSearchModel item;
+        item.skuID = skuID;
+        item.medicineName = "picked";
+        QWidget *page = m_fixture->pushPage();
+        const int selected = QCoro::waitFor(SmallSalesControllers::onSelectSkuFromSearch(page, tab, item, 1));
+        QCOMPARE(selected, 0);
+        QCOMPARE(tab->itemsList.size(), 2);
+        QCOMPARE(tab->itemsList.first()->skuID, skuID);
+        QVERIFY(tab->itemsList.last()->skuID.isEmpty());
+        QVERIFY(!tab->isLoading);
+        QVERIFY(!tab->showCashMngmt);
+        QVERIFY(!tab->showAlternateOnly);
+        QCOMPARE(SalesModel::sideViewRowIndex, 0);
+        FlashBar *bar = FlashBar::current(page->window());
+        if (warning.isEmpty())
+            QVERIFY(!bar || bar->text() != "No Sellable Inventory");
+        else
+            QCOMPARE(bar->text(), warning);
+    }
+
+    void pickOnAGoneScreenDoesNothing()
+    {
+        auto tab = compactTab();
+        SalesItemSearchModel item;
+        item.skuID = "SKU-000001";
+        QCOMPARE(QCoro::waitFor(SmallSalesControllers::onSelectSkuFromSearch(nullptr, tab, item, 1)), 0);
+        QCOMPARE(tab->itemsList.size(), 1);
+        QVERIFY(tab->itemsList.first()->skuID.isEmpty());
+        QVERIFY(!tab->isLoading);
+    }
+
     // --- pay-mode fix, walk-in customer, rows ---
     void payModeFix_data()
     {
