@@ -164,8 +164,8 @@ private Q_SLOTS:
         QCOMPARE(summary.collectionByPaymentMethod, collectionByMethod);
         QCOMPARE(summary.salesData.size(), salesCount);
         QCOMPARE(summary.collectionData.size(), records.size());
-        for (const QJsonValue &r : summary.collectionData)
-            QCOMPARE(r.toObject().value("isClicked"), QJsonValue(false));
+        for (const QJsonObject &r : summary.collectionData)
+            QCOMPARE(r.value("isClicked"), QJsonValue(false));
     }
 
     void unreadableAmountIsLogged()
@@ -283,7 +283,7 @@ private Q_SLOTS:
         QCoro::waitFor(CommonSalesController::loadSales(day, m_fixture->pushPage()));
         QCOMPARE(SalesModel::collectionData.size(), 2);
         QCOMPARE(SalesModel::salesData.size(), 1);
-        QCOMPARE(SalesModel::salesData.first().toObject().value("returnID").toString(), QStringLiteral("RET26MG0001"));
+        QCOMPARE(SalesModel::salesData.first().value("returnID").toString(), QStringLiteral("RET26MG0001"));
         QCOMPARE(SalesModel::totalCollection, 440.0);
         QCOMPARE(SalesModel::collectionByPaymentMethod, QStringLiteral("Cash: 440.00"));
         QCOMPARE(SalesModel::revenueByPaymentMethod, QStringLiteral("Cash: -60.00"));
@@ -408,12 +408,12 @@ private Q_SLOTS:
 
         QCoro::waitFor(CommonSalesController::loadSales("2026-12-02", m_fixture->pushPage()));
         QCOMPARE(SalesModel::salesData.size(), 1);
-        QCOMPARE(SalesModel::salesData.first().toObject().value("paymentArray").toArray(),
+        QCOMPARE(SalesModel::salesData.first().value("paymentArray").toArray(),
                  (QJsonArray{pay("Cash", 70), pay("Credit", 30)}));
         QCOMPARE(SalesModel::totalCollection, 70.0);
 
         QCoro::waitFor(CommonSalesController::loadSales("2026-12-06", m_fixture->pushPage()));
-        const QJsonObject storedReturn = SalesModel::salesData.first().toObject();
+        const QJsonObject storedReturn = SalesModel::salesData.first();
         QCOMPARE(storedReturn.value("patientName").toString(), QStringLiteral("V. Nair"));
         // The day lists a refund as a positive amount; the collection counts it paid out.
         QCOMPARE(storedReturn.value("paymentArray").toArray().first().toObject().value("paymentAmount").toDouble(), 20.0);

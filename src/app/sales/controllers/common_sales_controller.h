@@ -3,7 +3,9 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -46,8 +48,8 @@ struct SalesItemSelection {
 
 // The day's history worked out from its records.
 struct SalesHistorySummary {
-    QJsonArray salesData;      // every record but balance top-ups
-    QJsonArray collectionData; // every record, each with "isClicked" false
+    QList<QJsonObject> salesData;      // every record but balance top-ups
+    QList<QJsonObject> collectionData; // every record, each with "isClicked" false
     double totalRevenue = 0.0;
     double totalCollection = 0.0;
     QString revenueByPaymentMethod;
@@ -197,6 +199,6 @@ public:
     // a refund as paid out whatever its stored sign, and leaves credit,
     // vouchers, advances and write-off aside. A payment amount that is no
     // number counts 0 and is logged.
-    static SalesHistorySummary aggregateSalesHistory(const QJsonArray &records);
+    static SalesHistorySummary aggregateSalesHistory(QJsonArray records);
     // --- end of the day's sales history ---
 };

@@ -35,9 +35,19 @@ bool isCollected(const QString &method)
     return !kNotCollected.contains(method);
 }
 
-bool isMissing(const QJsonValue &value)
+// A JSON number as it is, a text read as one; nothing otherwise.
+std::optional<double> numberOf(const QJsonValue &value)
 {
-    return value.isUndefined() || value.isNull();
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString())
+        return NumberText::toDouble(value.toString());
+    return std::nullopt;
+}
+
+QString textOf(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : NumberText::textOf(value);
 }
 
 // Method totals in the order the methods first appear.
@@ -64,38 +74,62 @@ private:
     QList<QPair<QString, double>> m_entries;
 };
 
+// The document's list, the document left empty, so the list is the only holder.
+QJsonArray takeArray(QJsonDocument &document)
+{
+    QJsonArray list = document.array();
+    document = QJsonDocument();
+    return list;
+}
+
 } // namespace
 
-SalesHistorySummary CommonSalesController::aggregateSalesHistory(const QJsonArray &records)
+SalesHistorySummary CommonSalesController::aggregateSalesHistory(QJsonArray records)
 {
     SalesHistorySummary summary;
     MethodTotals revenueByMethod;
     MethodTotals collectionByMethod;
-    for (const QJsonValue &value : records) {
-        QJsonObject record = value.toObject();
+    summary.collectionData.reserve(records.size());
+    summary.salesData.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QJsonObject record = records.at(i).toObject();
+        // Taken out of the list, a record of a reply nobody else holds takes
+        // its mark in place.
+        records[i] = QJsonValue();
         record.insert(QStringLiteral("isClicked"), false);
         const QString saleType = record.value(QLatin1String("saleType")).toString();
         const bool isReturn = isReturnType(saleType);
         const bool isTopUp = saleType == QLatin1String("amount");
 
-        const double bill = convertToDouble(record.value(QLatin1String("billAmount")));
+        const std::optional<double> billRead = numberOf(record.value(QLatin1String("billAmount")));
+        const double bill = billRead && std::isfinite(*billRead) ? *billRead : 0.0;
         summary.totalRevenue += isReturn ? -bill : bill;
 
-        for (const QJsonValue &paymentValue : record.value(QLatin1String("paymentArray")).toArray()) {
-            const QJsonObject payment = paymentValue.toObject();
-            const QJsonValue methodValue = payment.value(QLatin1String("paymentMethod"));
-            const QJsonValue amountValue = payment.value(QLatin1String("paymentAmount"));
-            if (isMissing(methodValue) || isMissing(amountValue))
+        const QJsonArray payments = record.value(QLatin1String("paymentArray")).toArray();
+        for (qsizetype j = 0, count = payments.size(); j < count; ++j) {
+            const QJsonObject payment = payments.at(j).toObject();
+            const auto methodAt = payment.constFind(QLatin1String("paymentMethod"));
+            const auto amountAt = payment.constFind(QLatin1String("paymentAmount"));
+            if (methodAt == payment.constEnd() || amountAt == payment.constEnd())
                 continue;
-            const QString method = NumberText::textOf(methodValue);
-            const std::optional<double> read = NumberText::toDouble(amountValue);
+            const QJsonValueConstRef methodValue = *methodAt;
+            const QJsonValueConstRef amountValue = *amountAt;
+            if (methodValue.isNull() || amountValue.isNull())
+                continue;
+            const QString method = methodValue.isString() ? methodValue.toString() : textOf(QJsonValue(methodValue));
+            std::optional<double> read;
+            if (amountValue.isDouble())
+                read = amountValue.toDouble();
+            else
+                read = numberOf(QJsonValue(amountValue));
             double amount = 0.0;
             if (read && std::isfinite(*read)) {
                 amount = *read;
             } else {
                 Logger::writeLog(kSalesTag + QStringLiteral(" error fetching sales histroy ")
-                                 + QStringLiteral("payment amount is not a number: ") + NumberText::textOf(amountValue)
-                                 + QStringLiteral(" (") + method + QStringLiteral("), counted as 0"));
+                                 + QStringLiteral("payment amount is not a number: ")
+                                 + NumberText::textOf(QJsonValue(amountValue)) + QStringLiteral(" (") + method
+                                 + QStringLiteral("), counted as 0"));
             }
             // A refund is money paid out, however the record signs it.
             if (isReturn)
@@ -132,7 +166,7 @@ QDateTime CommonSalesController::convertDateToDateTimeFormat(const QString &text
 
 void CommonSalesController::moveToLastPage()
 {
-    const QJsonArray &list =
+    const QList<QJsonObject> &list =
         SalesModel::salesHistoryMode == QLatin1String("Revenue") ? SalesModel::salesData : SalesModel::collectionData;
     SalesModel::salesHistoryPageCount = static_cast<int>((list.size() + kRecordsPerPage - 1) / kRecordsPerPage);
     SalesModel::salesHistoryPageIndex = SalesModel::salesHistoryPageCount - 1;
@@ -145,13 +179,13 @@ QCoro::Task<void> CommonSalesController::loadSales(QString date, QWidget *contex
     FormFields form;
     form.insert(QStringLiteral("date"), day);
     const QPointer<QWidget> page(context);
-    const std::optional<QJsonDocument> reply = co_await SalesServices::fetchSalesHistoryService(form, page.data());
+    std::optional<QJsonDocument> reply = co_await SalesServices::fetchSalesHistoryService(form, page.data());
     if (!reply || !reply->isArray()) {
         Logger::writeLog(kSalesTag + QStringLiteral(" error fetching sales histroy ")
                          + (reply ? QStringLiteral("the reply is not a list") : QStringLiteral("no reply")));
         co_return;
     }
-    const SalesHistorySummary summary = aggregateSalesHistory(reply->array());
+    const SalesHistorySummary summary = aggregateSalesHistory(takeArray(*reply));
     SalesModel::totalRevenue = summary.totalRevenue;
     SalesModel::totalCollection = summary.totalCollection;
     SalesModel::totalRevenueText = NumberText::shortestWithFraction(summary.totalRevenue);

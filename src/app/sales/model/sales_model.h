@@ -57,8 +57,8 @@ public:
     // --- The day's sales history and the compact counter ---
     // The day's records but balance top-ups (revenue list) and all of them
     // (collection list), with their totals; replaced by each load.
-    static QJsonArray salesData;
-    static QJsonArray collectionData;
+    static QList<QJsonObject> salesData;
+    static QList<QJsonObject> collectionData;
     static double totalRevenue;
     static QString totalRevenueText;
     static double totalCollection;

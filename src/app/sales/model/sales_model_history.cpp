@@ -3,8 +3,8 @@
 
 #include <QDate>
 
-QJsonArray SalesModel::salesData;
-QJsonArray SalesModel::collectionData;
+QList<QJsonObject> SalesModel::salesData;
+QList<QJsonObject> SalesModel::collectionData;
 double SalesModel::totalRevenue = 0.0;
 QString SalesModel::totalRevenueText;
 double SalesModel::totalCollection = 0.0;
@@ -21,8 +21,8 @@ int SalesModel::sideViewRowIndex = 0;
 
 void SalesModel::clearAllSalesHistoryData()
 {
-    salesData = QJsonArray();
-    collectionData = QJsonArray();
+    salesData.clear();
+    collectionData.clear();
     totalRevenue = 0.0;
     totalCollection = 0.0;
     totalRevenueText.clear();
