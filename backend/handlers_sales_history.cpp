@@ -385,8 +385,9 @@ ApiReply daySalesHistory(ApiRequest &request)
         "COALESCE(json_extract(doc, '$.salesDatetime'), json_extract(doc, '$.returnDateTime'), "
         "json_extract(doc, '$.createdTime'), json_extract(doc, '$.invoiceDate'), '')");
     const QList<QVariantMap> rows = request.db().select(
+        // Times come as "yyyy-MM-ddTHH:mm:ss" or "yyyy-MM-dd HH:mm:ss.zzz": ordered alike.
         QStringLiteral("SELECT kind, doc FROM %1 WHERE store_id = ? AND kind IN (?, ?, ?, ?) AND substr(%2, 1, 10) = ? "
-                       "ORDER BY %2, rowid")
+                       "ORDER BY replace(%2, 'T', ' '), rowid")
             .arg(salesTable(), when),
         {storeID, kSale, kReturn, kSmallSale, kTopUp, day});
     QJsonArray records;
