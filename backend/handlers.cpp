@@ -21,4 +21,5 @@ void registerAllHandlers(BackendServer &server)
     registerSalesDraftHandlers(server);
     registerVoucherHandlers(server);
     registerSalesSearchHandlers(server);
+    registerSalesHistoryHandlers(server);
 }

@@ -30,4 +30,16 @@ void registerVoucherHandlers(BackendServer &server);
 // The item search of the bill rows and the stock of several SKUs (handlers_sales_search.cpp).
 void registerSalesSearchHandlers(BackendServer &server);
 
+// The day's sales history, updates of stored sales and returns, the compact auto-draft of
+// each terminal (handlers_sales_history.cpp).
+class ApiRequest;
+struct ApiReply;
+struct StoredDocument;
+void registerSalesHistoryHandlers(BackendServer &server);
+// "getSalesDetailsFromUserID/" with the form field "date" asks for the day's history.
+bool isDaySalesHistoryRequest(ApiRequest &request);
+ApiReply daySalesHistory(ApiRequest &request);
+// No "posID" header, or the draft is of that terminal.
+bool isDraftOfRequestTerminal(ApiRequest &request, const StoredDocument &draft);
+
 void registerAllHandlers(BackendServer &server);

@@ -281,7 +281,7 @@ ApiReply getSmallSalesDrafts(ApiRequest &request)
     const QString storeID = request.requireStore();
     QJsonArray drafts;
     for (const StoredDocument &draft : request.db().listByStore(Kind::Drafts, storeID))
-        if (draft.kind == kSmallSalesDraft)
+        if (draft.kind == kSmallSalesDraft && isDraftOfRequestTerminal(request, draft))
             drafts.append(draft.doc);
     return ApiReply::json(QJsonObject{
         {QStringLiteral("drafts"), QString::fromUtf8(QJsonDocument(drafts).toJson(QJsonDocument::Compact))}});
@@ -320,6 +320,8 @@ QJsonArray billsOfCustomerWithSku(ApiRequest &request, const QStringList &kinds)
 
 ApiReply getSalesDetailsFromUserID(ApiRequest &request)
 {
+    if (isDaySalesHistoryRequest(request))
+        return daySalesHistory(request);
     return ApiReply::json(billsOfCustomerWithSku(request, {kSale, kSmallSale}));
 }
 

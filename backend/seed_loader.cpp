@@ -44,6 +44,7 @@ const SeedFile kSeedFiles[] = {
     {"sales_drafts.json", Kind::Drafts, "draftID", "storeID", nullptr, "sales"},
     {"small_sales_drafts.json", Kind::Drafts, "autoDraftID", "storeID", nullptr, "smallSales"},
     {"vouchers.json", Kind::Vouchers, "voucherCode", "storeID", nullptr, nullptr},
+    {"balance_top_ups.json", Kind::Sales, "topUpID", "storeID", nullptr, "topUp"},
 };
 
 QJsonArray readArray(const QDir &dir, const QString &file)

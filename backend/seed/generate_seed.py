@@ -672,6 +672,15 @@ small_sales_drafts = [{
                       auto_draft_line("BSD_26MG0002", b2, 2, "UPI", negative=True)],
 }]
 
+# A balance top-up of the demo customer on the day of the first return: the day's history
+# then holds a return and a top-up.
+balance_top_ups = [{
+    "topUpID": "TOP-0001", "storeID": STORE_MG, "posID": "POS-0002", "saleType": "amount",
+    "createdTime": month_date(0, day=6) + "T12:30:00", "userID": demo_customer["userID"],
+    "userName": demo_customer["name"], "amount": 500, "billAmount": 500,
+    "paymentArray": [{"paymentMethod": "Cash", "paymentAmount": 500}],
+}]
+
 
 def sales_draft(draft_id, customer, day, lines, payments):
     return {"draftID": draft_id, "storeID": STORE_MG, "saleType": "sales", "invoiceDate": month_date(0, day=day),
@@ -1019,6 +1028,7 @@ def main():
     write("sales_drafts.json", sales_drafts)
     write("small_sales_drafts.json", small_sales_drafts)
     write("vouchers.json", vouchers)
+    write("balance_top_ups.json", balance_top_ups)
     print("wrote %d SKUs, %d batches, %d suppliers, %d customers, %d doctors, %d drafts"
           % (len(skus), len(batches), len(suppliers), len(customers), len(doctors), len(drafts)))
 

@@ -3,7 +3,9 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -43,6 +45,16 @@ struct ParentRowCalculation {
 struct SalesItemSelection {
     std::optional<QJsonArray> inventoryReply;
     std::optional<bool> boughtBefore;
+};
+
+// The day's history worked out from its records.
+struct SalesHistorySummary {
+    QList<QJsonObject> salesData;      // every record but balance top-ups
+    QList<QJsonObject> collectionData; // every record, each with "isClicked" false
+    double totalRevenue = 0.0;
+    double totalCollection = 0.0;
+    QString revenueByPaymentMethod;
+    QString collectionByPaymentMethod;
 };
 
 // Stateless controller of the sales bill; made wherever one of its operations
@@ -234,4 +246,20 @@ public:
     // Default discounts again for the tab's customer, then the bill recomputed.
     static void changeDiscounts(SalesTabBase &tab);
     static bool isPremiumCustomerOf(const SalesTabBase &tab);
+    // --- The day's sales history ---
+    // Loads the day (yyyy-MM-dd; a text that is no date means today) into
+    // SalesModel's history, emptied first.
+    static QCoro::Task<void> loadSales(QString date, QWidget *context);
+    // Today, with the history date field set to today as dd-MMM-yy.
+    static QCoro::Task<void> load_historical_sales(QWidget *context);
+    // The date of an ISO date text, or now when it is none.
+    static QDateTime convertDateToDateTimeFormat(const QString &text);
+    // The pager on the last page of the current mode's list.
+    static void moveToLastPage();
+    // Revenue counts returns negative; collection counts the money taken in,
+    // a refund as paid out whatever its stored sign, and leaves credit,
+    // vouchers, advances and write-off aside. A payment amount that is no
+    // number counts 0 and is logged.
+    static SalesHistorySummary aggregateSalesHistory(QJsonArray records);
+    // --- end of the day's sales history ---
 };

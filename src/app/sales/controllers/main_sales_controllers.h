@@ -241,4 +241,13 @@ public:
     static void _processInventoryDataForRow(SalesGridData &row, const QJsonObject &skuRecord);
     // Removes the row at the 1-based position (nothing beyond the last row).
     static void deleteRow(SalesTabModel &tab, int position);
+    // --- Updating a past sale or return ---
+    // Sends the edited past sale; the payment list sent on success, nothing
+    // (the tab as it was) on failure.
+    static QCoro::Task<std::optional<QJsonArray>> updateSales(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    static QCoro::Task<std::optional<QJsonArray>> updateReturn(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // The bodies they send.
+    static QJsonObject updateSalesBody(SalesTabModel &tab, const QJsonArray &payments);
+    static QJsonObject updateReturnBody(const SalesTabModel &tab, const QJsonArray &payments);
+    // --- end of past-bill updates ---
 };

@@ -7,9 +7,13 @@
 #include <QJsonObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QWidget;
 class SmallSalesModel;
+struct SalesGridData;
+struct SalesItemSearchModel;
+struct SalesMultipleBatchGridData;
 
 // Controller of the compact sales screen.
 class SmallSalesControllers : public ChangeNotifier {
@@ -31,4 +35,50 @@ public:
     static QCoro::Task<void> setBackendGridData(std::shared_ptr<SmallSalesModel> tab, QJsonArray rows, QString source,
                                                 QWidget *context);
     // --- end of loading ---
+
+    // --- The compact counter: picking, checking and selling one row, auto-drafts ---
+    // Every operation works on the tab, its rows and SalesModel only, so any
+    // instance serves alike.
+    // Loads the picked item into row n (1-based); returns n - 1.
+    static QCoro::Task<int> onSelectSkuFromSearch(QWidget *context, std::shared_ptr<SmallSalesModel> tab,
+                                                  SalesItemSearchModel item, int n);
+    // Row n's checks before it is sold; true when the tab's error list stays empty.
+    static bool validationBeforeSubmission(QWidget *context, SalesGridData &row, int n, SmallSalesModel &tab,
+                                           double height, double width);
+    // Sells the row as a main and an auxiliary order under one invoice number:
+    // the sale reply, or nothing. Waits for the auto-draft saves under way
+    // first, so none of them stores the row again after the sale.
+    static QCoro::Task<std::optional<QJsonObject>> submitSmallSalesController(std::shared_ptr<SalesGridData> row,
+                                                                              QWidget *context);
+    // A compact sale order; payments null when the pay mode has none.
+    static QJsonObject createOrderObject(const QJsonArray &lines, const std::optional<QJsonArray> &payments,
+                                         const QString &invoiceNumber, const QString &saleType, double discountAmount,
+                                         double billAmount, double goodsValue);
+    // The walk-in customer block from SalesModel::cashUserDetails.
+    static QJsonObject getUserDetails();
+    // [{"paymentMethod", "paymentAmount" rounded}] for "Cash", "UPI" or "Card".
+    static std::optional<QJsonArray> getPaymentArray(const QString &payMode, double amount);
+    static QCoro::Task<std::optional<QJsonArray>> fetchCashUserDetails(QWidget *context);
+    // Saves the tab's open rows as the terminal's auto-draft. Saves run one at
+    // a time: a call while one is under way replaces the waiting one, which is
+    // built when its turn comes, so the newest state is always saved last.
+    static QCoro::Task<void> autoDraftController(std::shared_ptr<SmallSalesModel> tab, QWidget *context);
+    // Completes when no auto-draft save is under way or waiting.
+    static QCoro::Task<void> autoDraftsSaved();
+    // The auto-draft lines of the tab's open rows; gives rows without one a draft ID.
+    static QJsonArray autoDraftLines(SmallSalesModel &tab);
+    static QJsonObject getMedicineArrayForDraft(const QString &draftID, const SalesMultipleBatchGridData &batchRow,
+                                                const SalesGridData &row);
+    // "BSD_" + SKU ID + "_" + a random UUID.
+    static QString newDraftID(const QString &skuID);
+    // Loads the stored auto-drafts into the compact tab, once per run.
+    static QCoro::Task<void> fetchAllAutoDrafts(QWidget *context);
+    static QCoro::Task<void> deleteDraft(QString draftID, QWidget *context);
+    // Sends the corrected pay mode of a submitted row.
+    static QCoro::Task<void> editSmallPastSales(std::shared_ptr<SalesGridData> row, QWidget *context);
+    // Removes row n (1-based) when there is one and refocuses.
+    static void deleteRow(SmallSalesModel &tab, int n);
+    // Focuses the item cell of the first row without item text; returns its index, -1 without rows.
+    static int focusOnFirstEmptyRow(SmallSalesModel &tab);
+    // --- end of the compact counter ---
 };

@@ -27,6 +27,7 @@ void SalesGridData::clearDataExceptAlternativeMedicines(bool maintainStateOfRetu
     paymentMode.clear();
     isPastRow = false;
     isRowSubmitted = false;
+    isRowSaving = false;
     isAuxSale = false;
     totalAmount = goodsValue = totalDiscountValue = 0.0;
     totalAmountAux = goodsValueAux = totalDiscountValueAux = 0.0;

@@ -61,6 +61,8 @@ struct SalesGridData {
     QString paymentMode;
     bool isPastRow = false;
     bool isRowSubmitted = false;
+    // A submission or pay-mode update of the compact row is running.
+    bool isRowSaving = false;
     bool isAuxSale = false;
     double totalAmount = 0.0;
     double goodsValue = 0.0;

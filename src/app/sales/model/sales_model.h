@@ -1,7 +1,11 @@
 #pragma once
 
 #include "core/calculations/insertion_ordered_map.h"
+#include "sales/model/sales_customer_search_data.h"
 #include "sales/model/sales_draft_model.h"
+
+#include <QJsonArray>
+#include <QString>
 
 #include <QJsonObject>
 #include <QList>
@@ -55,4 +59,30 @@ public:
     // Row of the current tab whose stock, alternates and history the side
     // view shows.
     static int sideViewRowIndex;
+    // --- The day's sales history and the compact counter ---
+    // The day's records but balance top-ups (revenue list) and all of them
+    // (collection list), with their totals; replaced by each load.
+    static QList<QJsonObject> salesData;
+    static QList<QJsonObject> collectionData;
+    static double totalRevenue;
+    static QString totalRevenueText;
+    static double totalCollection;
+    static QString totalCollectionText;
+    // "Cash: 30.00, Credit: 40.00": each method's total, in first-seen order.
+    static QString revenueByPaymentMethod;
+    static QString collectionByPaymentMethod;
+    // "Revenue" or "Collection".
+    static QString salesHistoryMode;
+    // The pager, six records a page; the index is -1 for an empty list.
+    static int salesHistoryPageIndex;
+    static int salesHistoryPageCount;
+    // The history date: "yyyy-MM-dd" at start, "dd-MMM-yy" after the first load.
+    static QString saleHistoryDateController;
+    // The walk-in cash customer of compact sales, filled once per run.
+    static SalesCustomerSearchData cashUserDetails;
+    // The compact auto-drafts were loaded in this run.
+    static bool smallSalesDraftsLoaded;
+    // Empties both lists, zeroes both totals and empties the texts.
+    static void clearAllSalesHistoryData();
+    // --- end of history and compact counter ---
 };

@@ -103,4 +103,27 @@ public:
     // The stock of several SKUs in one request: the reply list, one entry per
     // SKU in the order sent; an empty list for another status or any failure.
     static QCoro::Task<QJsonArray> getInventoryForMultipleProductsService(QStringList skuIDs, QWidget *context);
+    // --- Past-bill updates and the compact counter ---
+    // Posts the edited past sale ("updateSalesDetails/"), with "addBalance" when
+    // given: the decoded reply of a 200, nothing otherwise.
+    static QCoro::Task<std::optional<QJsonObject>> updateSalesOrderService(QWidget *context, QJsonObject body,
+                                                                           std::optional<qint64> addBalance = {});
+    // Posts the edited past return ("updateReturnDetails/").
+    static QCoro::Task<std::optional<QJsonObject>> updateReturnOrderService(QWidget *context, QJsonObject body);
+    // The next invoice number ("getInvoiceNumber/"), empty on failure; the
+    // same request as InvoiceServices::generateOrderIdSuffix.
+    static QCoro::Task<QString> generateOrderIdSuffix(QWidget *context);
+    // The customer records of the walk-in number "0000000000".
+    static QCoro::Task<std::optional<QJsonArray>> getUserByContactNumber(QWidget *context);
+    // {"medicineArray": [...]} stored as this terminal's auto-draft document.
+    // The request gives up after the time-out, so a stalled save never holds
+    // the saves behind it.
+    static QCoro::Task<std::optional<QJsonDocument>> saveSmallSalesAutoDraftService(
+        QJsonObject body, QWidget *context, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // {"draftID": id} or {"deleteAll": true}.
+    static QCoro::Task<std::optional<QJsonDocument>> deleteSmallSalesAutoDraftService(QJsonObject body,
+                                                                                       QWidget *context);
+    // The stored auto-draft documents (the reply's "drafts" text decoded), nothing on failure.
+    static QCoro::Task<std::optional<QJsonArray>> getSmallSalesDraftService(QWidget *context);
+    // --- end of past-bill updates and compact counter ---
 };

@@ -1,0 +1,413 @@
+// Sales: the day's history of sales, returns and balance top-ups, updates of a stored sale or
+// return, and the compact counter's auto-draft document of each terminal.
+#include "handlers.h"
+#include "server.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kSale = QStringLiteral("sale");
+const QString kReturn = QStringLiteral("return");
+const QString kSmallSale = QStringLiteral("smallSale");
+const QString kTopUp = QStringLiteral("topUp");
+const QString kSmallSalesDraft = QStringLiteral("smallSales");
+constexpr int kMaxDraftLines = 500;
+constexpr int kMaxTextLength = 500;
+
+QString salesTable()
+{
+    return QString::fromLatin1(tableName(Kind::Sales));
+}
+
+QString draftsTable()
+{
+    return QString::fromLatin1(tableName(Kind::Drafts));
+}
+
+QJsonObject jsonObjectBody(ApiRequest &request)
+{
+    if (request.isFormBody() || request.isMultipartBody())
+        throw BadRequest(QStringLiteral("The request body must be JSON text."));
+    return request.bodyObject();
+}
+
+bool isMissing(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+bool isNumber(const QJsonValue &value)
+{
+    return value.isDouble() && std::isfinite(value.toDouble());
+}
+
+void checkText(const QJsonObject &object, const char *key, const QString &where)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (isMissing(value))
+        return;
+    if (!value.isString())
+        throw BadRequest(QStringLiteral("\"%1\" of %2 must be a text.").arg(QLatin1String(key), where));
+    if (value.toString().size() > kMaxTextLength)
+        throw BadRequest(QStringLiteral("\"%1\" of %2 is too long.").arg(QLatin1String(key), where));
+}
+
+void checkNumber(const QJsonObject &object, const char *key, const QString &where)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!isMissing(value) && !isNumber(value))
+        throw BadRequest(QStringLiteral("\"%1\" of %2 must be a number.").arg(QLatin1String(key), where));
+}
+
+void checkFlag(const QJsonObject &object, const char *key, const QString &where)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!isMissing(value) && !value.isBool())
+        throw BadRequest(QStringLiteral("\"%1\" of %2 must be true or false.").arg(QLatin1String(key), where));
+}
+
+QJsonObject objectEntry(const QJsonValue &value, const QString &where)
+{
+    if (!value.isObject())
+        throw BadRequest(QStringLiteral("%1 must be an object.").arg(where));
+    return value.toObject();
+}
+
+// A payment list as the app sends it: {"paymentMethod" text, "paymentAmount" number}.
+QJsonArray checkedPayments(const QJsonObject &body)
+{
+    const QJsonArray payments = requireArray(body, QStringLiteral("paymentArray"));
+    for (qsizetype i = 0; i < payments.size(); ++i) {
+        const QString where = QStringLiteral("payment %1").arg(i + 1);
+        const QJsonObject payment = objectEntry(payments.at(i), where);
+        requireText(payment, QStringLiteral("paymentMethod"));
+        if (!isNumber(payment.value(QLatin1String("paymentAmount"))))
+            throw BadRequest(QStringLiteral("\"paymentAmount\" of %1 must be a number.").arg(where));
+    }
+    return payments;
+}
+
+QJsonObject documentOf(const QVariantMap &row)
+{
+    return QJsonDocument::fromJson(row.value(QStringLiteral("doc")).toString().toUtf8()).object();
+}
+
+double linesTotal(const QJsonObject &bill)
+{
+    double total = 0.0;
+    for (const QJsonValue &line : bill.value(QLatin1String("medicineArray")).toArray())
+        total += line.toObject().value(QLatin1String("totalAmount")).toDouble();
+    return total;
+}
+
+// One payment per pay mode of a compact sale's lines, summed by mode in first-seen order.
+QJsonArray compactPayments(const QJsonObject &bill)
+{
+    const QJsonArray lines = bill.value(QLatin1String("medicineArray")).toArray();
+    const QJsonArray modes = bill.value(QLatin1String("rowLevelPaymentMode")).toArray();
+    QStringList order;
+    QHash<QString, double> sums;
+    for (qsizetype i = 0; i < lines.size() && i < modes.size(); ++i) {
+        const QString mode = modes.at(i).toString();
+        if (!sums.contains(mode))
+            order.append(mode);
+        sums[mode] += lines.at(i).toObject().value(QLatin1String("totalAmount")).toDouble();
+    }
+    QJsonArray payments;
+    for (const QString &mode : order)
+        payments.append(QJsonObject{{QStringLiteral("paymentMethod"), mode},
+                                    {QStringLiteral("paymentAmount"), std::round(sums.value(mode))}});
+    return payments;
+}
+
+// A stored bill as the history lists it: its amount as "billAmount" and a return's
+// payments as positive amounts (the history view writes the "-").
+QJsonObject historyRecord(const QString &kind, QJsonObject bill)
+{
+    if (isMissing(bill.value(QLatin1String("billAmount")))) {
+        const QJsonValue total = bill.value(QLatin1String("totalAmount"));
+        bill.insert(QStringLiteral("billAmount"), std::fabs(isNumber(total) ? total.toDouble() : linesTotal(bill)));
+    }
+    if (kind == kSmallSale && isMissing(bill.value(QLatin1String("paymentArray"))))
+        bill.insert(QStringLiteral("paymentArray"), compactPayments(bill));
+    if (kind == kReturn) {
+        QJsonArray payments;
+        for (const QJsonValue &value : bill.value(QLatin1String("paymentArray")).toArray()) {
+            QJsonObject payment = value.toObject();
+            const QJsonValue amount = payment.value(QLatin1String("paymentAmount"));
+            if (isNumber(amount))
+                payment.insert(QStringLiteral("paymentAmount"), std::fabs(amount.toDouble()));
+            payments.append(payment);
+        }
+        bill.insert(QStringLiteral("paymentArray"), payments);
+    }
+    return bill;
+}
+
+// The stored sale of the store that the invoice ID names (a compact sale holds one ID per line).
+std::optional<QVariantMap> saleWithInvoiceID(Database &db, const QString &storeID, const QString &invoiceID,
+                                             const QStringList &kinds)
+{
+    const QList<QVariantMap> rows = db.select(
+        QStringLiteral("SELECT id, kind, doc FROM %1 WHERE store_id = ? AND kind IN (SELECT value FROM json_each(?)) "
+                       "AND (id = ? OR EXISTS (SELECT 1 FROM json_each(doc, '$.invoiceID') WHERE value = ?) "
+                       "OR json_extract(doc, '$.returnID') = ?) ORDER BY rowid LIMIT 1")
+            .arg(salesTable()),
+        {storeID, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(kinds)).toJson(QJsonDocument::Compact)),
+         invoiceID, invoiceID, invoiceID});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+void copyTexts(const QJsonObject &from, QJsonObject &to, const QList<QPair<const char *, const char *>> &keys,
+               const QString &where)
+{
+    for (const auto &[fromKey, toKey] : keys) {
+        checkText(from, fromKey, where);
+        const QJsonValue value = from.value(QLatin1String(fromKey));
+        if (!isMissing(value))
+            to.insert(QLatin1String(toKey), value);
+    }
+}
+
+ApiReply updateSalesDetails(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonObject body = jsonObjectBody(request);
+    const QString invoiceID = requireText(body, QStringLiteral("invoiceID")).trimmed();
+    const QJsonArray payments = checkedPayments(body);
+    const QString where = QStringLiteral("the sale");
+    checkNumber(body, "addBalance", where);
+    checkNumber(body, "prevCredit", where);
+    checkFlag(body, "isMedicineEdited", where);
+    const bool medicineEdited = body.value(QLatin1String("isMedicineEdited")).toBool();
+    QJsonArray lines;
+    if (medicineEdited) {
+        lines = requireArray(body, QStringLiteral("medicineArray"));
+        if (lines.size() > kMaxDraftLines)
+            throw BadRequest(QStringLiteral("A sale holds at most %1 lines.").arg(kMaxDraftLines));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QJsonObject line = objectEntry(lines.at(i), QStringLiteral("line %1").arg(i + 1));
+            requireText(line, QStringLiteral("skuID"));
+        }
+        for (const char *key : {"billAmount", "goodsValue", "discountAmount", "gstAmount", "premiumSavings"})
+            checkNumber(body, key, where);
+    }
+    Database &db = request.db();
+    db.transaction([&] {
+        const std::optional<QVariantMap> row = saleWithInvoiceID(db, storeID, invoiceID, {kSale, kSmallSale});
+        if (!row)
+            throw NotFound(QStringLiteral("Sale not found"));
+        const QString kind = row->value(QStringLiteral("kind")).toString();
+        QJsonObject bill = documentOf(*row);
+        if (kind == kSmallSale) {
+            // A compact sale pays each line by its row's mode: the lines of this invoice take the new one.
+            const QString mode = payments.isEmpty()
+                                     ? QString()
+                                     : payments.first().toObject().value(QLatin1String("paymentMethod")).toString();
+            const QJsonArray ids = bill.value(QLatin1String("invoiceID")).toArray();
+            QJsonArray modes = bill.value(QLatin1String("rowLevelPaymentMode")).toArray();
+            for (qsizetype i = 0; i < ids.size() && i < modes.size(); ++i)
+                if (ids.at(i).toString() == invoiceID)
+                    modes.replace(i, mode);
+            bill.insert(QStringLiteral("rowLevelPaymentMode"), modes);
+        } else {
+            copyTexts(body, bill,
+                      {{"invoiceDate", "invoiceDate"},
+                       {"doctorName", "doctorName"},
+                       {"patientName", "patientName"},
+                       {"doctorRegistrationNumber", "doctorRegistrationNumber"}},
+                      where);
+            bill.insert(QStringLiteral("paymentArray"), payments);
+            const QJsonValue user = body.value(QLatin1String("userDetails"));
+            if (user.isObject())
+                bill.insert(QStringLiteral("userDetails"), user);
+            if (medicineEdited) {
+                bill.insert(QStringLiteral("medicineArray"), lines);
+                for (const char *key : {"billAmount", "goodsValue", "discountAmount", "gstAmount", "premiumSavings"})
+                    if (!isMissing(body.value(QLatin1String(key))))
+                        bill.insert(QLatin1String(key), body.value(QLatin1String(key)));
+            }
+        }
+        bill.insert(QStringLiteral("updatedAt"), nowIsoUtc());
+        db.put(Kind::Sales, StoredDocument{row->value(QStringLiteral("id")).toString(), storeID, QString(), kind, bill});
+    });
+    return ApiReply::json(QJsonObject());
+}
+
+ApiReply updateReturnDetails(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonObject body = jsonObjectBody(request);
+    const QString returnID = requireText(body, QStringLiteral("returnID")).trimmed();
+    const QJsonArray payments = checkedPayments(body);
+    Database &db = request.db();
+    db.transaction([&] {
+        const std::optional<QVariantMap> row = saleWithInvoiceID(db, storeID, returnID, {kReturn});
+        if (!row)
+            throw NotFound(QStringLiteral("Return not found"));
+        QJsonObject bill = documentOf(*row);
+        copyTexts(body, bill,
+                  {{"invoiceDate", "invoiceDate"},
+                   {"patientName", "patientName"},
+                   {"doctorName", "doctorName"},
+                   {"doctorRegNo", "doctorRegistrationNumber"}},
+                  QStringLiteral("the return"));
+        bill.insert(QStringLiteral("paymentArray"), payments);
+        bill.insert(QStringLiteral("updatedAt"), nowIsoUtc());
+        db.put(Kind::Sales, StoredDocument{row->value(QStringLiteral("id")).toString(), storeID, QString(), kReturn, bill});
+    });
+    return ApiReply::json(QJsonObject());
+}
+
+// The terminal of the "posID" header, checked to be one of the store's.
+QString requireTerminal(ApiRequest &request, const QString &storeID)
+{
+    const QString posID = QString::fromUtf8(request.header("posID")).trimmed();
+    if (posID.isEmpty())
+        throw BadRequest(QStringLiteral("The header \"posID\" is required."));
+    if (!request.db().getInStore(Kind::PosTerminals, posID, storeID))
+        throw NotFound(QStringLiteral("Point of sale not found"));
+    return posID;
+}
+
+QList<QVariantMap> terminalDrafts(Database &db, const QString &storeID, const QString &posID)
+{
+    return db.select(QStringLiteral("SELECT id, doc FROM %1 WHERE store_id = ? AND kind = ? "
+                                    "AND json_extract(doc, '$.posID') = ? ORDER BY rowid")
+                         .arg(draftsTable()),
+                     {storeID, kSmallSalesDraft, posID});
+}
+
+QJsonArray checkedAutoDraftLines(const QJsonObject &body)
+{
+    const QJsonArray lines = requireArray(body, QStringLiteral("medicineArray"));
+    if (lines.size() > kMaxDraftLines)
+        throw BadRequest(QStringLiteral("A draft holds at most %1 lines.").arg(kMaxDraftLines));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString where = QStringLiteral("line %1").arg(i + 1);
+        const QJsonObject line = objectEntry(lines.at(i), where);
+        for (const char *key : {"draftID", "skuID"})
+            if (!line.value(QLatin1String(key)).isString() || line.value(QLatin1String(key)).toString().trimmed().isEmpty())
+                throw BadRequest(QStringLiteral("\"%1\" of %2 is required.").arg(QLatin1String(key), where));
+        for (const char *key : {"draftID", "skuID", "batchNo", "pack", "expDate", "originalExpiryDate", "packagingType",
+                                "medicineName", "gst", "hsn", "paymentMode", "inventoryID"})
+            checkText(line, key, where);
+        for (const char *key : {"quantity", "tablets", "unitPrice", "mrp", "discount", "totalAmount"})
+            checkNumber(line, key, where);
+        for (const char *key : {"sellLoose", "isNegativeInventoryEnabled"})
+            checkFlag(line, key, where);
+    }
+    return lines;
+}
+
+// The terminal's one auto-draft document takes the open rows sent.
+ApiReply saveSmallSalesAutoDraft(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonObject body = jsonObjectBody(request);
+    const QJsonArray lines = checkedAutoDraftLines(body);
+    const QString posID = requireTerminal(request, storeID);
+    Database &db = request.db();
+    QString draftID;
+    db.transaction([&] {
+        const QList<QVariantMap> stored = terminalDrafts(db, storeID, posID);
+        draftID = stored.isEmpty() ? QStringLiteral("SSD-") + posID : stored.first().value(QStringLiteral("id")).toString();
+        for (qsizetype i = 1; i < stored.size(); ++i)
+            db.remove(Kind::Drafts, stored.at(i).value(QStringLiteral("id")).toString(), storeID);
+        const QJsonObject draft{{QStringLiteral("autoDraftID"), draftID}, {QStringLiteral("storeID"), storeID},
+                                {QStringLiteral("posID"), posID},         {QStringLiteral("createdAt"), nowIsoUtc()},
+                                {QStringLiteral("medicineArray"), lines}};
+        db.put(Kind::Drafts, StoredDocument{draftID, storeID, QString(), kSmallSalesDraft, draft});
+    });
+    return ApiReply::json(QJsonObject{{QStringLiteral("autoDraftID"), draftID}});
+}
+
+// One row's lines by "draftID", or the terminal's whole document by "deleteAll".
+ApiReply deleteSmallSalesDrafts(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonObject body = jsonObjectBody(request);
+    const QJsonValue all = body.value(QLatin1String("deleteAll"));
+    if (!isMissing(all) && !all.isBool())
+        throw BadRequest(QStringLiteral("\"deleteAll\" must be true or false."));
+    const bool deleteAll = all.toBool();
+    const QString draftID = deleteAll ? QString() : requireText(body, QStringLiteral("draftID")).trimmed();
+    const QString posID = requireTerminal(request, storeID);
+    Database &db = request.db();
+    db.transaction([&] {
+        const QList<QVariantMap> stored = terminalDrafts(db, storeID, posID);
+        if (deleteAll) {
+            for (const QVariantMap &row : stored)
+                db.remove(Kind::Drafts, row.value(QStringLiteral("id")).toString(), storeID);
+            return;
+        }
+        bool found = false;
+        for (const QVariantMap &row : stored) {
+            QJsonObject draft = documentOf(row);
+            QJsonArray kept;
+            for (const QJsonValue &line : draft.value(QLatin1String("medicineArray")).toArray()) {
+                if (line.toObject().value(QLatin1String("draftID")).toString() == draftID)
+                    found = true;
+                else
+                    kept.append(line);
+            }
+            draft.insert(QStringLiteral("medicineArray"), kept);
+            db.put(Kind::Drafts,
+                   StoredDocument{row.value(QStringLiteral("id")).toString(), storeID, QString(), kSmallSalesDraft, draft});
+        }
+        if (!found)
+            throw NotFound(QStringLiteral("Draft not found"));
+    });
+    return ApiReply::json(QJsonObject());
+}
+
+} // namespace
+
+bool isDaySalesHistoryRequest(ApiRequest &request)
+{
+    return request.isFormBody() && request.bodyObject().contains(QLatin1String("date"));
+}
+
+ApiReply daySalesHistory(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QString day = requireText(request.bodyObject(), QStringLiteral("date")).trimmed();
+    if (!QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).isValid())
+        throw BadRequest(QStringLiteral("The field \"date\" must be a date as yyyy-MM-dd."));
+    const QString when = QStringLiteral(
+        "COALESCE(json_extract(doc, '$.salesDatetime'), json_extract(doc, '$.returnDateTime'), "
+        "json_extract(doc, '$.createdTime'), json_extract(doc, '$.invoiceDate'), '')");
+    const QList<QVariantMap> rows = request.db().select(
+        // Times come as "yyyy-MM-ddTHH:mm:ss" or "yyyy-MM-dd HH:mm:ss.zzz": ordered alike.
+        QStringLiteral("SELECT kind, doc FROM %1 WHERE store_id = ? AND kind IN (?, ?, ?, ?) AND substr(%2, 1, 10) = ? "
+                       "ORDER BY replace(%2, 'T', ' '), rowid")
+            .arg(salesTable(), when),
+        {storeID, kSale, kReturn, kSmallSale, kTopUp, day});
+    QJsonArray records;
+    for (const QVariantMap &row : rows)
+        records.append(historyRecord(row.value(QStringLiteral("kind")).toString(), documentOf(row)));
+    return ApiReply::json(records);
+}
+
+bool isDraftOfRequestTerminal(ApiRequest &request, const StoredDocument &draft)
+{
+    const QString posID = QString::fromUtf8(request.header("posID")).trimmed();
+    return posID.isEmpty() || draft.doc.value(QLatin1String("posID")).toString() == posID;
+}
+
+void registerSalesHistoryHandlers(BackendServer &server)
+{
+    server.addRoute(QStringLiteral("/updateSalesDetails/"), Methods::Post, Access::SessionAndStore, updateSalesDetails);
+    server.addRoute(QStringLiteral("/updateReturnDetails/"), Methods::Post, Access::SessionAndStore, updateReturnDetails);
+    server.addRoute(QStringLiteral("/saveSmallSalesAutoDraft/"), Methods::Post, Access::SessionAndStore,
+                    saveSmallSalesAutoDraft);
+    server.addRoute(QStringLiteral("/deleteSmallSalesDrafts/"), Methods::Post, Access::SessionAndStore,
+                    deleteSmallSalesDrafts);
+}
