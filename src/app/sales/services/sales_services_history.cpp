@@ -1,12 +1,11 @@
 // Past-bill updates and the compact counter's requests.
 #include "sales/services/sales_services.h"
 
-#include "sales/services/invoice_services.h"
-
 #include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
+#include "sales/services/invoice_services.h"
 
 #include <QJsonDocument>
 #include <exception>
