@@ -18,7 +18,12 @@ const QString kSalesTag = QStringLiteral("SALES      | ");
 
 } // namespace
 
-MainSalesControllers::StartupSteps MainSalesControllers::startupSteps;
+// The day's history is the sales module's own; the bill logo comes through the
+// wiring, as start-up services sit above sales.
+MainSalesControllers::StartupSteps MainSalesControllers::startupSteps{
+    [] { return SalesModel::salesData.isEmpty(); },
+    [](QWidget *context) { return CommonSalesController::load_historical_sales(context); },
+    nullptr};
 
 QCoro::Task<void> MainSalesControllers::functionsToCallAtSalesStartup(QWidget *context)
 {
