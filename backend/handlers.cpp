@@ -17,4 +17,5 @@ void registerAllHandlers(BackendServer &server)
     registerSalesItemHandlers(server);
     registerSalesDocumentHandlers(server);
     registerInvoiceNumberHandlers(server);
+    registerSalesOrderHandlers(server);
 }

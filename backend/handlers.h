@@ -20,5 +20,7 @@ void registerSalesItemHandlers(BackendServer &server);
 // Stored sales, returns, compact sales and sales drafts (handlers_sales.cpp).
 void registerSalesDocumentHandlers(BackendServer &server);
 void registerInvoiceNumberHandlers(BackendServer &server);
+// Sales and return orders, their stock changes and links (handlers_sales_orders.cpp).
+void registerSalesOrderHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

@@ -172,4 +172,14 @@ public:
     static QString convertStringToDate(const QString &isoText);
     // Half the GST rate as CGST or SGST text: "12" gives "6.0%".
     static QString getotherGST(const QString &gstText);
+
+    // --- Submission ---
+    // The sale entry of one batch row of the item row.
+    static QJsonObject getMedicineArray(const SalesMultipleBatchGridData &batchRow, const SalesGridData &row);
+    // "Cash: 100, Card: 50" of a stored bill's payments; a return's amounts with "-".
+    static QString getPaymentAmount(const QJsonArray &paymentArray, const QString &type);
+    // Whether a batch goes to the auxiliary bill: its own flag unless cross
+    // sales are allowed; then the row's choice, or without a row the choice
+    // of the tab on screen (a compact tab leaves it to the batch).
+    static bool isAuxSale(const SalesInventoryItemData &batch, const SalesGridData *row = nullptr);
 };

@@ -53,4 +53,25 @@ public:
     // nothing otherwise.
     static QCoro::Task<std::optional<QJsonArray>> getReturnSalesDetailsService(QString skuID, QString userID,
                                                                                QWidget *context);
+
+    // Submission of a bill: the sale and return wrappers and the link of the
+    // created bills. Each gives the decoded reply object of a 200, nothing
+    // otherwise (exceptions logged).
+    // Posts "createSalesOrderWrapper/": both orders in one request.
+    static QCoro::Task<std::optional<QJsonObject>>
+    submitSalesService(QJsonObject mainOrder, QJsonObject auxOrder, QString attachedPrescription, QWidget *context,
+                       std::optional<qint64> addBalance = std::nullopt, bool isSmallSales = false,
+                       QString smallSalesDraftID = QString());
+    // The sales wrapper request as submitSalesService sends it.
+    static QJsonObject salesWrapperBody(const QJsonObject &mainOrder, const QJsonObject &auxOrder,
+                                        const QString &attachedPrescription, std::optional<qint64> addBalance,
+                                        bool isSmallSales, const QString &smallSalesDraftID);
+    // Posts "salesReturnWrapper/".
+    static QCoro::Task<std::optional<QJsonObject>> submitReturnService(QJsonObject mainReturnOrder,
+                                                                       QJsonObject auxReturnOrder, QWidget *context,
+                                                                       std::optional<qint64> addBalance = std::nullopt);
+    // Posts "updateSalesLinkTable/".
+    static QCoro::Task<std::optional<QJsonObject>> updateSalesLinkTable(QString userID, QString mainInvoiceID,
+                                                                        QString auxInvoiceID, QString mainReturnID,
+                                                                        QString auxReturnID, QWidget *context);
 };

@@ -1,0 +1,662 @@
+// Submitting a bill tab: validation, the split into main and auxiliary sale
+// and return, the orders and payments, the posts, the link and the clearing.
+#include "sales/controllers/main_sales_controllers.h"
+
+#include "core/calculations/number_text.h"
+#include "core/calculations/universal_date_formatter.h"
+#include "core/integrations/whatsapp_controller.h"
+#include "core/logging/logger.h"
+#include "core/models/negative_inventory_model.h"
+#include "core/navigation/global_key_service.h"
+#include "core/session/store_settings.h"
+#include "core/utils/fire_and_forget.h"
+#include "core/utils/rounding.h"
+#include "core/views/flash_bar.h"
+#include "sales/controllers/common_sales_controller.h"
+#include "sales/controllers/payment_array_calculator.h"
+#include "sales/controllers/sales_submission_seams.h"
+#include "sales/model/sales_grid_data.h"
+#include "sales/model/sales_model.h"
+#include "sales/model/sales_tab_model.h"
+#include "sales/services/sales_services.h"
+#include "widgets/dialogs/negative_inventory_adjust_dialog.h"
+#include "widgets/dialogs/warning_dialog.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+const QString kSalesTag = QStringLiteral("SALES      | ");
+
+// A row counts in messages when an item is chosen or its item cell has text.
+bool isEmptyRow(const SalesGridData &row)
+{
+    return row.selectedItem.skuID.isEmpty() && row.skuID.isEmpty() && row.itemName.trimmed().isEmpty();
+}
+
+bool hasItem(const SalesGridData &row)
+{
+    return !row.selectedItem.skuID.isEmpty();
+}
+
+bool needsPrescription(const SalesItemSearchModel &item)
+{
+    return item.category == QStringLiteral("Narcotic") || item.schedule == QStringLiteral("H")
+           || item.schedule == QStringLiteral("H1");
+}
+
+// A typed expiry as a date; nothing for a blank text or one that reads as none.
+std::optional<QDateTime> expiryOf(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const QString iso = UniversalDateFormatter::format(text, QStringLiteral("yyyy-MM-dd"));
+    const QDate date = QDate::fromString(iso, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(0, 0));
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString text(const std::optional<QJsonObject> &reply, const char *key)
+{
+    if (!reply)
+        return QString();
+    return NumberText::textOf(reply->value(QLatin1String(key)));
+}
+
+QString mapText(const QMap<QString, qint64> &amounts)
+{
+    QStringList parts;
+    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it)
+        parts << it.key() + QStringLiteral(": ") + QString::number(it.value());
+    return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
+}
+
+QString resultText(const QMap<QString, QJsonArray> &result)
+{
+    QStringList parts;
+    for (auto it = result.cbegin(); it != result.cend(); ++it)
+        parts << it.key() + QStringLiteral(": ")
+                     + QString::fromUtf8(QJsonDocument(it.value()).toJson(QJsonDocument::Compact));
+    return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
+}
+
+QMap<QString, QJsonArray> calculatePayments(const SalesTabModel &tab)
+{
+    PaymentArrayCalculator calculator(tab.paymentModeAmounts, tab.totalAmount, tab.totalAmountAux,
+                                      tab.totalAmountReturn, tab.totalAmountReturnAux);
+    return calculator.calculate();
+}
+
+} // namespace
+
+const QString MainSalesControllers::kInvoiceNumberMissing =
+    QStringLiteral("Invoice number could not be fetched. Please try again.");
+int MainSalesControllers::whatsappDelayMs = 3000;
+
+bool MainSalesControllers::invoiceNumberFetched(const QString &number, QWidget *context)
+{
+    if (!number.trimmed().isEmpty())
+        return true;
+    Logger::writeLog(kSalesTag + QStringLiteral(" no invoice number could be fetched, nothing is posted"));
+    showWarningFlashBar(context, kInvoiceNumberMissing);
+    return false;
+}
+
+QCoro::Task<void> MainSalesControllers::onPressSubmit(std::shared_ptr<SalesTabModel> tab, QWidget *context,
+                                                      double height, double width)
+{
+    if (!tab)
+        co_return;
+    for (const std::shared_ptr<SalesGridData> &row : tab->itemsList) {
+        if (hasItem(*row) && !row->isDroppedRow && CommonSalesController::convertToInt(row->quantityBulk) == 0
+            && CommonSalesController::convertToInt(row->quantityLoose) == 0) {
+            showWarningFlashBar(context, QStringLiteral("Cannot submit with items having zero quantity. Please remove "
+                                                        "or update quantity for items."));
+            co_return;
+        }
+    }
+    QPointer<MainSalesControllers> self(this);
+    const bool valid = co_await validationsBeforeSalesSubmission(tab, context, height, width);
+    if (!self || !valid)
+        co_return;
+    SalesSubmissionSeams::setSubmitLoading(*tab, true);
+    try {
+        co_await submitSalesAndReturn(tab, context);
+    } catch (...) {
+        SalesSubmissionSeams::setSubmitLoading(*tab, false);
+        throw;
+    }
+    SalesSubmissionSeams::setSubmitLoading(*tab, false);
+}
+
+QCoro::Task<bool> MainSalesControllers::validationsBeforeSalesSubmission(std::shared_ptr<SalesTabModel> tab,
+                                                                         QWidget *context, double height, double width)
+{
+    Logger::writeLog(kSalesTag + QStringLiteral(" validating all items before final sales submission."));
+    if (!tab)
+        co_return false;
+    QPointer<MainSalesControllers> self(this);
+    SalesErrorProvider &errors = *tab->errorProvider;
+    errors.clearErrors();
+
+    const QString gstin = tab->gstinController.trimmed();
+    if (!gstin.isEmpty()) {
+        if (const std::optional<QString> message = SalesSubmissionSeams::validateGSTIN(gstin, false)) {
+            errors.addError(QStringLiteral("GSTIN: ") + *message);
+            notifyListeners();
+            co_return false;
+        }
+    }
+
+    // The tab's rows may change while an alert is open: work on a snapshot.
+    const QList<std::shared_ptr<SalesGridData>> rows = tab->itemsList;
+    bool prescriptionAlertShown = false;
+    int n = 0;
+    for (const std::shared_ptr<SalesGridData> &row : rows) {
+        if (isEmptyRow(*row))
+            continue;
+        ++n;
+        if (!hasItem(*row)) {
+            errors.addError(QStringLiteral("The %1 is incorrect in row no %2, please select one from the drop-down.")
+                                .arg(row->itemName.trimmed())
+                                .arg(n));
+            continue;
+        }
+        if (const std::optional<QDateTime> expiry = expiryOf(row->originalExpiryDate);
+            expiry && *expiry < QDateTime::currentDateTime())
+            errors.addError(
+                QStringLiteral("Expired inventory is selected in row no %1, please select a different inventory.").arg(n));
+        if (row->multipleBatches.isEmpty()) {
+            // An item without batch rows (a scan without stock, a return with
+            // nothing taken) has nothing to sell or return.
+            errors.addError(QStringLiteral("Please add a valid quantity in row no %1").arg(n));
+        } else {
+            const SalesMultipleBatchGridData &first = *row->multipleBatches.first();
+            if (CommonSalesController::convertToInt(first.quantityBulk)
+                    + CommonSalesController::convertToInt(first.quantityLoose)
+                == 0) {
+                co_await quantityValidation(tab, n, context, height, width);
+                if (!self)
+                    co_return false;
+            }
+        }
+        if (row->rowAmount == 0.0 && !row->isDroppedRow)
+            errors.addError(
+                QStringLiteral("Amount in row no %1 is zero, please check all values are entered correctly.").arg(n));
+        if (!tab->isPrescriptionAttached && !row->isReturnRow && needsPrescription(row->selectedItem)) {
+            // One alert per validation, one message per row that needs it.
+            if (!prescriptionAlertShown) {
+                prescriptionAlertShown = true;
+                SalesSubmissionSeams::prescriptionAlert(tab, context);
+            }
+            errors.addError(QStringLiteral("Please upload prescription to complete bill."));
+        }
+    }
+    if (tab->selectedCustomer.userID.isEmpty())
+        errors.addError(QStringLiteral("Please select customer to complete sales bill."));
+    if (tab->totalAmountNet != 0.0 && tab->paymentModeAmounts.isEmpty())
+        errors.addError(QStringLiteral("Please enter payment details to proceed."));
+    notifyListeners();
+    co_return errors.errors.isEmpty();
+}
+
+QCoro::Task<void> MainSalesControllers::quantityValidation(std::shared_ptr<SalesTabModel> tab, int rowNumber,
+                                                           QWidget *context, double height, double width)
+{
+    Q_UNUSED(height);
+    Q_UNUSED(width);
+    if (!tab)
+        co_return;
+    std::shared_ptr<SalesGridData> named;
+    int n = 0;
+    for (const std::shared_ptr<SalesGridData> &row : tab->itemsList) {
+        if (isEmptyRow(*row))
+            continue;
+        if (++n == rowNumber) {
+            named = row;
+            break;
+        }
+    }
+    if (!named)
+        co_return;
+    const bool proceed = co_await WarningDialog::show(
+        context, QStringLiteral("Quantity Alert!"),
+        QStringLiteral("No quanity has been entered in row no %1, do you still want to proceed ?").arg(rowNumber),
+        QStringLiteral("Proceed"));
+    named->isDroppedRow = proceed;
+    if (!proceed)
+        tab->errorProvider->addError(QStringLiteral("Please add a valid quantity in row no %1").arg(rowNumber));
+}
+
+QMap<QString, QJsonArray> MainSalesControllers::getPaymentArraySales(const SalesTabModel &tab)
+{
+    const QMap<QString, QJsonArray> result = calculatePayments(tab);
+    Logger::writeLog(QStringLiteral("getPaymentArraySales result: ") + resultText(result));
+    return {{QStringLiteral("main"), result.value(QStringLiteral("mainSales"))},
+            {QStringLiteral("aux"), result.value(QStringLiteral("auxSales"))}};
+}
+
+QMap<QString, QJsonArray> MainSalesControllers::getPaymentArrayReturn(const SalesTabModel &tab)
+{
+    const QMap<QString, QJsonArray> result = calculatePayments(tab);
+    Logger::writeLog(QStringLiteral("getPaymentArrayReturn result: ") + resultText(result));
+    return {{QStringLiteral("main"), result.value(QStringLiteral("mainReturn"))},
+            {QStringLiteral("aux"), result.value(QStringLiteral("auxReturn"))}};
+}
+
+QString MainSalesControllers::orderDateTimeText(const QDateTime &time, int microseconds)
+{
+    QString text = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (microseconds != 0)
+        text += QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+QJsonObject MainSalesControllers::createSalesOrderObject(const SalesTabModel &tab, const QJsonArray &medicineEntries,
+                                                         const QJsonArray &payments, const QJsonObject &userDetails,
+                                                         const QString &invoiceNumber, double discountAmount,
+                                                         double billAmount, double gstAmount, double goodsValue,
+                                                         const QString &saleType, std::optional<qint64> advance)
+{
+    QJsonObject order{
+        {QStringLiteral("draftID"), tab.draftID},
+        {QStringLiteral("userID"), tab.selectedCustomer.userID},
+        {QStringLiteral("medicineArray"), medicineEntries},
+        {QStringLiteral("salesInvoiceNumber"), invoiceNumber},
+        {QStringLiteral("invoiceDate"), tab.invoiceDateController},
+        {QStringLiteral("salesDatetime"), orderDateTimeText(QDateTime::currentDateTime(), 0)},
+        {QStringLiteral("discountAmount"), discountAmount},
+        {QStringLiteral("billAmount"), Rounding::roundHalfAwayFromZero(billAmount)},
+        {QStringLiteral("paymentArray"), payments},
+        {QStringLiteral("userDetails"), userDetails},
+        {QStringLiteral("gstAmount"), Rounding::r2OrZero(gstAmount)},
+        {QStringLiteral("patientName"), tab.nameInInvoiceController},
+        {QStringLiteral("goodsValue"), goodsValue},
+        {QStringLiteral("premiumSavings"), tab.premiumSavings},
+        {QStringLiteral("saleType"), saleType},
+        {QStringLiteral("isAuxSale"), tab.isAuxSale},
+    };
+    if (advance && *advance != 0)
+        order.insert(QStringLiteral("advance"), *advance);
+    return order;
+}
+
+QJsonObject MainSalesControllers::createReturnOrderObject(const SalesTabModel &tab, const QJsonArray &returnEntries,
+                                                          const QJsonArray &payments, const QJsonObject &userDetails,
+                                                          const QString &returnNumber, double totalAmountReturn,
+                                                          double goodsValueReturn)
+{
+    return QJsonObject{
+        {QStringLiteral("draftID"), tab.draftID},
+        {QStringLiteral("userID"), tab.selectedCustomer.userID},
+        {QStringLiteral("returnArray"), returnEntries},
+        {QStringLiteral("invoiceDate"), tab.invoiceDateController},
+        {QStringLiteral("returnInvoiceNumber"), returnNumber},
+        {QStringLiteral("returnDateTime"), orderDateTimeText(QDateTime::currentDateTime(), 0)},
+        {QStringLiteral("billAmount"), -Rounding::roundHalfAwayFromZero(totalAmountReturn)},
+        {QStringLiteral("goodsValue"), goodsValueReturn * -1},
+        {QStringLiteral("paymentArray"), payments},
+        {QStringLiteral("userDetails"), userDetails},
+    };
+}
+
+QJsonObject MainSalesControllers::getReturnMedicineArray(const SalesMultipleBatchGridData &batchRow,
+                                                         const SalesGridData &row, const QString &userID,
+                                                         bool manualReturn)
+{
+    const SalesItemSearchModel &item = row.selectedItem;
+    return QJsonObject{
+        {QStringLiteral("userID"), userID},
+        {QStringLiteral("skuID"), row.skuID.isEmpty() ? item.skuID : row.skuID},
+        {QStringLiteral("quantityReturned"), CommonSalesController::convertToInt(batchRow.quantityBulk)},
+        {QStringLiteral("tablets"), CommonSalesController::convertToInt(batchRow.quantityLoose)},
+        {QStringLiteral("unitPrice"), CommonSalesController::convertToDouble(batchRow.sellRate)},
+        {QStringLiteral("batchNo"), batchRow.batchNo},
+        {QStringLiteral("mrp"), CommonSalesController::convertToDouble(batchRow.mrp)},
+        {QStringLiteral("pack"), item.pack},
+        {QStringLiteral("expDate"), UniversalDateFormatter::format(batchRow.expiry, QStringLiteral("MMM-yy"))},
+        {QStringLiteral("packagingType"), item.packagingType},
+        {QStringLiteral("discount"), CommonSalesController::convertToDouble(batchRow.discount)},
+        {QStringLiteral("medicineName"), item.medicineName},
+        {QStringLiteral("gst"), item.gst},
+        {QStringLiteral("hsn"), item.hsn},
+        {QStringLiteral("sellLoose"), item.sellLoose},
+        {QStringLiteral("subscriptionGroup"), item.subscriptionGroup},
+        {QStringLiteral("totalAmount"), Rounding::r2OrZero(batchRow.amount)},
+        {QStringLiteral("manualReturn"), manualReturn},
+        {QStringLiteral("aux"), CommonSalesController::isAuxSale(batchRow.batchInventory)},
+        {QStringLiteral("inventoryID"), batchRow.batchInventory.inventoryID},
+    };
+}
+
+void MainSalesControllers::cleanOnlySalesRowData(SalesTabModel &tab)
+{
+    Logger::writeLog(kSalesTag + QStringLiteral(" cleaning only sales data as return has failed."));
+    QList<std::shared_ptr<SalesGridData>> kept;
+    for (const std::shared_ptr<SalesGridData> &row : tab.itemsList) {
+        if (row->isReturnRow)
+            kept.append(row);
+        else
+            row->dispose();
+    }
+    if (kept.isEmpty())
+        kept.append(std::make_shared<SalesGridData>());
+    tab.itemsList = kept;
+    CommonSalesController::completeCalculationController(tab);
+}
+
+QList<QJsonObject> MainSalesControllers::collectNegativeInventoryAdjustmentData()
+{
+    QList<QJsonObject> adjustments;
+    for (DummyBatchInventory &row : NegativeInventoryModel::dummyBatchInventory) {
+        if (row.bulkAdjustController.trimmed().isEmpty())
+            row.bulkAdjustController = QStringLiteral("0");
+        if (row.looseAdjustController.trimmed().isEmpty())
+            row.looseAdjustController = QStringLiteral("0");
+        const qint64 packs = CommonSalesController::convertToInt(row.bulkAdjustController);
+        const qint64 loose = CommonSalesController::convertToInt(row.looseAdjustController);
+        if (packs > 0 || loose > 0)
+            adjustments.append(QJsonObject{{QStringLiteral("skuID"), row.skuID},
+                                           {QStringLiteral("salesID"), row.salesID},
+                                           {QStringLiteral("userID"), row.userID},
+                                           {QStringLiteral("batchNo"), row.batchNo},
+                                           {QStringLiteral("pack"), row.pack},
+                                           {QStringLiteral("quantityAdjusting"), packs},
+                                           {QStringLiteral("tabletsAdjusting"), loose}});
+    }
+    Logger::writeLog(kSalesTag + QStringLiteral(" collected %1 negative inventory adjustments").arg(adjustments.size()));
+    return adjustments;
+}
+
+QCoro::Task<QList<QJsonObject>> MainSalesControllers::reviewNegativeInventoryForReturn(QList<QJsonObject> entries,
+                                                                                       QWidget *context, double width)
+{
+    Logger::writeLog(kSalesTag + QStringLiteral(" reviewing negative inventory for sale return"));
+    QStringList skuIDs;
+    for (const QJsonObject &entry : entries) {
+        const QString sku = entry.value(QLatin1String("skuID")).toString();
+        if (!skuIDs.contains(sku))
+            skuIDs.append(sku);
+    }
+    const QPointer<QWidget> screen(context);
+    const QJsonArray records = co_await SalesSubmissionSeams::fetchCurrentNegativeInventory(context, skuIDs);
+    NegativeInventoryModel::dummyBatchInventory.clear();
+    for (const QJsonObject &entry : entries) {
+        const QString sku = entry.value(QLatin1String("skuID")).toString();
+        for (const QJsonValue &value : records) {
+            const QJsonObject record = value.toObject();
+            if (record.value(QLatin1String("skuID")).toString() != sku)
+                continue;
+            NegativeInventoryModel::dummyBatchInventory.append(DummyBatchInventory::fromNegativeInventoryRecord(
+                record, entry.value(QLatin1String("batchNo")).toString(), entry.value(QLatin1String("pack")).toString(),
+                CommonSalesController::convertToDouble(entry.value(QLatin1String("quantityReturned")))));
+            break;
+        }
+    }
+    if (NegativeInventoryModel::dummyBatchInventory.isEmpty()) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" no negative inventory found for return items"));
+        co_return QList<QJsonObject>();
+    }
+    Logger::writeLog(
+        kSalesTag + QStringLiteral(" found %1 items with negative inventory").arg(NegativeInventoryModel::dummyBatchInventory.size()));
+    if (!GlobalKeyService::isMounted(screen))
+        co_return QList<QJsonObject>();
+    const double dialogWidth = width > 0 ? width : (screen->window() ? screen->window()->width() : 1000);
+    const std::optional<QVariant> closed = co_await NegativeInventoryAdjustDialog::show(
+        screen.data(), dialogWidth, [](QPointer<NegativeInventoryAdjustDialog> dialog) -> QCoro::Task<void> {
+            if (dialog)
+                dialog->closeWith(true);
+            co_return;
+        });
+    if (closed && closed->toBool())
+        co_return collectNegativeInventoryAdjustmentData();
+    co_return QList<QJsonObject>();
+}
+
+QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<SalesTabModel> tab, QWidget *context)
+{
+    Logger::writeLog(kSalesTag + QStringLiteral(" submitting final sales."));
+    if (!tab)
+        co_return;
+    QPointer<MainSalesControllers> self(this);
+    const QPointer<QWidget> screen(context);
+    const QString userID = tab->selectedCustomer.userID;
+
+    // Split every batch row into one of the four bills, in bill order.
+    QJsonArray mainSale, auxSale, mainReturn, auxReturn;
+    for (const std::shared_ptr<SalesGridData> &row : tab->itemsList) {
+        if (!hasItem(*row) || row->isDroppedRow)
+            continue;
+        for (const std::shared_ptr<SalesMultipleBatchGridData> &batchRow : row->multipleBatches) {
+            const bool aux = CommonSalesController::isAuxSale(batchRow->batchInventory);
+            if (row->isReturnRow)
+                (aux ? auxReturn : mainReturn)
+                    .append(getReturnMedicineArray(*batchRow, *row, userID, row->isManualReturn));
+            else
+                (aux ? auxSale : mainSale).append(CommonSalesController::getMedicineArray(*batchRow, *row));
+        }
+    }
+
+    const QJsonObject userDetails = arrangeCustomerDataToSubmit(*tab).toJsonObject();
+    const QMap<QString, QJsonArray> salePayments = getPaymentArraySales(*tab);
+    const QMap<QString, QJsonArray> returnPayments = getPaymentArrayReturn(*tab);
+    const qint64 advances = CommonSalesController::convertToInt(tab->advancesAmountController);
+
+    // Invoice numbers: one per bill, kept in its print model so a retry sends the same.
+    const std::weak_ptr<SalesTabModel> weakTab = tab;
+    const auto numberFor = [&](SalesPaymentBillData &record, bool isReturn) -> QCoro::Task<bool> {
+        if (!record.invoiceNumber.isEmpty())
+            co_return true;
+        const QString number = co_await getSalesInvoiceNumber(tab, screen.data(), isReturn);
+        if (!self || weakTab.expired())
+            co_return false;
+        if (!invoiceNumberFetched(number, screen.data()))
+            co_return false;
+        record.invoiceNumber = number;
+        co_return true;
+    };
+    QJsonObject mainOrder, auxOrder, mainReturnOrder, auxReturnOrder;
+    if (!mainSale.isEmpty()) {
+        if (!co_await numberFor(tab->salesBillModel->paymentData, false))
+            co_return;
+        mainOrder = createSalesOrderObject(*tab, mainSale, salePayments.value(QStringLiteral("main")), userDetails,
+                                           tab->salesBillModel->paymentData.invoiceNumber, tab->totalDiscountValue,
+                                           tab->totalAmount, tab->totalGSTValue, tab->goodsValue,
+                                           QStringLiteral("mainSales"),
+                                           advances != 0 ? std::optional<qint64>(advances) : std::nullopt);
+    }
+    if (!auxSale.isEmpty()) {
+        if (!co_await numberFor(tab->salesAuxBillModel->paymentData, false))
+            co_return;
+        auxOrder = createSalesOrderObject(*tab, auxSale, salePayments.value(QStringLiteral("aux")), userDetails,
+                                          tab->salesAuxBillModel->paymentData.invoiceNumber, tab->totalDiscountValueAux,
+                                          tab->totalAmountAux, 0.0, tab->goodsValueAux, QStringLiteral("auxSales"),
+                                          mainSale.isEmpty() && advances != 0 ? std::optional<qint64>(advances)
+                                                                              : std::nullopt);
+    }
+    if (!mainReturn.isEmpty()) {
+        if (!co_await numberFor(tab->salesReturnBillModel->paymentData, true))
+            co_return;
+        mainReturnOrder = createReturnOrderObject(*tab, mainReturn, returnPayments.value(QStringLiteral("main")),
+                                                  userDetails, tab->salesReturnBillModel->paymentData.invoiceNumber,
+                                                  tab->totalAmountReturn, tab->goodsValueReturn);
+    }
+    if (!auxReturn.isEmpty()) {
+        if (!co_await numberFor(tab->salesReturnAuxBillModel->paymentData, true))
+            co_return;
+        auxReturnOrder = createReturnOrderObject(*tab, auxReturn, returnPayments.value(QStringLiteral("aux")),
+                                                 userDetails, tab->salesReturnAuxBillModel->paymentData.invoiceNumber,
+                                                 tab->totalAmountReturnAux, tab->goodsValueReturnAux);
+    }
+
+    const auto addBalanceIt = tab->paymentModeAmounts.constFind(QStringLiteral("Add Balance"));
+    std::optional<qint64> addBalance;
+    if (addBalanceIt != tab->paymentModeAmounts.cend() && addBalanceIt.value() >= 1)
+        addBalance = addBalanceIt.value();
+    Logger::writeLog(QStringLiteral("finalAddBalance is ") + mapText(tab->paymentModeAmounts));
+    Logger::writeLog(QStringLiteral("addBalanceAmount is ")
+                     + (addBalanceIt == tab->paymentModeAmounts.cend() ? QStringLiteral("null")
+                                                                       : QString::number(addBalanceIt.value())));
+    Logger::writeLog(QStringLiteral("finalAddBalance is ")
+                     + (addBalance ? QString::number(*addBalance) : QStringLiteral("null")));
+
+    const bool hasSales = !mainOrder.isEmpty() || !auxOrder.isEmpty();
+    const bool hasReturn = !mainReturnOrder.isEmpty() || !auxReturnOrder.isEmpty();
+    Logger::writeLog(QStringLiteral("hasSales is ") + boolText(hasSales));
+    Logger::writeLog(QStringLiteral("hasReturn is ") + boolText(hasReturn));
+
+    if (StoreSettings::allowNegativeInventoryAdjustment && hasReturn) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" allowNegativeInventoryAdjustment is enabled, checking for negative inventory"));
+        QList<QJsonObject> entries;
+        for (const QJsonArray *list : {&mainReturn, &auxReturn})
+            for (const QJsonValue &v : *list)
+                entries.append(v.toObject());
+        if (!entries.isEmpty()) {
+            const QList<QJsonObject> adjustments = co_await reviewNegativeInventoryForReturn(entries, screen.data());
+            if (!self || weakTab.expired())
+                co_return;
+            if (!adjustments.isEmpty()) {
+                Logger::writeLog(kSalesTag + QStringLiteral(" received %1 adjustments").arg(adjustments.size()));
+                const auto attach = [&adjustments](QJsonObject &order, const QJsonArray &list, const QString &what) {
+                    if (order.isEmpty())
+                        return;
+                    QJsonArray matching;
+                    for (const QJsonObject &a : adjustments) {
+                        for (const QJsonValue &v : list) {
+                            const QJsonObject e = v.toObject();
+                            if (e.value(QLatin1String("skuID")) == a.value(QLatin1String("skuID"))
+                                && e.value(QLatin1String("batchNo")) == a.value(QLatin1String("batchNo"))) {
+                                matching.append(a);
+                                break;
+                            }
+                        }
+                    }
+                    if (matching.isEmpty())
+                        return;
+                    order.insert(QStringLiteral("negativeInventoryToAdjust"), matching);
+                    Logger::writeLog(kSalesTag + QStringLiteral(" added %1 ").arg(matching.size()) + what);
+                };
+                attach(mainReturnOrder, mainReturn, QStringLiteral("adjustments to main return"));
+                attach(auxReturnOrder, auxReturn, QStringLiteral("adjustments to aux return"));
+            }
+        }
+    }
+
+    std::optional<QJsonObject> saleReply;
+    if (hasSales) {
+        saleReply = co_await SalesServices::submitSalesService(mainOrder, auxOrder, tab->attachedPrescription,
+                                                               screen.data(), addBalance);
+        if (!self || weakTab.expired())
+            co_return;
+        if (!saleReply) {
+            Logger::writeLog(kSalesTag + QStringLiteral(" sales failed so not continuing with other proccess"));
+            co_return;
+        }
+    }
+    std::optional<QJsonObject> returnReply;
+    if (hasReturn) {
+        returnReply = co_await SalesServices::submitReturnService(mainReturnOrder, auxReturnOrder, screen.data(),
+                                                                  hasSales ? std::nullopt : addBalance);
+        if (!self || weakTab.expired())
+            co_return;
+    }
+    if (!saleReply && !returnReply)
+        co_return;
+
+    Logger::writeLog(kSalesTag + QStringLiteral(" sales or return was succesfully executing post sales method"));
+    const QString mainInvoiceID = text(saleReply, "mainInvoiceID");
+    const QString auxInvoiceID = text(saleReply, "auxInvoiceID");
+    const QString mainReturnID = text(returnReply, "mainReturnID");
+    const QString auxReturnID = text(returnReply, "auxReturnID");
+    bool cleanData = true;
+    if (hasReturn && !returnReply) {
+        Logger::writeLog(kSalesTag
+                         + QStringLiteral(" return failed due to some reasons so will not clean return data. Only clean "
+                                          "sales row data."));
+        cleanData = false;
+    }
+    co_await SalesServices::updateSalesLinkTable(userID, mainInvoiceID, auxInvoiceID, mainReturnID, auxReturnID,
+                                                 screen.data());
+    if (!self || weakTab.expired())
+        co_return;
+
+    const QStringList ids{mainInvoiceID, auxInvoiceID, mainReturnID, auxReturnID};
+    const QStringList names{QStringLiteral("GST INVOICE"), QStringLiteral("PRODUCT INFORMATION"),
+                            QStringLiteral("RETURN INVOICE"), QStringLiteral("RETURN PRODUCT INFORMATION")};
+    tab->invoiceID.clear();
+    tab->whatsappBillName.clear();
+    for (int i = 0; i < ids.size(); ++i) {
+        if (!ids.at(i).isEmpty()) {
+            tab->invoiceID = ids.at(i);
+            tab->whatsappBillName = names.at(i);
+            break;
+        }
+    }
+
+    const QString draftID = tab->draftID;
+    if (!draftID.isEmpty()) {
+        SalesModel::salesDrafts.removeIf([&draftID](const SalesDraftModel &d) { return d.draftID == draftID; });
+        co_await SalesSubmissionSeams::deleteMainSalesDraft(draftID, screen.data());
+        if (!self || weakTab.expired())
+            co_return;
+    }
+
+    if (saleReply && returnReply)
+        showSuccessFlashBar(screen.data(), QStringLiteral("Sales and return done successfully"));
+    else if (returnReply)
+        showSuccessFlashBar(screen.data(), QStringLiteral("Return done successfully"));
+    else
+        showSuccessFlashBar(screen.data(), QStringLiteral("Sales done successfully"));
+
+    if (saleReply) {
+        const SalesCustomerSearchData customer = tab->selectedCustomer;
+        const QString voucherText = tab->voucherAmountController;
+        const double premiumSavings = tab->premiumSavings;
+        const bool online = tab->isOnlineDiscountSelected;
+        WhatsAppController whatsapp;
+        // Stored as "+91" and ten digits; the chat link takes the ten.
+        QString phone = customer.phoneNo.trimmed();
+        if (phone.startsWith(QStringLiteral("+91")))
+            phone = phone.mid(3);
+        if (!whatsapp.isDummyCustomer(customer.name) && whatsapp.isValidPhoneNumber(phone)) {
+            const std::shared_ptr<SalesTabModel> copy = SalesSubmissionSeams::cloneTab(*tab);
+            // Acts only while the screen that submitted lives.
+            QTimer::singleShot(whatsappDelayMs, screen.data(), [self, screen, customer, phone, voucherText,
+                                                                premiumSavings, online, copy] {
+                if (!self || !screen)
+                    return;
+                fireAndForget(self->sendWhatsappMessageController(screen.data(), customer.isPremium, voucherText,
+                                                                  phone, online, premiumSavings, copy),
+                              QStringLiteral("the bill message after a sale"));
+            });
+        }
+    }
+
+    Logger::writeLog(kSalesTag
+                     + QStringLiteral(" sales and return done successfully with main invoiceID: %1, aux invoiceID: %2, "
+                                      "main return ID: %3, aux return ID: %4 and cleanData: %5")
+                           .arg(mainInvoiceID, auxInvoiceID, mainReturnID, auxReturnID, boolText(cleanData)));
+    notifyListeners();
+    if (cleanData) {
+        SalesSubmissionSeams::clearAllData(*tab);
+        co_await SalesSubmissionSeams::loadHistoricalSales(screen.data());
+        if (!self || weakTab.expired())
+            co_return;
+    } else {
+        cleanOnlySalesRowData(*tab);
+    }
+    if (tab->itemsList.isEmpty())
+        tab->customerSearchFocus.requestFocus();
+    else
+        focusOnFirstEmptyRow(*tab);
+    notifyListeners();
+}
