@@ -4,7 +4,6 @@
 #include "core/logging/logger.h"
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
-#include "core/network/log_masking.h"
 
 #include <QJsonDocument>
 #include <exception>
@@ -53,7 +52,7 @@ QCoro::Task<std::optional<QJsonObject>> SalesServices::submitSalesService(QJsonO
         const QString body = compact(
             salesWrapperBody(mainOrder, auxOrder, attachedPrescription, addBalance, isSmallSales, smallSalesDraftID));
         // The body carries the customer and the prescription: logged masked.
-        Logger::writeLog(QStringLiteral("requestBody is ") + LogMasking::jsonText(body));
+        Logger::writeLog(QStringLiteral("requestBody is ") + CustomHttpClient::maskBodyForLog(RequestBody(body)));
         const HttpResponse reply = co_await CustomHttpClient::post(
             ApiConstants::URL() + QStringLiteral("createSalesOrderWrapper/"), RequestBody(body), context);
         co_return objectIfOk(reply);
@@ -75,7 +74,7 @@ QCoro::Task<std::optional<QJsonObject>> SalesServices::submitReturnService(QJson
         if (addBalance)
             request.insert(QStringLiteral("addBalance"), *addBalance);
         const QString body = compact(request);
-        Logger::writeLog(QStringLiteral("requestBody is ") + LogMasking::jsonText(body));
+        Logger::writeLog(QStringLiteral("requestBody is ") + CustomHttpClient::maskBodyForLog(RequestBody(body)));
         const HttpResponse reply = co_await CustomHttpClient::post(
             ApiConstants::URL() + QStringLiteral("salesReturnWrapper/"), RequestBody(body), context);
         co_return objectIfOk(reply);
