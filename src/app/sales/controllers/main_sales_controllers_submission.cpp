@@ -647,7 +647,12 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
                            .arg(mainInvoiceID, auxInvoiceID, mainReturnID, auxReturnID, boolText(cleanData)));
     notifyListeners();
     if (cleanData) {
+        // The new bill still names the bills just created.
+        const QString createdID = tab->invoiceID;
+        const QString createdName = tab->whatsappBillName;
         SalesSubmissionSeams::clearAllData(*tab);
+        tab->invoiceID = createdID;
+        tab->whatsappBillName = createdName;
         co_await SalesSubmissionSeams::loadHistoricalSales(screen.data());
         if (!self || weakTab.expired())
             co_return;
