@@ -160,6 +160,15 @@ public:
     // Posts the sale and then the return, links the bills, clears the tab and
     // schedules the bill message.
     QCoro::Task<void> submitSalesAndReturn(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // The entries of the four bills, in bill order: every batch row of an item
+    // row that is not left out.
+    struct BillEntries {
+        QJsonArray mainSale;
+        QJsonArray auxSale;
+        QJsonArray mainReturn;
+        QJsonArray auxReturn;
+    };
+    static BillEntries splitIntoBills(const SalesTabModel &tab);
     // After a failed return: only the return rows stay.
     static void cleanOnlySalesRowData(SalesTabModel &tab);
     static QCoro::Task<QList<QJsonObject>> reviewNegativeInventoryForReturn(QList<QJsonObject> returnEntries,

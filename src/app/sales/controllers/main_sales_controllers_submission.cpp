@@ -422,6 +422,25 @@ QCoro::Task<QList<QJsonObject>> MainSalesControllers::reviewNegativeInventoryFor
     co_return QList<QJsonObject>();
 }
 
+MainSalesControllers::BillEntries MainSalesControllers::splitIntoBills(const SalesTabModel &tab)
+{
+    BillEntries bills;
+    const QString userID = tab.selectedCustomer.userID;
+    for (const std::shared_ptr<SalesGridData> &row : tab.itemsList) {
+        if (!hasItem(*row) || row->isDroppedRow)
+            continue;
+        for (const std::shared_ptr<SalesMultipleBatchGridData> &batchRow : row->multipleBatches) {
+            const bool aux = CommonSalesController::isAuxSale(batchRow->batchInventory);
+            if (row->isReturnRow)
+                (aux ? bills.auxReturn : bills.mainReturn)
+                    .append(getReturnMedicineArray(*batchRow, *row, userID, row->isManualReturn));
+            else
+                (aux ? bills.auxSale : bills.mainSale).append(CommonSalesController::getMedicineArray(*batchRow, *row));
+        }
+    }
+    return bills;
+}
+
 QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<SalesTabModel> tab, QWidget *context)
 {
     Logger::writeLog(kSalesTag + QStringLiteral(" submitting final sales."));
@@ -431,20 +450,11 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
     const QPointer<QWidget> screen(context);
     const QString userID = tab->selectedCustomer.userID;
 
-    // Split every batch row into one of the four bills, in bill order.
-    QJsonArray mainSale, auxSale, mainReturn, auxReturn;
-    for (const std::shared_ptr<SalesGridData> &row : tab->itemsList) {
-        if (!hasItem(*row) || row->isDroppedRow)
-            continue;
-        for (const std::shared_ptr<SalesMultipleBatchGridData> &batchRow : row->multipleBatches) {
-            const bool aux = CommonSalesController::isAuxSale(batchRow->batchInventory);
-            if (row->isReturnRow)
-                (aux ? auxReturn : mainReturn)
-                    .append(getReturnMedicineArray(*batchRow, *row, userID, row->isManualReturn));
-            else
-                (aux ? auxSale : mainSale).append(CommonSalesController::getMedicineArray(*batchRow, *row));
-        }
-    }
+    const BillEntries bills = splitIntoBills(*tab);
+    const QJsonArray &mainSale = bills.mainSale;
+    const QJsonArray &auxSale = bills.auxSale;
+    const QJsonArray &mainReturn = bills.mainReturn;
+    const QJsonArray &auxReturn = bills.auxReturn;
 
     const QJsonObject userDetails = arrangeCustomerDataToSubmit(*tab).toJsonObject();
     const QMap<QString, QJsonArray> salePayments = getPaymentArraySales(*tab);
