@@ -10,6 +10,8 @@
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
+#include "sales/model/small_sales_model.h"
+#include "core/models/negative_inventory_model.h"
 #include "sales/view/prescription_popup.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
@@ -19,10 +21,13 @@
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
+#include "widgets/buttons/highlighted_button.h"
+#include "widgets/dialogs/negative_inventory_adjust_dialog.h"
 #include "widgets/dialogs/warning_dialog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrlQuery>
@@ -574,6 +579,99 @@ private Q_SLOTS:
             QTest::qWait(150);
         }
         QVERIFY(m_platform.urls->opened.isEmpty());
+    }
+
+    void negativeStockIsOfferedForTheReturn_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("closed") << false;
+    }
+    void negativeStockIsOfferedForTheReturn()
+    {
+        QFETCH(bool, confirm);
+        ScriptedServer server;
+        server.setReply("/getInvoiceNumber/", {200, R"({"invoice_number":"MG-R000001"})"});
+        server.setReply("/getCurrentNegativeInventory/",
+                        {200, R"({"inventory_details":[{"skuID":"SKU-000009","medicineName":"Other","salesID":"BRI-4",)"
+                              R"("userID":"CUS-0002","quantityToAdjust":5,"tabletsToAdjust":0},)"
+                              R"({"skuID":"SKU-000002","medicineName":"Item","salesID":"BRI-5","userID":"CUS-0002",)"
+                              R"("quantityToAdjust":2,"tabletsToAdjust":0}]})"});
+        server.setReply("/salesReturnWrapper/", {200, R"({"mainReturnID":"RET-9","auxReturnID":""})"});
+        ApiConstants::setBaseUrl(server.baseUrl());
+        StoreSettings::allowNegativeInventoryAdjustment = true;
+        auto tab = openTab();
+        tab->itemsList = {itemRow("SKU-000002", "10 Tablets", {{"INV-000004", "DH22987", "3", "0", 60}}, true)};
+        setTotals(*tab);
+        tab->paymentModeAmounts = {{"Cash", 60}};
+
+        QTimer *poll = new QTimer(m_fixture->window());
+        connect(poll, &QTimer::timeout, poll, [this, poll, confirm] {
+            NegativeInventoryAdjustDialog *d = openDialog<NegativeInventoryAdjustDialog>(m_fixture->window());
+            if (!d)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QCOMPARE(d->rowCount(), 1);
+            if (confirm) {
+                d->bulkInput(0)->setText(QStringLiteral("2"));
+                d->looseInput(0)->setText(QString());
+                d->updateButton()->click();
+            } else {
+                d->reject();
+            }
+        });
+        poll->start(10);
+        waitForTask(sales()->submitSalesAndReturn(tab, m_fixture->pushPage()));
+
+        QCOMPARE(NegativeInventoryModel::dummyBatchInventory.size(), 1);
+        QCOMPARE(NegativeInventoryModel::dummyBatchInventory.first().salesID, QStringLiteral("BRI-5"));
+        QJsonObject order;
+        for (const RecordedRequest &r : server.requests())
+            if (r.path == "/salesReturnWrapper/")
+                order = bodyOf(r).value("mainOrderObject").toObject();
+        QCOMPARE(server.countFor("/salesReturnWrapper/"), 1); // posted either way
+        if (!confirm) {
+            QVERIFY(!order.contains("negativeInventoryToAdjust"));
+            return;
+        }
+        const QJsonArray adjustments = order.value("negativeInventoryToAdjust").toArray();
+        QCOMPARE(adjustments.size(), 1);
+        const QJsonObject a = adjustments.first().toObject();
+        QCOMPARE(a.value("skuID").toString(), QStringLiteral("SKU-000002"));
+        QCOMPARE(a.value("batchNo").toString(), QStringLiteral("DH22987"));
+        QCOMPARE(a.value("salesID").toString(), QStringLiteral("BRI-5"));
+        QCOMPARE(a.value("quantityAdjusting").toInteger(), 2);
+        QCOMPARE(a.value("tabletsAdjusting").toInteger(), 0);
+        QCOMPARE(NegativeInventoryModel::dummyBatchInventory.first().looseAdjustController, QStringLiteral("0"));
+    }
+
+    void aSentPrescriptionIsNotReused()
+    {
+        auto tab = openTab();
+        auto scheduled = itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "1", "0", 25}});
+        scheduled->selectedItem.schedule = QStringLiteral("H");
+        auto returned = itemRow("SKU-000002", "10 Tablets", {{"INV-999998", "ZZ998", "1", "0", 20}}, true);
+        tab->itemsList = {scheduled, returned};
+        tab->isPrescriptionAttached = true;
+        tab->attachedPrescription = QStringLiteral("JVBERi0xLjQK");
+        setTotals(*tab);
+        tab->paymentModeAmounts = {{"Cash", 5}};
+        // The sale is stored, the return fails: the tab keeps its return row only,
+        // and the prescription went with the sale.
+        waitForTask(sales()->submitSalesAndReturn(tab, m_fixture->pushPage()));
+        QCOMPARE(tab->itemsList.size(), 1);
+        QVERIFY(!tab->isPrescriptionAttached);
+        QVERIFY(tab->attachedPrescription.isEmpty());
+        // The log shows the prescription's size, never its content.
+        QVERIFY(!logContains(QStringLiteral("JVBERi0xLjQK")));
+        QVERIFY(logContains(QStringLiteral("(12 characters)")));
+        // A compact tab is cleared the same way.
+        SmallSalesModel compact;
+        compact.isPrescriptionAttached = true;
+        compact.attachedPrescription = QStringLiteral("abc");
+        MainSalesControllers::clearSentPrescription(compact);
+        QVERIFY(!compact.isPrescriptionAttached && compact.attachedPrescription.isEmpty());
     }
 
     void templateChoice_data()

@@ -178,6 +178,9 @@ public:
     // when a bill that needs a number got none; the compact sale asks too.
     static bool invoiceNumberFetched(const QString &number, QWidget *context);
     static const QString kInvoiceNumberMissing;
+    // A prescription belongs to the sale it was sent with: once a sale of the
+    // tab (main or compact) is stored, the tab holds none.
+    static void clearSentPrescription(SalesTabBase &tab);
 
     // Payment entries of the tab's bills: {"main", "aux"} each.
     static QMap<QString, QJsonArray> getPaymentArraySales(const SalesTabModel &tab);

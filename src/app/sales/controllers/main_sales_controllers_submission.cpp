@@ -17,6 +17,7 @@
 #include "sales/controllers/sales_submission_seams.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
+#include "sales/model/sales_tab_base.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/services/sales_services.h"
 #include "widgets/dialogs/negative_inventory_adjust_dialog.h"
@@ -101,6 +102,12 @@ QMap<QString, QJsonArray> calculatePayments(const SalesTabModel &tab)
 const QString MainSalesControllers::kInvoiceNumberMissing =
     QStringLiteral("Invoice number could not be fetched. Please try again.");
 int MainSalesControllers::whatsappDelayMs = 3000;
+
+void MainSalesControllers::clearSentPrescription(SalesTabBase &tab)
+{
+    tab.isPrescriptionAttached = false;
+    tab.attachedPrescription.clear();
+}
 
 bool MainSalesControllers::invoiceNumberFetched(const QString &number, QWidget *context)
 {
@@ -628,6 +635,8 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
         showSuccessFlashBar(screen.data(), QStringLiteral("Sales done successfully"));
 
     if (saleReply) {
+        // The prescription went with this sale; the next one needs its own.
+        clearSentPrescription(*tab);
         const SalesCustomerSearchData customer = tab->selectedCustomer;
         const QString voucherText = tab->voucherAmountController;
         const double premiumSavings = tab->premiumSavings;
