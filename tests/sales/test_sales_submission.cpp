@@ -674,6 +674,34 @@ private Q_SLOTS:
         QVERIFY(!compact.isPrescriptionAttached && compact.attachedPrescription.isEmpty());
     }
 
+    void autoSentBillCarriesTheAuxiliaryRows()
+    {
+        StoreSettings::autoSendBillWithDefaultWhatsappMsg = true;
+        auto copy = std::make_shared<SalesTabModel>();
+        copy->itemsList = {itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "1", "0", 25}}),
+                           itemRow("SKU-000024", "6 Tablets", {{"INV-000037", "AN27271", "2", "0", 60.4, true}})};
+        copy->selectedCustomer = customer();
+        setTotals(*copy);
+        copy->goodsValueAux = 64.0;
+        copy->totalDiscountValueAux = 3.6;
+        copy->invoiceID = QStringLiteral("BRIA26000001");
+        copy->whatsappBillName = QStringLiteral("PRODUCT INFORMATION");
+        copy->salesBillModel->paymentData.invoiceNumber = QStringLiteral("MG-1");
+        copy->salesAuxBillModel->paymentData.invoiceNumber = QStringLiteral("MG-2");
+        waitForTask(sales()->sendWhatsappMessageController(m_fixture->pushPage(), false, "0", "9000001002", false, 0,
+                                                           copy));
+        QCOMPARE(copy->salesAuxBillModel->gridItems.size(), 1);
+        QCOMPARE(copy->salesBillModel->gridItems.size(), 1);
+        QCOMPARE(copy->salesAuxBillModel->paymentData.netTotalAmount, QStringLiteral("60"));
+        QCOMPARE(copy->salesAuxBillModel->paymentData.totalBillAmount, QStringLiteral("64.00"));
+        QCOMPARE(copy->salesAuxBillModel->paymentData.totalSavings, QStringLiteral("3.6"));
+        QCOMPARE(chatTexts().size(), 1);
+        const QString text = chatTexts().first();
+        QVERIFY2(text.startsWith(QStringLiteral("Thank you for shopping with us.. Hello! Your bill is ready: Click here "
+                                                "to download - ")),
+                 qPrintable(text));
+    }
+
     void templateChoice_data()
     {
         QTest::addColumn<qint64>("savings");
