@@ -78,33 +78,30 @@ void BM_OrdersAndPaymentArraysOf100Rows(benchmark::State &state)
             state.ResumeTiming();
         }
         const MainSalesControllers::BillEntries bills = MainSalesControllers::splitIntoBills(*tab);
-        const QJsonObject user = MainSalesControllers::arrangeCustomerDataToSubmit(*tab).toJsonObject();
+        const QByteArray user = MainSalesControllers::arrangeCustomerDataToSubmit(*tab).toJsonText().toUtf8();
         const auto sale = MainSalesControllers::getPaymentArraySales(*tab);
         const auto back = MainSalesControllers::getPaymentArrayReturn(*tab);
-        const QJsonObject mainOrder = MainSalesControllers::createSalesOrderObject(
+        const QByteArray mainOrder = MainSalesControllers::salesOrderText(
             *tab, bills.mainSale, sale.value(QStringLiteral("main")), user, tab->salesBillModel->paymentData.invoiceNumber,
             tab->totalDiscountValue, tab->totalAmount, tab->totalGSTValue, tab->goodsValue, QStringLiteral("mainSales"));
-        const QJsonObject auxOrder = MainSalesControllers::createSalesOrderObject(
+        const QByteArray auxOrder = MainSalesControllers::salesOrderText(
             *tab, bills.auxSale, sale.value(QStringLiteral("aux")), user, tab->salesAuxBillModel->paymentData.invoiceNumber,
             tab->totalDiscountValueAux, tab->totalAmountAux, 0.0, tab->goodsValueAux, QStringLiteral("auxSales"));
-        const QJsonObject mainReturn = MainSalesControllers::createReturnOrderObject(
+        const QByteArray mainReturn = MainSalesControllers::returnOrderText(
             *tab, bills.mainReturn, back.value(QStringLiteral("main")), user,
             tab->salesReturnBillModel->paymentData.invoiceNumber, tab->totalAmountReturn, tab->goodsValueReturn);
-        const QJsonObject auxReturn = MainSalesControllers::createReturnOrderObject(
+        const QByteArray auxReturn = MainSalesControllers::returnOrderText(
             *tab, bills.auxReturn, back.value(QStringLiteral("aux")), user,
             tab->salesReturnAuxBillModel->paymentData.invoiceNumber, tab->totalAmountReturnAux, tab->goodsValueReturnAux);
-        const QByteArray saleText = QJsonDocument(SalesServices::salesWrapperBody(mainOrder, auxOrder, QString(), 100,
-                                                                                  false, QString()))
-                                        .toJson(QJsonDocument::Compact);
-        const QByteArray returnText =
-            QJsonDocument(QJsonObject{{QStringLiteral("mainOrderObject"), mainReturn},
-                                      {QStringLiteral("auxOrderObject"), auxReturn}})
-                .toJson(QJsonDocument::Compact);
+        const QByteArray saleText =
+            SalesServices::salesWrapperText(mainOrder, auxOrder, QString(), 100, false, QString());
+        const QByteArray returnText = mainReturn + auxReturn;
         benchmark::DoNotOptimize(saleText.size() + returnText.size());
     }
 }
 BENCHMARK(BM_OrdersAndPaymentArraysOf100Rows)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
 
 BENCHMARK_MAIN();

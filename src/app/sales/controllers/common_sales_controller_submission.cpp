@@ -10,10 +10,23 @@
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
+#include "sales/utils/json_text_writer.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <charconv>
+#include <cmath>
 
 QJsonObject CommonSalesController::getMedicineArray(const SalesMultipleBatchGridData &batchRow, const SalesGridData &row)
+{
+    JsonTextWriter out;
+    writeMedicineArray(out, batchRow, row);
+    return QJsonDocument::fromJson(out.text()).object();
+}
+
+void CommonSalesController::writeMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
+                                               const SalesGridData &row)
 {
     const SalesItemSearchModel &item = row.selectedItem;
     const QString skuID = row.skuID.isEmpty() ? item.skuID : row.skuID;
@@ -22,26 +35,64 @@ QJsonObject CommonSalesController::getMedicineArray(const SalesMultipleBatchGrid
                          .arg(skuID, item.medicineName, batchRow.batchNo, batchRow.batchInventory.inventoryID,
                               batchRow.discount, row.discount));
     const QString gstText = row.gst.trimmed().isEmpty() ? item.gst : row.gst;
-    return QJsonObject{
-        {QStringLiteral("skuID"), skuID},
-        {QStringLiteral("quantity"), convertToInt(batchRow.quantityBulk)},
-        {QStringLiteral("tablets"), convertToInt(batchRow.quantityLoose)},
-        {QStringLiteral("unitPrice"), convertToDouble(batchRow.sellRate)},
-        {QStringLiteral("batchNo"), batchRow.batchNo},
-        {QStringLiteral("mrp"), convertToDouble(batchRow.mrp)},
-        {QStringLiteral("pack"), item.pack},
-        {QStringLiteral("subscriptionGroup"), item.subscriptionGroup},
-        {QStringLiteral("expDate"), UniversalDateFormatter::format(batchRow.expiry, QStringLiteral("MMM-yy"))},
-        {QStringLiteral("packagingType"), item.packagingType},
-        {QStringLiteral("discount"), convertToDouble(batchRow.discount)},
-        {QStringLiteral("medicineName"), item.medicineName},
-        {QStringLiteral("gst"), NumberText::shortestWithFraction(convertToDouble(gstText))},
-        {QStringLiteral("hsn"), item.hsn},
-        {QStringLiteral("sellLoose"), item.sellLoose},
-        {QStringLiteral("totalAmount"), Rounding::r2OrZero(batchRow.amount)},
-        {QStringLiteral("inventoryID"), batchRow.batchInventory.inventoryID},
-        {QStringLiteral("manualSale"), row.isManualBatching},
-    };
+    out.beginObject()
+        .key(QLatin1StringView("skuID")).value(skuID)
+        .key(QLatin1StringView("quantity")).value(convertToInt(batchRow.quantityBulk))
+        .key(QLatin1StringView("tablets")).value(convertToInt(batchRow.quantityLoose))
+        .key(QLatin1StringView("unitPrice")).value(orderNumber(batchRow.sellRate))
+        .key(QLatin1StringView("batchNo")).value(batchRow.batchNo)
+        .key(QLatin1StringView("mrp")).value(orderNumber(batchRow.mrp))
+        .key(QLatin1StringView("pack")).value(item.pack)
+        .key(QLatin1StringView("subscriptionGroup")).value(item.subscriptionGroup)
+        .key(QLatin1StringView("expDate")).value(expiryForOrder(batchRow.expiry))
+        .key(QLatin1StringView("packagingType")).value(item.packagingType)
+        .key(QLatin1StringView("discount")).value(orderNumber(batchRow.discount))
+        .key(QLatin1StringView("medicineName")).value(item.medicineName)
+        .key(QLatin1StringView("gst")).value(NumberText::shortestWithFraction(orderNumber(gstText)))
+        .key(QLatin1StringView("hsn")).value(item.hsn)
+        .key(QLatin1StringView("sellLoose")).value(item.sellLoose)
+        .key(QLatin1StringView("totalAmount")).value(JsonTextWriter::cents(batchRow.amount))
+        .key(QLatin1StringView("inventoryID")).value(batchRow.batchInventory.inventoryID)
+        .key(QLatin1StringView("manualSale")).value(row.isManualBatching)
+        .endObject();
+}
+
+double CommonSalesController::orderNumber(const QString &text)
+{
+    char digits[32];
+    qsizetype n = 0;
+    qsizetype from = 0, to = text.size();
+    while (from < to && text.at(from).isSpace())
+        ++from;
+    while (to > from && text.at(to - 1).isSpace())
+        --to;
+    bool sawDigit = false, sawPoint = false, plain = to > from && to - from < qsizetype(sizeof digits);
+    for (qsizetype i = from; plain && i < to; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= '0' && c <= '9')
+            sawDigit = true;
+        else if (c == '.' && !sawPoint)
+            sawPoint = true;
+        else if (!(c == '-' && i == from))
+            plain = false;
+        digits[n++] = char(c);
+    }
+    if (plain && sawDigit && digits[n - 1] != '.') {
+        double value = 0.0;
+        const auto [end, error] = std::from_chars(digits, digits + n, value);
+        if (error == std::errc() && end == digits + n && std::isfinite(value))
+            return value;
+    }
+    return convertToDouble(text);
+}
+
+QString CommonSalesController::expiryForOrder(const QString &expiry)
+{
+    // Rows show their expiry as "MMM-yy" already; reading it again would give the same text.
+    static const QRegularExpression shown(QStringLiteral("^(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-\\d{2}$"));
+    if (shown.match(expiry).hasMatch())
+        return expiry;
+    return UniversalDateFormatter::format(expiry, QStringLiteral("MMM-yy"));
 }
 
 QString CommonSalesController::getPaymentAmount(const QJsonArray &paymentArray, const QString &type)

@@ -5,6 +5,7 @@
 #include "sales/model/return_medicine_model.h"
 #include "sales/utils/ordered_json_object.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonArray>
@@ -20,6 +21,7 @@ class QWidget;
 class SalesTabBase;
 class SalesTabModel;
 class SalesBillGridData;
+class JsonTextWriter;
 struct SalesGridData;
 struct SalesMultipleBatchGridData;
 
@@ -162,11 +164,16 @@ public:
     QCoro::Task<void> submitSalesAndReturn(std::shared_ptr<SalesTabModel> tab, QWidget *context);
     // The entries of the four bills, in bill order: every batch row of an item
     // row that is not left out.
+    // Each list as JSON text ("[...]"), with its number of entries.
     struct BillEntries {
-        QJsonArray mainSale;
-        QJsonArray auxSale;
-        QJsonArray mainReturn;
-        QJsonArray auxReturn;
+        QByteArray mainSale;
+        QByteArray auxSale;
+        QByteArray mainReturn;
+        QByteArray auxReturn;
+        int mainSaleCount = 0;
+        int auxSaleCount = 0;
+        int mainReturnCount = 0;
+        int auxReturnCount = 0;
     };
     static BillEntries splitIntoBills(const SalesTabModel &tab);
     // After a failed return: only the return rows stay.
@@ -197,6 +204,20 @@ public:
                                                double goodsValueReturn);
     static QJsonObject getReturnMedicineArray(const SalesMultipleBatchGridData &batchRow, const SalesGridData &row,
                                               const QString &userID, bool manualReturn);
+    static void writeReturnMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
+                                         const SalesGridData &row, const QString &userID, bool manualReturn);
+    // The order objects as the requests carry them, written from the lists'
+    // and the customer block's texts; createSalesOrderObject and
+    // createReturnOrderObject read these back.
+    static QByteArray salesOrderText(const SalesTabModel &tab, const QByteArray &medicineEntries,
+                                     const QJsonArray &payments, const QByteArray &userDetails,
+                                     const QString &invoiceNumber, double discountAmount, double billAmount,
+                                     double gstAmount, double goodsValue, const QString &saleType,
+                                     std::optional<qint64> advance = std::nullopt);
+    static QByteArray returnOrderText(const SalesTabModel &tab, const QByteArray &returnEntries,
+                                      const QJsonArray &payments, const QByteArray &userDetails,
+                                      const QString &returnNumber, double totalAmountReturn, double goodsValueReturn,
+                                      const QJsonArray &negativeInventoryToAdjust = QJsonArray());
     // "yyyy-MM-dd HH:mm:ss.SSS", then the microseconds' three digits when not 0.
     static QString orderDateTimeText(const QDateTime &time, int microseconds);
 

@@ -20,10 +20,12 @@
 #include "sales/model/sales_tab_base.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/services/sales_services.h"
+#include "sales/utils/json_text_writer.h"
 #include "widgets/dialogs/negative_inventory_adjust_dialog.h"
 #include "widgets/dialogs/warning_dialog.h"
 
 #include <QDate>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -268,33 +270,70 @@ QString MainSalesControllers::orderDateTimeText(const QDateTime &time, int micro
     return text;
 }
 
+QByteArray MainSalesControllers::salesOrderText(const SalesTabModel &tab, const QByteArray &medicineEntries,
+                                               const QJsonArray &payments, const QByteArray &userDetails,
+                                               const QString &invoiceNumber, double discountAmount, double billAmount,
+                                               double gstAmount, double goodsValue, const QString &saleType,
+                                               std::optional<qint64> advance)
+{
+    JsonTextWriter out;
+    out.beginObject()
+        .key(QLatin1StringView("draftID")).value(tab.draftID)
+        .key(QLatin1StringView("userID")).value(tab.selectedCustomer.userID)
+        .key(QLatin1StringView("medicineArray")).raw(medicineEntries.isEmpty() ? QByteArrayLiteral("[]") : medicineEntries)
+        .key(QLatin1StringView("salesInvoiceNumber")).value(invoiceNumber)
+        .key(QLatin1StringView("invoiceDate")).value(tab.invoiceDateController)
+        .key(QLatin1StringView("salesDatetime")).value(orderDateTimeText(QDateTime::currentDateTime(), 0))
+        .key(QLatin1StringView("discountAmount")).value(discountAmount)
+        .key(QLatin1StringView("billAmount")).value(qint64(Rounding::roundHalfAwayFromZero(billAmount)))
+        .key(QLatin1StringView("paymentArray")).value(QJsonValue(payments))
+        .key(QLatin1StringView("userDetails")).raw(userDetails.isEmpty() ? QByteArrayLiteral("{}") : userDetails)
+        .key(QLatin1StringView("gstAmount")).value(Rounding::r2OrZero(gstAmount))
+        .key(QLatin1StringView("patientName")).value(tab.nameInInvoiceController)
+        .key(QLatin1StringView("goodsValue")).value(goodsValue)
+        .key(QLatin1StringView("premiumSavings")).value(tab.premiumSavings)
+        .key(QLatin1StringView("saleType")).value(saleType)
+        .key(QLatin1StringView("isAuxSale")).value(tab.isAuxSale);
+    if (advance && *advance != 0)
+        out.key(QLatin1StringView("advance")).value(*advance);
+    out.endObject();
+    return out.text();
+}
+
 QJsonObject MainSalesControllers::createSalesOrderObject(const SalesTabModel &tab, const QJsonArray &medicineEntries,
                                                          const QJsonArray &payments, const QJsonObject &userDetails,
                                                          const QString &invoiceNumber, double discountAmount,
                                                          double billAmount, double gstAmount, double goodsValue,
                                                          const QString &saleType, std::optional<qint64> advance)
 {
-    QJsonObject order{
-        {QStringLiteral("draftID"), tab.draftID},
-        {QStringLiteral("userID"), tab.selectedCustomer.userID},
-        {QStringLiteral("medicineArray"), medicineEntries},
-        {QStringLiteral("salesInvoiceNumber"), invoiceNumber},
-        {QStringLiteral("invoiceDate"), tab.invoiceDateController},
-        {QStringLiteral("salesDatetime"), orderDateTimeText(QDateTime::currentDateTime(), 0)},
-        {QStringLiteral("discountAmount"), discountAmount},
-        {QStringLiteral("billAmount"), Rounding::roundHalfAwayFromZero(billAmount)},
-        {QStringLiteral("paymentArray"), payments},
-        {QStringLiteral("userDetails"), userDetails},
-        {QStringLiteral("gstAmount"), Rounding::r2OrZero(gstAmount)},
-        {QStringLiteral("patientName"), tab.nameInInvoiceController},
-        {QStringLiteral("goodsValue"), goodsValue},
-        {QStringLiteral("premiumSavings"), tab.premiumSavings},
-        {QStringLiteral("saleType"), saleType},
-        {QStringLiteral("isAuxSale"), tab.isAuxSale},
-    };
-    if (advance && *advance != 0)
-        order.insert(QStringLiteral("advance"), *advance);
-    return order;
+    return QJsonDocument::fromJson(salesOrderText(tab, QJsonDocument(medicineEntries).toJson(QJsonDocument::Compact),
+                                                  payments, QJsonDocument(userDetails).toJson(QJsonDocument::Compact),
+                                                  invoiceNumber, discountAmount, billAmount, gstAmount, goodsValue,
+                                                  saleType, advance))
+        .object();
+}
+
+QByteArray MainSalesControllers::returnOrderText(const SalesTabModel &tab, const QByteArray &returnEntries,
+                                                const QJsonArray &payments, const QByteArray &userDetails,
+                                                const QString &returnNumber, double totalAmountReturn,
+                                                double goodsValueReturn, const QJsonArray &negativeInventoryToAdjust)
+{
+    JsonTextWriter out;
+    out.beginObject()
+        .key(QLatin1StringView("draftID")).value(tab.draftID)
+        .key(QLatin1StringView("userID")).value(tab.selectedCustomer.userID)
+        .key(QLatin1StringView("returnArray")).raw(returnEntries.isEmpty() ? QByteArrayLiteral("[]") : returnEntries)
+        .key(QLatin1StringView("invoiceDate")).value(tab.invoiceDateController)
+        .key(QLatin1StringView("returnInvoiceNumber")).value(returnNumber)
+        .key(QLatin1StringView("returnDateTime")).value(orderDateTimeText(QDateTime::currentDateTime(), 0))
+        .key(QLatin1StringView("billAmount")).value(qint64(-Rounding::roundHalfAwayFromZero(totalAmountReturn)))
+        .key(QLatin1StringView("goodsValue")).value(goodsValueReturn * -1)
+        .key(QLatin1StringView("paymentArray")).value(QJsonValue(payments))
+        .key(QLatin1StringView("userDetails")).raw(userDetails.isEmpty() ? QByteArrayLiteral("{}") : userDetails);
+    if (!negativeInventoryToAdjust.isEmpty())
+        out.key(QLatin1StringView("negativeInventoryToAdjust")).value(QJsonValue(negativeInventoryToAdjust));
+    out.endObject();
+    return out.text();
 }
 
 QJsonObject MainSalesControllers::createReturnOrderObject(const SalesTabModel &tab, const QJsonArray &returnEntries,
@@ -302,47 +341,48 @@ QJsonObject MainSalesControllers::createReturnOrderObject(const SalesTabModel &t
                                                           const QString &returnNumber, double totalAmountReturn,
                                                           double goodsValueReturn)
 {
-    return QJsonObject{
-        {QStringLiteral("draftID"), tab.draftID},
-        {QStringLiteral("userID"), tab.selectedCustomer.userID},
-        {QStringLiteral("returnArray"), returnEntries},
-        {QStringLiteral("invoiceDate"), tab.invoiceDateController},
-        {QStringLiteral("returnInvoiceNumber"), returnNumber},
-        {QStringLiteral("returnDateTime"), orderDateTimeText(QDateTime::currentDateTime(), 0)},
-        {QStringLiteral("billAmount"), -Rounding::roundHalfAwayFromZero(totalAmountReturn)},
-        {QStringLiteral("goodsValue"), goodsValueReturn * -1},
-        {QStringLiteral("paymentArray"), payments},
-        {QStringLiteral("userDetails"), userDetails},
-    };
+    return QJsonDocument::fromJson(returnOrderText(tab, QJsonDocument(returnEntries).toJson(QJsonDocument::Compact),
+                                                   payments, QJsonDocument(userDetails).toJson(QJsonDocument::Compact),
+                                                   returnNumber, totalAmountReturn, goodsValueReturn))
+        .object();
 }
 
 QJsonObject MainSalesControllers::getReturnMedicineArray(const SalesMultipleBatchGridData &batchRow,
                                                          const SalesGridData &row, const QString &userID,
                                                          bool manualReturn)
 {
+    JsonTextWriter out;
+    writeReturnMedicineArray(out, batchRow, row, userID, manualReturn);
+    return QJsonDocument::fromJson(out.text()).object();
+}
+
+void MainSalesControllers::writeReturnMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
+                                                    const SalesGridData &row, const QString &userID,
+                                                    bool manualReturn)
+{
     const SalesItemSearchModel &item = row.selectedItem;
-    return QJsonObject{
-        {QStringLiteral("userID"), userID},
-        {QStringLiteral("skuID"), row.skuID.isEmpty() ? item.skuID : row.skuID},
-        {QStringLiteral("quantityReturned"), CommonSalesController::convertToInt(batchRow.quantityBulk)},
-        {QStringLiteral("tablets"), CommonSalesController::convertToInt(batchRow.quantityLoose)},
-        {QStringLiteral("unitPrice"), CommonSalesController::convertToDouble(batchRow.sellRate)},
-        {QStringLiteral("batchNo"), batchRow.batchNo},
-        {QStringLiteral("mrp"), CommonSalesController::convertToDouble(batchRow.mrp)},
-        {QStringLiteral("pack"), item.pack},
-        {QStringLiteral("expDate"), UniversalDateFormatter::format(batchRow.expiry, QStringLiteral("MMM-yy"))},
-        {QStringLiteral("packagingType"), item.packagingType},
-        {QStringLiteral("discount"), CommonSalesController::convertToDouble(batchRow.discount)},
-        {QStringLiteral("medicineName"), item.medicineName},
-        {QStringLiteral("gst"), item.gst},
-        {QStringLiteral("hsn"), item.hsn},
-        {QStringLiteral("sellLoose"), item.sellLoose},
-        {QStringLiteral("subscriptionGroup"), item.subscriptionGroup},
-        {QStringLiteral("totalAmount"), Rounding::r2OrZero(batchRow.amount)},
-        {QStringLiteral("manualReturn"), manualReturn},
-        {QStringLiteral("aux"), CommonSalesController::isAuxSale(batchRow.batchInventory)},
-        {QStringLiteral("inventoryID"), batchRow.batchInventory.inventoryID},
-    };
+    out.beginObject()
+        .key(QLatin1StringView("userID")).value(userID)
+        .key(QLatin1StringView("skuID")).value(row.skuID.isEmpty() ? item.skuID : row.skuID)
+        .key(QLatin1StringView("quantityReturned")).value(CommonSalesController::convertToInt(batchRow.quantityBulk))
+        .key(QLatin1StringView("tablets")).value(CommonSalesController::convertToInt(batchRow.quantityLoose))
+        .key(QLatin1StringView("unitPrice")).value(CommonSalesController::orderNumber(batchRow.sellRate))
+        .key(QLatin1StringView("batchNo")).value(batchRow.batchNo)
+        .key(QLatin1StringView("mrp")).value(CommonSalesController::orderNumber(batchRow.mrp))
+        .key(QLatin1StringView("pack")).value(item.pack)
+        .key(QLatin1StringView("expDate")).value(CommonSalesController::expiryForOrder(batchRow.expiry))
+        .key(QLatin1StringView("packagingType")).value(item.packagingType)
+        .key(QLatin1StringView("discount")).value(CommonSalesController::orderNumber(batchRow.discount))
+        .key(QLatin1StringView("medicineName")).value(item.medicineName)
+        .key(QLatin1StringView("gst")).value(item.gst)
+        .key(QLatin1StringView("hsn")).value(item.hsn)
+        .key(QLatin1StringView("sellLoose")).value(item.sellLoose)
+        .key(QLatin1StringView("subscriptionGroup")).value(item.subscriptionGroup)
+        .key(QLatin1StringView("totalAmount")).value(JsonTextWriter::cents(batchRow.amount))
+        .key(QLatin1StringView("manualReturn")).value(manualReturn)
+        .key(QLatin1StringView("aux")).value(CommonSalesController::isAuxSale(batchRow.batchInventory))
+        .key(QLatin1StringView("inventoryID")).value(batchRow.batchInventory.inventoryID)
+        .endObject();
 }
 
 void MainSalesControllers::cleanOnlySalesRowData(SalesTabModel &tab)
@@ -431,6 +471,14 @@ QCoro::Task<QList<QJsonObject>> MainSalesControllers::reviewNegativeInventoryFor
 
 MainSalesControllers::BillEntries MainSalesControllers::splitIntoBills(const SalesTabModel &tab)
 {
+    JsonTextWriter mainSale, auxSale, mainReturn, auxReturn;
+    qsizetype lines = 0;
+    for (const std::shared_ptr<SalesGridData> &row : tab.itemsList)
+        lines += row->multipleBatches.size();
+    for (JsonTextWriter *list : {&mainSale, &auxSale, &mainReturn, &auxReturn}) {
+        list->reserve(lines * 420);
+        list->beginArray();
+    }
     BillEntries bills;
     const QString userID = tab.selectedCustomer.userID;
     for (const std::shared_ptr<SalesGridData> &row : tab.itemsList) {
@@ -438,13 +486,21 @@ MainSalesControllers::BillEntries MainSalesControllers::splitIntoBills(const Sal
             continue;
         for (const std::shared_ptr<SalesMultipleBatchGridData> &batchRow : row->multipleBatches) {
             const bool aux = CommonSalesController::isAuxSale(batchRow->batchInventory);
-            if (row->isReturnRow)
-                (aux ? bills.auxReturn : bills.mainReturn)
-                    .append(getReturnMedicineArray(*batchRow, *row, userID, row->isManualReturn));
-            else
-                (aux ? bills.auxSale : bills.mainSale).append(CommonSalesController::getMedicineArray(*batchRow, *row));
+            if (row->isReturnRow) {
+                writeReturnMedicineArray(aux ? auxReturn : mainReturn, *batchRow, *row, userID, row->isManualReturn);
+                ++(aux ? bills.auxReturnCount : bills.mainReturnCount);
+            } else {
+                CommonSalesController::writeMedicineArray(aux ? auxSale : mainSale, *batchRow, *row);
+                ++(aux ? bills.auxSaleCount : bills.mainSaleCount);
+            }
         }
     }
+    for (JsonTextWriter *list : {&mainSale, &auxSale, &mainReturn, &auxReturn})
+        list->endArray();
+    bills.mainSale = mainSale.text();
+    bills.auxSale = auxSale.text();
+    bills.mainReturn = mainReturn.text();
+    bills.auxReturn = auxReturn.text();
     return bills;
 }
 
@@ -458,12 +514,7 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
     const QString userID = tab->selectedCustomer.userID;
 
     const BillEntries bills = splitIntoBills(*tab);
-    const QJsonArray &mainSale = bills.mainSale;
-    const QJsonArray &auxSale = bills.auxSale;
-    const QJsonArray &mainReturn = bills.mainReturn;
-    const QJsonArray &auxReturn = bills.auxReturn;
-
-    const QJsonObject userDetails = arrangeCustomerDataToSubmit(*tab).toJsonObject();
+    const QByteArray userDetails = arrangeCustomerDataToSubmit(*tab).toJsonText().toUtf8();
     const QMap<QString, QJsonArray> salePayments = getPaymentArraySales(*tab);
     const QMap<QString, QJsonArray> returnPayments = getPaymentArrayReturn(*tab);
     const qint64 advances = CommonSalesController::convertToInt(tab->advancesAmountController);
@@ -481,39 +532,28 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
         record.invoiceNumber = number;
         co_return true;
     };
-    QJsonObject mainOrder, auxOrder, mainReturnOrder, auxReturnOrder;
-    if (!mainSale.isEmpty()) {
+    QByteArray mainOrder, auxOrder;
+    if (bills.mainSaleCount > 0) {
         if (!co_await numberFor(tab->salesBillModel->paymentData, false))
             co_return;
-        mainOrder = createSalesOrderObject(*tab, mainSale, salePayments.value(QStringLiteral("main")), userDetails,
-                                           tab->salesBillModel->paymentData.invoiceNumber, tab->totalDiscountValue,
-                                           tab->totalAmount, tab->totalGSTValue, tab->goodsValue,
-                                           QStringLiteral("mainSales"),
-                                           advances != 0 ? std::optional<qint64>(advances) : std::nullopt);
+        mainOrder = salesOrderText(*tab, bills.mainSale, salePayments.value(QStringLiteral("main")), userDetails,
+                                   tab->salesBillModel->paymentData.invoiceNumber, tab->totalDiscountValue,
+                                   tab->totalAmount, tab->totalGSTValue, tab->goodsValue, QStringLiteral("mainSales"),
+                                   advances != 0 ? std::optional<qint64>(advances) : std::nullopt);
     }
-    if (!auxSale.isEmpty()) {
+    if (bills.auxSaleCount > 0) {
         if (!co_await numberFor(tab->salesAuxBillModel->paymentData, false))
             co_return;
-        auxOrder = createSalesOrderObject(*tab, auxSale, salePayments.value(QStringLiteral("aux")), userDetails,
-                                          tab->salesAuxBillModel->paymentData.invoiceNumber, tab->totalDiscountValueAux,
-                                          tab->totalAmountAux, 0.0, tab->goodsValueAux, QStringLiteral("auxSales"),
-                                          mainSale.isEmpty() && advances != 0 ? std::optional<qint64>(advances)
-                                                                              : std::nullopt);
+        auxOrder = salesOrderText(*tab, bills.auxSale, salePayments.value(QStringLiteral("aux")), userDetails,
+                                  tab->salesAuxBillModel->paymentData.invoiceNumber, tab->totalDiscountValueAux,
+                                  tab->totalAmountAux, 0.0, tab->goodsValueAux, QStringLiteral("auxSales"),
+                                  bills.mainSaleCount == 0 && advances != 0 ? std::optional<qint64>(advances)
+                                                                            : std::nullopt);
     }
-    if (!mainReturn.isEmpty()) {
-        if (!co_await numberFor(tab->salesReturnBillModel->paymentData, true))
-            co_return;
-        mainReturnOrder = createReturnOrderObject(*tab, mainReturn, returnPayments.value(QStringLiteral("main")),
-                                                  userDetails, tab->salesReturnBillModel->paymentData.invoiceNumber,
-                                                  tab->totalAmountReturn, tab->goodsValueReturn);
-    }
-    if (!auxReturn.isEmpty()) {
-        if (!co_await numberFor(tab->salesReturnAuxBillModel->paymentData, true))
-            co_return;
-        auxReturnOrder = createReturnOrderObject(*tab, auxReturn, returnPayments.value(QStringLiteral("aux")),
-                                                 userDetails, tab->salesReturnAuxBillModel->paymentData.invoiceNumber,
-                                                 tab->totalAmountReturnAux, tab->goodsValueReturnAux);
-    }
+    if (bills.mainReturnCount > 0 && !co_await numberFor(tab->salesReturnBillModel->paymentData, true))
+        co_return;
+    if (bills.auxReturnCount > 0 && !co_await numberFor(tab->salesReturnAuxBillModel->paymentData, true))
+        co_return;
 
     const auto addBalanceIt = tab->paymentModeAmounts.constFind(QStringLiteral("Add Balance"));
     std::optional<qint64> addBalance;
@@ -527,12 +567,15 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
                      + (addBalance ? QString::number(*addBalance) : QStringLiteral("null")));
 
     const bool hasSales = !mainOrder.isEmpty() || !auxOrder.isEmpty();
-    const bool hasReturn = !mainReturnOrder.isEmpty() || !auxReturnOrder.isEmpty();
+    const bool hasReturn = bills.mainReturnCount > 0 || bills.auxReturnCount > 0;
     Logger::writeLog(QStringLiteral("hasSales is ") + boolText(hasSales));
     Logger::writeLog(QStringLiteral("hasReturn is ") + boolText(hasReturn));
 
+    QJsonArray mainAdjustments, auxAdjustments;
     if (StoreSettings::allowNegativeInventoryAdjustment && hasReturn) {
         Logger::writeLog(kSalesTag + QStringLiteral(" allowNegativeInventoryAdjustment is enabled, checking for negative inventory"));
+        const QJsonArray mainReturn = QJsonDocument::fromJson(bills.mainReturn).array();
+        const QJsonArray auxReturn = QJsonDocument::fromJson(bills.auxReturn).array();
         QList<QJsonObject> entries;
         for (const QJsonArray *list : {&mainReturn, &auxReturn})
             for (const QJsonValue &v : *list)
@@ -543,30 +586,36 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
                 co_return;
             if (!adjustments.isEmpty()) {
                 Logger::writeLog(kSalesTag + QStringLiteral(" received %1 adjustments").arg(adjustments.size()));
-                const auto attach = [&adjustments](QJsonObject &order, const QJsonArray &list, const QString &what) {
-                    if (order.isEmpty())
-                        return;
-                    QJsonArray matching;
+                const auto matching = [&adjustments](const QJsonArray &list, const QString &what) {
+                    QJsonArray found;
                     for (const QJsonObject &a : adjustments) {
                         for (const QJsonValue &v : list) {
                             const QJsonObject e = v.toObject();
                             if (e.value(QLatin1String("skuID")) == a.value(QLatin1String("skuID"))
                                 && e.value(QLatin1String("batchNo")) == a.value(QLatin1String("batchNo"))) {
-                                matching.append(a);
+                                found.append(a);
                                 break;
                             }
                         }
                     }
-                    if (matching.isEmpty())
-                        return;
-                    order.insert(QStringLiteral("negativeInventoryToAdjust"), matching);
-                    Logger::writeLog(kSalesTag + QStringLiteral(" added %1 ").arg(matching.size()) + what);
+                    if (!found.isEmpty())
+                        Logger::writeLog(kSalesTag + QStringLiteral(" added %1 ").arg(found.size()) + what);
+                    return found;
                 };
-                attach(mainReturnOrder, mainReturn, QStringLiteral("adjustments to main return"));
-                attach(auxReturnOrder, auxReturn, QStringLiteral("adjustments to aux return"));
+                mainAdjustments = matching(mainReturn, QStringLiteral("adjustments to main return"));
+                auxAdjustments = matching(auxReturn, QStringLiteral("adjustments to aux return"));
             }
         }
     }
+    QByteArray mainReturnOrder, auxReturnOrder;
+    if (bills.mainReturnCount > 0)
+        mainReturnOrder = returnOrderText(*tab, bills.mainReturn, returnPayments.value(QStringLiteral("main")),
+                                          userDetails, tab->salesReturnBillModel->paymentData.invoiceNumber,
+                                          tab->totalAmountReturn, tab->goodsValueReturn, mainAdjustments);
+    if (bills.auxReturnCount > 0)
+        auxReturnOrder = returnOrderText(*tab, bills.auxReturn, returnPayments.value(QStringLiteral("aux")),
+                                         userDetails, tab->salesReturnAuxBillModel->paymentData.invoiceNumber,
+                                         tab->totalAmountReturnAux, tab->goodsValueReturnAux, auxAdjustments);
 
     std::optional<QJsonObject> saleReply;
     if (hasSales) {

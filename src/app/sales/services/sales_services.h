@@ -2,6 +2,7 @@
 
 #include "core/network/http_response.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,9 +67,20 @@ public:
     static QJsonObject salesWrapperBody(const QJsonObject &mainOrder, const QJsonObject &auxOrder,
                                         const QString &attachedPrescription, std::optional<qint64> addBalance,
                                         bool isSmallSales, const QString &smallSalesDraftID);
+    // The same with the orders as JSON text ("{}" or empty for no order).
+    static QCoro::Task<std::optional<QJsonObject>>
+    submitSalesService(QByteArray mainOrderText, QByteArray auxOrderText, QString attachedPrescription,
+                       QWidget *context, std::optional<qint64> addBalance = std::nullopt, bool isSmallSales = false,
+                       QString smallSalesDraftID = QString());
+    static QByteArray salesWrapperText(const QByteArray &mainOrderText, const QByteArray &auxOrderText,
+                                       const QString &attachedPrescription, std::optional<qint64> addBalance,
+                                       bool isSmallSales, const QString &smallSalesDraftID);
     // Posts "salesReturnWrapper/".
     static QCoro::Task<std::optional<QJsonObject>> submitReturnService(QJsonObject mainReturnOrder,
                                                                        QJsonObject auxReturnOrder, QWidget *context,
+                                                                       std::optional<qint64> addBalance = std::nullopt);
+    static QCoro::Task<std::optional<QJsonObject>> submitReturnService(QByteArray mainReturnText,
+                                                                       QByteArray auxReturnText, QWidget *context,
                                                                        std::optional<qint64> addBalance = std::nullopt);
     // Posts "updateSalesLinkTable/".
     static QCoro::Task<std::optional<QJsonObject>> updateSalesLinkTable(QString userID, QString mainInvoiceID,

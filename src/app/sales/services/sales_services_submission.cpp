@@ -4,6 +4,7 @@
 #include "core/logging/logger.h"
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
+#include "sales/utils/json_text_writer.h"
 
 #include <QJsonDocument>
 #include <exception>
@@ -15,6 +16,11 @@ const QString kSalesTag = QStringLiteral("SALES      | ");
 QString compact(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QByteArray orEmpty(const QByteArray &order)
+{
+    return order.isEmpty() ? QByteArrayLiteral("{}") : order;
 }
 
 std::optional<QJsonObject> objectIfOk(const HttpResponse &reply)
@@ -31,14 +37,27 @@ QJsonObject SalesServices::salesWrapperBody(const QJsonObject &mainOrder, const 
                                             const QString &attachedPrescription, std::optional<qint64> addBalance,
                                             bool isSmallSales, const QString &smallSalesDraftID)
 {
-    QJsonObject body{{QStringLiteral("mainOrderObject"), mainOrder},
-                     {QStringLiteral("auxOrderObject"), auxOrder},
-                     {QStringLiteral("attachedPrescription"), attachedPrescription},
-                     {QStringLiteral("isSmallSales"), isSmallSales},
-                     {QStringLiteral("smallSalesDraftID"), smallSalesDraftID}};
+    return QJsonDocument::fromJson(salesWrapperText(QJsonDocument(mainOrder).toJson(QJsonDocument::Compact),
+                                                    QJsonDocument(auxOrder).toJson(QJsonDocument::Compact),
+                                                    attachedPrescription, addBalance, isSmallSales, smallSalesDraftID))
+        .object();
+}
+
+QByteArray SalesServices::salesWrapperText(const QByteArray &mainOrderText, const QByteArray &auxOrderText,
+                                           const QString &attachedPrescription, std::optional<qint64> addBalance,
+                                           bool isSmallSales, const QString &smallSalesDraftID)
+{
+    JsonTextWriter out;
+    out.beginObject()
+        .key(QLatin1StringView("mainOrderObject")).raw(orEmpty(mainOrderText))
+        .key(QLatin1StringView("auxOrderObject")).raw(orEmpty(auxOrderText))
+        .key(QLatin1StringView("attachedPrescription")).value(attachedPrescription)
+        .key(QLatin1StringView("isSmallSales")).value(isSmallSales)
+        .key(QLatin1StringView("smallSalesDraftID")).value(smallSalesDraftID);
     if (addBalance)
-        body.insert(QStringLiteral("addBalance"), *addBalance);
-    return body;
+        out.key(QLatin1StringView("addBalance")).value(*addBalance);
+    out.endObject();
+    return out.text();
 }
 
 QCoro::Task<std::optional<QJsonObject>> SalesServices::submitSalesService(QJsonObject mainOrder, QJsonObject auxOrder,
@@ -47,10 +66,22 @@ QCoro::Task<std::optional<QJsonObject>> SalesServices::submitSalesService(QJsonO
                                                                           std::optional<qint64> addBalance,
                                                                           bool isSmallSales, QString smallSalesDraftID)
 {
+    co_return co_await submitSalesService(QJsonDocument(mainOrder).toJson(QJsonDocument::Compact),
+                                          QJsonDocument(auxOrder).toJson(QJsonDocument::Compact),
+                                          attachedPrescription, context, addBalance, isSmallSales, smallSalesDraftID);
+}
+
+QCoro::Task<std::optional<QJsonObject>> SalesServices::submitSalesService(QByteArray mainOrderText,
+                                                                          QByteArray auxOrderText,
+                                                                          QString attachedPrescription,
+                                                                          QWidget *context,
+                                                                          std::optional<qint64> addBalance,
+                                                                          bool isSmallSales, QString smallSalesDraftID)
+{
     Logger::writeLog(kSalesTag + QStringLiteral(" submitting sales"));
     try {
-        const QString body = compact(
-            salesWrapperBody(mainOrder, auxOrder, attachedPrescription, addBalance, isSmallSales, smallSalesDraftID));
+        const QString body = QString::fromUtf8(salesWrapperText(mainOrderText, auxOrderText, attachedPrescription,
+                                                                addBalance, isSmallSales, smallSalesDraftID));
         // The body carries the customer and the prescription: logged masked.
         Logger::writeLog(QStringLiteral("requestBody is ") + CustomHttpClient::maskBodyForLog(RequestBody(body)));
         const HttpResponse reply = co_await CustomHttpClient::post(
@@ -68,12 +99,25 @@ QCoro::Task<std::optional<QJsonObject>> SalesServices::submitReturnService(QJson
                                                                            QWidget *context,
                                                                            std::optional<qint64> addBalance)
 {
+    co_return co_await submitReturnService(QJsonDocument(mainReturnOrder).toJson(QJsonDocument::Compact),
+                                           QJsonDocument(auxReturnOrder).toJson(QJsonDocument::Compact), context,
+                                           addBalance);
+}
+
+QCoro::Task<std::optional<QJsonObject>> SalesServices::submitReturnService(QByteArray mainReturnText,
+                                                                           QByteArray auxReturnText,
+                                                                           QWidget *context,
+                                                                           std::optional<qint64> addBalance)
+{
     try {
-        QJsonObject request{{QStringLiteral("mainOrderObject"), mainReturnOrder},
-                            {QStringLiteral("auxOrderObject"), auxReturnOrder}};
+        JsonTextWriter out;
+        out.beginObject()
+            .key(QLatin1StringView("mainOrderObject")).raw(orEmpty(mainReturnText))
+            .key(QLatin1StringView("auxOrderObject")).raw(orEmpty(auxReturnText));
         if (addBalance)
-            request.insert(QStringLiteral("addBalance"), *addBalance);
-        const QString body = compact(request);
+            out.key(QLatin1StringView("addBalance")).value(*addBalance);
+        out.endObject();
+        const QString body = QString::fromUtf8(out.text());
         Logger::writeLog(QStringLiteral("requestBody is ") + CustomHttpClient::maskBodyForLog(RequestBody(body)));
         const HttpResponse reply = co_await CustomHttpClient::post(
             ApiConstants::URL() + QStringLiteral("salesReturnWrapper/"), RequestBody(body), context);
