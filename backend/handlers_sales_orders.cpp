@@ -286,8 +286,23 @@ QString storeSale(SaleContext &ctx, QJsonObject order, bool aux, const QString &
     order.insert(QStringLiteral("posID"), ctx.posID);
     order.insert(QStringLiteral("aux"), aux);
     order.insert(QStringLiteral("totalAmount"), order.value(QLatin1String("billAmount")));
-    if (!aux && !prescription.isEmpty())
-        order.insert(QStringLiteral("prescriptionSize"), prescription.size());
+    if (!aux && !prescription.isEmpty()) {
+        // Kept with the bill in the store's documents; the bill names it.
+        const auto decoded =
+            QByteArray::fromBase64Encoding(prescription.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.isEmpty())
+            throw BadRequest(QStringLiteral("The field \"attachedPrescription\" must be Base64 text."));
+        const QByteArray &content = decoded.decoded;
+        const QByteArray type = content.startsWith("%PDF-")              ? QByteArrayLiteral("application/pdf")
+                                : content.startsWith("\x89PNG\r\n\x1a\n") ? QByteArrayLiteral("image/png")
+                                : content.startsWith("\xff\xd8\xff")     ? QByteArrayLiteral("image/jpeg")
+                                                                         : QByteArrayLiteral("application/octet-stream");
+        const auto store = ctx.db.get(Kind::Stores, ctx.storeID);
+        ctx.db.putObject(StoredObject{QStringLiteral("brivana_store_documents"),
+                                      QStringLiteral("prescriptions/") + ctx.storeID, billID,
+                                      store ? store->entityID : QString(), QString::fromLatin1(type), content});
+        order.insert(QStringLiteral("prescriptionDocument"), QStringLiteral("prescriptions/") + ctx.storeID + '/' + billID);
+    }
     ctx.db.put(Kind::Sales, StoredDocument{billID, ctx.storeID, QString(), ctx.isSmallSales ? kSmallSale : kSale, order});
     // An advance paid from the balance takes it down; a negative one (owed) settles the debt.
     addToBalance(ctx.db, customer, -paymentSum(order, QStringLiteral("Advances"), where));

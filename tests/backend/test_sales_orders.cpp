@@ -326,6 +326,35 @@ private Q_SLOTS:
         QCOMPARE(rows.first().value("user_id").toString(), QStringLiteral("CUS-0003"));
     }
 
+    void thePrescriptionIsKeptWithTheBill()
+    {
+        const QByteArray pdf = QByteArrayLiteral("%PDF-1.4 prescription");
+        const HttpResult r = m_client->postJson(
+            "createSalesOrderWrapper/",
+            QJsonObject{{"mainOrderObject", saleOrder({line("INV-000001", "SKU-000001", "MH20001", 0, 1)})},
+                        {"attachedPrescription", QString::fromLatin1(pdf.toBase64())}},
+            m_store);
+        QCOMPARE(r.status, 200);
+        const QString id = r.object().value("mainInvoiceID").toString();
+        Database db;
+        db.open(m_backend.dbPath());
+        const auto object = db.object("brivana_store_documents", "prescriptions/" + kDemoStore, id);
+        QVERIFY(object);
+        QCOMPARE(object->content, pdf);
+        QCOMPARE(object->contentType, QStringLiteral("application/pdf"));
+        QCOMPARE(db.get(Kind::Sales, id)->doc.value("prescriptionDocument").toString(),
+                 "prescriptions/" + kDemoStore + "/" + id);
+
+        const qint64 bills = salesCount();
+        const HttpResult bad = m_client->postJson(
+            "createSalesOrderWrapper/",
+            QJsonObject{{"mainOrderObject", saleOrder({line("INV-000001", "SKU-000001", "MH20001", 0, 1)})},
+                        {"attachedPrescription", "not base64 at all!"}},
+            m_store);
+        QCOMPARE(bad.status, 400);
+        QCOMPARE(salesCount(), bills);
+    }
+
     void compactSaleDropsItsAutoDraftLines()
     {
         Database db;
