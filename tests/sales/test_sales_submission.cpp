@@ -29,6 +29,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QtTest>
@@ -769,6 +770,9 @@ private Q_SLOTS:
         QCOMPARE(order.value("billAmount").toInteger(), 100);
         QCOMPARE(order.value("gstAmount").toDouble(), 12.35);
         QVERIFY(!order.contains("advance")); // never 0
+        const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}(\\d{3})?$"));
+        QVERIFY2(stamp.match(order.value("salesDatetime").toString()).hasMatch(),
+                 qPrintable(order.value("salesDatetime").toString()));
         const QJsonObject back =
             MainSalesControllers::createReturnOrderObject(tab, {}, {}, {}, "MG-R1", -99.5, -80);
         QCOMPARE(back.value("billAmount").toInteger(), 100);

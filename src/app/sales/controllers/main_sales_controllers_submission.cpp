@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 
 namespace {
 
@@ -90,6 +91,15 @@ QString resultText(const QMap<QString, QJsonArray> &result)
         parts << it.key() + QStringLiteral(": ")
                      + QString::fromUtf8(QJsonDocument(it.value()).toJson(QJsonDocument::Compact));
     return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
+}
+
+// Local date and time of an order, to the microsecond the clock gives.
+QString nowOrderText()
+{
+    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    return MainSalesControllers::orderDateTimeText(QDateTime::fromMSecsSinceEpoch(micros / 1000), int(micros % 1000));
 }
 
 QMap<QString, QJsonArray> calculatePayments(const SalesTabModel &tab)
@@ -283,7 +293,7 @@ QByteArray MainSalesControllers::salesOrderText(const SalesTabModel &tab, const 
         .key(QLatin1StringView("medicineArray")).raw(medicineEntries.isEmpty() ? QByteArrayLiteral("[]") : medicineEntries)
         .key(QLatin1StringView("salesInvoiceNumber")).value(invoiceNumber)
         .key(QLatin1StringView("invoiceDate")).value(tab.invoiceDateController)
-        .key(QLatin1StringView("salesDatetime")).value(orderDateTimeText(QDateTime::currentDateTime(), 0))
+        .key(QLatin1StringView("salesDatetime")).value(nowOrderText())
         .key(QLatin1StringView("discountAmount")).value(discountAmount)
         .key(QLatin1StringView("billAmount")).value(qint64(Rounding::roundHalfAwayFromZero(billAmount)))
         .key(QLatin1StringView("paymentArray")).value(QJsonValue(payments))
@@ -325,7 +335,7 @@ QByteArray MainSalesControllers::returnOrderText(const SalesTabModel &tab, const
         .key(QLatin1StringView("returnArray")).raw(returnEntries.isEmpty() ? QByteArrayLiteral("[]") : returnEntries)
         .key(QLatin1StringView("invoiceDate")).value(tab.invoiceDateController)
         .key(QLatin1StringView("returnInvoiceNumber")).value(returnNumber)
-        .key(QLatin1StringView("returnDateTime")).value(orderDateTimeText(QDateTime::currentDateTime(), 0))
+        .key(QLatin1StringView("returnDateTime")).value(nowOrderText())
         .key(QLatin1StringView("billAmount")).value(qint64(-Rounding::roundHalfAwayFromZero(totalAmountReturn)))
         .key(QLatin1StringView("goodsValue")).value(goodsValueReturn * -1)
         .key(QLatin1StringView("paymentArray")).value(QJsonValue(payments))
