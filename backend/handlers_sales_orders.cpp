@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -88,10 +89,6 @@ void ensureTables(Database &db)
                            "inventory_id TEXT NOT NULL, batch_no TEXT NOT NULL, kind TEXT NOT NULL, "
                            "units INTEGER NOT NULL, created_at TEXT NOT NULL, bill_id TEXT NOT NULL)"));
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS stock_movements_sku ON stock_movements (store_id, sku_id)"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS negative_stock ("
-                           "id INTEGER PRIMARY KEY AUTOINCREMENT, store_id TEXT NOT NULL, sku_id TEXT NOT NULL, "
-                           "sales_id TEXT NOT NULL, user_id TEXT NOT NULL, medicine_name TEXT NOT NULL, "
-                           "pack TEXT NOT NULL, units INTEGER NOT NULL, created_at TEXT NOT NULL)"));
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS bill_counters (store_id TEXT NOT NULL, kind TEXT NOT NULL, "
                            "last INTEGER NOT NULL, PRIMARY KEY (store_id, kind))"));
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sales_links (id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -255,11 +252,8 @@ QString storeSale(SaleContext &ctx, QJsonObject order, bool aux, const QString &
         const QString pack = textField(line, QStringLiteral("pack"), where);
         const qint64 units = packs * packSize(pack) + loose;
         if (batchNo == kPlaceholderBatch || textField(line, QStringLiteral("inventoryID"), where) == kPlaceholderBatch) {
-            // Sold beyond stock: open until returned or purchased stock settles it.
-            ctx.db.exec(QStringLiteral("INSERT INTO negative_stock (store_id, sku_id, sales_id, user_id, medicine_name, "
-                                       "pack, units, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {ctx.storeID, skuID, billID, customer.id, textField(line, QStringLiteral("medicineName"), where),
-                         pack, units, nowIsoUtc()});
+            // Sold beyond stock: the stored line stays open negative stock until
+            // returned or purchased stock settles it ("quantityAdjusted", "tabletsAdjusted").
             recordMovement(ctx.db, ctx.storeID, skuID, kPlaceholderBatch, kPlaceholderBatch,
                            QStringLiteral("negativeSale"), -units, billID);
             continue;
@@ -366,6 +360,62 @@ ApiReply createSalesOrderWrapper(ApiRequest &request)
     return ApiReply::json(reply);
 }
 
+qint64 wholeOf(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return qint64(std::llround(value.toDouble()));
+    return value.toString().trimmed().toLongLong();
+}
+
+// Marks placeholder lines of the SKU's sales as adjusted, oldest first (only
+// the named sale's when one is named); refused when less is open than asked.
+void settleNegativeStock(SaleContext &ctx, const QString &skuID, const QString &salesID, qint64 packs, qint64 loose,
+                         const QString &batchNo)
+{
+    const QList<QVariantMap> rows = ctx.db.select(
+        QStringLiteral("SELECT id FROM %1 WHERE store_id = ? AND kind IN ('sale', 'smallSale') ORDER BY updated_at, id")
+            .arg(QString::fromLatin1(tableName(Kind::Sales))),
+        {ctx.storeID});
+    for (const QVariantMap &row : rows) {
+        if (packs <= 0 && loose <= 0)
+            break;
+        const QString id = row.value(QStringLiteral("id")).toString();
+        if (!salesID.isEmpty() && id != salesID)
+            continue;
+        std::optional<StoredDocument> sale = ctx.db.getInStore(Kind::Sales, id, ctx.storeID);
+        if (!sale)
+            continue;
+        QJsonArray lines = sale->doc.value(QLatin1String("medicineArray")).toArray();
+        bool changed = false;
+        for (qsizetype i = 0; i < lines.size() && (packs > 0 || loose > 0); ++i) {
+            QJsonObject line = lines.at(i).toObject();
+            if (line.value(QLatin1String("batchNo")).toString() != kPlaceholderBatch
+                || line.value(QLatin1String("skuID")).toString() != skuID)
+                continue;
+            const qint64 openPacks = wholeOf(line.value(QLatin1String("quantity")))
+                                     - wholeOf(line.value(QLatin1String("quantityAdjusted")));
+            const qint64 openLoose = wholeOf(line.value(QLatin1String("tablets")))
+                                     - wholeOf(line.value(QLatin1String("tabletsAdjusted")));
+            const qint64 takePacks = std::clamp<qint64>(openPacks, 0, packs);
+            const qint64 takeLoose = std::clamp<qint64>(openLoose, 0, loose);
+            if (takePacks == 0 && takeLoose == 0)
+                continue;
+            line.insert(QStringLiteral("quantityAdjusted"), wholeOf(line.value(QLatin1String("quantityAdjusted"))) + takePacks);
+            line.insert(QStringLiteral("tabletsAdjusted"), wholeOf(line.value(QLatin1String("tabletsAdjusted"))) + takeLoose);
+            lines[i] = line;
+            packs -= takePacks;
+            loose -= takeLoose;
+            changed = true;
+        }
+        if (changed) {
+            sale->doc.insert(QStringLiteral("medicineArray"), lines);
+            ctx.db.put(Kind::Sales, *sale);
+        }
+    }
+    if (packs > 0 || loose > 0)
+        throw BadRequest(QStringLiteral("The adjustment of batch %1 is more than its open negative stock.").arg(batchNo));
+}
+
 // Stores one return order and puts its units back; the return's ID.
 QString storeReturn(SaleContext &ctx, QJsonObject order, bool aux)
 {
@@ -410,30 +460,16 @@ QString storeReturn(SaleContext &ctx, QJsonObject order, bool aux)
             const qint64 size = packSize(batch.doc.value(QLatin1String("pack")).toString());
             qint64 units = packs * size + loose;
             const qint64 stock = stockUnits(batch.doc, size);
-            const QList<QVariantMap> open = ctx.db.select(
-                QStringLiteral("SELECT id, units FROM negative_stock WHERE store_id = ? AND sku_id = ? AND units > 0 "
-                               "ORDER BY id"),
-                {ctx.storeID, skuID});
-            qint64 openUnits = 0;
-            for (const QVariantMap &row : open)
-                openUnits += row.value(QStringLiteral("units")).toLongLong();
-            if (units > openUnits || units > stock)
-                throw BadRequest(QStringLiteral("The adjustment of batch %1 is more than its open negative stock.")
-                                     .arg(batchNo));
+            if (packs * size + loose > stock)
+                throw BadRequest(QStringLiteral("The adjustment of batch %1 is more than its stock.").arg(batchNo));
+            const QString salesID = textField(adjustment, QStringLiteral("salesID"), a);
+            settleNegativeStock(ctx, skuID, salesID, packs, loose, batchNo);
             if (units == 0)
                 continue;
             setStockUnits(batch.doc, size, stock - units);
             ctx.db.put(Kind::InventoryBatches, batch);
             recordMovement(ctx.db, ctx.storeID, skuID, batch.id, batchNo, QStringLiteral("negativeAdjustment"), -units,
                            returnID);
-            for (const QVariantMap &row : open) {
-                if (units == 0)
-                    break;
-                const qint64 take = std::min(units, row.value(QStringLiteral("units")).toLongLong());
-                ctx.db.exec(QStringLiteral("UPDATE negative_stock SET units = units - ? WHERE id = ?"),
-                            {take, row.value(QStringLiteral("id"))});
-                units -= take;
-            }
         }
     }
     order.insert(QStringLiteral("returnID"), returnID);

@@ -148,11 +148,13 @@ private Q_SLOTS:
         const QString id = r.object().value("mainInvoiceID").toString();
         Database db;
         db.open(m_backend.dbPath());
-        const QList<QVariantMap> open =
-            db.select("SELECT units, user_id FROM negative_stock WHERE sales_id = ?", {id});
-        QCOMPARE(open.size(), 1);
-        QCOMPARE(open.first().value("units").toLongLong(), 50000);
-        QCOMPARE(open.first().value("user_id").toString(), QStringLiteral("CUS-0003"));
+        // The stored line is the open negative stock: nothing of it adjusted yet.
+        const QJsonObject stored = db.get(Kind::Sales, id)->doc;
+        const QJsonObject open = stored.value("medicineArray").toArray().first().toObject();
+        QCOMPARE(open.value("batchNo").toString(), QStringLiteral("Dummy001"));
+        QCOMPARE(open.value("quantity").toInteger(), 5000);
+        QVERIFY(!open.contains("quantityAdjusted"));
+        QCOMPARE(stored.value("userDetails").toObject().value("userID").toString(), QStringLiteral("CUS-0003"));
         const QList<QVariantMap> moves = movements(id);
         QCOMPARE(moves.size(), 1);
         QCOMPARE(moves.first().value("kind").toString(), QStringLiteral("negativeSale"));
@@ -189,18 +191,17 @@ private Q_SLOTS:
     {
         const qint64 before = units("INV-000004");
         // Open negative stock of the SKU first.
-        QCOMPARE(m_client
-                     ->postJson("createSalesOrderWrapper/",
-                                QJsonObject{{"mainOrderObject",
-                                             saleOrder({line("Dummy001", "SKU-000002", "Dummy001", 2, 0)})},
-                                            {"auxOrderObject", QJsonObject()}},
-                                m_store)
-                     .status,
-                 200);
+        const HttpResult negative = m_client->postJson(
+            "createSalesOrderWrapper/",
+            QJsonObject{{"mainOrderObject", saleOrder({line("Dummy001", "SKU-000002", "Dummy001", 2, 0)})},
+                        {"auxOrderObject", QJsonObject()}},
+            m_store);
+        QCOMPARE(negative.status, 200);
+        const QString negativeSale = negative.object().value("mainInvoiceID").toString();
         QJsonObject order{{"userID", "CUS-0003"},
                           {"returnArray", QJsonArray{returnLine("INV-000004", "SKU-000002", "DH22987", 3, 0)}},
                           {"negativeInventoryToAdjust",
-                           QJsonArray{QJsonObject{{"skuID", "SKU-000002"}, {"salesID", ""}, {"userID", "CUS-0003"},
+                           QJsonArray{QJsonObject{{"skuID", "SKU-000002"}, {"salesID", negativeSale}, {"userID", "CUS-0003"},
                                                   {"batchNo", "DH22987"}, {"pack", "10 Tablets"},
                                                   {"quantityAdjusting", 2}, {"tabletsAdjusting", 0}}}}};
         const HttpResult r = m_client->postJson(
@@ -217,6 +218,14 @@ private Q_SLOTS:
         QCOMPARE(moves.at(0).value("units").toLongLong(), 30);
         QCOMPARE(moves.at(1).value("kind").toString(), QStringLiteral("negativeAdjustment"));
         QCOMPARE(moves.at(1).value("units").toLongLong(), -20);
+        {
+            Database db;
+            db.open(m_backend.dbPath());
+            const QJsonObject settled =
+                db.get(Kind::Sales, negativeSale)->doc.value("medicineArray").toArray().first().toObject();
+            QCOMPARE(settled.value("quantityAdjusted").toInteger(), 2);
+            QCOMPARE(settled.value("tabletsAdjusted").toInteger(), 0);
+        }
 
         // More than is open is refused, and nothing of it stays.
         const qint64 now = units("INV-000004");
