@@ -22,4 +22,5 @@ void registerAllHandlers(BackendServer &server)
     registerVoucherHandlers(server);
     registerSalesSearchHandlers(server);
     registerSalesHistoryHandlers(server);
+    registerSalesOrderHandlers(server);
 }

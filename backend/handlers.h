@@ -41,5 +41,7 @@ bool isDaySalesHistoryRequest(ApiRequest &request);
 ApiReply daySalesHistory(ApiRequest &request);
 // No "posID" header, or the draft is of that terminal.
 bool isDraftOfRequestTerminal(ApiRequest &request, const StoredDocument &draft);
+// Sales and return orders, their stock changes and links (handlers_sales_orders.cpp).
+void registerSalesOrderHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

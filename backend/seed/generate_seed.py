@@ -902,11 +902,11 @@ config_documents = [
     {"key": "mailDetails", "public": False, "document": {
         "mailID": "", "appPassKey": "", "recieverMailID": "support@brivana-demo.example"}},
     {"key": "whatsapp_order_message", "public": False, "document": {
-        "onlineDiscountMessage": "Thank you for shopping with us. Order online next time and save an extra {discount}%.",
-        "noOnlineDiscountMessage": "Thank you for shopping with us.",
-        "voucherIssueAndRedeem": "You have received a voucher worth Rs. {voucherAmount}.",
-        "onlyRedemptionMessage": "Your voucher has been redeemed.",
-        "defaultMessage": "Thank you for shopping with us. Your bill: {billLink}"}},
+        "onlineDiscountMessage": "Thank you for shopping with us. Order online next time for an extra discount.",
+        "noOnlineDiscountMessage": "Thank you for shopping with us. You saved Rs. %amount% on this bill.",
+        "voucherIssueAndRedeem": "Thank you for shopping with us. You redeemed Rs. %voucherRedeemedAmount% and got a new voucher of Rs. %voucherGeneratedAmount%.",
+        "onlyRedemptionMessage": "Thank you for shopping with us. You redeemed a voucher of Rs. %voucherRedeemed%.",
+        "defaultMessage": "Thank you for shopping with us."}},
     {"key": "migration_limit_details", "public": False, "document": {
         "batchSize": 50, "backBuffer": 10, "bufferSize": 20, "searchBatchSize": 25, "searchBufferSize": 10}},
     {"key": "migrationPriceCategoryList", "public": False, "document": {

@@ -196,7 +196,7 @@ private Q_SLOTS:
         ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), QStringLiteral("sessioncookie42"));
         QCoro::waitFor(CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("ok/"), body, m_fixture->pushPage()));
         const QString all = Logger::bufferedLines().join(QLatin1Char('\n'));
-        QVERIFY(all.contains(QStringLiteral("+919876543210")));
+        QVERIFY(!all.contains(QStringLiteral("+919876543210"))); // personal data, masked too
         QVERIFY(!all.contains(QStringLiteral("hunter2")));
         QVERIFY(!all.contains(QStringLiteral("123456")));
         QVERIFY(!all.contains(QStringLiteral("p2\"")));
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QTest::newRow("otpSent contains otp") << "otpSent" << false;
         QTest::newRow("hotpDisplay contains otp") << "hotpDisplay" << false;
         QTest::newRow("totalOtpCount") << "totalOtpCount" << false;
-        QTest::newRow("phoneNumber") << "phoneNumber" << false;
+        QTest::newRow("phoneNumber (personal)") << "phoneNumber" << true;
         QTest::newRow("tokenCount") << "tokenCount" << false;
     }
     void secretsAreMaskedByWholeKeyName()

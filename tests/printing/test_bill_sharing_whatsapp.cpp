@@ -305,7 +305,7 @@ private slots:
         QVERIFY(useStandInSession(m_backend));
         send(m_fixture->pushPage(), false, QStringLiteral("0"), 0.4, false, QString());
         // The demo store's default message, as the stand-in's configuration holds it.
-        QCOMPARE(sentTexts(), QStringList{QStringLiteral("Thank you for shopping with us. Your bill: {billLink}")});
+        QCOMPARE(sentTexts(), QStringList{QStringLiteral("Thank you for shopping with us.")});
     }
 
     void voucherAndSavingsRead_data()

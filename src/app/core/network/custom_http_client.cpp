@@ -82,7 +82,7 @@ QCoro::Task<HttpResponse> postWith(QString uri, RequestBody body, QWidget *conte
     TimerManager::shared().justDispose();
     Logger::writeLog(kTag + QStringLiteral(" POST | ") + LogMasking::url(uri) + QStringLiteral(" | aux: ")
                      + (isAux ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" | Body : \n")
-                     + LogMasking::body(body));
+                     + CustomHttpClient::maskBodyForLog(body));
     QNetworkRequest request = ReplyReading::makeRequest(uri, headers);
     QByteArray payload;
     if (const auto *text = std::get_if<QString>(&body)) {
@@ -193,4 +193,9 @@ std::optional<QJsonDocument> jsonIfOk(const HttpResponse &response)
     if (response.statusCode != 200)
         return std::nullopt;
     return response.json();
+}
+
+QString CustomHttpClient::maskBodyForLog(const RequestBody &body)
+{
+    return LogMasking::body(body);
 }

@@ -38,6 +38,9 @@ public:
     static const HttpResponse &_handleResponse(const HttpResponse &response, const QPointer<QWidget> &context,
                                                bool showSnackBarOnError);
     static void handleGetUIComponentService(QWidget *context);
+    // A request body as the logs show it: secrets and customers' personal data
+    // masked, attached files by their size (LogMasking::body).
+    static QString maskBodyForLog(const RequestBody &body);
 
     static QNetworkAccessManager *network();
 };

@@ -22,12 +22,42 @@ const QSet<QString> &secretKeys()
     return keys;
 }
 
+// Customers' personal data: contact numbers, health ID, address, birth date.
+const QSet<QString> &personalKeys()
+{
+    static const QSet<QString> keys{
+        QStringLiteral("mobileno"),     QStringLiteral("phoneno"),       QStringLiteral("phonenumber"),
+        QStringLiteral("patienwhno"),   QStringLiteral("whatsappno"),    QStringLiteral("contactno"),
+        QStringLiteral("doctorphonenumber"), QStringLiteral("customerphone"), QStringLiteral("abhanumber"),
+        QStringLiteral("address"),      QStringLiteral("dob"),           QStringLiteral("dateofbirth")};
+    return keys;
+}
+
+// Attached files: logged as their size only.
+const QSet<QString> &attachmentKeys()
+{
+    static const QSet<QString> keys{QStringLiteral("attachedprescription"), QStringLiteral("prescription")};
+    return keys;
+}
+
+bool isAttachmentKey(const QString &key)
+{
+    return attachmentKeys().contains(key.trimmed().toLower());
+}
+
+QString sizeText(qsizetype size)
+{
+    return QStringLiteral("(%1 characters)").arg(size);
+}
+
+QJsonValue maskMember(const QString &key, const QJsonValue &value);
+
 QJsonValue maskJson(const QJsonValue &v)
 {
     if (v.isObject()) {
         QJsonObject o = v.toObject();
         for (auto it = o.begin(); it != o.end(); ++it)
-            it.value() = LogMasking::isSecretKey(it.key()) ? QJsonValue(LogMasking::mask()) : maskJson(it.value());
+            it.value() = maskMember(it.key(), it.value());
         return o;
     }
     if (v.isArray()) {
@@ -37,6 +67,17 @@ QJsonValue maskJson(const QJsonValue &v)
         return a;
     }
     return v;
+}
+
+QJsonValue maskMember(const QString &key, const QJsonValue &value)
+{
+    if (LogMasking::isSecretKey(key))
+        return LogMasking::mask();
+    if (isAttachmentKey(key) && value.isString())
+        return sizeText(value.toString().size());
+    if (LogMasking::isPersonalKey(key) && (value.isString() || value.isDouble()))
+        return (value.isString() && value.toString().isEmpty()) ? value : QJsonValue(LogMasking::mask());
+    return maskJson(value);
 }
 
 QString mapText(const QMap<QString, QString> &map)
@@ -50,8 +91,10 @@ QString mapText(const QMap<QString, QString> &map)
 QMap<QString, QString> maskedMap(QMap<QString, QString> map)
 {
     for (auto it = map.begin(); it != map.end(); ++it)
-        if (LogMasking::isSecretKey(it.key()))
+        if (LogMasking::isSecretKey(it.key()) || (LogMasking::isPersonalKey(it.key()) && !it.value().isEmpty()))
             it.value() = LogMasking::mask();
+        else if (isAttachmentKey(it.key()))
+            it.value() = sizeText(it.value().size());
     return map;
 }
 
@@ -66,6 +109,11 @@ const QString &LogMasking::mask()
 bool LogMasking::isSecretKey(const QString &key)
 {
     return secretKeys().contains(key.trimmed().toLower());
+}
+
+bool LogMasking::isPersonalKey(const QString &key)
+{
+    return personalKeys().contains(key.trimmed().toLower());
 }
 
 QString LogMasking::jsonText(const QString &text)
@@ -83,10 +131,16 @@ QString LogMasking::jsonText(const QString &text)
     qsizetype last = 0;
     for (auto it = member.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (!isSecretKey(m.captured(2)))
+        const QString key = m.captured(2);
+        QString replacement;
+        if (isSecretKey(key) || isPersonalKey(key))
+            replacement = QLatin1Char('"') + mask() + QLatin1Char('"');
+        else if (isAttachmentKey(key))
+            replacement = QLatin1Char('"') + sizeText(m.captured(3).size()) + QLatin1Char('"');
+        else
             continue;
         out += text.mid(last, m.capturedStart(3) - last);
-        out += QLatin1Char('"') + mask() + QLatin1Char('"');
+        out += replacement;
         last = m.capturedEnd(3);
     }
     out += text.mid(last);
@@ -120,7 +174,7 @@ QString LogMasking::url(const QString &uri)
         QByteArray rawKey = (eq < 0 ? part : part.left(eq)).toUtf8();
         rawKey.replace('+', ' ');
         const QString key = QUrl::fromPercentEncoding(rawKey);
-        if (eq >= 0 && isSecretKey(key)) {
+        if (eq >= 0 && (isSecretKey(key) || isPersonalKey(key))) {
             part = part.left(eq + 1) + mask();
             changed = true;
         }

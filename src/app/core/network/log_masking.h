@@ -13,6 +13,9 @@ class LogMasking {
 public:
     static const QString &mask();
     static bool isSecretKey(const QString &key);
+    // A customer's contact numbers, ABHA number, address or birth date; masked
+    // like secrets. Attached files ("attachedPrescription") are logged as their size.
+    static bool isPersonalKey(const QString &key);
 
     // A body as the request log shows it: JSON text with secret members
     // masked at any depth, form fields in their map form with secret values masked.

@@ -15,6 +15,7 @@
 
 class QDate;
 class QDateTime;
+class JsonTextWriter;
 class QJsonObject;
 class QWidget;
 class SalesTabBase;
@@ -262,4 +263,22 @@ public:
     // number counts 0 and is logged.
     static SalesHistorySummary aggregateSalesHistory(QJsonArray records);
     // --- end of the day's sales history ---
+    // --- Submission ---
+    // The sale entry of one batch row of the item row.
+    static QJsonObject getMedicineArray(const SalesMultipleBatchGridData &batchRow, const SalesGridData &row);
+    // The same entry written straight into a request's text.
+    static void writeMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
+                                   const SalesGridData &row);
+    // A batch row's expiry as an order sends it ("MMM-yy"): a text already in
+    // that form as it is, any other through UniversalDateFormatter.
+    static QString expiryForOrder(const QString &expiry);
+    // convertToDouble, read directly when the text is a plain decimal
+    // ("26.70", "-3", " 12 "): the same number, without the locale machinery.
+    static double orderNumber(const QString &text);
+    // "Cash: 100, Card: 50" of a stored bill's payments; a return's amounts with "-".
+    static QString getPaymentAmount(const QJsonArray &paymentArray, const QString &type);
+    // Whether a batch goes to the auxiliary bill: its own flag unless cross
+    // sales are allowed; then the row's choice, or without a row the choice
+    // of the tab on screen (a compact tab leaves it to the batch).
+    static bool isAuxSale(const SalesInventoryItemData &batch, const SalesGridData *row = nullptr);
 };

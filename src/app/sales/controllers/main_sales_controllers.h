@@ -9,7 +9,9 @@
 #include "sales/model/sales_draft_model.h"
 #include "sales/utils/ordered_json_object.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -25,6 +27,7 @@ class QWidget;
 class SalesTabBase;
 class SalesTabModel;
 class SalesBillGridData;
+class JsonTextWriter;
 struct SalesGridData;
 struct SalesMultipleBatchGridData;
 
@@ -250,4 +253,91 @@ public:
     static QJsonObject updateSalesBody(SalesTabModel &tab, const QJsonArray &payments);
     static QJsonObject updateReturnBody(const SalesTabModel &tab, const QJsonArray &payments);
     // --- end of past-bill updates ---
+    // --- Submission: validation, the four bills, payments, link, bill message ---
+
+    // The grid's Submit: the zero-quantity warning, validation, then the
+    // submission with the tab's isSubmitLoading set throughout.
+    QCoro::Task<void> onPressSubmit(std::shared_ptr<SalesTabModel> tab, QWidget *context, double height, double width);
+    // True when the tab may be submitted; the reasons otherwise are in the
+    // tab's error list. Opens one prescription alert at most.
+    QCoro::Task<bool> validationsBeforeSalesSubmission(std::shared_ptr<SalesTabModel> tab, QWidget *context,
+                                                       double height, double width);
+    // The zero-quantity alert for the row that rowNumber names (1-based over
+    // the rows that are not empty).
+    static QCoro::Task<void> quantityValidation(std::shared_ptr<SalesTabModel> tab, int rowNumber, QWidget *context,
+                                                double height, double width);
+    // Posts the sale and then the return, links the bills, clears the tab and
+    // schedules the bill message.
+    QCoro::Task<void> submitSalesAndReturn(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // The entries of the four bills, in bill order: every batch row of an item
+    // row that is not left out.
+    // Each list as JSON text ("[...]"), with its number of entries.
+    struct BillEntries {
+        QByteArray mainSale;
+        QByteArray auxSale;
+        QByteArray mainReturn;
+        QByteArray auxReturn;
+        int mainSaleCount = 0;
+        int auxSaleCount = 0;
+        int mainReturnCount = 0;
+        int auxReturnCount = 0;
+    };
+    static BillEntries splitIntoBills(const SalesTabModel &tab);
+    // After a failed return: only the return rows stay.
+    static void cleanOnlySalesRowData(SalesTabModel &tab);
+    static QCoro::Task<QList<QJsonObject>> reviewNegativeInventoryForReturn(QList<QJsonObject> returnEntries,
+                                                                            QWidget *context, double width = 0);
+    static QList<QJsonObject> collectNegativeInventoryAdjustmentData();
+    // False, with "Invoice number could not be fetched. Please try again.",
+    // when a bill that needs a number got none; the compact sale asks too.
+    static bool invoiceNumberFetched(const QString &number, QWidget *context);
+    static const QString kInvoiceNumberMissing;
+    // A prescription belongs to the sale it was sent with: once a sale of the
+    // tab (main or compact) is stored, the tab holds none.
+    static void clearSentPrescription(SalesTabBase &tab);
+
+    // Payment entries of the tab's bills: {"main", "aux"} each.
+    static QMap<QString, QJsonArray> getPaymentArraySales(const SalesTabModel &tab);
+    static QMap<QString, QJsonArray> getPaymentArrayReturn(const SalesTabModel &tab);
+    // The order objects of a sale and of a return.
+    static QJsonObject createSalesOrderObject(const SalesTabModel &tab, const QJsonArray &medicineEntries,
+                                              const QJsonArray &payments, const QJsonObject &userDetails,
+                                              const QString &invoiceNumber, double discountAmount, double billAmount,
+                                              double gstAmount, double goodsValue, const QString &saleType,
+                                              std::optional<qint64> advance = std::nullopt);
+    static QJsonObject createReturnOrderObject(const SalesTabModel &tab, const QJsonArray &returnEntries,
+                                               const QJsonArray &payments, const QJsonObject &userDetails,
+                                               const QString &returnNumber, double totalAmountReturn,
+                                               double goodsValueReturn);
+    static QJsonObject getReturnMedicineArray(const SalesMultipleBatchGridData &batchRow, const SalesGridData &row,
+                                              const QString &userID, bool manualReturn);
+    static void writeReturnMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
+                                         const SalesGridData &row, const QString &userID, bool manualReturn);
+    // The order objects as the requests carry them, written from the lists'
+    // and the customer block's texts; createSalesOrderObject and
+    // createReturnOrderObject read these back.
+    static QByteArray salesOrderText(const SalesTabModel &tab, const QByteArray &medicineEntries,
+                                     const QJsonArray &payments, const QByteArray &userDetails,
+                                     const QString &invoiceNumber, double discountAmount, double billAmount,
+                                     double gstAmount, double goodsValue, const QString &saleType,
+                                     std::optional<qint64> advance = std::nullopt);
+    static QByteArray returnOrderText(const SalesTabModel &tab, const QByteArray &returnEntries,
+                                      const QJsonArray &payments, const QByteArray &userDetails,
+                                      const QString &returnNumber, double totalAmountReturn, double goodsValueReturn,
+                                      const QJsonArray &negativeInventoryToAdjust = QJsonArray());
+    // "yyyy-MM-dd HH:mm:ss.SSS", then the microseconds' three digits when not 0.
+    static QString orderDateTimeText(const QDateTime &time, int microseconds);
+
+    // The bill message with the tab copy the submission took (a null tab:
+    // no bill upload and no payment link).
+    QCoro::Task<void> sendWhatsappMessageController(QWidget *context, bool isCustomerPremium, QString voucherAmount,
+                                                    QString phoneNumber, bool isOnlineDiscountSelected,
+                                                    double premiumSavings, std::shared_ptr<SalesTabModel> tab,
+                                                    QString message = QString());
+    static QString replaceStringWithData(QString text, const QStringList &placeholders, const QStringList &values);
+    // "upi://pay?pa=...&pn=...&am=...&cu=INR&tn=..."; "" without a UPI ID or amount.
+    static QString generateUpiLink(const QString &payeeName, const QString &note, const QString &upiID, double amount);
+    // Delay of the bill message after a sale.
+    static int whatsappDelayMs;
+    // --- end of submission ---
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // Splits a tab's payment amounts over its four bills at submission: main
 // sale, auxiliary sale, main return and auxiliary return.
@@ -18,9 +20,34 @@ public:
     // the part it took. A full column is left as it is.
     static double _allocateToColumn(const QString &method, Column &column, double amount, double columnTotal);
 
+    // "mainSales", "auxSales", "mainReturn", "auxReturn" -> payment entries
+    // {"paymentMethod", "paymentAmount"}; amounts of the return lists are
+    // negative. One call per calculator: it works on its own copy of the amounts.
+    QMap<QString, QJsonArray> calculate();
+
     QMap<QString, qint64> paymentModeAmounts;
     double mainSalesTotal = 0.0;
     double auxSalesTotal = 0.0;
     double mainReturnTotal = 0.0;
     double auxReturnTotal = 0.0;
+
+    Column mainSales;
+    Column auxSales;
+    Column mainReturn;
+    Column auxReturn;
+
+private:
+    void _normalizeTotals();
+    void _handleAddBalanceRemoval();
+    void _handleNegativeAdvance();
+    void _distributePaymentAcrossColumns(const QString &method, double amount);
+    QMap<QString, QJsonArray> _buildPaymentArrays() const;
+    // Books into a column and remembers the method's first placement there.
+    double place(const QString &method, Column &column, QStringList &order, double amount, double total);
+
+    // Methods of each column in the order they were first placed.
+    QStringList m_mainSalesOrder;
+    QStringList m_auxSalesOrder;
+    QStringList m_mainReturnOrder;
+    QStringList m_auxReturnOrder;
 };

@@ -2,6 +2,7 @@
 
 #include "core/network/http_response.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,4 +127,35 @@ public:
     // The stored auto-draft documents (the reply's "drafts" text decoded), nothing on failure.
     static QCoro::Task<std::optional<QJsonArray>> getSmallSalesDraftService(QWidget *context);
     // --- end of past-bill updates and compact counter ---
+    // Submission of a bill: the sale and return wrappers and the link of the
+    // created bills. Each gives the decoded reply object of a 200, nothing
+    // otherwise (exceptions logged).
+    // Posts "createSalesOrderWrapper/": both orders in one request.
+    static QCoro::Task<std::optional<QJsonObject>>
+    submitSalesService(QJsonObject mainOrder, QJsonObject auxOrder, QString attachedPrescription, QWidget *context,
+                       std::optional<qint64> addBalance = std::nullopt, bool isSmallSales = false,
+                       QString smallSalesDraftID = QString());
+    // The sales wrapper request as submitSalesService sends it.
+    static QJsonObject salesWrapperBody(const QJsonObject &mainOrder, const QJsonObject &auxOrder,
+                                        const QString &attachedPrescription, std::optional<qint64> addBalance,
+                                        bool isSmallSales, const QString &smallSalesDraftID);
+    // The same with the orders as JSON text ("{}" or empty for no order).
+    static QCoro::Task<std::optional<QJsonObject>>
+    submitSalesService(QByteArray mainOrderText, QByteArray auxOrderText, QString attachedPrescription,
+                       QWidget *context, std::optional<qint64> addBalance = std::nullopt, bool isSmallSales = false,
+                       QString smallSalesDraftID = QString());
+    static QByteArray salesWrapperText(const QByteArray &mainOrderText, const QByteArray &auxOrderText,
+                                       const QString &attachedPrescription, std::optional<qint64> addBalance,
+                                       bool isSmallSales, const QString &smallSalesDraftID);
+    // Posts "salesReturnWrapper/".
+    static QCoro::Task<std::optional<QJsonObject>> submitReturnService(QJsonObject mainReturnOrder,
+                                                                       QJsonObject auxReturnOrder, QWidget *context,
+                                                                       std::optional<qint64> addBalance = std::nullopt);
+    static QCoro::Task<std::optional<QJsonObject>> submitReturnService(QByteArray mainReturnText,
+                                                                       QByteArray auxReturnText, QWidget *context,
+                                                                       std::optional<qint64> addBalance = std::nullopt);
+    // Posts "updateSalesLinkTable/".
+    static QCoro::Task<std::optional<QJsonObject>> updateSalesLinkTable(QString userID, QString mainInvoiceID,
+                                                                        QString auxInvoiceID, QString mainReturnID,
+                                                                        QString auxReturnID, QWidget *context);
 };

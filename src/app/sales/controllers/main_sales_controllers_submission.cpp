@@ -1,0 +1,745 @@
+// Submitting a bill tab: validation, the split into main and auxiliary sale
+// and return, the orders and payments, the posts, the link and the clearing.
+#include "sales/controllers/main_sales_controllers.h"
+
+#include "core/calculations/number_text.h"
+#include "core/calculations/universal_date_formatter.h"
+#include "core/integrations/whatsapp_controller.h"
+#include "core/logging/logger.h"
+#include "core/models/negative_inventory_model.h"
+#include "core/navigation/global_key_service.h"
+#include "core/session/store_settings.h"
+#include "core/utils/fire_and_forget.h"
+#include "core/utils/rounding.h"
+#include "core/views/flash_bar.h"
+#include "sales/controllers/common_sales_controller.h"
+#include "sales/controllers/payment_array_calculator.h"
+#include "sales/controllers/sales_submission_seams.h"
+#include "sales/model/sales_grid_data.h"
+#include "sales/model/sales_model.h"
+#include "sales/model/sales_tab_base.h"
+#include "sales/model/sales_tab_model.h"
+#include "sales/services/sales_services.h"
+#include "sales/utils/json_text_writer.h"
+#include "widgets/dialogs/negative_inventory_adjust_dialog.h"
+#include "widgets/dialogs/warning_dialog.h"
+
+#include <QDate>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+
+namespace {
+
+const QString kSalesTag = QStringLiteral("SALES      | ");
+
+// A row counts in messages when an item is chosen or its item cell has text.
+bool isEmptyRow(const SalesGridData &row)
+{
+    return row.selectedItem.skuID.isEmpty() && row.skuID.isEmpty() && row.itemName.trimmed().isEmpty();
+}
+
+bool hasItem(const SalesGridData &row)
+{
+    return !row.selectedItem.skuID.isEmpty();
+}
+
+bool needsPrescription(const SalesItemSearchModel &item)
+{
+    return item.category == QStringLiteral("Narcotic") || item.schedule == QStringLiteral("H")
+           || item.schedule == QStringLiteral("H1");
+}
+
+// A typed expiry as a date; nothing for a blank text or one that reads as none.
+std::optional<QDateTime> expiryOf(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const QString iso = UniversalDateFormatter::format(text, QStringLiteral("yyyy-MM-dd"));
+    const QDate date = QDate::fromString(iso, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(0, 0));
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString text(const std::optional<QJsonObject> &reply, const char *key)
+{
+    if (!reply)
+        return QString();
+    return NumberText::textOf(reply->value(QLatin1String(key)));
+}
+
+QString mapText(const QMap<QString, qint64> &amounts)
+{
+    QStringList parts;
+    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it)
+        parts << it.key() + QStringLiteral(": ") + QString::number(it.value());
+    return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
+}
+
+QString resultText(const QMap<QString, QJsonArray> &result)
+{
+    QStringList parts;
+    for (auto it = result.cbegin(); it != result.cend(); ++it)
+        parts << it.key() + QStringLiteral(": ")
+                     + QString::fromUtf8(QJsonDocument(it.value()).toJson(QJsonDocument::Compact));
+    return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
+}
+
+// Local date and time of an order, to the microsecond the clock gives.
+QString nowOrderText()
+{
+    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    return MainSalesControllers::orderDateTimeText(QDateTime::fromMSecsSinceEpoch(micros / 1000), int(micros % 1000));
+}
+
+QMap<QString, QJsonArray> calculatePayments(const SalesTabModel &tab)
+{
+    PaymentArrayCalculator calculator(tab.paymentModeAmounts, tab.totalAmount, tab.totalAmountAux,
+                                      tab.totalAmountReturn, tab.totalAmountReturnAux);
+    return calculator.calculate();
+}
+
+} // namespace
+
+const QString MainSalesControllers::kInvoiceNumberMissing =
+    QStringLiteral("Invoice number could not be fetched. Please try again.");
+int MainSalesControllers::whatsappDelayMs = 3000;
+
+void MainSalesControllers::clearSentPrescription(SalesTabBase &tab)
+{
+    tab.isPrescriptionAttached = false;
+    tab.attachedPrescription.clear();
+}
+
+bool MainSalesControllers::invoiceNumberFetched(const QString &number, QWidget *context)
+{
+    if (!number.trimmed().isEmpty())
+        return true;
+    Logger::writeLog(kSalesTag + QStringLiteral(" no invoice number could be fetched, nothing is posted"));
+    showWarningFlashBar(context, kInvoiceNumberMissing);
+    return false;
+}
+
+QCoro::Task<void> MainSalesControllers::onPressSubmit(std::shared_ptr<SalesTabModel> tab, QWidget *context,
+                                                      double height, double width)
+{
+    if (!tab)
+        co_return;
+    for (const std::shared_ptr<SalesGridData> &row : tab->itemsList) {
+        if (hasItem(*row) && !row->isDroppedRow && CommonSalesController::convertToInt(row->quantityBulk) == 0
+            && CommonSalesController::convertToInt(row->quantityLoose) == 0) {
+            showWarningFlashBar(context, QStringLiteral("Cannot submit with items having zero quantity. Please remove "
+                                                        "or update quantity for items."));
+            co_return;
+        }
+    }
+    QPointer<MainSalesControllers> self(this);
+    const bool valid = co_await validationsBeforeSalesSubmission(tab, context, height, width);
+    if (!self || !valid)
+        co_return;
+    SalesSubmissionSeams::setSubmitLoading(*tab, true);
+    try {
+        co_await submitSalesAndReturn(tab, context);
+    } catch (...) {
+        SalesSubmissionSeams::setSubmitLoading(*tab, false);
+        throw;
+    }
+    SalesSubmissionSeams::setSubmitLoading(*tab, false);
+}
+
+QCoro::Task<bool> MainSalesControllers::validationsBeforeSalesSubmission(std::shared_ptr<SalesTabModel> tab,
+                                                                         QWidget *context, double height, double width)
+{
+    Logger::writeLog(kSalesTag + QStringLiteral(" validating all items before final sales submission."));
+    if (!tab)
+        co_return false;
+    QPointer<MainSalesControllers> self(this);
+    SalesErrorProvider &errors = *tab->errorProvider;
+    errors.clearErrors();
+
+    const QString gstin = tab->gstinController.trimmed();
+    if (!gstin.isEmpty()) {
+        if (const std::optional<QString> message = SalesSubmissionSeams::validateGSTIN(gstin, false)) {
+            errors.addError(QStringLiteral("GSTIN: ") + *message);
+            notifyListeners();
+            co_return false;
+        }
+    }
+
+    // The tab's rows may change while an alert is open: work on a snapshot.
+    const QList<std::shared_ptr<SalesGridData>> rows = tab->itemsList;
+    bool prescriptionAlertShown = false;
+    int n = 0;
+    for (const std::shared_ptr<SalesGridData> &row : rows) {
+        if (isEmptyRow(*row))
+            continue;
+        ++n;
+        if (!hasItem(*row)) {
+            errors.addError(QStringLiteral("The %1 is incorrect in row no %2, please select one from the drop-down.")
+                                .arg(row->itemName.trimmed())
+                                .arg(n));
+            continue;
+        }
+        if (const std::optional<QDateTime> expiry = expiryOf(row->originalExpiryDate);
+            expiry && *expiry < QDateTime::currentDateTime())
+            errors.addError(
+                QStringLiteral("Expired inventory is selected in row no %1, please select a different inventory.").arg(n));
+        if (row->multipleBatches.isEmpty()) {
+            // An item without batch rows (a scan without stock, a return with
+            // nothing taken) has nothing to sell or return.
+            errors.addError(QStringLiteral("Please add a valid quantity in row no %1").arg(n));
+        } else {
+            const SalesMultipleBatchGridData &first = *row->multipleBatches.first();
+            if (CommonSalesController::convertToInt(first.quantityBulk)
+                    + CommonSalesController::convertToInt(first.quantityLoose)
+                == 0) {
+                co_await quantityValidation(tab, n, context, height, width);
+                if (!self)
+                    co_return false;
+            }
+        }
+        if (row->rowAmount == 0.0 && !row->isDroppedRow)
+            errors.addError(
+                QStringLiteral("Amount in row no %1 is zero, please check all values are entered correctly.").arg(n));
+        if (!tab->isPrescriptionAttached && !row->isReturnRow && needsPrescription(row->selectedItem)) {
+            // One alert per validation, one message per row that needs it.
+            if (!prescriptionAlertShown) {
+                prescriptionAlertShown = true;
+                SalesSubmissionSeams::prescriptionAlert(tab, context);
+            }
+            errors.addError(QStringLiteral("Please upload prescription to complete bill."));
+        }
+    }
+    if (tab->selectedCustomer.userID.isEmpty())
+        errors.addError(QStringLiteral("Please select customer to complete sales bill."));
+    if (tab->totalAmountNet != 0.0 && tab->paymentModeAmounts.isEmpty())
+        errors.addError(QStringLiteral("Please enter payment details to proceed."));
+    notifyListeners();
+    co_return errors.errors.isEmpty();
+}
+
+QCoro::Task<void> MainSalesControllers::quantityValidation(std::shared_ptr<SalesTabModel> tab, int rowNumber,
+                                                           QWidget *context, double height, double width)
+{
+    Q_UNUSED(height);
+    Q_UNUSED(width);
+    if (!tab)
+        co_return;
+    std::shared_ptr<SalesGridData> named;
+    int n = 0;
+    for (const std::shared_ptr<SalesGridData> &row : tab->itemsList) {
+        if (isEmptyRow(*row))
+            continue;
+        if (++n == rowNumber) {
+            named = row;
+            break;
+        }
+    }
+    if (!named)
+        co_return;
+    const bool proceed = co_await WarningDialog::show(
+        context, QStringLiteral("Quantity Alert!"),
+        QStringLiteral("No quanity has been entered in row no %1, do you still want to proceed ?").arg(rowNumber),
+        QStringLiteral("Proceed"));
+    named->isDroppedRow = proceed;
+    if (!proceed)
+        tab->errorProvider->addError(QStringLiteral("Please add a valid quantity in row no %1").arg(rowNumber));
+}
+
+QMap<QString, QJsonArray> MainSalesControllers::getPaymentArraySales(const SalesTabModel &tab)
+{
+    const QMap<QString, QJsonArray> result = calculatePayments(tab);
+    Logger::writeLog(QStringLiteral("getPaymentArraySales result: ") + resultText(result));
+    return {{QStringLiteral("main"), result.value(QStringLiteral("mainSales"))},
+            {QStringLiteral("aux"), result.value(QStringLiteral("auxSales"))}};
+}
+
+QMap<QString, QJsonArray> MainSalesControllers::getPaymentArrayReturn(const SalesTabModel &tab)
+{
+    const QMap<QString, QJsonArray> result = calculatePayments(tab);
+    Logger::writeLog(QStringLiteral("getPaymentArrayReturn result: ") + resultText(result));
+    return {{QStringLiteral("main"), result.value(QStringLiteral("mainReturn"))},
+            {QStringLiteral("aux"), result.value(QStringLiteral("auxReturn"))}};
+}
+
+QString MainSalesControllers::orderDateTimeText(const QDateTime &time, int microseconds)
+{
+    QString text = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (microseconds != 0)
+        text += QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+QByteArray MainSalesControllers::salesOrderText(const SalesTabModel &tab, const QByteArray &medicineEntries,
+                                               const QJsonArray &payments, const QByteArray &userDetails,
+                                               const QString &invoiceNumber, double discountAmount, double billAmount,
+                                               double gstAmount, double goodsValue, const QString &saleType,
+                                               std::optional<qint64> advance)
+{
+    JsonTextWriter out;
+    out.beginObject()
+        .key(QLatin1StringView("draftID")).value(tab.draftID)
+        .key(QLatin1StringView("userID")).value(tab.selectedCustomer.userID)
+        .key(QLatin1StringView("medicineArray")).raw(medicineEntries.isEmpty() ? QByteArrayLiteral("[]") : medicineEntries)
+        .key(QLatin1StringView("salesInvoiceNumber")).value(invoiceNumber)
+        .key(QLatin1StringView("invoiceDate")).value(tab.invoiceDateController)
+        .key(QLatin1StringView("salesDatetime")).value(nowOrderText())
+        .key(QLatin1StringView("discountAmount")).value(discountAmount)
+        .key(QLatin1StringView("billAmount")).value(qint64(Rounding::roundHalfAwayFromZero(billAmount)))
+        .key(QLatin1StringView("paymentArray")).value(QJsonValue(payments))
+        .key(QLatin1StringView("userDetails")).raw(userDetails.isEmpty() ? QByteArrayLiteral("{}") : userDetails)
+        .key(QLatin1StringView("gstAmount")).value(Rounding::r2OrZero(gstAmount))
+        .key(QLatin1StringView("patientName")).value(tab.nameInInvoiceController)
+        .key(QLatin1StringView("goodsValue")).value(goodsValue)
+        .key(QLatin1StringView("premiumSavings")).value(tab.premiumSavings)
+        .key(QLatin1StringView("saleType")).value(saleType)
+        .key(QLatin1StringView("isAuxSale")).value(tab.isAuxSale);
+    if (advance && *advance != 0)
+        out.key(QLatin1StringView("advance")).value(*advance);
+    out.endObject();
+    return out.text();
+}
+
+QJsonObject MainSalesControllers::createSalesOrderObject(const SalesTabModel &tab, const QJsonArray &medicineEntries,
+                                                         const QJsonArray &payments, const QJsonObject &userDetails,
+                                                         const QString &invoiceNumber, double discountAmount,
+                                                         double billAmount, double gstAmount, double goodsValue,
+                                                         const QString &saleType, std::optional<qint64> advance)
+{
+    return QJsonDocument::fromJson(salesOrderText(tab, QJsonDocument(medicineEntries).toJson(QJsonDocument::Compact),
+                                                  payments, QJsonDocument(userDetails).toJson(QJsonDocument::Compact),
+                                                  invoiceNumber, discountAmount, billAmount, gstAmount, goodsValue,
+                                                  saleType, advance))
+        .object();
+}
+
+QByteArray MainSalesControllers::returnOrderText(const SalesTabModel &tab, const QByteArray &returnEntries,
+                                                const QJsonArray &payments, const QByteArray &userDetails,
+                                                const QString &returnNumber, double totalAmountReturn,
+                                                double goodsValueReturn, const QJsonArray &negativeInventoryToAdjust)
+{
+    JsonTextWriter out;
+    out.beginObject()
+        .key(QLatin1StringView("draftID")).value(tab.draftID)
+        .key(QLatin1StringView("userID")).value(tab.selectedCustomer.userID)
+        .key(QLatin1StringView("returnArray")).raw(returnEntries.isEmpty() ? QByteArrayLiteral("[]") : returnEntries)
+        .key(QLatin1StringView("invoiceDate")).value(tab.invoiceDateController)
+        .key(QLatin1StringView("returnInvoiceNumber")).value(returnNumber)
+        .key(QLatin1StringView("returnDateTime")).value(nowOrderText())
+        .key(QLatin1StringView("billAmount")).value(qint64(-Rounding::roundHalfAwayFromZero(totalAmountReturn)))
+        .key(QLatin1StringView("goodsValue")).value(goodsValueReturn * -1)
+        .key(QLatin1StringView("paymentArray")).value(QJsonValue(payments))
+        .key(QLatin1StringView("userDetails")).raw(userDetails.isEmpty() ? QByteArrayLiteral("{}") : userDetails);
+    if (!negativeInventoryToAdjust.isEmpty())
+        out.key(QLatin1StringView("negativeInventoryToAdjust")).value(QJsonValue(negativeInventoryToAdjust));
+    out.endObject();
+    return out.text();
+}
+
+QJsonObject MainSalesControllers::createReturnOrderObject(const SalesTabModel &tab, const QJsonArray &returnEntries,
+                                                          const QJsonArray &payments, const QJsonObject &userDetails,
+                                                          const QString &returnNumber, double totalAmountReturn,
+                                                          double goodsValueReturn)
+{
+    return QJsonDocument::fromJson(returnOrderText(tab, QJsonDocument(returnEntries).toJson(QJsonDocument::Compact),
+                                                   payments, QJsonDocument(userDetails).toJson(QJsonDocument::Compact),
+                                                   returnNumber, totalAmountReturn, goodsValueReturn))
+        .object();
+}
+
+QJsonObject MainSalesControllers::getReturnMedicineArray(const SalesMultipleBatchGridData &batchRow,
+                                                         const SalesGridData &row, const QString &userID,
+                                                         bool manualReturn)
+{
+    JsonTextWriter out;
+    writeReturnMedicineArray(out, batchRow, row, userID, manualReturn);
+    return QJsonDocument::fromJson(out.text()).object();
+}
+
+void MainSalesControllers::writeReturnMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
+                                                    const SalesGridData &row, const QString &userID,
+                                                    bool manualReturn)
+{
+    const SalesItemSearchModel &item = row.selectedItem;
+    out.beginObject()
+        .key(QLatin1StringView("userID")).value(userID)
+        .key(QLatin1StringView("skuID")).value(row.skuID.isEmpty() ? item.skuID : row.skuID)
+        .key(QLatin1StringView("quantityReturned")).value(CommonSalesController::convertToInt(batchRow.quantityBulk))
+        .key(QLatin1StringView("tablets")).value(CommonSalesController::convertToInt(batchRow.quantityLoose))
+        .key(QLatin1StringView("unitPrice")).value(CommonSalesController::orderNumber(batchRow.sellRate))
+        .key(QLatin1StringView("batchNo")).value(batchRow.batchNo)
+        .key(QLatin1StringView("mrp")).value(CommonSalesController::orderNumber(batchRow.mrp))
+        .key(QLatin1StringView("pack")).value(item.pack)
+        .key(QLatin1StringView("expDate")).value(CommonSalesController::expiryForOrder(batchRow.expiry))
+        .key(QLatin1StringView("packagingType")).value(item.packagingType)
+        .key(QLatin1StringView("discount")).value(CommonSalesController::orderNumber(batchRow.discount))
+        .key(QLatin1StringView("medicineName")).value(item.medicineName)
+        .key(QLatin1StringView("gst")).value(item.gst)
+        .key(QLatin1StringView("hsn")).value(item.hsn)
+        .key(QLatin1StringView("sellLoose")).value(item.sellLoose)
+        .key(QLatin1StringView("subscriptionGroup")).value(item.subscriptionGroup)
+        .key(QLatin1StringView("totalAmount")).value(JsonTextWriter::cents(batchRow.amount))
+        .key(QLatin1StringView("manualReturn")).value(manualReturn)
+        .key(QLatin1StringView("aux")).value(CommonSalesController::isAuxSale(batchRow.batchInventory))
+        .key(QLatin1StringView("inventoryID")).value(batchRow.batchInventory.inventoryID)
+        .endObject();
+}
+
+void MainSalesControllers::cleanOnlySalesRowData(SalesTabModel &tab)
+{
+    Logger::writeLog(kSalesTag + QStringLiteral(" cleaning only sales data as return has failed."));
+    QList<std::shared_ptr<SalesGridData>> kept;
+    for (const std::shared_ptr<SalesGridData> &row : tab.itemsList) {
+        if (row->isReturnRow)
+            kept.append(row);
+        else
+            row->dispose();
+    }
+    if (kept.isEmpty())
+        kept.append(std::make_shared<SalesGridData>());
+    tab.itemsList = kept;
+    CommonSalesController::completeCalculationController(tab);
+}
+
+QList<QJsonObject> MainSalesControllers::collectNegativeInventoryAdjustmentData()
+{
+    QList<QJsonObject> adjustments;
+    for (DummyBatchInventory &row : NegativeInventoryModel::dummyBatchInventory) {
+        if (row.bulkAdjustController.trimmed().isEmpty())
+            row.bulkAdjustController = QStringLiteral("0");
+        if (row.looseAdjustController.trimmed().isEmpty())
+            row.looseAdjustController = QStringLiteral("0");
+        const qint64 packs = CommonSalesController::convertToInt(row.bulkAdjustController);
+        const qint64 loose = CommonSalesController::convertToInt(row.looseAdjustController);
+        if (packs > 0 || loose > 0)
+            adjustments.append(QJsonObject{{QStringLiteral("skuID"), row.skuID},
+                                           {QStringLiteral("salesID"), row.salesID},
+                                           {QStringLiteral("userID"), row.userID},
+                                           {QStringLiteral("batchNo"), row.batchNo},
+                                           {QStringLiteral("pack"), row.pack},
+                                           {QStringLiteral("quantityAdjusting"), packs},
+                                           {QStringLiteral("tabletsAdjusting"), loose}});
+    }
+    Logger::writeLog(kSalesTag + QStringLiteral(" collected %1 negative inventory adjustments").arg(adjustments.size()));
+    return adjustments;
+}
+
+QCoro::Task<QList<QJsonObject>> MainSalesControllers::reviewNegativeInventoryForReturn(QList<QJsonObject> entries,
+                                                                                       QWidget *context, double width)
+{
+    Logger::writeLog(kSalesTag + QStringLiteral(" reviewing negative inventory for sale return"));
+    QStringList skuIDs;
+    for (const QJsonObject &entry : entries) {
+        const QString sku = entry.value(QLatin1String("skuID")).toString();
+        if (!skuIDs.contains(sku))
+            skuIDs.append(sku);
+    }
+    const QPointer<QWidget> screen(context);
+    const QJsonArray records = co_await SalesSubmissionSeams::fetchCurrentNegativeInventory(context, skuIDs);
+    NegativeInventoryModel::dummyBatchInventory.clear();
+    for (const QJsonObject &entry : entries) {
+        const QString sku = entry.value(QLatin1String("skuID")).toString();
+        for (const QJsonValue &value : records) {
+            const QJsonObject record = value.toObject();
+            if (record.value(QLatin1String("skuID")).toString() != sku)
+                continue;
+            NegativeInventoryModel::dummyBatchInventory.append(DummyBatchInventory::fromNegativeInventoryRecord(
+                record, entry.value(QLatin1String("batchNo")).toString(), entry.value(QLatin1String("pack")).toString(),
+                CommonSalesController::convertToDouble(entry.value(QLatin1String("quantityReturned")))));
+            break;
+        }
+    }
+    if (NegativeInventoryModel::dummyBatchInventory.isEmpty()) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" no negative inventory found for return items"));
+        co_return QList<QJsonObject>();
+    }
+    Logger::writeLog(
+        kSalesTag + QStringLiteral(" found %1 items with negative inventory").arg(NegativeInventoryModel::dummyBatchInventory.size()));
+    if (!GlobalKeyService::isMounted(screen))
+        co_return QList<QJsonObject>();
+    const double dialogWidth = width > 0 ? width : (screen->window() ? screen->window()->width() : 1000);
+    const std::optional<QVariant> closed = co_await NegativeInventoryAdjustDialog::show(
+        screen.data(), dialogWidth, [](QPointer<NegativeInventoryAdjustDialog> dialog) -> QCoro::Task<void> {
+            if (dialog)
+                dialog->closeWith(true);
+            co_return;
+        });
+    if (closed && closed->toBool())
+        co_return collectNegativeInventoryAdjustmentData();
+    co_return QList<QJsonObject>();
+}
+
+MainSalesControllers::BillEntries MainSalesControllers::splitIntoBills(const SalesTabModel &tab)
+{
+    JsonTextWriter mainSale, auxSale, mainReturn, auxReturn;
+    qsizetype lines = 0;
+    for (const std::shared_ptr<SalesGridData> &row : tab.itemsList)
+        lines += row->multipleBatches.size();
+    for (JsonTextWriter *list : {&mainSale, &auxSale, &mainReturn, &auxReturn}) {
+        list->reserve(lines * 420);
+        list->beginArray();
+    }
+    BillEntries bills;
+    const QString userID = tab.selectedCustomer.userID;
+    for (const std::shared_ptr<SalesGridData> &row : tab.itemsList) {
+        if (!hasItem(*row) || row->isDroppedRow)
+            continue;
+        for (const std::shared_ptr<SalesMultipleBatchGridData> &batchRow : row->multipleBatches) {
+            const bool aux = CommonSalesController::isAuxSale(batchRow->batchInventory);
+            if (row->isReturnRow) {
+                writeReturnMedicineArray(aux ? auxReturn : mainReturn, *batchRow, *row, userID, row->isManualReturn);
+                ++(aux ? bills.auxReturnCount : bills.mainReturnCount);
+            } else {
+                CommonSalesController::writeMedicineArray(aux ? auxSale : mainSale, *batchRow, *row);
+                ++(aux ? bills.auxSaleCount : bills.mainSaleCount);
+            }
+        }
+    }
+    for (JsonTextWriter *list : {&mainSale, &auxSale, &mainReturn, &auxReturn})
+        list->endArray();
+    bills.mainSale = mainSale.text();
+    bills.auxSale = auxSale.text();
+    bills.mainReturn = mainReturn.text();
+    bills.auxReturn = auxReturn.text();
+    return bills;
+}
+
+QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<SalesTabModel> tab, QWidget *context)
+{
+    Logger::writeLog(kSalesTag + QStringLiteral(" submitting final sales."));
+    if (!tab)
+        co_return;
+    QPointer<MainSalesControllers> self(this);
+    const QPointer<QWidget> screen(context);
+    const QString userID = tab->selectedCustomer.userID;
+
+    const BillEntries bills = splitIntoBills(*tab);
+    const QByteArray userDetails = arrangeCustomerDataToSubmit(*tab).toJsonText().toUtf8();
+    const QMap<QString, QJsonArray> salePayments = getPaymentArraySales(*tab);
+    const QMap<QString, QJsonArray> returnPayments = getPaymentArrayReturn(*tab);
+    const qint64 advances = CommonSalesController::convertToInt(tab->advancesAmountController);
+
+    // Invoice numbers: one per bill, kept in its print model so a retry sends the same.
+    const std::weak_ptr<SalesTabModel> weakTab = tab;
+    const auto numberFor = [&](SalesPaymentBillData &record, bool isReturn) -> QCoro::Task<bool> {
+        if (!record.invoiceNumber.isEmpty())
+            co_return true;
+        const QString number = co_await getSalesInvoiceNumber(tab, screen.data(), isReturn);
+        if (!self || weakTab.expired())
+            co_return false;
+        if (!invoiceNumberFetched(number, screen.data()))
+            co_return false;
+        record.invoiceNumber = number;
+        co_return true;
+    };
+    QByteArray mainOrder, auxOrder;
+    if (bills.mainSaleCount > 0) {
+        if (!co_await numberFor(tab->salesBillModel->paymentData, false))
+            co_return;
+        mainOrder = salesOrderText(*tab, bills.mainSale, salePayments.value(QStringLiteral("main")), userDetails,
+                                   tab->salesBillModel->paymentData.invoiceNumber, tab->totalDiscountValue,
+                                   tab->totalAmount, tab->totalGSTValue, tab->goodsValue, QStringLiteral("mainSales"),
+                                   advances != 0 ? std::optional<qint64>(advances) : std::nullopt);
+    }
+    if (bills.auxSaleCount > 0) {
+        if (!co_await numberFor(tab->salesAuxBillModel->paymentData, false))
+            co_return;
+        auxOrder = salesOrderText(*tab, bills.auxSale, salePayments.value(QStringLiteral("aux")), userDetails,
+                                  tab->salesAuxBillModel->paymentData.invoiceNumber, tab->totalDiscountValueAux,
+                                  tab->totalAmountAux, 0.0, tab->goodsValueAux, QStringLiteral("auxSales"),
+                                  bills.mainSaleCount == 0 && advances != 0 ? std::optional<qint64>(advances)
+                                                                            : std::nullopt);
+    }
+    if (bills.mainReturnCount > 0 && !co_await numberFor(tab->salesReturnBillModel->paymentData, true))
+        co_return;
+    if (bills.auxReturnCount > 0 && !co_await numberFor(tab->salesReturnAuxBillModel->paymentData, true))
+        co_return;
+
+    const auto addBalanceIt = tab->paymentModeAmounts.constFind(QStringLiteral("Add Balance"));
+    std::optional<qint64> addBalance;
+    if (addBalanceIt != tab->paymentModeAmounts.cend() && addBalanceIt.value() >= 1)
+        addBalance = addBalanceIt.value();
+    Logger::writeLog(QStringLiteral("finalAddBalance is ") + mapText(tab->paymentModeAmounts));
+    Logger::writeLog(QStringLiteral("addBalanceAmount is ")
+                     + (addBalanceIt == tab->paymentModeAmounts.cend() ? QStringLiteral("null")
+                                                                       : QString::number(addBalanceIt.value())));
+    Logger::writeLog(QStringLiteral("finalAddBalance is ")
+                     + (addBalance ? QString::number(*addBalance) : QStringLiteral("null")));
+
+    const bool hasSales = !mainOrder.isEmpty() || !auxOrder.isEmpty();
+    const bool hasReturn = bills.mainReturnCount > 0 || bills.auxReturnCount > 0;
+    Logger::writeLog(QStringLiteral("hasSales is ") + boolText(hasSales));
+    Logger::writeLog(QStringLiteral("hasReturn is ") + boolText(hasReturn));
+
+    QJsonArray mainAdjustments, auxAdjustments;
+    if (StoreSettings::allowNegativeInventoryAdjustment && hasReturn) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" allowNegativeInventoryAdjustment is enabled, checking for negative inventory"));
+        const QJsonArray mainReturn = QJsonDocument::fromJson(bills.mainReturn).array();
+        const QJsonArray auxReturn = QJsonDocument::fromJson(bills.auxReturn).array();
+        QList<QJsonObject> entries;
+        for (const QJsonArray *list : {&mainReturn, &auxReturn})
+            for (const QJsonValue &v : *list)
+                entries.append(v.toObject());
+        if (!entries.isEmpty()) {
+            const QList<QJsonObject> adjustments = co_await reviewNegativeInventoryForReturn(entries, screen.data());
+            if (!self || weakTab.expired())
+                co_return;
+            if (!adjustments.isEmpty()) {
+                Logger::writeLog(kSalesTag + QStringLiteral(" received %1 adjustments").arg(adjustments.size()));
+                const auto matching = [&adjustments](const QJsonArray &list, const QString &what) {
+                    QJsonArray found;
+                    for (const QJsonObject &a : adjustments) {
+                        for (const QJsonValue &v : list) {
+                            const QJsonObject e = v.toObject();
+                            if (e.value(QLatin1String("skuID")) == a.value(QLatin1String("skuID"))
+                                && e.value(QLatin1String("batchNo")) == a.value(QLatin1String("batchNo"))) {
+                                found.append(a);
+                                break;
+                            }
+                        }
+                    }
+                    if (!found.isEmpty())
+                        Logger::writeLog(kSalesTag + QStringLiteral(" added %1 ").arg(found.size()) + what);
+                    return found;
+                };
+                mainAdjustments = matching(mainReturn, QStringLiteral("adjustments to main return"));
+                auxAdjustments = matching(auxReturn, QStringLiteral("adjustments to aux return"));
+            }
+        }
+    }
+    QByteArray mainReturnOrder, auxReturnOrder;
+    if (bills.mainReturnCount > 0)
+        mainReturnOrder = returnOrderText(*tab, bills.mainReturn, returnPayments.value(QStringLiteral("main")),
+                                          userDetails, tab->salesReturnBillModel->paymentData.invoiceNumber,
+                                          tab->totalAmountReturn, tab->goodsValueReturn, mainAdjustments);
+    if (bills.auxReturnCount > 0)
+        auxReturnOrder = returnOrderText(*tab, bills.auxReturn, returnPayments.value(QStringLiteral("aux")),
+                                         userDetails, tab->salesReturnAuxBillModel->paymentData.invoiceNumber,
+                                         tab->totalAmountReturnAux, tab->goodsValueReturnAux, auxAdjustments);
+
+    std::optional<QJsonObject> saleReply;
+    if (hasSales) {
+        saleReply = co_await SalesServices::submitSalesService(mainOrder, auxOrder, tab->attachedPrescription,
+                                                               screen.data(), addBalance);
+        if (!self || weakTab.expired())
+            co_return;
+        if (!saleReply) {
+            Logger::writeLog(kSalesTag + QStringLiteral(" sales failed so not continuing with other proccess"));
+            co_return;
+        }
+    }
+    std::optional<QJsonObject> returnReply;
+    if (hasReturn) {
+        returnReply = co_await SalesServices::submitReturnService(mainReturnOrder, auxReturnOrder, screen.data(),
+                                                                  hasSales ? std::nullopt : addBalance);
+        if (!self || weakTab.expired())
+            co_return;
+    }
+    if (!saleReply && !returnReply)
+        co_return;
+
+    Logger::writeLog(kSalesTag + QStringLiteral(" sales or return was succesfully executing post sales method"));
+    const QString mainInvoiceID = text(saleReply, "mainInvoiceID");
+    const QString auxInvoiceID = text(saleReply, "auxInvoiceID");
+    const QString mainReturnID = text(returnReply, "mainReturnID");
+    const QString auxReturnID = text(returnReply, "auxReturnID");
+    bool cleanData = true;
+    if (hasReturn && !returnReply) {
+        Logger::writeLog(kSalesTag
+                         + QStringLiteral(" return failed due to some reasons so will not clean return data. Only clean "
+                                          "sales row data."));
+        cleanData = false;
+    }
+    co_await SalesServices::updateSalesLinkTable(userID, mainInvoiceID, auxInvoiceID, mainReturnID, auxReturnID,
+                                                 screen.data());
+    if (!self || weakTab.expired())
+        co_return;
+
+    const QStringList ids{mainInvoiceID, auxInvoiceID, mainReturnID, auxReturnID};
+    const QStringList names{QStringLiteral("GST INVOICE"), QStringLiteral("PRODUCT INFORMATION"),
+                            QStringLiteral("RETURN INVOICE"), QStringLiteral("RETURN PRODUCT INFORMATION")};
+    tab->invoiceID.clear();
+    tab->whatsappBillName.clear();
+    for (int i = 0; i < ids.size(); ++i) {
+        if (!ids.at(i).isEmpty()) {
+            tab->invoiceID = ids.at(i);
+            tab->whatsappBillName = names.at(i);
+            break;
+        }
+    }
+
+    const QString draftID = tab->draftID;
+    if (!draftID.isEmpty()) {
+        SalesModel::salesDrafts.removeIf([&draftID](const SalesDraftModel &d) { return d.draftID == draftID; });
+        co_await SalesSubmissionSeams::deleteMainSalesDraft(draftID, screen.data());
+        if (!self || weakTab.expired())
+            co_return;
+    }
+
+    if (saleReply && returnReply)
+        showSuccessFlashBar(screen.data(), QStringLiteral("Sales and return done successfully"));
+    else if (returnReply)
+        showSuccessFlashBar(screen.data(), QStringLiteral("Return done successfully"));
+    else
+        showSuccessFlashBar(screen.data(), QStringLiteral("Sales done successfully"));
+
+    if (saleReply) {
+        // The prescription went with this sale; the next one needs its own.
+        clearSentPrescription(*tab);
+        const SalesCustomerSearchData customer = tab->selectedCustomer;
+        const QString voucherText = tab->voucherAmountController;
+        const double premiumSavings = tab->premiumSavings;
+        const bool online = tab->isOnlineDiscountSelected;
+        WhatsAppController whatsapp;
+        // Stored as "+91" and ten digits; the chat link takes the ten.
+        QString phone = customer.phoneNo.trimmed();
+        if (phone.startsWith(QStringLiteral("+91")))
+            phone = phone.mid(3);
+        if (!whatsapp.isDummyCustomer(customer.name) && whatsapp.isValidPhoneNumber(phone)) {
+            const std::shared_ptr<SalesTabModel> copy = SalesSubmissionSeams::cloneTab(*tab);
+            // Acts only while the screen that submitted lives.
+            QTimer::singleShot(whatsappDelayMs, screen.data(), [self, screen, customer, phone, voucherText,
+                                                                premiumSavings, online, copy] {
+                if (!self || !screen)
+                    return;
+                fireAndForget(self->sendWhatsappMessageController(screen.data(), customer.isPremium, voucherText,
+                                                                  phone, online, premiumSavings, copy),
+                              QStringLiteral("the bill message after a sale"));
+            });
+        }
+    }
+
+    Logger::writeLog(kSalesTag
+                     + QStringLiteral(" sales and return done successfully with main invoiceID: %1, aux invoiceID: %2, "
+                                      "main return ID: %3, aux return ID: %4 and cleanData: %5")
+                           .arg(mainInvoiceID, auxInvoiceID, mainReturnID, auxReturnID, boolText(cleanData)));
+    notifyListeners();
+    if (cleanData) {
+        // The new bill still names the bills just created.
+        const QString createdID = tab->invoiceID;
+        const QString createdName = tab->whatsappBillName;
+        SalesSubmissionSeams::clearAllData(*tab);
+        tab->invoiceID = createdID;
+        tab->whatsappBillName = createdName;
+        co_await SalesSubmissionSeams::loadHistoricalSales(screen.data());
+        if (!self || weakTab.expired())
+            co_return;
+    } else {
+        cleanOnlySalesRowData(*tab);
+    }
+    if (tab->itemsList.isEmpty())
+        tab->customerSearchFocus.requestFocus();
+    else
+        focusOnFirstEmptyRow(*tab);
+    notifyListeners();
+}
