@@ -35,8 +35,9 @@ const QMap<QString, QStringList> kFeatureCalls{
     {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("sales"), QStringLiteral("setup")}},
     // A bill tab holds the four print models of its bills; closing a tab keeps the customers'
     // tabs in step; a past sale's print asks store administration for the name of the
-    // terminal that made it.
-    {QStringLiteral("sales"), {QStringLiteral("printing"), QStringLiteral("customer"), QStringLiteral("setup")}},
+    // terminal that made it; a submission reviews the SKUs' open negative stock.
+    {QStringLiteral("sales"),
+     {QStringLiteral("printing"), QStringLiteral("customer"), QStringLiteral("setup"), QStringLiteral("inventory")}},
     // The customer-to-tabs map is the sales state's.
     {QStringLiteral("customer"), {QStringLiteral("sales")}},
     // The preview's share hands its bill link to the sales module's WhatsApp message;

@@ -346,7 +346,9 @@ private Q_SLOTS:
         QCOMPARE(copy->salesAuxBillModel->getBillName(), tab.salesAuxBillModel->getBillName());
 
         // Not copied.
-        QVERIFY(copy->draftID.isEmpty() && copy->invoiceID.isEmpty());
+        QVERIFY(copy->draftID.isEmpty());
+        // The bill message reads the bill's ID and its UPI amount from the copy.
+        QCOMPARE(copy->invoiceID, QStringLiteral("BRI26MG0009"));
         QVERIFY(!copy->isViewMode);
         QVERIFY(!copy->isPrescriptionAttached && copy->attachedPrescription.isEmpty());
         QVERIFY(!copy->isLoading && !copy->isSubmitLoading && !copy->isExternalWindowOpen);
@@ -360,7 +362,8 @@ private Q_SLOTS:
         QVERIFY(!copy->hasSalesBill && !copy->hasAuxBill && !copy->hasReturnBill && !copy->hasReturnAuxBill);
         QVERIFY(copy->upiAmountController.isEmpty() && copy->cashAmountController.isEmpty());
         QCOMPARE(copy->toReturnAmountController, QStringLiteral("7"));
-        QVERIFY(copy->paymentModeAmounts.isEmpty() && copy->paymentArray.isEmpty());
+        QCOMPARE(copy->paymentModeAmounts, tab.paymentModeAmounts);
+        QVERIFY(copy->paymentArray.isEmpty());
         QVERIFY(!copy->isOnlineDiscountSelected);
         QVERIFY(copy->draftResponse.isEmpty());
         QVERIFY(copy->userBatchPreferences.isEmpty() && copy->hasUserMadeChanges.isEmpty());

@@ -4,6 +4,7 @@
 #include "core/logging/logger.h"
 #include "core/platform/platform_services.h"
 #include "sales/model/sales_tab_base.h"
+#include "sales/view/prescription_popup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,10 @@ namespace {
 
 CommonSalesController::PrescriptionDialogOpener &dialogOpener()
 {
-    static CommonSalesController::PrescriptionDialogOpener opener;
+    static CommonSalesController::PrescriptionDialogOpener opener = [](QWidget *context, double width,
+                                                                        double height) {
+        return PrescriptionPopup::open(context, width, height);
+    };
     return opener;
 }
 

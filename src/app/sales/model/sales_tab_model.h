@@ -166,9 +166,9 @@ public:
     // mode, the bill title, the doctor results and the stored payments stay.
     void clearAllData();
     // A separate tab with the bill as submitted, for the message sent after
-    // the sale: rows, party, totals and the four invoice numbers, no draft,
-    // no payments but the amount to return, never in view mode. Nothing of it
-    // is shared with this tab.
+    // the sale: rows, party, totals, the four invoice numbers, the bill's ID
+    // and its paid amounts by mode; no draft, no payment fields but the amount
+    // to return, never in view mode. Nothing of it is shared with this tab.
     std::shared_ptr<SalesTabModel> clone() const;
     void markMedicineAsEdited();
     // --- end of reset and copy ---

@@ -137,6 +137,10 @@ std::shared_ptr<SalesTabModel> SalesTabModel::clone() const
     copy->invoiceDateController = invoiceDateController;
     copy->gstinController = gstinController;
     copy->toReturnAmountController = toReturnAmountController;
+    // The bill message sent from the copy names the bill and asks for its UPI
+    // amount: both stay, or the message could never carry its payment link.
+    copy->invoiceID = invoiceID;
+    copy->paymentModeAmounts = paymentModeAmounts;
     copy->showGstinField = showGstinField;
     copy->isPremiumCustomer = isPremiumCustomer;
     copy->selectedCustomer = selectedCustomer.clone();
