@@ -146,11 +146,6 @@ void requireCustomerOfStore(Database &db, const QString &userID, const QString &
         throw NotFound(QStringLiteral("Customer not found"));
 }
 
-bool isNumber(const QJsonValue &value)
-{
-    return value.isDouble() && std::isfinite(value.toDouble());
-}
-
 // A text of the draft, checked for kind and length; missing or null is empty.
 void checkText(const QJsonObject &object, const char *key, const QString &where)
 {
@@ -161,27 +156,6 @@ void checkText(const QJsonObject &object, const char *key, const QString &where)
         throw BadRequest(QStringLiteral("\"%1\" of %2 must be a text.").arg(QLatin1String(key), where));
     if (value.toString().size() > kMaxDraftTextLength)
         throw BadRequest(QStringLiteral("\"%1\" of %2 is too long.").arg(QLatin1String(key), where));
-}
-
-void checkNumber(const QJsonObject &object, const char *key, const QString &where)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isUndefined() && !value.isNull() && !isNumber(value))
-        throw BadRequest(QStringLiteral("\"%1\" of %2 must be a number.").arg(QLatin1String(key), where));
-}
-
-void checkFlag(const QJsonObject &object, const char *key, const QString &where)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isUndefined() && !value.isNull() && !value.isBool())
-        throw BadRequest(QStringLiteral("\"%1\" of %2 must be true or false.").arg(QLatin1String(key), where));
-}
-
-QJsonObject objectEntry(const QJsonValue &value, const QString &where)
-{
-    if (!value.isObject())
-        throw BadRequest(QStringLiteral("%1 must be an object.").arg(where));
-    return value.toObject();
 }
 
 // The draft as the app sends it: lines, payments and a customer of the store.

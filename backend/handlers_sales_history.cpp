@@ -41,11 +41,6 @@ bool isMissing(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
-bool isNumber(const QJsonValue &value)
-{
-    return value.isDouble() && std::isfinite(value.toDouble());
-}
-
 void checkText(const QJsonObject &object, const char *key, const QString &where)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -55,27 +50,6 @@ void checkText(const QJsonObject &object, const char *key, const QString &where)
         throw BadRequest(QStringLiteral("\"%1\" of %2 must be a text.").arg(QLatin1String(key), where));
     if (value.toString().size() > kMaxTextLength)
         throw BadRequest(QStringLiteral("\"%1\" of %2 is too long.").arg(QLatin1String(key), where));
-}
-
-void checkNumber(const QJsonObject &object, const char *key, const QString &where)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!isMissing(value) && !isNumber(value))
-        throw BadRequest(QStringLiteral("\"%1\" of %2 must be a number.").arg(QLatin1String(key), where));
-}
-
-void checkFlag(const QJsonObject &object, const char *key, const QString &where)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!isMissing(value) && !value.isBool())
-        throw BadRequest(QStringLiteral("\"%1\" of %2 must be true or false.").arg(QLatin1String(key), where));
-}
-
-QJsonObject objectEntry(const QJsonValue &value, const QString &where)
-{
-    if (!value.isObject())
-        throw BadRequest(QStringLiteral("%1 must be an object.").arg(where));
-    return value.toObject();
 }
 
 // A payment list as the app sends it: {"paymentMethod" text, "paymentAmount" number}.

@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QThread>
 #include <QUrlQuery>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -475,4 +476,30 @@ QJsonArray requireArray(const QJsonObject &body, const QString &key)
     if (!value.isArray())
         throw BadRequest(QStringLiteral("The field \"%1\" must be a list.").arg(key));
     return value.toArray();
+}
+
+bool isNumber(const QJsonValue &value)
+{
+    return value.isDouble() && std::isfinite(value.toDouble());
+}
+
+void checkNumber(const QJsonObject &object, const char *key, const QString &where)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isUndefined() && !value.isNull() && !isNumber(value))
+        throw BadRequest(QStringLiteral("\"%1\" of %2 must be a number.").arg(QLatin1String(key), where));
+}
+
+void checkFlag(const QJsonObject &object, const char *key, const QString &where)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isUndefined() && !value.isNull() && !value.isBool())
+        throw BadRequest(QStringLiteral("\"%1\" of %2 must be true or false.").arg(QLatin1String(key), where));
+}
+
+QJsonObject objectEntry(const QJsonValue &value, const QString &where)
+{
+    if (!value.isObject())
+        throw BadRequest(QStringLiteral("%1 must be an object.").arg(where));
+    return value.toObject();
 }

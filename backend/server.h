@@ -227,5 +227,13 @@ private:
 QString requireText(const QJsonObject &body, const QString &key, bool allowEmpty = false);
 QString optionalText(const QJsonObject &body, const QString &key, const QString &fallback = {});
 QJsonArray requireArray(const QJsonObject &body, const QString &key);
+// A JSON number that is finite.
+bool isNumber(const QJsonValue &value);
+// Fields of a list entry described by `where` ("line 2"): absent or null
+// passes; anything else must be a number, or true/false.
+void checkNumber(const QJsonObject &object, const char *key, const QString &where);
+void checkFlag(const QJsonObject &object, const char *key, const QString &where);
+// A list entry that must be an object.
+QJsonObject objectEntry(const QJsonValue &value, const QString &where);
 // A value the client may send as text or as a number, as text.
 std::optional<QString> textOf(const QJsonValue &value);
