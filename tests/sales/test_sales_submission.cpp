@@ -494,6 +494,23 @@ private Q_SLOTS:
         }
     }
 
+    void aFailingFormStopsTheSubmission()
+    {
+        ScriptedServer server;
+        ApiConstants::setBaseUrl(server.baseUrl());
+        auto tab = openTab();
+        tab->itemsList = {itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "1", "0", 25}})};
+        setTotals(*tab);
+        tab->paymentModeAmounts = {{"Cash", 25}};
+        int checks = 0;
+        tab->formKey = [&checks] { ++checks; return false; };
+        QVERIFY(!waitForTask(sales()->validationsBeforeSalesSubmission(tab, m_fixture->pushPage(), 700, 1000)));
+        QCOMPARE(checks, 1);
+        tab->formKey = [] { return true; };
+        QVERIFY(waitForTask(sales()->validationsBeforeSalesSubmission(tab, m_fixture->pushPage(), 700, 1000)));
+        QCOMPARE(server.countFor("/createSalesOrderWrapper/"), 0);
+    }
+
     void prescriptionAlertOpensThePopup()
     {
         SalesSubmissionSeams::reset();

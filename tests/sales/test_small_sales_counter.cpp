@@ -215,6 +215,22 @@ private Q_SLOTS:
         QCOMPARE(alertsOpened, 1);
     }
 
+    void aFailingFormStopsTheRow()
+    {
+        auto tab = compactTab();
+        SalesGridData row;
+        row.skuID = "SKU-1";
+        row.quantityBulk = "1";
+        row.paymentMode = "Cash";
+        int checks = 0;
+        tab->formKey = [&checks] { ++checks; return false; };
+        QVERIFY(!SmallSalesControllers::validationBeforeSubmission(m_fixture->pushPage(), row, 1, *tab, 800, 1200));
+        QCOMPARE(checks, 1);
+        QVERIFY(tab->errorProvider->errors.isEmpty()); // the form's fields show their own messages
+        tab->formKey = [] { return true; };
+        QVERIFY(SmallSalesControllers::validationBeforeSubmission(m_fixture->pushPage(), row, 1, *tab, 800, 1200));
+    }
+
     // --- selling one row ---
     void payments_data()
     {

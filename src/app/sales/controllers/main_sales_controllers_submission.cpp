@@ -176,6 +176,12 @@ QCoro::Task<bool> MainSalesControllers::validationsBeforeSalesSubmission(std::sh
         }
     }
 
+    // The form's own fields show their messages.
+    if (tab->formKey && !tab->formKey()) {
+        notifyListeners();
+        co_return false;
+    }
+
     // The tab's rows may change while an alert is open: work on a snapshot.
     const QList<std::shared_ptr<SalesGridData>> rows = tab->itemsList;
     bool prescriptionAlertShown = false;

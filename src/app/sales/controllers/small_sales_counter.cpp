@@ -125,6 +125,9 @@ bool SmallSalesControllers::validationBeforeSubmission(QWidget *context, SalesGr
 {
     Logger::writeLog(kSalesTag + QStringLiteral(" validating before submission for index ") + QString::number(n));
     tab.errorProvider->clearErrors();
+    // Every cell check of every row runs in the grid's form.
+    if (tab.formKey && !tab.formKey())
+        return false;
     const QString prefix = QStringLiteral("Row: ") + QString::number(n);
     if (row.skuID.isEmpty())
         tab.errorProvider->addError(prefix + QStringLiteral(" can not make an empty sale. Please select a product to complete sale."));

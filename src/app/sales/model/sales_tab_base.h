@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // Batch choices of one SKU in a tab: inventory ID -> preference, in the order
@@ -28,6 +29,10 @@ public:
     QList<std::shared_ptr<SalesGridData>> itemsList;
     QList<SalesItemSearchModel> itemsSearchList;
     QString tabLabel;
+    // The tab's form check, bound by the screen or grid that shows the form:
+    // it runs every field's validator and says whether all passed. Unbound,
+    // there is no form to fail.
+    std::function<bool()> formKey;
     bool isLoading = false;
     bool showCashMngmt = true;
     bool showAlternateOnly = false;
