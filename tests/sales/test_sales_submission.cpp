@@ -61,23 +61,23 @@ std::shared_ptr<SalesGridData> itemRow(const QString &skuID, const QString &pack
     row->originalExpiryDate = QStringLiteral("25/09/2029");
     double amount = 0;
     qint64 packs = 0;
-    for (const BatchSpec &spec : batches) {
+    for (const BatchSpec &line : batches) {
         auto batch = std::make_shared<SalesMultipleBatchGridData>();
-        batch->batchNo = spec.batchNo;
-        batch->quantityBulk = spec.packs;
-        batch->quantityLoose = spec.loose;
+        batch->batchNo = line.batchNo;
+        batch->quantityBulk = line.packs;
+        batch->quantityLoose = line.loose;
         batch->sellRate = QStringLiteral("25");
         batch->mrp = QStringLiteral("29.02");
         batch->discount = QStringLiteral("5");
         batch->expiry = QStringLiteral("Sep-29");
         batch->originalExpiryDate = QStringLiteral("25/09/2029");
-        batch->amount = spec.amount;
-        batch->batchInventory.inventoryID = spec.inventoryID;
-        batch->batchInventory.batchNo = spec.batchNo;
-        batch->batchInventory.isAuxSale = spec.aux;
+        batch->amount = line.amount;
+        batch->batchInventory.inventoryID = line.inventoryID;
+        batch->batchInventory.batchNo = line.batchNo;
+        batch->batchInventory.isAuxSale = line.aux;
         row->multipleBatches.append(batch);
-        amount += spec.amount;
-        packs += spec.packs.toLongLong();
+        amount += line.amount;
+        packs += line.packs.toLongLong();
     }
     row->quantityBulk = QString::number(packs);
     row->quantityLoose = QStringLiteral("0");

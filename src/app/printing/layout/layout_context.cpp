@@ -20,28 +20,28 @@ QRectF LayoutContext::toDevice(const QRectF &points) const
     return {toDevice(points.topLeft()), points.size() * m_scale};
 }
 
-const LayoutContext::Face &LayoutContext::face(const FontSpec &spec) const
+const LayoutContext::Face &LayoutContext::face(const FontSpec &fontSpec) const
 {
-    const auto key = std::make_tuple(spec.size, spec.bold, spec.italic);
+    const auto key = std::make_tuple(fontSpec.size, fontSpec.bold, fontSpec.italic);
     auto found = m_faces.find(key);
     if (found == m_faces.end()) {
-        QFont font(PrintFonts::font(spec), m_device);
+        QFont font(PrintFonts::font(fontSpec), m_device);
         found = m_faces.emplace(key, Face{font, QFontMetricsF(font, m_device)}).first;
     }
     return found->second;
 }
 
-const QFont &LayoutContext::font(const FontSpec &spec) const
+const QFont &LayoutContext::font(const FontSpec &fontSpec) const
 {
-    return face(spec).font;
+    return face(fontSpec).font;
 }
 
-const QFontMetricsF &LayoutContext::metrics(const FontSpec &spec) const
+const QFontMetricsF &LayoutContext::metrics(const FontSpec &fontSpec) const
 {
-    return face(spec).metrics;
+    return face(fontSpec).metrics;
 }
 
-double LayoutContext::textWidth(const FontSpec &spec, const QString &text) const
+double LayoutContext::textWidth(const FontSpec &fontSpec, const QString &text) const
 {
-    return metrics(spec).horizontalAdvance(text) / m_scale;
+    return metrics(fontSpec).horizontalAdvance(text) / m_scale;
 }

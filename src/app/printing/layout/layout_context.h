@@ -33,17 +33,17 @@ public:
     QRectF toDevice(const QRectF &points) const;
 
     // The face resolved for the device, and its metrics in device pixels.
-    const QFont &font(const FontSpec &spec) const;
-    const QFontMetricsF &metrics(const FontSpec &spec) const;
+    const QFont &font(const FontSpec &fontSpec) const;
+    const QFontMetricsF &metrics(const FontSpec &fontSpec) const;
     // Width of text on one line, in points.
-    double textWidth(const FontSpec &spec, const QString &text) const;
+    double textWidth(const FontSpec &fontSpec, const QString &text) const;
 
 private:
     struct Face {
         QFont font;
         QFontMetricsF metrics;
     };
-    const Face &face(const FontSpec &spec) const;
+    const Face &face(const FontSpec &fontSpec) const;
 
     QPaintDevice *m_device;
     QPainter *m_painter;

@@ -25,12 +25,12 @@ QString PrintFonts::family()
     return family;
 }
 
-QFont PrintFonts::font(const FontSpec &spec)
+QFont PrintFonts::font(const FontSpec &fontSpec)
 {
     QFont font(family());
-    font.setPointSizeF(spec.size);
-    font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
-    font.setItalic(spec.italic);
+    font.setPointSizeF(fontSpec.size);
+    font.setWeight(fontSpec.bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(fontSpec.italic);
     font.setHintingPreference(QFont::PreferNoHinting);
     // No ligatures: "Round Off" must read back as typed, not with an "ﬀ".
     font.setStyleStrategy(QFont::PreferNoShaping);

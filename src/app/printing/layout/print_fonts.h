@@ -23,7 +23,7 @@ public:
     // The family registered from the resources; throws std::runtime_error
     // when the built-in faces cannot be registered (a broken build).
     static QString family();
-    // The face of spec for painting, not hinted, so that widths measured on
+    // The face of fontSpec for painting, not hinted, so that widths measured on
     // one device hold on another.
-    static QFont font(const FontSpec &spec);
+    static QFont font(const FontSpec &fontSpec);
 };
