@@ -14,6 +14,20 @@ QString handleIdentity(const FocusHandle &handle)
     return QStringLiteral("0x%1").arg(quintptr(&handle), 0, 16);
 }
 
+// The cell texts an item row and a batch row both show.
+template <typename Row>
+void copyCellTexts(const Row &from, Row &to)
+{
+    to.batchNo = from.batchNo;
+    to.expiry = from.expiry;
+    to.quantityBulk = from.quantityBulk;
+    to.quantityLoose = from.quantityLoose;
+    to.mrp = from.mrp;
+    to.discount = from.discount;
+    to.gst = from.gst;
+    to.sellRate = from.sellRate;
+}
+
 } // namespace
 
 std::shared_ptr<SalesMultipleBatchGridData> SalesMultipleBatchGridData::clone() const
@@ -23,14 +37,7 @@ std::shared_ptr<SalesMultipleBatchGridData> SalesMultipleBatchGridData::clone() 
     copy->originalExpiryDate = originalExpiryDate;
     copy->isDiscountBased = isDiscountBased;
     copy->amount = amount;
-    copy->batchNo = batchNo;
-    copy->expiry = expiry;
-    copy->quantityBulk = quantityBulk;
-    copy->quantityLoose = quantityLoose;
-    copy->mrp = mrp;
-    copy->discount = discount;
-    copy->gst = gst;
-    copy->sellRate = sellRate;
+    copyCellTexts(*this, *copy);
     return copy;
 }
 
@@ -56,14 +63,7 @@ std::shared_ptr<SalesGridData> SalesGridData::clone() const
 {
     auto copy = std::make_shared<SalesGridData>();
     copy->itemName = itemName;
-    copy->batchNo = batchNo;
-    copy->expiry = expiry;
-    copy->quantityBulk = quantityBulk;
-    copy->quantityLoose = quantityLoose;
-    copy->mrp = mrp;
-    copy->discount = discount;
-    copy->gst = gst;
-    copy->sellRate = sellRate;
+    copyCellTexts(*this, *copy);
     copy->pack = pack;
     copy->packController = pack;
     copy->skuID = skuID;
