@@ -54,6 +54,8 @@ void fillBatchRow(SalesMultipleBatchGridData &batch, const QJsonObject &entry)
     batch.discount = text("discount");
     batch.gst = text("gst");
     batch.originalExpiryDate = text("originalExpiryDate");
+    batch.savedQuantityBulk = static_cast<int>(CommonSalesController::convertToDouble(entry.value(QLatin1String("quantityBulk"))));
+    batch.savedQuantityLoose = static_cast<int>(CommonSalesController::convertToDouble(entry.value(QLatin1String("quantityLoose"))));
     batch.amount = CommonSalesController::convertToDouble(entry.value(QLatin1String("amount")));
     const QJsonValue rate = entry.value(QLatin1String("sellRate"));
     batch.sellRate = rate.isUndefined() || rate.isNull() ? QStringLiteral("0") : NumberText::textOf(rate);
