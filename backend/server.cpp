@@ -497,6 +497,17 @@ void checkFlag(const QJsonObject &object, const char *key, const QString &where)
         throw BadRequest(QStringLiteral("\"%1\" of %2 must be true or false.").arg(QLatin1String(key), where));
 }
 
+void checkText(const QJsonObject &object, const char *key, const QString &where, int maxLength)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return;
+    if (!value.isString())
+        throw BadRequest(QStringLiteral("\"%1\" of %2 must be a text.").arg(QLatin1String(key), where));
+    if (value.toString().size() > maxLength)
+        throw BadRequest(QStringLiteral("\"%1\" of %2 is too long.").arg(QLatin1String(key), where));
+}
+
 QJsonObject objectEntry(const QJsonValue &value, const QString &where)
 {
     if (!value.isObject())

@@ -233,6 +233,8 @@ bool isNumber(const QJsonValue &value);
 // passes; anything else must be a number, or true/false.
 void checkNumber(const QJsonObject &object, const char *key, const QString &where);
 void checkFlag(const QJsonObject &object, const char *key, const QString &where);
+// A text of at most maxLength characters.
+void checkText(const QJsonObject &object, const char *key, const QString &where, int maxLength);
 // A list entry that must be an object.
 QJsonObject objectEntry(const QJsonValue &value, const QString &where);
 // A value the client may send as text or as a number, as text.
