@@ -125,12 +125,9 @@ const QString kSmallSalesDraft = QStringLiteral("smallSales");
 constexpr int kMaxDraftLines = 500;
 constexpr int kMaxDraftTextLength = 500;
 
-// A JSON object body; form fields are refused, so a draft keeps its numbers and flags.
 QJsonObject jsonBody(ApiRequest &request)
 {
-    if (request.isFormBody() || request.isMultipartBody())
-        throw BadRequest(QStringLiteral("The request body must be JSON text."));
-    return request.bodyObject();
+    return request.jsonBodyObject();
 }
 
 QJsonObject formBody(ApiRequest &request)

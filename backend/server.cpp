@@ -205,6 +205,13 @@ QJsonObject ApiRequest::bodyObject() const
     return value.toObject();
 }
 
+QJsonObject ApiRequest::jsonBodyObject() const
+{
+    if (isFormBody() || isMultipartBody())
+        throw BadRequest(QStringLiteral("The request body must be JSON text."));
+    return bodyObject();
+}
+
 const SessionRecord &ApiRequest::requireSession()
 {
     if (m_session)

@@ -123,6 +123,8 @@ public:
     // no file, become text members. Throws BadRequest when the
     // body is not a JSON object. An empty body gives an empty object.
     QJsonObject bodyObject() const;
+    // The same, refusing form and multipart bodies, so numbers and flags keep their kind.
+    QJsonObject jsonBodyObject() const;
     // The body as any JSON value. Throws BadRequest when it is not JSON.
     QJsonValue bodyJson() const;
 
