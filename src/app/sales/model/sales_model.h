@@ -4,6 +4,7 @@
 #include "sales/model/sales_customer_search_data.h"
 #include "sales/model/sales_draft_model.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QString>
 
@@ -78,6 +79,9 @@ public:
     static int salesHistoryPageCount;
     // The history date: "yyyy-MM-dd" at start, "dd-MMM-yy" after the first load.
     static QString saleHistoryDateController;
+    // The day that field names: its "dd-MMM-yy" text (years 2000 to 2099) or
+    // the "yyyy-MM-dd" it starts with; today when it reads as neither.
+    static QDate saleHistoryDate();
     // The walk-in cash customer of compact sales, filled once per run.
     static SalesCustomerSearchData cashUserDetails;
     // The compact auto-drafts were loaded in this run.

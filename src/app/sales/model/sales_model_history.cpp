@@ -18,6 +18,16 @@ QString SalesModel::saleHistoryDateController = QDate::currentDate().toString(QS
 SalesCustomerSearchData SalesModel::cashUserDetails;
 bool SalesModel::smallSalesDraftsLoaded = false;
 
+QDate SalesModel::saleHistoryDate()
+{
+    const QString text = saleHistoryDateController.trimmed();
+    QDate day = QDate::fromString(text, QStringLiteral("dd-MMM-yy"));
+    if (day.isValid())
+        return day.addYears(100); // two-digit years read as 19xx
+    day = QDate::fromString(text, Qt::ISODate);
+    return day.isValid() ? day : QDate::currentDate();
+}
+
 void SalesModel::clearAllSalesHistoryData()
 {
     salesData.clear();
