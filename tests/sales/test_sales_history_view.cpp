@@ -16,8 +16,10 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "widgets/history/common_history_view.h"
+#include "widgets/history/history_date_picker_dialog.h"
 #include "widgets/responsive.h"
 
+#include <QCalendarWidget>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -376,14 +378,40 @@ private Q_SLOTS:
 
     void choosingADayLoadsIt()
     {
+        SalesModel::saleHistoryDateController = "02-Dec-26";
         SalesHistoryView *view = showView();
-        loadThroughView(view, {sale(1)}, QDate(2026, 12, 6));
+        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
+        m_server->setReply("/getSalesDetailsFromUserID/", {200, day({sale(1)})});
+        QTest::mouseClick(view->historyView()->calendarButton(), Qt::LeftButton);
+        QTRY_VERIFY(view->historyView()->datePicker());
+        HistoryDatePickerDialog *picker = view->historyView()->datePicker();
+        QCOMPARE(picker->calendar()->selectedDate(), QDate(2026, 12, 2));
+        picker->calendar()->setSelectedDate(QDate(2026, 12, 6));
+        picker->accept();
+        QTRY_COMPARE(m_server->countFor("/getSalesDetailsFromUserID/"), 1);
+        QTRY_VERIFY(!SalesModel::salesHistoryLoading);
         QCOMPARE(SalesModel::saleHistoryDateController, QStringLiteral("06-Dec-26"));
         QCOMPARE(view->selectedDate(), QDate(2026, 12, 6));
         QCOMPARE(view->historyView()->dateLabel()->text(), QStringLiteral("06-Dec-26"));
         const QUrlQuery form(QString::fromUtf8(m_server->requests().last().body));
         QCOMPARE(form.queryItemValue("date"), QStringLiteral("2026-12-06"));
-        QCOMPARE(view->rows().size(), 1);
+        QTRY_COMPARE(view->rows().size(), 1);
+    }
+
+    // The load a billing screen starts when it opens shows in the view beside it.
+    void todaysLoadShowsInTheView()
+    {
+        SalesHistoryView *view = showView();
+        m_server->setReply("/getSalesDetailsFromUserID/", {200, day({sale(1), sale(2), sale(3)})});
+        QCoro::Task<void> load = SalesHistoryView::loadToday(m_fixture->navigator()->currentPage());
+        // Only the redraw it asked for, not the reply yet.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(view->findChild<BusySpinner *>(QStringLiteral("historyLoading")));
+        QCoro::waitFor(std::move(load));
+        QTRY_COMPARE(view->rows().size(), 3);
+        QCOMPARE(SalesModel::saleHistoryDateController, QDate::currentDate().toString("dd-MMM-yy"));
+        const QUrlQuery form(QString::fromUtf8(m_server->requests().last().body));
+        QCOMPARE(form.queryItemValue("date"), QDate::currentDate().toString("yyyy-MM-dd"));
     }
 
     void refreshReloadsTheHistoryDay()

@@ -459,6 +459,13 @@ QCoro::Task<void> SalesHistoryView::loadDay(QString day, QWidget *context)
     co_await CommonSalesController::loadSales(day, page.data());
 }
 
+QCoro::Task<void> SalesHistoryView::loadToday(QWidget *context)
+{
+    const QDate today = QDate::currentDate();
+    SalesModel::saleHistoryDateController = today.toString(kShownDate);
+    co_await loadDay(today.toString(kServerDate), context);
+}
+
 QCoro::Task<void> SalesHistoryView::_onDateChanged(QDate date)
 {
     const QPointer<SalesHistoryView> self(this);

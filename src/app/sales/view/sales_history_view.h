@@ -114,6 +114,9 @@ public:
     // flag raised. The flag comes down however the load ends, also when no
     // history view is left to show it; every history view is then redrawn.
     static QCoro::Task<void> loadDay(QString day, QWidget *context);
+    // Today's history the same way, the date field set to today: what a
+    // billing screen loads when it opens.
+    static QCoro::Task<void> loadToday(QWidget *context);
 
     CommonHistoryView *historyView() const { return m_history; }
     CommonSingleSelectDropdown<QString> *modeDropdown() const { return m_mode; }
