@@ -573,23 +573,38 @@ private Q_SLOTS:
         QTRY_VERIFY(view.isNull());
     }
 
+    void tapAtTheTabLimitOnlyWarns_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("nine bill tabs") << false << 9;
+        // The compact-sales tab counts among the ten.
+        QTest::newRow("compact sales on") << true << 10;
+    }
     void tapAtTheTabLimitOnlyWarns()
     {
-        SalesHistoryView *view = showView();
-        loadThroughView(view, {seedRecord("sales.json")});
-        while (SalesModel::salesViewModel().size() < SalesModel::kMaxSalesTabs)
+        QFETCH(bool, compact);
+        QFETCH(int, limit);
+        if (compact) {
+            SalesModel::smallSalesEnabled = true;
+            SalesModel::resetSalesViewModel();
+        }
+        while (SalesModel::salesViewModel().size() < limit)
             SalesModel::salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
         SalesModel::currentSalesTabIndex = 3;
+        SalesHistoryView *view = showView();
+        loadThroughView(view, {seedRecord("sales.json")});
         QPointer<SalesHistoryView> guard(view);
         tapRow(view, 0);
         QTest::qWait(150);
-        QCOMPARE(flashText(),
-                 QStringLiteral("Max of 9 tabs can be opened, please close an existing tab to open a new one."));
-        QCOMPARE(SalesModel::salesViewModel().size(), SalesModel::kMaxSalesTabs);
+        QCOMPARE(flashText(), QStringLiteral("Max of %1 tabs can be opened, please close an existing tab to open a new one.")
+                                  .arg(limit));
+        QCOMPARE(SalesModel::salesViewModel().size(), limit);
         QCOMPARE(SalesModel::currentSalesTabIndex, 3);
         for (const SalesTab &tab : SalesModel::salesViewModel())
-            QVERIFY(!tab.sales->isViewMode && !tab.sales->isLoading);
+            QVERIFY(!tab.base()->isLoading && !(tab.sales && tab.sales->isViewMode));
         QVERIFY(guard);
+        QVERIFY(guard->isVisible());
     }
 
     void unreadablePastBillLeavesANewBill()
