@@ -89,4 +89,9 @@ public:
     // Empties both lists, zeroes both totals and empties the texts.
     static void clearAllSalesHistoryData();
     // --- end of history and compact counter ---
+    // --- History view ---
+    // A history load runs; every history view then shows only its loading
+    // indicator. Set by whoever starts the load, cleared when it ends.
+    static bool salesHistoryLoading;
+    // --- end of history view ---
 };
