@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <memory>
+#include <optional>
 
 class SalesTabBase;
 class SalesTabModel;
@@ -79,9 +80,9 @@ public:
     static int salesHistoryPageCount;
     // The history date: "yyyy-MM-dd" at start, "dd-MMM-yy" after the first load.
     static QString saleHistoryDateController;
-    // The day that field names: its "dd-MMM-yy" text (years 2000 to 2099) or
-    // the "yyyy-MM-dd" it starts with; today when it reads as neither.
-    static QDate saleHistoryDate();
+    // The day that field shows as "dd-MMM-yy"; nothing when it holds another
+    // shape (the "yyyy-MM-dd" of today it starts with among them).
+    static std::optional<QDate> saleHistoryDate();
     // The walk-in cash customer of compact sales, filled once per run.
     static SalesCustomerSearchData cashUserDetails;
     // The compact auto-drafts were loaded in this run.

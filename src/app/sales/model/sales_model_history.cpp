@@ -1,6 +1,8 @@
 // The day's sales history and the compact counter's application-wide state.
 #include "sales/model/sales_model.h"
 
+#include "core/calculations/universal_date_formatter.h"
+
 #include <QDate>
 
 QList<QJsonObject> SalesModel::salesData;
@@ -18,14 +20,15 @@ QString SalesModel::saleHistoryDateController = QDate::currentDate().toString(QS
 SalesCustomerSearchData SalesModel::cashUserDetails;
 bool SalesModel::smallSalesDraftsLoaded = false;
 
-QDate SalesModel::saleHistoryDate()
+std::optional<QDate> SalesModel::saleHistoryDate()
 {
     const QString text = saleHistoryDateController.trimmed();
-    QDate day = QDate::fromString(text, QStringLiteral("dd-MMM-yy"));
-    if (day.isValid())
-        return day.addYears(100); // two-digit years read as 19xx
-    day = QDate::fromString(text, Qt::ISODate);
-    return day.isValid() ? day : QDate::currentDate();
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<QDateTime> shown = UniversalDateFormatter::parseStrict(text, QStringLiteral("dd-MMM-yy"));
+    if (shown && shown->date().isValid())
+        return shown->date();
+    return std::nullopt;
 }
 
 void SalesModel::clearAllSalesHistoryData()

@@ -67,17 +67,6 @@ QDateTime readMoment(const QString &text)
     return read;
 }
 
-// The history day as the date field holds it; nothing when it holds another shape.
-std::optional<QDate> readShownDate(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    const std::optional<QDateTime> read = UniversalDateFormatter::parseStrict(text.trimmed(), kShownDate);
-    if (!read || !read->date().isValid())
-        return std::nullopt;
-    return read->date();
-}
-
 // Every history view redraws, after the present event: a view redrawn from
 // inside its own click would otherwise be rebuilt under that click.
 void redrawHistoryViews()
@@ -296,7 +285,7 @@ SalesHistoryView::SalesHistoryView(double height, double width, SalesTab tab, QW
     setObjectName(QStringLiteral("salesHistoryView"));
     if (SharedStates::store())
         mainSalesCtrl = SharedStates::get<MainSalesControllers>();
-    if (const std::optional<QDate> shown = readShownDate(SalesModel::saleHistoryDateController))
+    if (const std::optional<QDate> shown = SalesModel::saleHistoryDate())
         m_selectedDate = *shown;
 
     auto *column = new QVBoxLayout(this);
@@ -483,7 +472,7 @@ QCoro::Task<void> SalesHistoryView::_onRefresh()
 {
     const QPointer<SalesHistoryView> self(this);
     QDate day = m_selectedDate;
-    if (const std::optional<QDate> shown = readShownDate(SalesModel::saleHistoryDateController))
+    if (const std::optional<QDate> shown = SalesModel::saleHistoryDate())
         day = *shown;
     else
         Logger::writeLog(kSalesTag + QStringLiteral(" history date not readable: ") + SalesModel::saleHistoryDateController
