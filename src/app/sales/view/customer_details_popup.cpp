@@ -373,6 +373,8 @@ QCoro::Task<void> CustomerDetailsPopup::createNewCustomer(QString typed)
     if (!self || !self->isVisible())
         co_return;
     self->refreshFromTab();
+    // The register dialog was the active window; the popup takes over again.
+    self->activateWindow();
     FocusHelper::requestFocusSafely(self->m_next);
 }
 
@@ -422,6 +424,8 @@ QCoro::Task<void> CustomerDetailsPopup::pickInvoiceDate()
     if (!self)
         co_return;
     self->m_pickingDate = false;
+    if (self->isVisible())
+        self->activateWindow();
     if (!picked)
         co_return;
     const QDate date = QDate::fromString(*picked, QStringLiteral("d-M-yyyy"));
