@@ -298,7 +298,7 @@ private Q_SLOTS:
         auto update = std::make_unique<CustomerInputDialog>(1200, m_tab, true, std::nullopt, m_fixture->window());
         update->open();
         QCOMPARE(update->text(CustomerInputDialog::Field::MobileNo), QStringLiteral("9812300077"));
-        update->editor(CustomerInputDialog::Field::PatientName)->clear();
+        qobject_cast<QLineEdit *>(update->editor(CustomerInputDialog::Field::PatientName))->clear();
         QTest::keyClicks(update->editor(CustomerInputDialog::Field::PatientName), QStringLiteral("Zara Q. Rao"));
         QTest::mouseClick(update->saveButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!update->isVisible(), 5000);

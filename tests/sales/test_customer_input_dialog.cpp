@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QtTest>
@@ -80,8 +81,11 @@ class TestCustomerInputDialog : public QObject {
 
     static void type(CustomerInputDialog &dialog, Field field, const QString &text)
     {
-        QLineEdit *editor = dialog.editor(field);
-        editor->clear();
+        QWidget *editor = dialog.editor(field);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->clear();
+        else if (auto *lines = qobject_cast<QPlainTextEdit *>(editor))
+            lines->clear();
         QTest::keyClicks(editor, text);
     }
 
@@ -143,11 +147,11 @@ private Q_SLOTS:
         QVERIFY(!dialog->showsMoreDetails());
         QVERIFY(dialog->shortSaveButton()->isVisible());
         QVERIFY(!dialog->longSaveButton()->isVisible());
-        QVERIFY(!dialog->editor(Field::MobileNo)->isReadOnly());
+        QVERIFY(!dialog->isReadOnly(Field::MobileNo));
         QCOMPARE(dialog->selectedGender(), QString());
         QCOMPARE(dialog->selectedProfession(), QString());
         QVERIFY(!dialog->isPremiumCustomer());
-        QLineEdit *focused = dialog->editor(mobileFocused ? Field::MobileNo : Field::PatientName);
+        QWidget *focused = dialog->editor(mobileFocused ? Field::MobileNo : Field::PatientName);
         QTRY_VERIFY(focused->hasFocus());
     }
 
@@ -174,7 +178,7 @@ private Q_SLOTS:
         auto dialog = openDialog(true);
         QCOMPARE(dialog->title(), QStringLiteral("Update Customer"));
         QVERIFY(dialog->showsMoreDetails());
-        QVERIFY(dialog->editor(Field::MobileNo)->isReadOnly());
+        QVERIFY(dialog->isReadOnly(Field::MobileNo));
         QCOMPARE(dialog->longSaveButton()->text(), QStringLiteral("Update Customer"));
         QTRY_VERIFY(dialog->editor(Field::PatientName)->hasFocus());
         // Typing into the read-only number changes nothing.

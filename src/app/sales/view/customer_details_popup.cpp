@@ -215,8 +215,10 @@ CustomerDetailsPopup::CustomerDetailsPopup(std::shared_ptr<SalesTabModel> tab, d
     m_invoiceDate = outlinedInput(QStringLiteral("Invoice Date"), m_moreDetails);
     m_invoiceDate->setReadOnly(true);
     m_invoiceDate->setText(m_tab->invoiceDateController);
-    m_invoiceDate->addAction(AppIcons::icon(AppIcons::Kind::Calendar, QColor(AppColors::teal)),
-                             QLineEdit::TrailingPosition);
+    QAction *calendar = m_invoiceDate->addAction(AppIcons::icon(AppIcons::Kind::Calendar, QColor(AppColors::teal)),
+                                                 QLineEdit::TrailingPosition);
+    connect(calendar, &QAction::triggered, this,
+            [this] { fireAndForget(pickInvoiceDate(), QStringLiteral("invoice date of the customer details")); });
     m_invoiceDate->installEventFilter(this);
     pair->addWidget(captioned(QStringLiteral("Name In Invoice"), m_nameInInvoice, m_moreDetails), 1);
     pair->addWidget(captioned(QStringLiteral("Invoice Date"), m_invoiceDate, m_moreDetails), 1);

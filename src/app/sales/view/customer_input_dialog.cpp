@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -134,16 +135,27 @@ public:
         m_caption = new QLabel(label, m_box);
         m_caption->setTextFormat(Qt::PlainText);
         inside->addWidget(m_caption);
-        m_line = new QLineEdit(m_box);
-        m_line->setObjectName(label);
-        m_line->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; color: black;"
-                                             " padding: 0px; font-size: 15px; }"));
-        m_line->setInputMethodHints(hints & ~Qt::ImhMultiLine);
-        m_line->setAccessibleName(label);
-        m_line->installEventFilter(this);
-        inside->addWidget(m_line);
+        const QString bare = QStringLiteral("border: none; background: transparent; color: black; padding: 0px;"
+                                            " font-size: 15px;");
+        if (hints.testFlag(Qt::ImhMultiLine)) {
+            m_multi = new QPlainTextEdit(m_box);
+            m_multi->setTabChangesFocus(true);
+            m_multi->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(bare));
+            m_multi->document()->setDocumentMargin(0);
+            const QFontMetrics metrics(m_multi->font());
+            m_multi->setFixedHeight(metrics.lineSpacing() * 2 + 8);
+        } else {
+            m_line = new QLineEdit(m_box);
+            m_line->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(bare));
+        }
+        QWidget *input = editor();
+        input->setObjectName(label);
+        input->setInputMethodHints(hints);
+        input->setAccessibleName(label);
+        input->installEventFilter(this);
+        inside->addWidget(input);
         m_box->setFocusPolicy(Qt::ClickFocus);
-        m_box->setFocusProxy(m_line);
+        m_box->setFocusProxy(input);
         column->addWidget(m_box);
         m_error = new QLabel(this);
         m_error->setTextFormat(Qt::PlainText);
@@ -154,11 +166,23 @@ public:
         updateLook();
     }
 
-    QLineEdit *editor() const { return m_line; }
+    QWidget *editor() const { return m_line ? static_cast<QWidget *>(m_line) : static_cast<QWidget *>(m_multi); }
+    QString text() const { return m_line ? m_line->text() : m_multi->toPlainText(); }
+    void setText(const QString &text)
+    {
+        if (m_line)
+            m_line->setText(text);
+        else
+            m_multi->setPlainText(text);
+    }
+    bool isReadOnly() const { return m_line ? m_line->isReadOnly() : m_multi->isReadOnly(); }
     QString label() const { return m_label; }
     void setReadOnly(bool readOnly)
     {
-        m_line->setReadOnly(readOnly);
+        if (m_line)
+            m_line->setReadOnly(readOnly);
+        else
+            m_multi->setReadOnly(readOnly);
         updateLook();
     }
     void setError(const QString &message)
@@ -172,7 +196,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_line && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
             m_focused = event->type() == QEvent::FocusIn;
             updateLook();
         }
@@ -185,7 +209,7 @@ private:
         const bool broken = !m_error->text().isEmpty();
         const QColor edge = broken ? QColor(kErrorBorder) : m_focused ? QColor(kFocusedBorder)
                                                                      : QColor(AppColors::grey);
-        const QColor fill = m_line->isReadOnly() ? QColor(kReadOnlyFill) : QColor(Qt::white);
+        const QColor fill = isReadOnly() ? QColor(kReadOnlyFill) : QColor(Qt::white);
         m_box->setStyleSheet(QStringLiteral("QFrame#customerFieldBox { border: %1px solid %2; border-radius: 4px;"
                                             " background: %3; }")
                                  .arg(m_focused ? 2 : 1)
@@ -197,6 +221,7 @@ private:
     QFrame *m_box = nullptr;
     QLabel *m_caption = nullptr;
     QLineEdit *m_line = nullptr;
+    QPlainTextEdit *m_multi = nullptr;
     QLabel *m_error = nullptr;
     bool m_focused = false;
 };
@@ -340,7 +365,7 @@ void CustomerInputDialog::initializeControllers()
         // Copies: the shared form changes only when the clerk saves.
         for (int i = 0; i < kFieldCount; ++i) {
             const Field f = static_cast<Field>(i);
-            editor(f)->setText(sharedText(f));
+            field(f)->setText(sharedText(f));
         }
         setSelectedGender(CustomerInputModel::gender);
         setSelectedProfession(CustomerInputModel::profession);
@@ -350,7 +375,7 @@ void CustomerInputDialog::initializeControllers()
     }
     const QString typed = m_searchText.value_or(QString());
     if (!typed.isEmpty())
-        editor(CustomerFormChecks::isDigitsOnly(typed) ? Field::MobileNo : Field::PatientName)->setText(typed);
+        field(CustomerFormChecks::isDigitsOnly(typed) ? Field::MobileNo : Field::PatientName)->setText(typed);
     setSelectedGender(CustomerInputModel::genderList.value(0));
     setSelectedProfession(CustomerInputModel::professionList.value(0));
     m_premium->setChecked(false);
@@ -386,14 +411,19 @@ void CustomerInputDialog::showMoreDetails()
     FocusHelper::requestFocusSafely(editor(Field::AbhaNumber));
 }
 
-QLineEdit *CustomerInputDialog::editor(Field f) const
+QWidget *CustomerInputDialog::editor(Field f) const
 {
     return field(f)->editor();
 }
 
 QString CustomerInputDialog::text(Field f) const
 {
-    return editor(f)->text();
+    return field(f)->text();
+}
+
+bool CustomerInputDialog::isReadOnly(Field f) const
+{
+    return field(f)->isReadOnly();
 }
 
 QString CustomerInputDialog::label(Field f) const

@@ -10,7 +10,6 @@
 #include <optional>
 
 class QCheckBox;
-class QLineEdit;
 class QToolButton;
 class HighlightedButton;
 class SalesTabModel;
@@ -51,7 +50,9 @@ public:
     bool isSaving() const { return m_isSaving; }
     void showMoreDetails();
 
-    QLineEdit *editor(Field field) const;
+    // The input of a field (a QLineEdit, or a QPlainTextEdit for the address).
+    QWidget *editor(Field field) const;
+    bool isReadOnly(Field field) const;
     QString text(Field field) const;
     QString label(Field field) const;
     // The message under the field; empty when it passed or was not checked.
