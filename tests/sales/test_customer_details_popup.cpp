@@ -317,7 +317,13 @@ private Q_SLOTS:
         m_tab->selectedCustomer.userID = QStringLiteral("CUS-0002");
         CustomerDetailsPopup *popup = openPopup();
         QTRY_VERIFY(popup->searchField()->hasFocus());
-        QTest::mouseClick(popup->addMoreDetailsButton(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(popup->homeDeliveryBox()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(m_tab->isHomeDelivery);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(popup->addMoreDetailsButton()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(popup->showsMoreDetails());
         QVERIFY(popup->doctorField());
         QCOMPARE(m_tab->doctorFieldFocus.widget(), popup->doctorField());

@@ -503,7 +503,9 @@ private Q_SLOTS:
     void moreDetailsShowsTheWholeForm()
     {
         auto dialog = openDialog(false, QStringLiteral("Ira"));
-        QTest::mouseClick(dialog->moreDetailsButton(), Qt::LeftButton);
+        QTRY_VERIFY(dialog->editor(Field::MobileNo)->hasFocus());
+        dialog->moreDetailsButton()->setFocus();
+        QTest::keyClick(dialog->moreDetailsButton(), Qt::Key_Return);
         QVERIFY(dialog->showsMoreDetails());
         QVERIFY(dialog->longSaveButton()->isVisible());
         QVERIFY(!dialog->shortSaveButton()->isVisible());

@@ -10,6 +10,7 @@
 #include "sales/view/customer_input_dialog.h"
 #include "sales/view/customer_search_box.h"
 #include "widgets/app_icons.h"
+#include "widgets/buttons/enter_press.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/dates/date_picker_dialog.h"
 #include "widgets/focus_helper.h"
@@ -197,6 +198,7 @@ CustomerDetailsPopup::CustomerDetailsPopup(std::shared_ptr<SalesTabModel> tab, d
                        " QToolButton:focus { background: %2; }")
             .arg(Styles::cssColor(QColor(AppColors::lightBrown)), Styles::cssColor(QColor(AppColors::focus))));
     connect(m_addMoreDetails, &QToolButton::clicked, this, &CustomerDetailsPopup::handleAddMoreDetails);
+    m_addMoreDetails->installEventFilter(this);
     optionsRow->addWidget(m_addMoreDetails);
     column->addLayout(optionsRow);
 
@@ -444,6 +446,9 @@ bool CustomerDetailsPopup::eventFilter(QObject *watched, QEvent *event)
             if (node && node.data() == watched)
                 m_lastFocused = node;
     }
+    if (watched == m_addMoreDetails && event->type() == QEvent::KeyPress
+        && clickOnPlainEnter(m_addMoreDetails, static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched == m_invoiceDate) {
         const bool click = event->type() == QEvent::MouseButtonPress
                            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;

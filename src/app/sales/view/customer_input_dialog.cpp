@@ -8,6 +8,7 @@
 #include "sales/model/sales_tab_model.h"
 #include "sales/view/customer_form_checks.h"
 #include "widgets/app_icons.h"
+#include "widgets/buttons/enter_press.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "widgets/focus_helper.h"
@@ -17,6 +18,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -269,6 +271,7 @@ CustomerInputDialog::CustomerInputDialog(double width, std::shared_ptr<SalesTabM
                                                 " QToolButton:focus { background: %2; }")
                                      .arg(Styles::cssColor(teal), Styles::cssColor(QColor(AppColors::focus))));
     connect(m_moreDetails, &QToolButton::clicked, this, &CustomerInputDialog::showMoreDetails);
+    m_moreDetails->installEventFilter(this);
     m_shortSave = new HighlightedButton(teal, saveAction, QStringLiteral("Save"), false, m_shortRow);
     m_shortSave->setObjectName(QStringLiteral("customerSave"));
     m_shortSave->setMinimumWidth(120);
@@ -398,6 +401,14 @@ void CustomerInputDialog::showEvent(QShowEvent *event)
     const QString typed = m_searchText.value_or(QString());
     const bool nameTyped = !typed.isEmpty() && !CustomerFormChecks::isDigitsOnly(typed);
     FocusHelper::requestFocusSafely(editor(nameTyped ? Field::MobileNo : Field::PatientName));
+}
+
+bool CustomerInputDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_moreDetails && event->type() == QEvent::KeyPress
+        && clickOnPlainEnter(m_moreDetails, static_cast<QKeyEvent *>(event)))
+        return true;
+    return CommonPopupDialog::eventFilter(watched, event);
 }
 
 void CustomerInputDialog::showMoreDetails()
