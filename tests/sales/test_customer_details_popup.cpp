@@ -395,17 +395,18 @@ private Q_SLOTS:
     void resumingGivesTheFocusBack()
     {
         CustomerDetailsPopup *popup = openPopup();
-        QTRY_VERIFY(popup->searchField()->hasFocus());
+        QTRY_COMPARE(popup->watchedNodes().size(), 2);
         QTest::mouseClick(popup->addMoreDetailsButton(), Qt::LeftButton);
         QTRY_VERIFY(popup->doctorField()->hasFocus());
         popup->nameInInvoiceField()->setFocus();
         QVERIFY(popup->nameInInvoiceField()->hasFocus());
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         QCOMPARE(popup->lastFocusedNode(), popup->nameInInvoiceField());
-        popup->searchField()->setFocus();
+        // Away, the focus moved to a control the popup does not follow.
+        popup->homeDeliveryBox()->setFocus();
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         QTest::qWait(30);
-        QVERIFY(popup->searchField()->hasFocus());
+        QVERIFY(popup->homeDeliveryBox()->hasFocus());
         QTRY_VERIFY(popup->nameInInvoiceField()->hasFocus());
     }
 
