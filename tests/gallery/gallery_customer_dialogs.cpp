@@ -74,6 +74,9 @@ QWidget *buildCustomerDialogs()
 
     CustomerDetailsPopup popup(std::make_shared<SalesTabModel>(), 800, 1280, {}, {});
     form->addRow(QStringLiteral("CustomerDetailsPopup"), dialogPreview(popup));
+    CustomerDetailsPopup detailed(demoTab(), 800, 1280, {}, {});
+    detailed.handleAddMoreDetails();
+    form->addRow(QStringLiteral("CustomerDetailsPopup (more details)"), dialogPreview(detailed));
 
     QPointer<QWidget> context(page);
     auto *status = new QLabel(QStringLiteral("Not signed in: ") + ApiConstants::URL(), page);
