@@ -326,11 +326,10 @@ QWidget *PaymentDetailsDialog::headingTextWithCheckBox(const QString &label, QWi
     auto *line = new QHBoxLayout(heading);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto *box = new PaymentTickBox(qMax(14, qRound(0.02 * m_screenHeight)), heading);
+    // Most boxes only show whether their row holds an amount.
+    auto *box = new PaymentTickBox(qMax(14, qRound(0.02 * m_screenHeight)), clickable, heading);
     box->setObjectName(QStringLiteral("tick:") + label);
     box->setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
-    // Most boxes only show whether their row holds an amount.
-    box->setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
     auto *text = new QLabel(label, heading);
     Styles::getHeadingStyle(m_screenWidth, m_screenHeight, Qt::black, false).applyTo(text);
     line->addWidget(box);

@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +45,9 @@ QCoro::Task<void> sendPaymentQrRequest(qint64 amount, QString customerName, QPoi
 {
     try {
         const auto reply = co_await SalesServices::generatePaymentQrRequest(amount, customerName, context.data());
-        if (!reply || reply->isEmpty())
+        const bool empty = !reply || reply->isNull() || (reply->isObject() && reply->object().isEmpty())
+                           || (reply->isArray() && reply->array().isEmpty());
+        if (empty)
             Logger::writeLog(QStringLiteral("Failed to generate QR code"));
     } catch (const std::exception &error) {
         Logger::writeLog(kTag + QStringLiteral(" Error generating QR: ") + QString::fromUtf8(error.what()));

@@ -9,11 +9,17 @@
 #include <QPainter>
 #include <QPainterPath>
 
-PaymentTickBox::PaymentTickBox(int side, QWidget *parent) : QAbstractButton(parent), m_side(side)
+PaymentTickBox::PaymentTickBox(int side, bool clickable, QWidget *parent)
+    : QAbstractButton(parent), m_side(side), m_clickable(clickable)
 {
     setCheckable(true);
     setFixedSize(m_side, m_side);
-    setCursor(Qt::PointingHandCursor);
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+bool PaymentTickBox::hitButton(const QPoint &pos) const
+{
+    return m_clickable && QAbstractButton::hitButton(pos);
 }
 
 QSize PaymentTickBox::sizeHint() const

@@ -12,14 +12,17 @@ class SalesTabModel;
 // The tick box of a payment row: teal with a white tick when ticked.
 class PaymentTickBox : public QAbstractButton {
 public:
-    explicit PaymentTickBox(int side, QWidget *parent = nullptr);
+    // A box that only shows state ignores clicks.
+    PaymentTickBox(int side, bool clickable, QWidget *parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
 
 private:
     int m_side;
+    bool m_clickable;
 };
 
 // Digits only, and once the tab's voucher is verified no more than its value.
