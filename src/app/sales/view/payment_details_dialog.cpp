@@ -125,7 +125,7 @@ void PaymentDetailsDialog::buildBody()
     const double H = m_screenHeight;
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(8, 4, 8, 8);
-    column->setSpacing(qMax(6, qRound(0.01 * H)));
+    column->setSpacing(qMax(4, qRound(0.008 * H)));
 
     // The amount to pay, centred in a grey box.
     auto *totalBox = new RoundedFrame(body());
@@ -171,13 +171,14 @@ QWidget *PaymentDetailsDialog::buildRows(QWidget *parent)
     auto *grid = new QGridLayout(rows);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(qMax(4, qRound(0.008 * m_screenHeight)));
+    grid->setVerticalSpacing(qMax(3, qRound(0.005 * m_screenHeight)));
     grid->setColumnStretch(0, 1);
     const QColor white(Qt::white);
 
-    auto place = [&](const QString &label, QWidget *heading, QAbstractButton *tick, QWidget *field) {
+    auto place = [&](const QString &label, QWidget *heading, QAbstractButton *tick, QWidget *field,
+                     Qt::Alignment headingAlignment = Qt::AlignVCenter) {
         const int r = grid->rowCount();
-        grid->addWidget(heading, r, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(heading, r, 0, Qt::AlignLeft | headingAlignment);
         grid->addWidget(field, r, 1, Qt::AlignRight | Qt::AlignVCenter);
         addRow(label, heading, tick, field);
     };
@@ -290,7 +291,19 @@ QWidget *PaymentDetailsDialog::buildRows(QWidget *parent)
         m_voucherAmount->setValidator(new VerifiedVoucherValidator(m_tab, m_voucherAmount));
         AmountBox value = amountInputField(FieldKind::Display, &SalesTabModel::voucherValueController, rows);
         m_voucherValue = value.edit;
-        place(QStringLiteral("Voucher"), heading, tick, strip({code.box, otp.box, amount.box, value.box}));
+        // Code and OTP side by side, the amount under them.
+        auto *holder = new QWidget(rows);
+        auto *stack = new QVBoxLayout(holder);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(4);
+        QWidget *inputs = strip({code.box, otp.box});
+        inputs->setParent(holder);
+        stack->addWidget(inputs, 0, Qt::AlignRight);
+        for (QWidget *part : {amount.box, value.box}) {
+            part->setParent(holder);
+            stack->addWidget(part, 0, Qt::AlignRight);
+        }
+        place(QStringLiteral("Voucher"), heading, tick, holder, Qt::AlignTop);
     }
     if (!m_isReturn) {
         auto [heading, tick] = ticked(QStringLiteral("Halvestra Voucher"));
@@ -353,7 +366,7 @@ PaymentDetailsDialog::AmountBox PaymentDetailsDialog::amountInputField(FieldKind
     box->setStyleSheet(QStringLiteral("#amountBox { background: %1; border-radius: 4px; border: %2; }")
                            .arg(Styles::cssColor(bgColor),
                                 border ? QStringLiteral("1.5px solid #7F7F7F") : QStringLiteral("none")));
-    box->setFixedSize(qMax(40, qRound((suffix ? 0.13 : 0.08) * m_screenWidth)),
+    box->setFixedSize(qMax(40, qRound((suffix ? 0.11 : 0.08) * m_screenWidth)),
                       qMax(22, qRound(0.04 * m_screenHeight)));
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(6, 0, 2, 0);

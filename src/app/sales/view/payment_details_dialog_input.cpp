@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTimer>
 #include <exception>
 
@@ -181,6 +182,9 @@ bool PaymentDetailsDialog::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusIn:
         if (watched == m_upi || watched == m_submit)
             m_lastFocused = static_cast<QWidget *>(watched);
+        // Rows below the fold scroll in when the keyboard reaches them.
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && body()->isAncestorOf(widget))
+            scrollArea()->ensureWidgetVisible(widget);
         break;
     case QEvent::FocusOut:
         if (watched == m_upi && !m_closed) {
