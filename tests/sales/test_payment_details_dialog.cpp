@@ -496,6 +496,8 @@ private Q_SLOTS:
         QTest::keyClick(dialog->upiField(), Qt::Key_Return);
         QTRY_VERIFY(dialog->submitButton()->hasFocus());
         QCOMPARE(dialog->netBalanceText(), QStringLiteral("Rs. 0"));
+        QTRY_VERIFY(logContains(
+            "DEBUGFOCUS: Amount entered and balance settled, QR will show when submit button gets focus"));
         QTest::keyClick(dialog->submitButton(), Qt::Key_Return);
         QCOMPARE(QCoro::waitFor(std::move(task)), std::optional<int>(PaymentDetailsDialog::Submitted));
         QTRY_COMPARE(pageFocus(), m_gridSubmit);
@@ -602,6 +604,33 @@ private Q_SLOTS:
         QVERIFY(!box->isChecked());
         QVERIFY(!m_tab->isWriteOffSelected);
         QVERIFY(!m_tab->paymentModeAmounts.contains("Write Off"));
+    }
+
+    void onlineDiscountTickBoxSwitchesIt()
+    {
+        auto *dialog = open();
+        QAbstractButton *box = dialog->tickBox("Online Discount");
+        // Clickable, but never in the keyboard's way.
+        QCOMPARE(box->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(m_tab->isOnlineDiscountSelected);
+        QVERIFY(box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(!m_tab->isOnlineDiscountSelected);
+        QVERIFY(!box->isChecked());
+        QCOMPARE(dialog->onlineDiscountField()->text(), QStringLiteral("0"));
+    }
+
+    void writeOffFromTheKeyboard()
+    {
+        m_tab->cashAmountController = "900";
+        auto *dialog = open();
+        QAbstractButton *box = dialog->tickBox("Write off");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(m_tab->isWriteOffSelected);
+        QCOMPARE(dialog->writeOffField()->text(), QStringLiteral("100"));
+        QTRY_VERIFY(dialog->submitButton()->hasFocus());
     }
 
     void displayOnlyTickBoxesIgnoreClicks()
