@@ -30,7 +30,6 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("SALES      | ");
 constexpr int kDebounceMs = 500;
 constexpr int kCreditCheckMs = 1000;
 
