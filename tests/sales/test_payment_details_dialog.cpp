@@ -419,21 +419,24 @@ private Q_SLOTS:
 
     void escapeAgainstCloseIcon_data()
     {
-        QTest::addColumn<bool>("viaIcon");
+        QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("pastSale");
         QTest::addColumn<QString>("cash");
         QTest::addColumn<QString>("card");
         QTest::addColumn<int>("outcome");
-        QTest::newRow("Escape keeps the amounts") << false << false << "300" << "" << int(PaymentDetailsDialog::Escaped);
+        QTest::newRow("Escape keeps the amounts") << "Escape" << false << "300" << "" << int(PaymentDetailsDialog::Escaped);
         QTest::newRow("Escape on a past sale keeps them too")
-            << false << true << "300" << "" << int(PaymentDetailsDialog::Escaped);
-        QTest::newRow("the icon clears them") << true << false << "" << "" << int(PaymentDetailsDialog::ClosedByIcon);
+            << "Escape" << true << "300" << "" << int(PaymentDetailsDialog::Escaped);
+        QTest::newRow("a click beside it keeps them")
+            << "outside" << true << "300" << "" << int(PaymentDetailsDialog::Dismissed);
+        QTest::newRow("the icon clears them") << "icon" << false << "" << "" << int(PaymentDetailsDialog::ClosedByIcon);
         QTest::newRow("the icon puts a past sale's payments back")
-            << true << true << "" << "700" << int(PaymentDetailsDialog::ClosedByIcon);
+            << "icon" << true << "" << "700" << int(PaymentDetailsDialog::ClosedByIcon);
     }
     void escapeAgainstCloseIcon()
     {
-        QFETCH(bool, viaIcon);
+        QFETCH(QString, way);
+        const bool viaIcon = way == QLatin1String("icon");
         QFETCH(bool, pastSale);
         QFETCH(QString, cash);
         QFETCH(QString, card);
@@ -450,6 +453,8 @@ private Q_SLOTS:
         typeInto(dialog->cashField(), "300");
         if (viaIcon)
             QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        else if (way == QLatin1String("outside"))
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
         else
             pressKey(Qt::Key_Escape);
         QCOMPARE(QCoro::waitFor(std::move(task)), std::optional<int>(outcome));
@@ -458,7 +463,10 @@ private Q_SLOTS:
         QCOMPARE(m_tab->voucherCodeController.isEmpty(), viaIcon);
         QCOMPARE(logContains("closed button clicked from past sales so reassigning to original modes"),
                  viaIcon && pastSale);
-        if (!viaIcon) {
+        if (way == QLatin1String("outside")) {
+            QTest::qWait(100);
+            QCOMPARE(pageFocus(), m_gridSubmit);
+        } else if (!viaIcon) {
             // 50 ms later the bill goes on from its last row's item cell.
             QCOMPARE(pageFocus(), m_gridSubmit);
             QTRY_COMPARE(pageFocus(), m_lastRowItem);
@@ -723,6 +731,24 @@ private Q_SLOTS:
         QCOMPARE(m_tab->voucherAmountController, QStringLiteral("25"));
         QCOMPARE(m_tab->paymentModeAmounts.value("Voucher"), 25);
         QCOMPARE(dialog->balanceText(), QStringLiteral("Rs. 575"));
+    }
+
+    void verifyBeforeAnyVoucherWasChecked()
+    {
+        ScriptedServer server;
+        ApiConstants::setBaseUrl(server.baseUrl());
+        auto *dialog = open();
+        typeInto(dialog->otpField(), "123456");
+        QTest::mouseClick(dialog->verifyButton(), Qt::LeftButton);
+        QTRY_COMPARE(dialog->voucherMessageLabel()->text(),
+                     QStringLiteral("Please enter the valid voucher and try again."));
+        QVERIFY(dialog->voucherMessageLabel()->isVisibleTo(dialog));
+        QVERIFY(!dialog->tickBox("Voucher")->isChecked());
+        QVERIFY(!dialog->isVoucherBusyShown());
+        QVERIFY(server.requests().isEmpty());
+        // Typing in the voucher inputs starts nothing.
+        typeInto(dialog->voucherCodeField(), "HV-1");
+        QVERIFY(!dialog->isDebouncePending());
     }
 
     void voucherButtonsWhileTheAnswerIsPending()
