@@ -4,7 +4,6 @@
 
 #include "core/logging/logger.h"
 #include "core/session/store_settings.h"
-#include "core/state/shared_states.h"
 #include "core/utils/dialog_await.h"
 #include "core/utils/rounding.h"
 #include "sales/controllers/common_sales_controller.h"
@@ -92,7 +91,6 @@ PaymentDetailsDialog::PaymentDetailsDialog(double screenHeight, double screenWid
     Q_ASSERT(m_tab);
     setObjectName(QStringLiteral("PaymentDialog"));
     setVeilColor(QColor(0, 0, 0, 138));
-    m_mainSalesCtrl = SharedStates::get<MainSalesControllers>();
 
     m_amountDebounce->setSingleShot(true);
     m_amountDebounce->setInterval(kDebounceMs);

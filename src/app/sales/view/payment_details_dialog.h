@@ -17,7 +17,6 @@ class QLineEdit;
 class QTimer;
 class BusySpinner;
 class FocusableButton;
-class MainSalesControllers;
 class SalesTabModel;
 
 // How a bill is paid or refunded: one row per payment mode, the balances and
@@ -166,7 +165,6 @@ private:
     double m_screenWidth;
     std::shared_ptr<SalesTabModel> m_tab;
     bool m_isReturn;
-    MainSalesControllers *m_mainSalesCtrl = nullptr;
     bool m_closed = false;
     bool m_shownOnce = false;
 
