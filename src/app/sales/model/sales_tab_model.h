@@ -173,6 +173,11 @@ public:
     void markMedicineAsEdited();
     // --- end of reset and copy ---
 
+    // --- Payment dialog ---
+    // A voucher look-up or OTP check of the payment dialog is running.
+    bool isVoucherActionLoading = false;
+    // --- end of payment dialog ---
+
 private:
     // What both clearings reset besides the rows: party texts, flags,
     // totals, bill models, batch choices and payments.
