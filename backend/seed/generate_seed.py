@@ -932,18 +932,18 @@ def voucher(code, store_id, customer_no, value, status, expiry, conditions):
 
 
 vouchers = [
-    voucher("HV-ACTIVE-100", STORE_MG, 1, "100", "Active", "2031-03-31", [{"minOrderValue": 0}]),
-    voucher("HV-ACTIVE-150", STORE_MG, 2, "150", "Active", "2031-03-31", []),
-    voucher("HV-ACTIVE-200", STORE_MG, 3, "200", "Active", "2031-06-30", [{"appOnlyVoucher": False}]),
-    voucher("HV-ACTIVE-250", STORE_MG, 4, "250", "Active", "2031-06-30", [{"minOrderValue": 0}]),
-    voucher("HV-MIN-500", STORE_MG, 5, "75", "Active", "2031-03-31",
+    voucher("5100000100", STORE_MG, 1, "100", "Active", "2031-03-31", [{"minOrderValue": 0}]),
+    voucher("5100000150", STORE_MG, 2, "150", "Active", "2031-03-31", []),
+    voucher("5100000200", STORE_MG, 3, "200", "Active", "2031-06-30", [{"appOnlyVoucher": False}]),
+    voucher("5100000250", STORE_MG, 4, "250", "Active", "2031-06-30", [{"minOrderValue": 0}]),
+    voucher("5700000500", STORE_MG, 5, "75", "Active", "2031-03-31",
             [{"minOrderValue": 100}, {"appOnlyVoucher": False, "minOrderValue": 500}]),
-    voucher("HV-APPONLY-50", STORE_MG, 6, "50", "Active", "2031-03-31", [{"appOnlyVoucher": True}]),
-    voucher("HV-ISSUED-80", STORE_MG, 7, "80", "Issued", "2031-03-31", []),
-    voucher("HV-CLAIMED-60", STORE_MG, 8, "60", "Claimed", "2031-03-31", []),
-    voucher("HV-REDEEMED-90", STORE_MG, 9, "90", "Redeemed", "2024-01-31", []),
-    voucher("HV-EXPIRED-120", STORE_MG, 10, "120", "Active", "2025-01-31", []),
-    voucher("HV-KORA-100", STORE_KR, 1, "100", "Active", "2031-03-31", []),
+    voucher("5200000050", STORE_MG, 6, "50", "Active", "2031-03-31", [{"appOnlyVoucher": True}]),
+    voucher("5500000080", STORE_MG, 7, "80", "Issued", "2031-03-31", []),
+    voucher("5300000060", STORE_MG, 8, "60", "Claimed", "2031-03-31", []),
+    voucher("5800000090", STORE_MG, 9, "90", "Redeemed", "2024-01-31", []),
+    voucher("5400000120", STORE_MG, 10, "120", "Active", "2025-01-31", []),
+    voucher("5600000100", STORE_KR, 1, "100", "Active", "2031-03-31", []),
 ]
 # --- barcodes and a narcotic -------------------------------------------------------------------
 # Every SKU carries the EAN-13 barcode a scanner reads from its pack ("8901234", the SKU's position,

@@ -73,7 +73,7 @@ private Q_SLOTS:
 
     void voucherRecordIsAOneElementList()
     {
-        const HttpResult r = details("HV-MIN-500", m_store);
+        const HttpResult r = details("5700000500", m_store);
         QCOMPARE(r.status, 200);
         QVERIFY(r.json().isArray());
         QCOMPARE(r.json().array().size(), 1);
@@ -89,8 +89,8 @@ private Q_SLOTS:
     void seedHoldsEveryStatus()
     {
         QSet<QString> statuses;
-        for (const char *code : {"HV-ACTIVE-100", "HV-ISSUED-80", "HV-CLAIMED-60", "HV-REDEEMED-90", "HV-EXPIRED-120",
-                                 "HV-APPONLY-50"})
+        for (const char *code : {"5100000100", "5500000080", "5300000060", "5800000090", "5400000120",
+                                 "5200000050"})
             statuses.insert(details(code, m_store).json().array().first().toObject().value("status").toString());
         QCOMPARE(statuses, (QSet<QString>{"Active", "Issued", "Claimed", "Redeemed"}));
     }
@@ -99,10 +99,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("secondStore");
-        QTest::newRow("never issued") << "HV-NONE-1" << false;
+        QTest::newRow("never issued") << "5999999991" << false;
         QTest::newRow("injection-like") << "' OR 1=1 --" << false;
-        QTest::newRow("another store's voucher") << "HV-KORA-100" << false;
-        QTest::newRow("this store's voucher from the other store") << "HV-ACTIVE-100" << true;
+        QTest::newRow("another store's voucher") << "5600000100" << false;
+        QTest::newRow("this store's voucher from the other store") << "5100000100" << true;
     }
     void unknownOrOtherStoresVoucherIsNotFound()
     {
@@ -118,22 +118,22 @@ private Q_SLOTS:
     {
         verifyError(m_client->postForm("getVoucherDetailsForVoucherCode/", {}, m_store), 400);
         verifyError(details("  ", m_store), 400);
-        verifyError(m_client->postForm("generateRedemptionOTP/", {{"code", "HV-ACTIVE-100"}}, m_store), 400);
+        verifyError(m_client->postForm("generateRedemptionOTP/", {{"code", "5100000100"}}, m_store), 400);
         verifyError(m_client->postForm("verifyRedemptionOTP/",
-                                       {{"voucherCode", "HV-ACTIVE-100"}, {"counter", "x"}, {"value", "10"}}, m_store),
+                                       {{"voucherCode", "5100000100"}, {"counter", "x"}, {"value", "10"}}, m_store),
                     400);
         for (const char *value : {"", "abc", "0", "-5", "nan", "inf"})
-            verifyError(verify("HV-ACTIVE-100", "123456", "x", QString::fromLatin1(value), m_store), 400);
+            verifyError(verify("5100000100", "123456", "x", QString::fromLatin1(value), m_store), 400);
     }
 
     void otpOnlyForARedeemableVoucher_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::newRow("redeemed") << "HV-REDEEMED-90";
-        QTest::newRow("issued") << "HV-ISSUED-80";
-        QTest::newRow("claimed") << "HV-CLAIMED-60";
-        QTest::newRow("expired") << "HV-EXPIRED-120";
-        QTest::newRow("app only") << "HV-APPONLY-50";
+        QTest::newRow("redeemed") << "5800000090";
+        QTest::newRow("issued") << "5500000080";
+        QTest::newRow("claimed") << "5300000060";
+        QTest::newRow("expired") << "5400000120";
+        QTest::newRow("app only") << "5200000050";
     }
     void otpOnlyForARedeemableVoucher()
     {
@@ -144,73 +144,73 @@ private Q_SLOTS:
 
     void redemptionWithTheSentOtp()
     {
-        const HttpResult sent = requestOtp("HV-ACTIVE-100", m_store);
+        const HttpResult sent = requestOtp("5100000100", m_store);
         QCOMPARE(sent.status, 200);
         const QString counter = QString::fromUtf8(sent.body);
         QVERIFY2(!counter.isEmpty() && !counter.contains('"'), sent.body.constData());
-        const QJsonObject message = lastMessageFor("HV-ACTIVE-100");
+        const QJsonObject message = lastMessageFor("5100000100");
         QCOMPARE(message.value("counter").toString(), counter);
         QCOMPARE(message.value("userID").toString(),
-                 details("HV-ACTIVE-100", m_store).json().array().first().toObject().value("userID").toString());
+                 details("5100000100", m_store).json().array().first().toObject().value("userID").toString());
         QVERIFY(message.value("to").toString().startsWith("+91"));
         const QString otp = message.value("otp").toString();
         QCOMPARE(otp.size(), 6);
 
         // Wrong code, wrong counter, more than the voucher is worth: refused, nothing spent.
-        verifyError(verify("HV-ACTIVE-100", otherOtp(otp), counter, "100", m_store), 400);
-        verifyError(verify("HV-ACTIVE-100", otp, counter + "0", "100", m_store), 400);
-        verifyError(verify("HV-ACTIVE-100", otp, counter, "100.5", m_store), 400);
-        QCOMPARE(details("HV-ACTIVE-100", m_store).json().array().first().toObject().value("status").toString(),
+        verifyError(verify("5100000100", otherOtp(otp), counter, "100", m_store), 400);
+        verifyError(verify("5100000100", otp, counter + "0", "100", m_store), 400);
+        verifyError(verify("5100000100", otp, counter, "100.5", m_store), 400);
+        QCOMPARE(details("5100000100", m_store).json().array().first().toObject().value("status").toString(),
                  QStringLiteral("Active"));
 
-        const HttpResult redeemed = verify("HV-ACTIVE-100", otp, counter, "100", m_store);
+        const HttpResult redeemed = verify("5100000100", otp, counter, "100", m_store);
         QCOMPARE(redeemed.status, 200);
-        const QJsonObject after = details("HV-ACTIVE-100", m_store).json().array().first().toObject();
+        const QJsonObject after = details("5100000100", m_store).json().array().first().toObject();
         QCOMPARE(after.value("status").toString(), QStringLiteral("Redeemed"));
         QCOMPARE(after.value("redeemedAmount").toString(), QStringLiteral("100"));
 
         // Redeemed twice: the same code again, or a new OTP, are refused.
-        verifyError(verify("HV-ACTIVE-100", otp, counter, "100", m_store), 400);
-        verifyError(requestOtp("HV-ACTIVE-100", m_store), 400);
+        verifyError(verify("5100000100", otp, counter, "100", m_store), 400);
+        verifyError(requestOtp("5100000100", m_store), 400);
     }
 
     void partOfTheValueMayBeRedeemed()
     {
-        const QString counter = QString::fromUtf8(requestOtp("HV-ACTIVE-150", m_store).body);
-        const QString otp = lastMessageFor("HV-ACTIVE-150").value("otp").toString();
-        QCOMPARE(verify("HV-ACTIVE-150", otp, counter, "120", m_store).status, 200);
+        const QString counter = QString::fromUtf8(requestOtp("5100000150", m_store).body);
+        const QString otp = lastMessageFor("5100000150").value("otp").toString();
+        QCOMPARE(verify("5100000150", otp, counter, "120", m_store).status, 200);
     }
 
     void aNewOtpReplacesTheOldOne()
     {
-        const QString firstCounter = QString::fromUtf8(requestOtp("HV-ACTIVE-200", m_store).body);
-        const QString firstOtp = lastMessageFor("HV-ACTIVE-200").value("otp").toString();
-        const QString secondCounter = QString::fromUtf8(requestOtp("HV-ACTIVE-200", m_store).body);
-        const QString secondOtp = lastMessageFor("HV-ACTIVE-200").value("otp").toString();
+        const QString firstCounter = QString::fromUtf8(requestOtp("5100000200", m_store).body);
+        const QString firstOtp = lastMessageFor("5100000200").value("otp").toString();
+        const QString secondCounter = QString::fromUtf8(requestOtp("5100000200", m_store).body);
+        const QString secondOtp = lastMessageFor("5100000200").value("otp").toString();
         QVERIFY(firstCounter != secondCounter);
-        verifyError(verify("HV-ACTIVE-200", firstOtp, firstCounter, "200", m_store), 400);
-        QCOMPARE(verify("HV-ACTIVE-200", secondOtp, secondCounter, "200", m_store).status, 200);
+        verifyError(verify("5100000200", firstOtp, firstCounter, "200", m_store), 400);
+        QCOMPARE(verify("5100000200", secondOtp, secondCounter, "200", m_store).status, 200);
     }
 
     void fiveWrongTriesSpendTheOtp()
     {
-        const QString counter = QString::fromUtf8(requestOtp("HV-ACTIVE-250", m_store).body);
-        const QString otp = lastMessageFor("HV-ACTIVE-250").value("otp").toString();
+        const QString counter = QString::fromUtf8(requestOtp("5100000250", m_store).body);
+        const QString otp = lastMessageFor("5100000250").value("otp").toString();
         for (int i = 0; i < 5; ++i)
-            verifyError(verify("HV-ACTIVE-250", otherOtp(otp), counter, "250", m_store), 400);
-        verifyError(verify("HV-ACTIVE-250", otp, counter, "250", m_store), 400);
-        QCOMPARE(details("HV-ACTIVE-250", m_store).json().array().first().toObject().value("status").toString(),
+            verifyError(verify("5100000250", otherOtp(otp), counter, "250", m_store), 400);
+        verifyError(verify("5100000250", otp, counter, "250", m_store), 400);
+        QCOMPARE(details("5100000250", m_store).json().array().first().toObject().value("status").toString(),
                  QStringLiteral("Active"));
     }
 
     void otpOfOneStoreDoesNotRedeemInAnother()
     {
         const Headers kora = m_client->sessionHeaders(kDemoPhone, kDemoSecondStore);
-        const QString counter = QString::fromUtf8(requestOtp("HV-KORA-100", kora).body);
-        const QString otp = lastMessageFor("HV-KORA-100").value("otp").toString();
+        const QString counter = QString::fromUtf8(requestOtp("5600000100", kora).body);
+        const QString otp = lastMessageFor("5600000100").value("otp").toString();
         QVERIFY(!otp.isEmpty());
-        verifyError(verify("HV-KORA-100", otp, counter, "100", m_store), 404);
-        QCOMPARE(verify("HV-KORA-100", otp, counter, "100", kora).status, 200);
+        verifyError(verify("5600000100", otp, counter, "100", m_store), 404);
+        QCOMPARE(verify("5600000100", otp, counter, "100", kora).status, 200);
     }
 
     void paymentQrRequest_data()
@@ -311,7 +311,7 @@ private Q_SLOTS:
     void everyPathChecksSessionAndStore()
     {
         QFETCH(QString, path);
-        const QList<QPair<QString, QString>> form{{"voucherCode", "HV-MIN-500"}};
+        const QList<QPair<QString, QString>> form{{"voucherCode", "5700000500"}};
         verifyRefused(m_client->postForm(path, form, {{"storeID", kDemoStore.toUtf8()}}));
         verifyRefused(m_client->postForm(path, form, m_client->sessionHeaders(kDemoPhone, kOtherStore)));
         verifyRefused(m_client->postForm(path, form, m_client->sessionHeaders(kOtherPhone, kDemoStore)));

@@ -443,7 +443,7 @@ private Q_SLOTS:
         QFETCH(int, outcome);
         m_tab->isPastSales = pastSale;
         m_tab->paymentArray = QJsonArray{QJsonObject{{"paymentMethod", "Card"}, {"paymentAmount", 700}}};
-        m_tab->voucherCodeController = "HV-1";
+        m_tab->voucherCodeController = "1000000001";
         m_gridSubmit->setFocus();
         MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*m_tab);
         auto task = PaymentDetailsDialog::show(m_page, 800, 1200, m_tab, false);
@@ -687,8 +687,8 @@ private Q_SLOTS:
         QVERIFY(dialog->voucherValueField()->isVisibleTo(dialog));
         QVERIFY(!dialog->voucherAmountField()->isVisibleTo(dialog));
 
-        typeInto(dialog->voucherCodeField(), "HV-ACTIVE-200");
-        QCOMPARE(dialog->voucherCodeField()->text(), QStringLiteral("HV-ACTIVE-200"));
+        typeInto(dialog->voucherCodeField(), "5100000200");
+        QCOMPARE(dialog->voucherCodeField()->text(), QStringLiteral("5100000200"));
         QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
         QVERIFY(dialog->isVoucherBusyShown());
         QTRY_VERIFY(!m_tab->isVoucherActionLoading);
@@ -704,7 +704,7 @@ private Q_SLOTS:
         QString otp;
         while (!outbox.atEnd()) {
             const QJsonObject message = QJsonDocument::fromJson(outbox.readLine()).object();
-            if (message.value("voucherCode").toString() == QLatin1String("HV-ACTIVE-200"))
+            if (message.value("voucherCode").toString() == QLatin1String("5100000200"))
                 otp = message.value("otp").toString();
         }
         QCOMPARE(otp.size(), 6);
@@ -747,7 +747,7 @@ private Q_SLOTS:
         QVERIFY(!dialog->isVoucherBusyShown());
         QVERIFY(server.requests().isEmpty());
         // Typing in the voucher inputs starts nothing.
-        typeInto(dialog->voucherCodeField(), "HV-1");
+        typeInto(dialog->voucherCodeField(), "1000000001");
         QVERIFY(!dialog->isDebouncePending());
     }
 
@@ -757,7 +757,7 @@ private Q_SLOTS:
         server.setSilent("/getVoucherDetailsForVoucherCode/");
         ApiConstants::setBaseUrl(server.baseUrl());
         auto *dialog = open();
-        typeInto(dialog->voucherCodeField(), "HV-9");
+        typeInto(dialog->voucherCodeField(), "1000000009");
         QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
         QVERIFY(m_tab->isVoucherActionLoading);
         QVERIFY(dialog->isVoucherBusyShown());

@@ -141,11 +141,11 @@ private Q_SLOTS:
     void redeemWithTheOtpFromTheApp()
     {
         QVERIFY(useStandInSession(m_backend));
-        enter("Code", "HV-ACTIVE-100");
+        enter("Code", "5100000100");
         QCOMPARE(m_tab->voucherMessage, kOtpSent);
         QCOMPARE(m_tab->voucherValueController, QStringLiteral("100"));
         QVERIFY(m_tab->isVoucherChecked);
-        const QJsonObject message = lastMessageFor("HV-ACTIVE-100");
+        const QJsonObject message = lastMessageFor("5100000100");
         QCOMPARE(m_tab->voucherCounter, message.value("counter").toString());
         const QString otp = message.value("otp").toString();
         QCOMPARE(otp.size(), 6);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("SALES      |  verifying the OTP for voucher redemption")));
 
         // The stand-in has it redeemed now.
-        enter("Code", "HV-ACTIVE-100");
+        enter("Code", "5100000100");
         QCOMPARE(m_tab->voucherMessage, kRedeemed);
         QVERIFY(!m_tab->isVoucherChecked);
     }
@@ -182,15 +182,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<double>("saleAmount");
         QTest::addColumn<QString>("message");
-        QTest::newRow("redeemed") << "HV-REDEEMED-90" << 600.0 << kRedeemed;
-        QTest::newRow("issued") << "HV-ISSUED-80" << 600.0 << kNotYet;
-        QTest::newRow("claimed") << "HV-CLAIMED-60" << 600.0 << kNotYet;
-        QTest::newRow("expired") << "HV-EXPIRED-120" << 600.0 << kExpired;
-        QTest::newRow("app only") << "HV-APPONLY-50" << 600.0 << kAppOnly;
-        QTest::newRow("below the minimum") << "HV-MIN-500" << 499.0
+        QTest::newRow("redeemed") << "5800000090" << 600.0 << kRedeemed;
+        QTest::newRow("issued") << "5500000080" << 600.0 << kNotYet;
+        QTest::newRow("claimed") << "5300000060" << 600.0 << kNotYet;
+        QTest::newRow("expired") << "5400000120" << 600.0 << kExpired;
+        QTest::newRow("app only") << "5200000050" << 600.0 << kAppOnly;
+        QTest::newRow("below the minimum") << "5700000500" << 499.0
                                            << "This voucher can only be redeemed on order value above Rs. 500.";
-        QTest::newRow("another store's") << "HV-KORA-100" << 600.0 << kNotFound;
-        QTest::newRow("unknown") << "HV-NOPE" << 600.0 << kNotFound;
+        QTest::newRow("another store's") << "5600000100" << 600.0 << kNotFound;
+        QTest::newRow("unknown") << "5999999990" << 600.0 << kNotFound;
     }
     void refusedVouchersSendNoOtp()
     {
@@ -212,7 +212,7 @@ private Q_SLOTS:
     void aRefusedVoucherKeepsItsValueButIsNoPayment()
     {
         QVERIFY(useStandInSession(m_backend));
-        enter("Code", "HV-EXPIRED-120");
+        enter("Code", "5400000120");
         QCOMPARE(m_tab->voucherValueController, QStringLiteral("120"));
         m_tab->voucherAmountController = QStringLiteral("120");
         enter("amount", "120");
@@ -223,9 +223,9 @@ private Q_SLOTS:
     void aNewLookUpForgetsTheEarlierOtp()
     {
         QVERIFY(useStandInSession(m_backend));
-        enter("Code", "HV-ACTIVE-150");
+        enter("Code", "5100000150");
         QVERIFY(m_tab->isVoucherChecked);
-        enter("Code", "HV-REDEEMED-90");
+        enter("Code", "5800000090");
         QVERIFY(!m_tab->isVoucherChecked);
         QVERIFY(m_tab->voucherCounter.isEmpty());
     }
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QTest::newRow("empty list") << 200 << QByteArray("[]");
         QTest::newRow("not JSON") << 200 << QByteArray("<html>");
         QTest::newRow("an object") << 200 << QByteArray(R"({"voucherValue":"100"})");
-        QTest::newRow("a list of texts") << 200 << QByteArray(R"(["HV-1"])");
+        QTest::newRow("a list of texts") << 200 << QByteArray(R"(["1000000001"])");
         QTest::newRow("refused") << 404 << QByteArray(R"({"error":"No voucher found for this code."})");
     }
     void oddRepliesFindNoVoucher()
@@ -247,7 +247,7 @@ private Q_SLOTS:
         ScriptedServer server;
         server.setReply("/getVoucherDetailsForVoucherCode/", {status, body});
         ApiConstants::setBaseUrl(server.baseUrl());
-        enter("Code", "HV-1");
+        enter("Code", "1000000001");
         QCOMPARE(m_tab->voucherMessage, kNotFound);
         QVERIFY(m_tab->voucherValueController.isEmpty());
         QCOMPARE(server.countFor("/generateRedemptionOTP/"), 0);
@@ -261,14 +261,14 @@ private Q_SLOTS:
                         {200, R"([{"voucherValue":75,"status":"Active","dateOfExpiry":"2031-01-01 00:00:00"}])"});
         server.setReply("/generateRedemptionOTP/", {500, R"({"error":"down"})"});
         ApiConstants::setBaseUrl(server.baseUrl());
-        enter("Code", "HV-1");
+        enter("Code", "1000000001");
         QCOMPARE(m_tab->voucherValueController, QStringLiteral("75"));
         QCOMPARE(m_tab->voucherMessage,
                  QStringLiteral("Failed to request OTP for voucher redemption. Please try again later."));
         QVERIFY(!m_tab->isVoucherChecked);
         // The form of both requests.
         for (const RecordedRequest &sent : server.requests())
-            QCOMPARE(QUrlQuery(QString::fromUtf8(sent.body)).queryItemValue("voucherCode"), QStringLiteral("HV-1"));
+            QCOMPARE(QUrlQuery(QString::fromUtf8(sent.body)).queryItemValue("voucherCode"), QStringLiteral("1000000001"));
     }
 
     void verificationSendsTheFourFields()
@@ -277,13 +277,13 @@ private Q_SLOTS:
         server.setReply("/verifyRedemptionOTP/", {200, R"({"message":"ok"})"});
         ApiConstants::setBaseUrl(server.baseUrl());
         m_tab->isVoucherChecked = true;
-        m_tab->voucherCodeController = QStringLiteral("HV-9");
+        m_tab->voucherCodeController = QStringLiteral("1000000009");
         m_tab->voucherCounter = QStringLiteral("c0ffee");
         m_tab->voucherValueController = QStringLiteral("80");
         enter("OTP", "424242");
         QCOMPARE(server.countFor("/verifyRedemptionOTP/"), 1);
         const QUrlQuery form(QString::fromUtf8(server.requests().first().body));
-        QCOMPARE(form.queryItemValue("voucherCode"), QStringLiteral("HV-9"));
+        QCOMPARE(form.queryItemValue("voucherCode"), QStringLiteral("1000000009"));
         QCOMPARE(form.queryItemValue("redemption_otp"), QStringLiteral("424242"));
         QCOMPARE(form.queryItemValue("counter"), QStringLiteral("c0ffee"));
         QCOMPARE(form.queryItemValue("value"), QStringLiteral("80"));

@@ -377,12 +377,8 @@ PaymentDetailsDialog::AmountBox PaymentDetailsDialog::amountInputField(FieldKind
                              : kind == FieldKind::Code ? QStringLiteral("Code")
                              : kind == FieldKind::Otp  ? QStringLiteral("OTP")
                                                        : QString());
-    edit->setMaxLength(kind == FieldKind::Code ? 20 : 10);
-    if (kind == FieldKind::Code) {
-        // The service's voucher codes carry letters and hyphens ("HV-ACTIVE-100").
-        static const QRegularExpression code(QStringLiteral("[A-Za-z0-9-]{0,20}"));
-        edit->setValidator(new QRegularExpressionValidator(code, edit));
-    } else if (!readOnly) {
+    edit->setMaxLength(10);
+    if (!readOnly) {
         static const QRegularExpression digits(QStringLiteral("[0-9]{0,10}"));
         edit->setValidator(new QRegularExpressionValidator(digits, edit));
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
