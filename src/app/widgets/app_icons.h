@@ -68,6 +68,10 @@ public:
         Whatsapp,      // chat bubble with a handset: share a bill
         PdfDocument,   // page with a "PDF" band
         Logout,
+        // The bill's status tags.
+        ThumbUp,    // a raised thumb: paid
+        AttachFile, // a paper clip: a file is attached
+        Coins,      // a stack of coins: money saved
     };
 
     // A square pixmap `size` logical pixels wide, for a screen of the given
