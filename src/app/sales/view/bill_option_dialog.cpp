@@ -22,6 +22,8 @@ BillOptionDialog::BillOptionDialog(double width, double height, std::shared_ptr<
     card->setObjectName(QStringLiteral("billOptionBox"));
     card->setFill(QColor(kBoxGreen));
     card->setRadius(12);
+    // Holds the focus while no button has it.
+    card->setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -96,24 +98,32 @@ void BillOptionDialog::addOption(const QString &label, void (*open)(QWidget *, c
 
 void BillOptionDialog::watchPreview(QWidget *below, QWidget *preview, QPushButton *from)
 {
-    Navigator *navigator = GlobalKeyService::navigator();
+    const QPointer<Navigator> navigator(GlobalKeyService::navigator());
     if (!navigator)
         return;
     // The choice waits beneath the preview page.
     hide();
     const QPointer<QWidget> under(below);
     const QPointer<QWidget> page(preview);
+    const QPointer<QPushButton> button(from);
     auto *watch = new QObject(this);
-    connect(navigator, &Navigator::pageChanged, watch, [this, watch, under, page, navigator, from](QWidget *current) {
-        if (page && navigator->pages().contains(page.data()))
+    auto settle = [this, watch, under, page, navigator, button] {
+        if (page && navigator && navigator->pages().contains(page.data()))
             return;
+        // Settled once, whichever of the page change and the page's end comes first.
+        if (watch->property("settled").toBool())
+            return;
+        watch->setProperty("settled", true);
         watch->deleteLater();
-        if (!under || current != under.data()) {
+        if (!navigator || !under || navigator->currentPage() != under.data()) {
             // Left for another page: the choice has nothing to come back to.
             reject();
             return;
         }
-        m_lastPressed = from;
+        m_lastPressed = button;
         show();
-    });
+    };
+    connect(navigator.data(), &Navigator::pageChanged, watch, settle);
+    // A page replaced by another is removed after the change is announced.
+    connect(preview, &QObject::destroyed, watch, settle);
 }

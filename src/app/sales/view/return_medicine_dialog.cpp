@@ -152,8 +152,7 @@ QWidget *ReturnMedicineDialog::buildTable()
         widgets.aux = new QCheckBox(m_list);
         widgets.aux->setChecked(entry.pastBatch->batchInventory.isAuxSale);
         // Shown, not changed here.
-        widgets.aux->setAttribute(Qt::WA_TransparentForMouseEvents);
-        widgets.aux->setFocusPolicy(Qt::NoFocus);
+        widgets.aux->setEnabled(false);
         grid->addWidget(widgets.aux, gridRow, 0, Qt::AlignCenter);
 
         QStringList texts{entry.pastBatch->batchNo, QString::number(entry.returnableBulk)};
