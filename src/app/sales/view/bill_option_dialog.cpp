@@ -16,8 +16,10 @@ BillOptionDialog::BillOptionDialog(double width, double height, std::shared_ptr<
     : OverlayDialog(parent), m_width(width), m_height(height), m_tab(tab)
 {
     setWindowTitle(QStringLiteral("Print"));
-    // No frame of its own: only the box shows over the page.
-    setVeilColor(Qt::transparent);
+    // No frame of its own: only the box shows over the page. The veil is all
+    // but clear, not clear, so a click beside the box still reaches the
+    // dialog (fully clear pixels of a translucent window may let it through).
+    setVeilColor(QColor(0, 0, 0, 1));
     auto *card = new RoundedFrame;
     card->setObjectName(QStringLiteral("billOptionBox"));
     card->setFill(QColor(kBoxGreen));
