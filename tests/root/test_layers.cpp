@@ -45,6 +45,8 @@ const QMap<QString, QStringList> kFeatureCalls{
     {QStringLiteral("printing"), {QStringLiteral("sales"), QStringLiteral("purchase")}},
     // The purchase invoice holds the purchase bill to print.
     {QStringLiteral("purchase"), {QStringLiteral("printing")}},
+    // A terminal's compact-sales switch puts the compact-sales tab among the open tabs.
+    {QStringLiteral("setup"), {QStringLiteral("sales")}},
 };
 
 struct Include {

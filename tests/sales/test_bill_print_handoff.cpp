@@ -225,9 +225,14 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->navigator()->currentPage(), m_page);
 
         QTest::mouseClick(dialog->button(QStringLiteral("Return Slip")), Qt::LeftButton);
-        QCoro::waitFor(std::move(task));
         QCOMPARE(previewBillType(m_fixture->navigator()), QStringLiteral("RETURN INVOICE"));
         QCOMPARE(previewModel(m_fixture->navigator()).get(), tab->salesReturnBillModel.get());
+        // The choice waits beneath the preview and comes back when it closes.
+        QVERIFY(!dialog->isVisible());
+        m_fixture->navigator()->pop();
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->reject();
+        QCoro::waitFor(std::move(task));
 
         const QString saleNumber = tab->salesBillModel->paymentData.invoiceNumber;
         const QString returnNumber = tab->salesReturnBillModel->paymentData.invoiceNumber;
@@ -261,8 +266,11 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = openDialog<BillOptionDialog>(m_fixture->window())) != nullptr);
         QCOMPARE(dialog->buttons().size(), 4);
         QTest::mouseClick(dialog->button(QStringLiteral("Return Aux Slip")), Qt::LeftButton);
-        QCoro::waitFor(std::move(task));
         QCOMPARE(previewBillType(m_fixture->navigator()), QStringLiteral("RETURN PRODUCT INFORMATION"));
+        m_fixture->navigator()->pop();
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->reject();
+        QCoro::waitFor(std::move(task));
 
         const QString sale = tab->salesBillModel->paymentData.invoiceNumber;
         const QString ret = tab->salesReturnBillModel->paymentData.invoiceNumber;

@@ -378,6 +378,45 @@ void draw(QPainter &p, K kind, const QColor &color)
         line({10, 12}, {20, 12});
         polyline({{16.5, 8.5}, {20, 12}, {16.5, 15.5}});
         break;
+    case K::ThumbUp: {
+        QPainterPath cuff;
+        cuff.addRoundedRect(QRectF(2.5, 10, 4, 10.5), 1, 1);
+        fillPath(cuff);
+        QPainterPath hand;
+        hand.moveTo(8.5, 10.5);
+        hand.lineTo(12.5, 3.5);
+        hand.quadTo(15, 3.5, 14.6, 6.5);
+        hand.lineTo(14, 9.5);
+        hand.lineTo(19.5, 9.5);
+        hand.quadTo(21.5, 9.8, 21, 12);
+        hand.lineTo(19, 19);
+        hand.quadTo(18.4, 20.5, 16.8, 20.5);
+        hand.lineTo(8.5, 20.5);
+        hand.closeSubpath();
+        p.drawPath(hand);
+        break;
+    }
+    case K::AttachFile: {
+        QPainterPath clip;
+        clip.moveTo(16.5, 7);
+        clip.lineTo(16.5, 17);
+        clip.arcTo(QRectF(8, 13, 8.5, 8.5), 0, -180);
+        clip.lineTo(8, 6);
+        clip.arcTo(QRectF(8, 2.5, 6, 6), 180, -180);
+        clip.lineTo(14, 16);
+        clip.arcTo(QRectF(10.5, 14.25, 3.5, 3.5), 0, -180);
+        clip.lineTo(10.5, 7);
+        p.drawPath(clip);
+        break;
+    }
+    case K::Coins:
+        for (int i = 0; i < 3; ++i) {
+            const double y = 16 - 4.5 * i;
+            p.drawEllipse(QRectF(3, y, 12, 5));
+        }
+        p.drawEllipse(QPointF(17.5, 16.5), 4, 4);
+        line({17.5, 14.5}, {17.5, 18.5});
+        break;
     }
 }
 
@@ -568,6 +607,9 @@ QString AppIcons::name(Kind kind)
     case K::PdfDocument: return QStringLiteral("pdf_document");
     case K::Info: return QStringLiteral("info");
     case K::Logout: return QStringLiteral("logout");
+    case K::ThumbUp: return QStringLiteral("thumb_up");
+    case K::AttachFile: return QStringLiteral("attach_file");
+    case K::Coins: return QStringLiteral("coins");
     }
     return {};
 }

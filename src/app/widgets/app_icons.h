@@ -71,6 +71,10 @@ public:
         Info,          // circled "i": details in a tooltip
         // Kept last: the set's size is read from it.
         Logout,
+        // The bill's status tags.
+        ThumbUp,    // a raised thumb: paid
+        AttachFile, // a paper clip: a file is attached
+        Coins,      // a stack of coins: money saved
     };
 
     // A square pixmap `size` logical pixels wide, for a screen of the given

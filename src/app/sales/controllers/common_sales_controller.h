@@ -205,6 +205,14 @@ public:
         std::function<QCoro::Task<std::optional<bool>>(QWidget *context, double width, double height)>;
     static void setPrescriptionDialogOpener(PrescriptionDialogOpener opener);
     // --- end of prescription attachment ---
+    // --- Prescription file ---
+    // The largest prescription file attached: 10 MB.
+    static constexpr qint64 kMaxPrescriptionBytes = 10 * 1024 * 1024;
+    // The picked file's bytes as Base64 text; nothing for an empty path
+    // (pick cancelled) or a file of another type. A file that cannot be read
+    // or is larger than kMaxPrescriptionBytes gets a warning and gives nothing.
+    static std::optional<QString> readPrescriptionFile(const QString &path, QWidget *context);
+    // --- end of prescription file ---
     // --- Item search, barcode entry and batch hand-off ---
 
     // Searches the typed text (a "/salt" text of more than 8 characters by

@@ -1,15 +1,23 @@
 #pragma once
 
-#include <QCoroTask>
-#include <QDialog>
+#include "widgets/dialogs/overlay_dialog.h"
 
+#include <QCoroTask>
+#include <optional>
+
+class QLabel;
 class QPushButton;
+class RaisedButton;
 
 // "Prescription Needed!": the bill holds Narcotic or Schedule H/H1 items.
-// "Ignore" closes it with true, "Browse" (the clerk attaches a file) with false.
-class PrescriptionPopup : public QDialog {
+// "Ignore" closes it with true, "Browse" with false; a click beside it does
+// not close it. "Browse" opens the host's file picker from its own press,
+// before anything waits, and leaves the started pick for the caller that
+// reads the file (takeStartedPick).
+class PrescriptionPopup : public OverlayDialog {
     Q_OBJECT
 public:
+    // width, height: the window's.
     PrescriptionPopup(double width, double height, QWidget *parent = nullptr);
 
     // Opens the popup over the context's window and waits: true for
@@ -17,12 +25,30 @@ public:
     static QCoro::Task<std::optional<bool>> open(QWidget *context, double width, double height);
     using QDialog::open;
 
-    QPushButton *ignoreButton() const { return m_ignore; }
-    QPushButton *browseButton() const { return m_browse; }
+    // The file pick the last "Browse" started (its answer: the chosen path,
+    // empty when cancelled), handed over once; nothing when no pick waits.
+    static std::optional<QCoro::Task<QString>> takeStartedPick();
+
+    QPushButton *ignoreButton() const;
+    QPushButton *browseButton() const;
+    QLabel *titleLabel() const { return m_title; }
+    QList<QLabel *> messageLabels() const { return m_messages; }
 
     static const QString kTitle;
+    static constexpr QRgb kScheduleBlue = 0xFF28589C;
+    static constexpr QRgb kNarcoticPink = 0xFFF6BCCA;
+
+protected:
+    void layoutCard() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    QPushButton *m_ignore = nullptr;
-    QPushButton *m_browse = nullptr;
+    void onBrowse();
+
+    double m_width;
+    double m_height;
+    QLabel *m_title = nullptr;
+    QList<QLabel *> m_messages;
+    RaisedButton *m_ignore = nullptr;
+    RaisedButton *m_browse = nullptr;
 };
