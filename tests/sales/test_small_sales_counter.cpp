@@ -79,7 +79,7 @@ QCoro::Task<std::optional<QJsonObject>> fakeSubmit(QJsonObject main, QJsonObject
     sent.aux = aux;
     sent.prescription = prescription;
     sent.draftID = draftID;
-    co_return sent.reply;
+    co_return std::optional<QJsonObject>(sent.reply); // a copy: the task moves what it returns
 }
 
 QJsonArray savedLines(const RecordedRequest &request)

@@ -21,19 +21,19 @@ void FakeWindowService::closeWindow(QWidget *window)
 QCoro::Task<QString> FakeFileDialogService::openFile(QWidget *parent, QString title, QString filter)
 {
     requests << Request{QStringLiteral("openFile"), parent, title, filter};
-    co_return openAnswer;
+    co_return QString(openAnswer); // a copy: the task moves what it returns
 }
 
 QCoro::Task<QString> FakeFileDialogService::saveFile(QWidget *parent, QString title, QString suggested)
 {
     requests << Request{QStringLiteral("saveFile"), parent, title, suggested};
-    co_return saveAnswer;
+    co_return QString(saveAnswer);
 }
 
 QCoro::Task<QString> FakeFileDialogService::pickFolder(QWidget *parent, QString title)
 {
     requests << Request{QStringLiteral("pickFolder"), parent, title, QString()};
-    co_return folderAnswer;
+    co_return QString(folderAnswer);
 }
 
 QCoro::Task<std::shared_ptr<QPrinter>> FakePrintService::choosePrinter(QWidget *, QString jobName)
