@@ -373,6 +373,60 @@ void draw(QPainter &p, K kind, const QColor &color)
         line({10, 12}, {20, 12});
         polyline({{16.5, 8.5}, {20, 12}, {16.5, 15.5}});
         break;
+    case K::Coins:
+        for (double y : {17.0, 12.5, 8.0}) {
+            QPainterPath coin;
+            coin.addEllipse(QPointF(12, y), 7, 2.6);
+            fillPath(coin);
+        }
+        break;
+    case K::ThumbUp: {
+        QPainterPath thumb;
+        thumb.moveTo(9, 10);
+        thumb.lineTo(12.5, 3.5);
+        thumb.cubicTo(14.5, 3.5, 15, 5, 14.5, 7);
+        thumb.lineTo(14, 9.5);
+        thumb.lineTo(19, 9.5);
+        thumb.cubicTo(20.5, 9.5, 21, 11, 20.5, 12.5);
+        thumb.lineTo(18.5, 19);
+        thumb.cubicTo(18, 20, 17.5, 20.5, 16.5, 20.5);
+        thumb.lineTo(9, 20.5);
+        thumb.closeSubpath();
+        fillPath(thumb);
+        fillPath([] { QPainterPath f; f.addRect(QRectF(3, 10, 4, 10.5)); return f; }());
+        break;
+    }
+    case K::StockClock: {
+        polyline({{2.5, 14}, {4.5, 8}, {11, 8}});
+        p.drawRoundedRect(QRectF(2.5, 14, 15, 6.5), 1.5, 1.5);
+        p.drawEllipse(QPointF(17, 7), 4.5, 4.5);
+        polyline({{17, 4.8}, {17, 7}, {18.8, 8.2}});
+        break;
+    }
+    case K::Hourglass:
+        line({6, 3.5}, {18, 3.5});
+        line({6, 20.5}, {18, 20.5});
+        polyline({{7.5, 3.5}, {7.5, 6.5}, {12, 12}, {7.5, 17.5}, {7.5, 20.5}});
+        polyline({{16.5, 3.5}, {16.5, 6.5}, {12, 12}, {16.5, 17.5}, {16.5, 20.5}});
+        poly({{9, 20.5}, {12, 16.5}, {15, 20.5}});
+        break;
+    case K::Crown:
+        poly({{3, 8}, {7.5, 12}, {12, 5}, {16.5, 12}, {21, 8}, {19, 18}, {5, 18}});
+        line({5, 20.5}, {19, 20.5});
+        break;
+    case K::SwapHorizontal:
+        line({4, 8.5}, {19, 8.5});
+        polyline({{15.5, 5}, {19, 8.5}, {15.5, 12}});
+        line({20, 15.5}, {5, 15.5});
+        polyline({{8.5, 12}, {5, 15.5}, {8.5, 19}});
+        break;
+    case K::Minimize:
+        line({6, 18}, {18, 18});
+        break;
+    case K::DoubleArrowDown:
+        polyline({{6.5, 5.5}, {12, 11}, {17.5, 5.5}});
+        polyline({{6.5, 12.5}, {12, 18}, {17.5, 12.5}});
+        break;
     }
 }
 
@@ -562,6 +616,14 @@ QString AppIcons::name(Kind kind)
     case K::Whatsapp: return QStringLiteral("whatsapp");
     case K::PdfDocument: return QStringLiteral("pdf_document");
     case K::Logout: return QStringLiteral("logout");
+    case K::Coins: return QStringLiteral("coins");
+    case K::ThumbUp: return QStringLiteral("thumb_up");
+    case K::StockClock: return QStringLiteral("stock_clock");
+    case K::Hourglass: return QStringLiteral("hourglass");
+    case K::Crown: return QStringLiteral("crown");
+    case K::SwapHorizontal: return QStringLiteral("swap_horizontal");
+    case K::Minimize: return QStringLiteral("minimize");
+    case K::DoubleArrowDown: return QStringLiteral("double_arrow_down");
     }
     return {};
 }

@@ -68,6 +68,15 @@ public:
         Whatsapp,      // chat bubble with a handset: share a bill
         PdfDocument,   // page with a "PDF" band
         Logout,
+        // The item side panel: alternates' indicators and actions.
+        Coins,          // a stack of coins: profitable
+        ThumbUp,        // easy to use
+        StockClock,     // stock tray with a small clock: stock within a day
+        Hourglass,      // expiry
+        Crown,          // premium price
+        SwapHorizontal, // put an alternate in place of the item
+        Minimize,       // a bar at the bottom: fold the panel away
+        DoubleArrowDown,
     };
 
     // A square pixmap `size` logical pixels wide, for a screen of the given
