@@ -213,6 +213,7 @@ QWidget *InventoryView::buildBatchTable(double height, double width)
     m_table = new QTableWidget(int(m_batches.size()) + 1, 5, this);
     m_table->setObjectName(QStringLiteral("inventoryBatchTable"));
     m_table->horizontalHeader()->hide();
+    m_table->horizontalHeader()->setMinimumSectionSize(1);
     m_table->verticalHeader()->hide();
     m_table->setShowGrid(false);
     m_table->setFrameShape(QFrame::NoFrame);
