@@ -1,3 +1,4 @@
+#include "core/network/api_constants.h"
 #include "core/session/store_settings.h"
 #include "core/state/shared_states.h"
 #include "core/views/flash_bar.h"
@@ -14,6 +15,7 @@
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/rest_targets.h"
+#include "support/scripted_server.h"
 #include "support/wait_for.h"
 
 #include "widgets/responsive.h"
@@ -208,6 +210,21 @@ private Q_SLOTS:
             QVERIFY(m_historyBuiltFor.isEmpty());
             break;
         }
+    }
+
+    void showingItRequestsNothing()
+    {
+        ScriptedServer server;
+        ApiConstants::setBaseUrl(server.baseUrl());
+        for (const auto &[cash, alone] : {std::pair{true, false}, std::pair{false, true}, std::pair{false, false}}) {
+            m_tab->showCashMngmt = cash;
+            m_tab->showAlternateOnly = alone;
+            auto view = make(row(0));
+            view->buildView();
+            QTest::qWait(20);
+        }
+        QTest::qWait(100);
+        QVERIFY(server.requests().isEmpty());
     }
 
     void aNewOrClearedTabShowsCashManagement()
