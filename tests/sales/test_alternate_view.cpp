@@ -105,6 +105,17 @@ private Q_SLOTS:
         QCOMPARE(tile->stockBadge()->text(), QString::number(packs));
         QCOMPARE(tile->stockBadge()->fillColor().rgba(), badgeColour);
         QCOMPARE(tile->stockBadge()->borderColor().rgba(), badgeColour);
+        if (badgeShown) {
+            QCOMPARE(tile->stockBadge()->size(), QSize(22, 22));
+            // White figures on the badge's colour.
+            const QImage badge = tile->stockBadge()->grab().toImage();
+            QCOMPARE(QColor(badge.pixel(11, 2)).rgb() & 0xFFFFFF, badgeColour & 0xFFFFFF);
+            bool white = false;
+            for (int y = 6; y < 16 && !white; ++y)
+                for (int x = 6; x < 16 && !white; ++x)
+                    white = QColor(badge.pixel(x, y)).lightness() > 230;
+            QVERIFY(white);
+        }
     }
 
     void stockWithinADayDependsOnTheFocusedRow_data()
