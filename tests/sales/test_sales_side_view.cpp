@@ -238,6 +238,27 @@ private Q_SLOTS:
         QCOMPARE(cleared->shown(), SalesSideView::Shown::CashManagement);
     }
 
+    void theRowAtTheSideViewIndex_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("row");
+        QTest::newRow("the first") << 0 << 0;
+        QTest::newRow("the last") << 2 << 2;
+        QTest::newRow("beyond the last row: the last") << 7 << 2;
+        QTest::newRow("below the first row: the first") << -1 << 0;
+    }
+    void theRowAtTheSideViewIndex()
+    {
+        QFETCH(int, index);
+        QFETCH(int, row);
+        m_tab->itemsList.append(std::make_shared<SalesGridData>());
+        m_tab->itemsList.append(std::make_shared<SalesGridData>());
+        SalesModel::sideViewRowIndex = index;
+        QCOMPARE(SalesSideView::rowForSideView(*m_tab), m_tab->itemsList.at(row));
+        m_tab->itemsList.clear();
+        QCOMPARE(SalesSideView::rowForSideView(*m_tab), nullptr);
+    }
+
     void theStockPanelGetsTheRowsBatches_data()
     {
         QTest::addColumn<QList<SalesInventoryItemData>>("batches");

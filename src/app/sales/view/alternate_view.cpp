@@ -17,6 +17,8 @@ constexpr double kNameWidth = 0.15;
 constexpr double kTitleWidth = 0.23;
 constexpr double kSaltWidth = 0.26;
 const QString kRupee = QStringLiteral("\u20B9");
+// Keyboard focus on a clickable icon.
+const QString kFocusRing = QStringLiteral("QToolButton:focus { border: 2px solid #00F0FF; border-radius: 4px; }");
 
 int iconSizeFor(double width, double height)
 {
@@ -164,6 +166,8 @@ AlternateTile::AlternateTile(const AlternativeMedicineData &alternate, int index
     m_replace->setIconSize(QSize(iconSize, iconSize));
     // Raised under the mouse only.
     m_replace->setAutoRaise(true);
+    m_replace->setCursor(Qt::PointingHandCursor);
+    m_replace->setStyleSheet(kFocusRing);
     m_replace->setToolTip(QStringLiteral("Replace"));
     connect(m_replace, &QToolButton::clicked, this, [index, onReplace = std::move(onReplace)] {
         if (onReplace)
@@ -214,6 +218,8 @@ AlternateView::AlternateView(double height, double width, const SalesGridData &r
         m_minimise->setIcon(AppIcons::icon(AppIcons::Kind::Minimize, Qt::black));
         m_minimise->setIconSize(QSize(size, size));
         m_minimise->setAutoRaise(true);
+        m_minimise->setCursor(Qt::PointingHandCursor);
+        m_minimise->setStyleSheet(kFocusRing);
         m_minimise->setToolTip(QStringLiteral("Minimise"));
         connect(m_minimise, &QToolButton::clicked, this, [this] {
             if (m_onMinimise)

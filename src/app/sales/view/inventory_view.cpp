@@ -2,6 +2,7 @@
 
 #include "sales/view/sku_image_cache.h"
 #include "widgets/app_icons.h"
+#include "widgets/buttons/close_icon_button.h"
 #include "widgets/styles.h"
 #include "widgets/text/elided_label.h"
 
@@ -27,6 +28,8 @@ constexpr double kPictureHeight = 0.18;
 constexpr double kNameWidth = 0.15;
 constexpr double kTableMaxHeight = 0.112;
 constexpr int kTableMinHeight = 40;
+// Keyboard focus on a clickable icon.
+const QString kFocusRing = QStringLiteral("QToolButton:focus { border: 2px solid #00F0FF; border-radius: 4px; }");
 // Column widths of the batch table, as fractions of the window width.
 constexpr double kColumnWidths[] = {0.07, 0.025, 0.035, 0.035, 0.025};
 
@@ -100,13 +103,9 @@ InventoryView::InventoryView(double height, double width, SideViewPoductModel he
 
     auto *top = new QHBoxLayout;
     top->addStretch();
-    m_close = new QToolButton(this);
+    m_close = closeIconButton(Qt::black, qMax(8, int(0.01 * (width + height))), this);
     m_close->setObjectName(QStringLiteral("inventoryCloseButton"));
-    const int closeSize = qMax(8, int(0.01 * (width + height)));
-    m_close->setIcon(AppIcons::icon(AppIcons::Kind::Close, Qt::black));
-    m_close->setIconSize(QSize(closeSize, closeSize));
-    m_close->setAutoRaise(true);
-    m_close->setToolTip(QStringLiteral("Close"));
+    m_close->setStyleSheet(kFocusRing);
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (m_onClose)
             m_onClose();

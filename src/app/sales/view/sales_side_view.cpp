@@ -8,6 +8,7 @@
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/sales_side_view_controller.h"
 #include "sales/model/sales_grid_data.h"
+#include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_base.h"
 #include "sales/view/alternate_view.h"
 #include "sales/view/inventory_view.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -91,6 +93,14 @@ void SalesSideView::buildView()
         m_content = inventoryAndAlternateView(height, width);
     }
     m_layout->addWidget(m_content);
+}
+
+std::shared_ptr<SalesGridData> SalesSideView::rowForSideView(const SalesTabBase &tab)
+{
+    if (tab.itemsList.isEmpty())
+        return nullptr;
+    const qsizetype index = std::clamp<qsizetype>(SalesModel::sideViewRowIndex, 0, tab.itemsList.size() - 1);
+    return tab.itemsList.at(index);
 }
 
 QList<SideViewInventoryModel> SalesSideView::stockLines(const SalesGridData &row)

@@ -65,6 +65,10 @@ public:
     AlternateView *alternateView() const { return m_alternates; }
     QWidget *cashManagementView() const { return m_cashManagement; }
 
+    // The row of the tab that the side view shows: the one at
+    // sideViewRowIndex, taken within the tab's rows (beyond the last, the
+    // last; below the first, the first); null for a tab without rows.
+    static std::shared_ptr<SalesGridData> rowForSideView(const SalesTabBase &tab);
     // The stock panel's lines of a row: every loaded batch in its order, but
     // the placeholder batch standing at exactly 100000 packs.
     static QList<SideViewInventoryModel> stockLines(const SalesGridData &row);
