@@ -14,6 +14,7 @@
 #include "sales/view/sku_image_cache.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/log_lines.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
@@ -485,6 +486,30 @@ private Q_SLOTS:
         for (const AlternativeMedicineData &a : r->alternativeMedicines)
             QVERIFY(a.skuID != kWithoutStock);
         QVERIFY(!m_tab->isLoading);
+    }
+
+    void theAlternatesStockCannotBeLoaded()
+    {
+        ApiConstants::setBaseUrl(unreachableBaseUrl());
+        StoreSettings::allowNegativeInventory = false;
+        m_tab->showCashMngmt = false;
+        m_tab->showAlternateOnly = true;
+        auto r = row(0);
+        auto view = make(r);
+        waitForTask(view->replaceItemWithAlternate(0));
+        FlashBar *bar = FlashBar::current(m_fixture->window());
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), QStringLiteral("No Sellable Inventory"));
+        // The old item is gone; nothing half-loaded is left in the row.
+        QVERIFY(r->allBatches.isEmpty());
+        QVERIFY(r->multipleBatches.isEmpty());
+        QVERIFY(r->selectedItem.skuImage.isEmpty());
+        QVERIFY(!m_tab->isLoading);
+        QCOMPARE(m_changed, 1);
+        QCOMPARE(view->shown(), SalesSideView::Shown::StockAndAlternates);
+        QVERIFY(logContains(QStringLiteral("SALES      |  error found on loading the alternates")));
+        // No picture is asked for a row left without item.
+        QVERIFY(!logContains(QStringLiteral("fetchResourceFromGcp/?orderID&")));
     }
 
     void anAlternateThatIsNoLongerThereIsIgnored()

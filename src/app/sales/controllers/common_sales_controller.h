@@ -149,7 +149,7 @@ public:
     // Fetches the picture of the row's item (getSkuImage) and stores it on
     // that row, whichever row is current when the answer comes. The answer is
     // dropped (logged) when the row left its tab or was given another item
-    // meanwhile. True when it was stored.
+    // meanwhile. A row without item asks for nothing. True when it was stored.
     static QCoro::Task<bool> loadSkuImageOfRow(std::shared_ptr<SalesGridData> row, QWidget *context);
     // --- end of item picture ---
 

@@ -6,7 +6,7 @@
 
 QCoro::Task<bool> CommonSalesController::loadSkuImageOfRow(std::shared_ptr<SalesGridData> row, QWidget *context)
 {
-    if (!row)
+    if (!row || row->selectedItem.skuID.isEmpty())
         co_return false;
     const QString skuID = row->selectedItem.skuID;
     const quint64 pick = RowPickCounter::current(row);

@@ -213,8 +213,15 @@ QCoro::Task<void> SalesSideView::replaceItemWithAlternate(int index)
     // Across the requests only the view's own lifetime is held, not the bill.
     const std::weak_ptr<SalesGridData> weakRow = row;
     const std::weak_ptr<SalesTabBase> weakTab = tab;
-    const SalesItemSelection selection =
-        co_await CommonSalesController::onSelectItemController(std::move(row), suggestion, this);
+    // A request that fails on the way counts as no stock: the tab must not
+    // stay busy behind its spinner.
+    SalesItemSelection selection;
+    try {
+        selection = co_await CommonSalesController::onSelectItemController(std::move(row), suggestion, this);
+    } catch (const std::exception &error) {
+        Logger::writeLog(QStringLiteral("SALES      |  error found on replacing with an alternate : ")
+                         + QString::fromUtf8(error.what()));
+    }
     if (!self)
         co_return;
     tab = weakTab.lock();
@@ -232,7 +239,12 @@ QCoro::Task<void> SalesSideView::replaceItemWithAlternate(int index)
     co_await CommonSalesController::loadSkuImageOfRow(weakRow.lock(), this);
     if (!self)
         co_return;
-    co_await CommonSalesController::getAlternateOnSelectItem(weakRow.lock(), selection.inventoryReply, this);
+    try {
+        co_await CommonSalesController::getAlternateOnSelectItem(weakRow.lock(), selection.inventoryReply, this);
+    } catch (const std::exception &error) {
+        Logger::writeLog(QStringLiteral("SALES      |  error found on loading the alternates : ")
+                         + QString::fromUtf8(error.what()));
+    }
     if (!self)
         co_return;
     if (const auto done = weakTab.lock())
