@@ -67,6 +67,9 @@ public:
         VisibilityOff, // a crossed-out eye: a text is hidden
         Whatsapp,      // chat bubble with a handset: share a bill
         PdfDocument,   // page with a "PDF" band
+        // Sales history.
+        Info,          // circled "i": details in a tooltip
+        // Kept last: the set's size is read from it.
         Logout,
         // The item side panel: alternates' indicators and actions.
         Coins,          // a stack of coins: profitable
