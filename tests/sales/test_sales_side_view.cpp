@@ -10,6 +10,7 @@
 #include "sales/model/small_sales_model.h"
 #include "sales/view/alternate_view.h"
 #include "sales/view/inventory_view.h"
+#include "sales/view/sales_history_view.h"
 #include "sales/view/sales_side_view.h"
 #include "sales/view/sku_image_cache.h"
 #include "support/app_fixture.h"
@@ -93,7 +94,6 @@ class TestSalesSideView : public QObject {
     std::shared_ptr<SalesTabModel> m_tab;
     QWidget *m_page = nullptr;
     int m_changed = 0;
-    QList<std::shared_ptr<SalesTabBase>> m_historyBuiltFor;
 
     std::shared_ptr<SalesGridData> row(int i) const { return m_tab->itemsList.at(i); }
 
@@ -130,19 +130,10 @@ private Q_SLOTS:
         m_page = m_fixture->pushPage();
         new QVBoxLayout(m_page);
         m_changed = 0;
-        m_historyBuiltFor.clear();
-        SalesSideView::setCashManagementBuilder(
-            [this](double height, double width, std::shared_ptr<SalesTabBase> tab, QWidget *parent) -> QWidget * {
-                m_historyBuiltFor.append(tab);
-                auto *label = new QLabel(QStringLiteral("history %1x%2").arg(width).arg(height), parent);
-                label->setObjectName(QStringLiteral("history"));
-                return label;
-            });
         SkuImageCache::clear();
     }
     void cleanup()
     {
-        SalesSideView::setCashManagementBuilder({});
         m_tab.reset();
         SalesModel::resetSalesViewModel();
         SalesModel::currentSalesTabIndex = 0;
@@ -188,17 +179,16 @@ private Q_SLOTS:
         switch (shown) {
         case SalesSideView::Shown::CashManagement:
             QVERIFY(view->cashManagementView() && view->cashManagementView()->isVisible());
-            QCOMPARE(m_historyBuiltFor, QList<std::shared_ptr<SalesTabBase>>{tab});
-            QCOMPARE(qobject_cast<QLabel *>(view->cashManagementView())->text(),
-                     QStringLiteral("history %1x%2").arg(window.width()).arg(window.height()));
+            // The day's history beside this very tab.
+            QCOMPARE(view->cashManagementView()->tab().base(), tab.get());
+            QCOMPARE(view->cashManagementView()->tab().isSmallSales(), compactTab);
             QVERIFY(!view->inventoryView() && !view->alternateView());
             break;
         case SalesSideView::Shown::AlternatesOnly:
             QVERIFY(view->alternateView() && view->alternateView()->isVisible());
             QVERIFY(view->alternateView()->minimiseButton());
-            QVERIFY(!view->inventoryView());
+            QVERIFY(!view->inventoryView() && !view->cashManagementView());
             QCOMPARE(view->alternateView()->maximumHeight(), int(window.height()));
-            QVERIFY(m_historyBuiltFor.isEmpty());
             break;
         case SalesSideView::Shown::StockAndAlternates:
             QVERIFY(view->inventoryView() && view->inventoryView()->isVisible());
@@ -208,7 +198,7 @@ private Q_SLOTS:
             QCOMPARE(view->inventoryView()->maximumHeight(), qMax(100, int(window.height() * 0.3)));
             QCOMPARE(view->alternateView()->maximumHeight(), qMax(100, int(window.height() * 0.63)));
             QCOMPARE(view->alternateView()->tiles().size(), 2);
-            QVERIFY(m_historyBuiltFor.isEmpty());
+            QVERIFY(!view->cashManagementView());
             break;
         }
     }
@@ -359,7 +349,7 @@ private Q_SLOTS:
         QVERIFY(m_tab->showCashMngmt);
         // The alternates-only choice stays for the next time the item is shown.
         QCOMPARE(m_tab->showAlternateOnly, alternatesOnly);
-        QCOMPARE(m_historyBuiltFor.size(), 1);
+        QVERIFY(view->cashManagementView() && view->cashManagementView()->isVisible());
     }
 
     void theSharedControllerRebuildsIt()

@@ -10,8 +10,11 @@
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_base.h"
+#include "sales/model/sales_tab_model.h"
+#include "sales/model/small_sales_model.h"
 #include "sales/view/alternate_view.h"
 #include "sales/view/inventory_view.h"
+#include "sales/view/sales_history_view.h"
 #include "widgets/responsive.h"
 
 #include <QJsonArray>
@@ -26,12 +29,6 @@ const QString kDummyBatch = QStringLiteral("Dummy001");
 // is not stock to show.
 constexpr qint64 kHiddenPlaceholderPacks = 100000;
 
-SalesSideView::CashManagementBuilder &cashManagementBuilder()
-{
-    static SalesSideView::CashManagementBuilder builder;
-    return builder;
-}
-
 bool hasNoSellableStock(const std::optional<QJsonArray> &reply)
 {
     if (!reply)
@@ -42,11 +39,6 @@ bool hasNoSellableStock(const std::optional<QJsonArray> &reply)
 }
 
 } // namespace
-
-void SalesSideView::setCashManagementBuilder(CashManagementBuilder builder)
-{
-    cashManagementBuilder() = std::move(builder);
-}
 
 SalesSideView::SalesSideView(std::shared_ptr<SalesGridData> row, std::shared_ptr<SalesTabBase> tab,
                              std::function<void()> onChanged, QWidget *parent)
@@ -93,6 +85,8 @@ void SalesSideView::buildView()
         m_content = inventoryAndAlternateView(height, width);
     }
     m_layout->addWidget(m_content);
+    // At once, not after the layout's queued show: no frame goes blank.
+    m_content->show();
 }
 
 std::shared_ptr<SalesGridData> SalesSideView::rowForSideView(const SalesTabBase &tab)
@@ -162,10 +156,8 @@ QWidget *SalesSideView::onlyAlternateView(double height, double width)
 
 QWidget *SalesSideView::cashManagementWidget(double height, double width)
 {
-    const CashManagementBuilder &builder = cashManagementBuilder();
-    m_cashManagement = builder && m_tab ? builder(height, width, m_tab, this) : nullptr;
-    if (!m_cashManagement)
-        m_cashManagement = new QWidget(this);
+    SalesTab tab{std::dynamic_pointer_cast<SalesTabModel>(m_tab), std::dynamic_pointer_cast<SmallSalesModel>(m_tab)};
+    m_cashManagement = new SalesHistoryView(height, width, std::move(tab), this);
     return m_cashManagement;
 }
 

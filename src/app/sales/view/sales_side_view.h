@@ -13,6 +13,7 @@
 class AlternateView;
 class InventoryView;
 class QVBoxLayout;
+class SalesHistoryView;
 class SalesTabBase;
 struct SalesGridData;
 
@@ -31,14 +32,8 @@ public:
     static constexpr double kAlternatesMaxHeight = 0.63;
     static constexpr int kPanelMinHeight = 100;
 
-    // Builds the day's history for the cash-management view (window height,
-    // window width, the tab); the sales screens register it when the
-    // application is wired.
-    using CashManagementBuilder =
-        std::function<QWidget *(double height, double width, std::shared_ptr<SalesTabBase> tab, QWidget *parent)>;
-    static void setCashManagementBuilder(CashManagementBuilder builder);
-
-    // onChanged makes the billing screen rebuild.
+    // tab is a bill tab or the compact-sales tab; onChanged makes the billing
+    // screen rebuild.
     SalesSideView(std::shared_ptr<SalesGridData> row, std::shared_ptr<SalesTabBase> tab, std::function<void()> onChanged,
                   QWidget *parent = nullptr);
     ~SalesSideView() override;
@@ -63,7 +58,7 @@ public:
     Shown shown() const { return m_shown; }
     InventoryView *inventoryView() const { return m_inventory; }
     AlternateView *alternateView() const { return m_alternates; }
-    QWidget *cashManagementView() const { return m_cashManagement; }
+    SalesHistoryView *cashManagementView() const { return m_cashManagement; }
 
     // The row of the tab that the side view shows: the one at
     // sideViewRowIndex, taken within the tab's rows (beyond the last, the
@@ -84,5 +79,5 @@ private:
     Shown m_shown = Shown::CashManagement;
     InventoryView *m_inventory = nullptr;
     AlternateView *m_alternates = nullptr;
-    QWidget *m_cashManagement = nullptr;
+    SalesHistoryView *m_cashManagement = nullptr;
 };
