@@ -417,6 +417,37 @@ void draw(QPainter &p, K kind, const QColor &color)
         p.drawEllipse(QPointF(17.5, 16.5), 4, 4);
         line({17.5, 14.5}, {17.5, 18.5});
         break;
+    case K::StockClock: {
+        polyline({{2.5, 14}, {4.5, 8}, {11, 8}});
+        p.drawRoundedRect(QRectF(2.5, 14, 15, 6.5), 1.5, 1.5);
+        p.drawEllipse(QPointF(17, 7), 4.5, 4.5);
+        polyline({{17, 4.8}, {17, 7}, {18.8, 8.2}});
+        break;
+    }
+    case K::Hourglass:
+        line({6, 3.5}, {18, 3.5});
+        line({6, 20.5}, {18, 20.5});
+        polyline({{7.5, 3.5}, {7.5, 6.5}, {12, 12}, {7.5, 17.5}, {7.5, 20.5}});
+        polyline({{16.5, 3.5}, {16.5, 6.5}, {12, 12}, {16.5, 17.5}, {16.5, 20.5}});
+        poly({{9, 20.5}, {12, 16.5}, {15, 20.5}});
+        break;
+    case K::Crown:
+        poly({{3, 8}, {7.5, 12}, {12, 5}, {16.5, 12}, {21, 8}, {19, 18}, {5, 18}});
+        line({5, 20.5}, {19, 20.5});
+        break;
+    case K::SwapHorizontal:
+        line({4, 8.5}, {19, 8.5});
+        polyline({{15.5, 5}, {19, 8.5}, {15.5, 12}});
+        line({20, 15.5}, {5, 15.5});
+        polyline({{8.5, 12}, {5, 15.5}, {8.5, 19}});
+        break;
+    case K::Minimize:
+        line({6, 18}, {18, 18});
+        break;
+    case K::DoubleArrowDown:
+        polyline({{6.5, 5.5}, {12, 11}, {17.5, 5.5}});
+        polyline({{6.5, 12.5}, {12, 18}, {17.5, 12.5}});
+        break;
     }
 }
 
@@ -610,6 +641,12 @@ QString AppIcons::name(Kind kind)
     case K::ThumbUp: return QStringLiteral("thumb_up");
     case K::AttachFile: return QStringLiteral("attach_file");
     case K::Coins: return QStringLiteral("coins");
+    case K::StockClock: return QStringLiteral("stock_clock");
+    case K::Hourglass: return QStringLiteral("hourglass");
+    case K::Crown: return QStringLiteral("crown");
+    case K::SwapHorizontal: return QStringLiteral("swap_horizontal");
+    case K::Minimize: return QStringLiteral("minimize");
+    case K::DoubleArrowDown: return QStringLiteral("double_arrow_down");
     }
     return {};
 }

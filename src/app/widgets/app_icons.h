@@ -69,12 +69,19 @@ public:
         PdfDocument,   // page with a "PDF" band
         // Sales history.
         Info,          // circled "i": details in a tooltip
-        // Kept last: the set's size is read from it.
         Logout,
         // The bill's status tags.
         ThumbUp,    // a raised thumb: paid
         AttachFile, // a paper clip: a file is attached
         Coins,      // a stack of coins: money saved
+        // The item side panel: alternates' indicators (with Coins and ThumbUp) and actions.
+        StockClock,     // stock tray with a small clock: stock within a day
+        Hourglass,      // expiry
+        Crown,          // premium price
+        SwapHorizontal, // put an alternate in place of the item
+        Minimize,       // a bar at the bottom: fold the panel away
+        DoubleArrowDown,
+        // New kinds go here, before the end; the test of the set names the last one.
     };
 
     // A square pixmap `size` logical pixels wide, for a screen of the given

@@ -145,6 +145,13 @@ public:
     static double getPrice(const QJsonArray &inventoryReply);
     // The first picture link of the SKU, "" when none.
     static QCoro::Task<QString> getSkuImage(QString skuID, QWidget *context);
+    // --- Item picture of a row ---
+    // Fetches the picture of the row's item (getSkuImage) and stores it on
+    // that row, whichever row is current when the answer comes. The answer is
+    // dropped (logged) when the row left its tab or was given another item
+    // meanwhile. A row without item asks for nothing. True when it was stored.
+    static QCoro::Task<bool> loadSkuImageOfRow(std::shared_ptr<SalesGridData> row, QWidget *context);
+    // --- end of item picture ---
 
     // The tab a row belongs to; nothing when no open tab holds it.
     static std::shared_ptr<SalesTabBase> tabOfRow(const SalesGridData *row);
