@@ -85,4 +85,9 @@ public:
     // Empties both lists, zeroes both totals and empties the texts.
     static void clearAllSalesHistoryData();
     // --- end of history and compact counter ---
+    // --- The compact grid ---
+    // While set the side view's sales history shows a spinner (a reload after
+    // a compact sale or a pay-mode correction).
+    static inline bool salesHistoryLoading = false;
+    // --- end of the compact grid ---
 };
