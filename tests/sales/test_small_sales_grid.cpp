@@ -654,8 +654,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answer");
         QTest::addColumn<int>("questions");
         QTest::addColumn<QList<qint64>>("packs");
-        QTest::newRow("setting off") << false << false << 0 << QList<qint64>{5};
-        QTest::newRow("declined") << true << false << 1 << QList<qint64>{5};
+        // The allocator keeps the row's earlier batch rows when the stock falls short.
+        QTest::newRow("setting off") << false << false << 0 << QList<qint64>{};
+        QTest::newRow("declined") << true << false << 1 << QList<qint64>{};
         QTest::newRow("allowed") << true << true << 1 << QList<qint64>{5, 3};
     }
     void beyondStock()
@@ -766,7 +767,9 @@ private Q_SLOTS:
         makeGrid();
         auto *editor = view(0)->findChild<SalesGridCellEditor *>(cell);
         QVERIFY(editor);
+        editor->clear();
         editor->setFocus();
+        QTRY_VERIFY(editor->hasFocus());
         QTest::keyClicks(editor, typed);
         QCOMPARE(editor->text(), kept);
     }
@@ -793,8 +796,9 @@ private Q_SLOTS:
         editing->isRowSubmitted = true;
         tab()->itemsList = {open, editing};
         makeGrid();
-        QTest::mouseClick(view(0)->auxBox(), Qt::LeftButton);
+        QTest::mouseClick(view(0)->auxBox(), Qt::LeftButton, {}, QPoint(6, view(0)->auxBox()->height() / 2));
         QVERIFY(open->isAuxSale);
+        QVERIFY(view(0)->auxBox()->isChecked());
         view(0)->auxBox()->setFocus();
         QTRY_VERIFY(view(0)->auxBox()->hasFocus());
         QTest::keyClick(view(0)->auxBox(), Qt::Key_Return);

@@ -180,6 +180,11 @@ void SmallSalesItemRowView::buildCells()
         m_aux->setObjectName(QStringLiteral("cell:aux"));
         m_aux->setFixedWidth(columnWidth(QStringLiteral("Aux"), width));
         row->auxCheckboxFocus.bind(m_aux);
+        connect(m_aux, &QCheckBox::clicked, this, withRow([grid](const std::shared_ptr<SalesGridData> &r, bool) {
+                    grid->toggleAux(r, false);
+                }));
+        track(m_aux);
+        // After the grid's own filter, so Enter flips the box before the grid moves on.
         m_aux->installEventFilter(new EnterFilter(
             [weak, grid] {
                 if (const std::shared_ptr<SalesGridData> r = weak.lock())
@@ -187,10 +192,6 @@ void SmallSalesItemRowView::buildCells()
                 return true;
             },
             m_aux));
-        connect(m_aux, &QCheckBox::clicked, this, withRow([grid](const std::shared_ptr<SalesGridData> &r, bool) {
-                    grid->toggleAux(r, false);
-                }));
-        track(m_aux);
         line->addWidget(m_aux);
     }
     m_serial = plainLabel(QString(), columnWidth(QStringLiteral("S.No."), width), m_line);

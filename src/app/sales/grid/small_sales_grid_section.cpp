@@ -220,25 +220,21 @@ void SmallSalesGridSection::buildVisibleRows()
 {
     if (!m_tab)
         return;
-    // Building a row changes its height and so what else is in view.
-    for (int pass = 0; pass < 3; ++pass) {
-        m_rowsLayout->activate();
-        const int top = m_scroll->verticalScrollBar()->value();
-        const int bottom = top + qMax(m_scroll->viewport()->height(), SmallSalesItemRowView::kLineHeight);
-        bool built = false;
-        for (const std::shared_ptr<SalesGridData> &row : m_tab->itemsList) {
-            SmallSalesItemRowView *view = m_rowViews.value(row.get());
-            if (!view || view->isBuilt())
-                continue;
-            const QRect box = view->geometry();
-            const bool inView = box.bottom() >= top && box.top() <= bottom;
-            if (inView || row->skuID.isEmpty()) {
-                view->ensureBuilt();
-                built = true;
-            }
-        }
-        if (!built)
-            return;
+    // Before the grid is shown no row is known to be in view.
+    const bool shown = m_scroll->viewport()->isVisible();
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int bottom = top + qMax(m_scroll->viewport()->height(), SmallSalesItemRowView::kLineHeight);
+    // Row places are summed from the rows' heights, which holds also before
+    // the layout has placed them.
+    int y = 0;
+    for (const std::shared_ptr<SalesGridData> &row : m_tab->itemsList) {
+        SmallSalesItemRowView *view = m_rowViews.value(row.get());
+        if (!view)
+            continue;
+        const bool inView = shown && y <= bottom && y + view->minimumHeight() >= top;
+        if (!view->isBuilt() && (inView || row->skuID.isEmpty()))
+            view->ensureBuilt();
+        y += view->isBuilt() ? qMax(view->height(), view->sizeHint().height()) : view->minimumHeight();
     }
 }
 
