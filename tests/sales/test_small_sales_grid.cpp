@@ -24,6 +24,9 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/small_sales_model.h"
 #include "support/app_fixture.h"
+#include "support/open_dialog.h"
+#include "widgets/dialogs/warning_dialog.h"
+#include "widgets/search/common_search.h"
 #include "support/backend_process.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
@@ -822,6 +825,113 @@ private Q_SLOTS:
         m_grid->navigator()->focusCell(SalesGridCellRef::main(SmallSalesGridCol::mrp, &far->mrpFocus, 50));
         QTRY_VERIFY(far->mrpFocus.hasFocus());
         QVERIFY(m_grid->rowView(far.get())->isBuilt());
+    }
+
+    void suggestionsEndWithCreateNewSku()
+    {
+        makeGrid();
+        auto row = tab()->itemsList.first();
+        QLineEdit *field = view(0)->itemCell()->field();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, "dol");
+        // An empty answer shows no list, not even the create entry.
+        tab()->notifyListeners();
+        QTest::qWait(20);
+        QVERIFY(!view(0)->itemCell()->isListShown());
+        SalesItemSearchModel a;
+        a.medicineName = "Dolo 650";
+        a.skuID = "SKU-000001";
+        SalesItemSearchModel b = a;
+        b.medicineName = "Dolo 500";
+        b.skuID = "SKU-000002";
+        tab()->itemsSearchList = {a, b};
+        tab()->notifyListeners();
+        QTRY_VERIFY(view(0)->itemCell()->isListShown());
+        auto *search = view(0)->itemCell()->search();
+        QCOMPARE(search->optionCount(), 3);
+        QCOMPARE(search->optionLabelAt(2), QStringLiteral("+ Create New Sku"));
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(m_picks.size(), 1);
+        QCOMPARE(m_picks.first(), (QPair<QString, int>("Dolo 500", 1)));
+        QVERIFY(tab()->itemsSearchList.isEmpty());
+        QCOMPARE(row->itemName, QStringLiteral("Dolo 500"));
+    }
+
+    void lossAlert_data()
+    {
+        QTest::addColumn<bool>("batchRow");
+        QTest::addColumn<bool>("proceed");
+        QTest::newRow("item row, cancel") << false << false;
+        QTest::newRow("item row, proceed") << false << true;
+        QTest::newRow("batch row, cancel") << true << false;
+    }
+    void lossAlert()
+    {
+        QFETCH(bool, batchRow);
+        QFETCH(bool, proceed);
+        auto row = sellableRow("Cash");
+        row->multipleBatches.append(row->multipleBatches.first()->clone());
+        row->multipleBatches.last()->batchInventory = row->multipleBatches.first()->batchInventory;
+        row->hasMultipleBatches = batchRow;
+        if (batchRow)
+            row->discount = row->mrp = "*";
+        tab()->itemsList = {row, std::make_shared<SalesGridData>()};
+        makeGrid();
+        // 29.02 less 40% is below the batch's cost of 20.86.
+        SalesGridCellEditor *cell = batchRow ? view(0)->batchRowViews().first()->discountCell() : view(0)->discountCell();
+        cell->setFocus();
+        QTRY_VERIFY(cell->hasFocus());
+        QTest::keyClicks(cell, "40");
+        WarningDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<WarningDialog>(m_fixture->window())));
+        QCOMPARE(dialog->title(), QStringLiteral("Loss Alert!"));
+        QCOMPARE(dialog->message(),
+                 QStringLiteral("Enter discount is more than margin. It will incur losses. Do you still want to proceed?"));
+        QTest::mouseClick(proceed ? dialog->proceedButton() : dialog->cancelButton(), Qt::LeftButton);
+        const QString &discount = batchRow ? row->multipleBatches.first()->discount : row->discount;
+        QTRY_COMPARE(discount, proceed ? QStringLiteral("40") : QString());
+        QVERIFY(row->isManualDiscount);
+        if (batchRow)
+            QCOMPARE(row->multipleBatches.last()->discount, QStringLiteral("0"));
+    }
+
+    void batchRowQuantityReallocates()
+    {
+        auto row = stockRow("SKU-1", {batchRecord("INV-A", "A1", 5, "2027-01-31"), batchRecord("INV-B", "B1", 20, "2028-01-31")});
+        row->quantityBulk = "7";
+        tab()->itemsList = {row, std::make_shared<SalesGridData>()};
+        makeGrid();
+        m_grid->onQuantityEdited(row, nullptr, true);
+        m_grid->runPendingQuantityChange();
+        QCOMPARE(batchPacks(*row), (QList<qint64>{5, 2}));
+        SalesGridCellEditor *second = view(0)->batchRowViews().at(1)->quantityCell()->bulk();
+        second->setFocus();
+        QTRY_VERIFY(second->hasFocus());
+        QTest::qWait(20);
+        QTest::keyClicks(second, "3");
+        QVERIFY(m_grid->hasPendingQuantityChange());
+        m_grid->runPendingQuantityChange();
+        // The clerk's 3 stays on B1, now first; the rest of the row's 7 goes to A1.
+        QCOMPARE(batchPacks(*row), (QList<qint64>{3, 4}));
+        QCOMPARE(row->multipleBatches.first()->batchNo, QStringLiteral("B1"));
+        QCOMPARE(row->quantityBulk, QStringLiteral("7"));
+    }
+
+    void packEditableOnlyForSubscriptionItems()
+    {
+        auto plain = stockRow("SKU-1", {});
+        auto subscribed = stockRow("SKU-2", {});
+        subscribed->selectedItem.subscriptionGroup = "G1";
+        tab()->itemsList = {plain, subscribed};
+        makeGrid();
+        QVERIFY(!view(0)->packCell()->isEnabled());
+        QVERIFY(view(1)->packCell()->isEnabled());
+        view(1)->packCell()->setFocus();
+        QTest::keyClicks(view(1)->packCell(), " x");
+        QCOMPARE(subscribed->pack, QStringLiteral("10 Tablets x"));
+        QCOMPARE(subscribed->selectedItem.pack, subscribed->pack);
     }
 
     void itemTextGoesToTheScreen()

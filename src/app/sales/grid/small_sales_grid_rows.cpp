@@ -149,6 +149,16 @@ bool SmallSalesItemRowView::claimsKey(QWidget *editor, QKeyEvent *event) const
     return false;
 }
 
+void SmallSalesItemRowView::offerSuggestionsIfFocused()
+{
+    if (!m_built)
+        return;
+    if (m_item->field()->hasFocus())
+        m_item->suggestionsArrived();
+    else if (m_batch->field()->hasFocus())
+        m_batch->suggestionsArrived();
+}
+
 PaymentModeRadio *SmallSalesItemRowView::payModeRadio(const QString &mode) const
 {
     for (PaymentModeRadio *radio : m_radios)

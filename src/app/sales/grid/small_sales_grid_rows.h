@@ -51,6 +51,9 @@ public:
     void release(SalesGridNavigator *navigator);
     // Whether an open suggestion list of one of the row's search cells takes the key.
     bool claimsKey(QWidget *editor, QKeyEvent *event) const;
+    // The focused search cell asks again for its options (new suggestions
+    // or batches in the model).
+    void offerSuggestionsIfFocused();
 
     // The cells, for the grid and its tests.
     QCheckBox *auxBox() const { return m_aux; }

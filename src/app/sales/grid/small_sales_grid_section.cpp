@@ -140,6 +140,9 @@ SmallSalesGridSection::SmallSalesGridSection(std::shared_ptr<SmallSalesModel> sm
         m_tab->formKey = [self] { return self ? self->validateForm() : true; };
         connect(m_tab.get(), &ChangeNotifier::changed, this, [this] {
             createRowsSalesInvoice();
+            // The search cell being typed in offers what the tab now holds.
+            for (SmallSalesItemRowView *view : std::as_const(m_rowViews))
+                view->offerSuggestionsIfFocused();
         });
     }
     if (CommonSalesProvider *provider = sharedState<CommonSalesProvider>()) {
