@@ -38,6 +38,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
+#include <QCoroTimer>
 #include <QtTest>
 #include <memory>
 
@@ -576,8 +578,11 @@ private Q_SLOTS:
         QCOMPARE(tab()->itemsList.size(), 2);
         QCOMPARE(FlashBar::current(m_fixture->window())->text(), QStringLiteral("Cannot delete the only empty row."));
         QPointer<SmallSalesItemRowView> gone = view(0);
+        QLineEdit *oldField = view(0)->itemCell()->field();
+        QVERIFY(m_grid->navigator()->isTracked(oldField));
         QTest::mouseClick(view(0)->deleteButton(), Qt::LeftButton);
         QCOMPARE(tab()->itemsList.size(), 1);
+        QVERIFY(!m_grid->navigator()->isTracked(oldField));
         QTRY_COMPARE(m_server->countFor("/deleteSmallSalesDrafts/"), 1);
         QCOMPARE(QJsonDocument::fromJson(m_server->requests().last().body).object().value("draftID").toString(),
                  drafted->rowDraftID);
@@ -934,6 +939,52 @@ private Q_SLOTS:
         QCOMPARE(subscribed->selectedItem.pack, subscribed->pack);
     }
 
+    void gridGoneDuringTheStockQuestion()
+    {
+        StoreSettings::allowNegativeInventory = true;
+        SmallSalesGridSection::negativeInventoryDialog = [](QWidget *, double, double) -> QCoro::Task<bool> {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(50);
+            co_await timer;
+            co_return true;
+        };
+        auto row = stockRow("SKU-1", {batchRecord("INV-A", "A1", 5, "2027-01-31")});
+        tab()->itemsList = {row};
+        makeGrid();
+        row->quantityBulk = "8";
+        m_grid->onQuantityEdited(row, nullptr, false);
+        m_grid->runPendingQuantityChange();
+        delete m_grid;
+        QTest::qWait(120);
+        // Nothing is done after the answer of a grid that went away.
+        QVERIFY(!row->isNegativeInventoryEnabled);
+        QCOMPARE(row->quantityBulk, QStringLiteral("8"));
+    }
+
+    void saleThatOutlivesItsGridStillLocksTheRow()
+    {
+        SalesSubmissionSeam::instance().submitSmallSale = [](QJsonObject, QJsonObject, QString, QWidget *,
+                                                             QString) -> QCoro::Task<std::optional<QJsonObject>> {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(50);
+            co_await timer;
+            co_return QJsonObject{{"mainInvoiceID", "BRI26MG0300"}};
+        };
+        m_server->setReply("/getInvoiceNumber/", {200, R"({"invoice_number": 12})"});
+        auto row = sellableRow("UPI");
+        tab()->itemsList = {row, std::make_shared<SalesGridData>()};
+        makeGrid();
+        auto task = m_grid->onSubmit(row, 1);
+        delete m_grid;
+        waitForTask(std::move(task));
+        QVERIFY(row->isPastRow);
+        QVERIFY(row->isRowSubmitted);
+        QCOMPARE(row->rowDraftID, QStringLiteral("BRI26MG0300"));
+        QVERIFY(!SalesModel::salesHistoryLoading);
+    }
+
     void itemTextGoesToTheScreen()
     {
         makeGrid();
@@ -1027,6 +1078,9 @@ private Q_SLOTS:
         QTest::newRow("Enter on mrp") << false << false << "cell:mrp" << int(Qt::Key_Return) << 0 << "cell:discount";
         QTest::newRow("Shift+Tab to aux") << true << false << "cell:item" << int(Qt::Key_Backtab)
                                           << int(Qt::ShiftModifier) << "cell:aux";
+        QTest::newRow("Esc keeps the focus") << false << false << "cell:mrp" << int(Qt::Key_Escape) << 0 << "cell:mrp";
+        QTest::newRow("Enter on a radio stays") << false << false << "payMode:UPI" << int(Qt::Key_Return) << 0
+                                                << "payMode:UPI";
         QTest::newRow("locked: save only") << false << true << "button:save" << int(Qt::Key_Tab) << 0 << "next:item";
     }
     void keyboard()
@@ -1047,6 +1101,8 @@ private Q_SLOTS:
         QWidget *focusTarget = start;
         if (auto *cell = qobject_cast<SalesItemCell *>(start))
             focusTarget = cell->field();
+        else if (auto *radio = qobject_cast<PaymentModeRadio *>(start))
+            focusTarget = radio->radio();
         focusTarget->setFocus();
         QTRY_VERIFY(focusTarget->hasFocus());
         QTest::keyClick(focusTarget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -1057,6 +1113,8 @@ private Q_SLOTS:
             expected = view(0)->findChild<QWidget *>(to);
             if (auto *cell = qobject_cast<SalesItemCell *>(expected))
                 expected = cell->field();
+            else if (auto *radio = qobject_cast<PaymentModeRadio *>(expected))
+                expected = radio->radio();
             else if (auto *batch = qobject_cast<SalesBatchCell *>(expected))
                 expected = batch->field();
         }
