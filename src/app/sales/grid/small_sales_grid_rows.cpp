@@ -484,13 +484,20 @@ void SmallSalesItemRowView::refresh(int n)
 
     m_save->setVisible(!row.isRowSaving);
     m_spinner->setVisible(row.isRowSaving);
-    m_save->setIcon(AppIcons::icon(locked ? AppIcons::Kind::Edit : AppIcons::Kind::Save, QColor(AppColors::grey)));
-    m_save->setToolTip(locked ? QStringLiteral("Edit") : QStringLiteral("Save"));
+    // Icons change with the state only; refreshes come with every edit.
+    if (m_iconsLocked != int(locked)) {
+        m_iconsLocked = int(locked);
+        m_save->setIcon(AppIcons::icon(locked ? AppIcons::Kind::Edit : AppIcons::Kind::Save, QColor(AppColors::grey)));
+        m_save->setToolTip(locked ? QStringLiteral("Edit") : QStringLiteral("Save"));
+    }
     m_alternate->setVisible(!closed && !row.skuID.trimmed().isEmpty());
     m_delete->setVisible(!closed);
     m_arrow->setVisible(row.multipleBatches.size() >= 2);
-    m_arrow->setIcon(AppIcons::icon(multi ? AppIcons::Kind::ArrowDropUp : AppIcons::Kind::ArrowDropDown,
-                                    QColor(AppColors::grey)));
+    if (m_iconsMulti != int(multi)) {
+        m_iconsMulti = int(multi);
+        m_arrow->setIcon(AppIcons::icon(multi ? AppIcons::Kind::ArrowDropUp : AppIcons::Kind::ArrowDropDown,
+                                        QColor(AppColors::grey)));
+    }
     refreshBatchRows(n);
 }
 

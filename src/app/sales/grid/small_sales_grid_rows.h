@@ -113,6 +113,8 @@ private:
     FocusableButton *m_arrow = nullptr;
     QList<SmallSalesBatchRowView *> m_batchViews;
     QList<QWidget *> m_tracked;
+    int m_iconsLocked = -1;
+    int m_iconsMulti = -1;
 };
 
 // One batch row under a compact item row: batch, expiry, quantities, MRP,
