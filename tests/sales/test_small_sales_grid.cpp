@@ -1060,6 +1060,29 @@ private Q_SLOTS:
     }
 
     // --- keyboard ---
+    void spreadRowSkipsItsReadOnlyCells()
+    {
+        auto row = stockRow("SKU-1", {batchRecord("INV-A", "A1", 5, "2027-01-31"), batchRecord("INV-B", "B1", 20, "2028-01-31")});
+        row->quantityBulk = "7";
+        tab()->itemsList = {row, std::make_shared<SalesGridData>()};
+        makeGrid();
+        m_grid->onQuantityEdited(row, nullptr, true);
+        m_grid->runPendingQuantityChange();
+        QVERIFY(row->hasMultipleBatches);
+        SalesGridCellEditor *bulk = view(0)->quantityCell()->bulk();
+        bulk->setFocus();
+        QTRY_VERIFY(bulk->hasFocus());
+        // Loose is read-only (not sold loose), MRP, Disc% and S.Rate too while spread.
+        QTest::keyClick(bulk, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view(0)->gstCell()));
+        // ArrowDown from the pack quantity lands on the first batch row's.
+        bulk->setFocus();
+        QTRY_VERIFY(bulk->hasFocus());
+        QTest::keyClick(bulk, Qt::Key_Down);
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     static_cast<QWidget *>(view(0)->batchRowViews().first()->quantityCell()->bulk()));
+    }
+
     void keyboard_data()
     {
         QTest::addColumn<bool>("crossSales");

@@ -530,10 +530,11 @@ QList<SalesGridCellRef> SmallSalesGridSection::buildVisibleCellRefs() const
         };
         add(C::itemName, row.itemSearchTextFocus, !closed);
         add(C::batch, row.batchSearchTextFocus, !closed && !row.hasMultipleBatches);
-        add(C::expiry, row.expiryDateFocus, !closed);
+        // Expiry and MRP are read-only (so take no focus) while the row is spread.
+        add(C::expiry, row.expiryDateFocus, !closed && !row.hasMultipleBatches);
         add(C::qtyBulk, row.quantityBulkFocus, !closed);
         add(C::qtyLoose, row.quantityLooseFocus, !closed && row.selectedItem.sellLoose);
-        add(C::mrp, row.mrpFocus, !closed);
+        add(C::mrp, row.mrpFocus, !closed && !row.hasMultipleBatches);
         add(C::discount, row.discountFocus, !closed && !row.hasMultipleBatches);
         add(C::sellRate, row.sellRateFocus, !closed && !row.hasMultipleBatches);
         add(C::gst, row.gstFocus, !closed);
@@ -542,7 +543,8 @@ QList<SalesGridCellRef> SmallSalesGridSection::buildVisibleCellRefs() const
         add(C::cashRadio, row.cashRadioFocus, !locked);
         add(C::upiRadio, row.upiRadioFocus, !locked);
         add(C::cardRadio, row.cardRadioFocus, !locked);
-        add(C::saveButton, row.saveButtonFocus, true, true);
+        // A spinner stands in for the button while the row is being saved.
+        add(C::saveButton, row.saveButtonFocus, !row.isRowSaving, true);
         add(C::alternateButton, row.alternateButtonFocus, !closed && !row.skuID.trimmed().isEmpty(), true);
         if (!multi)
             continue;
