@@ -460,6 +460,54 @@ private Q_SLOTS:
         QVERIFY(!tab()->itemsList.first()->isPastRow);
     }
 
+    // Pick, quantity, pay mode and Save, all on the stand-in.
+    void wholeSaleFromTheKeyboard()
+    {
+        QVERIFY(useStandInSession(m_backend));
+        QWidget *page = m_fixture->pushPage("SmallSales");
+        auto compact = tab();
+        auto *grid = new SmallSalesGridSection(
+            compact, 800, 1400, {},
+            [page, compact](SalesItemSearchModel item, int n) -> QCoro::Task<void> {
+                co_await SmallSalesControllers::onSelectSkuFromSearch(page, compact, item, n);
+            },
+            page);
+        m_grid = grid;
+        grid->show();
+        m_fixture->window()->resize(1500, 900);
+        m_fixture->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
+        auto row = compact->itemsList.first();
+        SalesItemSearchModel item;
+        item.skuID = "SKU-000001";
+        item.medicineName = "Picked";
+        grid->onItemChosen(row, item);
+        QTRY_VERIFY_WITH_TIMEOUT(!row->sellableBatches.isEmpty() && compact->itemsList.size() == 2, 10000);
+        QTRY_VERIFY(!compact->isLoading);
+        SalesGridCellEditor *bulk = view(0)->quantityCell()->bulk();
+        bulk->setFocus();
+        QTRY_VERIFY(bulk->hasFocus());
+        QTest::qWait(20);
+        QTest::keyClicks(bulk, "2");
+        grid->runPendingQuantityChange();
+        QVERIFY(!row->multipleBatches.isEmpty());
+        QVERIFY(row->rowAmount > 0);
+        QCOMPARE(view(0)->amountLabel()->text(), QString::number(row->rowAmount, 'f', 2));
+        QRadioButton *cash = view(0)->payModeRadio("Cash")->radio();
+        cash->setFocus();
+        QTRY_VERIFY(cash->hasFocus());
+        QTest::keyClick(cash, Qt::Key_Space);
+        QCOMPARE(row->paymentMode, QStringLiteral("Cash"));
+        waitForTask(grid->onSaveButton(row));
+        FlashBar *bar = FlashBar::current(m_fixture->window());
+        QVERIFY2(row->isPastRow, qPrintable(compact->errorProvider->errors.join('|') + " / " + (bar ? bar->text() : QString())));
+        QCOMPARE(bar->text(), QStringLiteral("Sales Succesfull"));
+        QTRY_VERIFY2(compact->itemsList.at(1)->itemSearchTextFocus.hasFocus(),
+                     qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() + " in "
+                                                                  + QApplication::focusWidget()->parentWidget()->objectName()
+                                                            : QString("none")));
+    }
+
     void auxInvoiceWhenNoMainOne()
     {
         SalesSubmissionSeam::instance().submitSmallSale = [](QJsonObject, QJsonObject, QString, QWidget *,

@@ -115,6 +115,7 @@ void SmallSalesItemRowView::ensureBuilt()
     setMinimumHeight(0);
     m_line = new QWidget(this);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_line);
+    m_line->show();
     buildCells();
     refresh(m_n);
 }
@@ -527,6 +528,7 @@ void SmallSalesItemRowView::refreshBatchRows(int n)
         if (m_batchLines->indexOf(view) != j) {
             m_batchLines->removeWidget(view);
             m_batchLines->insertWidget(j, view);
+            view->show();
         }
         view->refresh(n, j);
         m_batchViews.append(view);

@@ -210,6 +210,8 @@ void SmallSalesGridSection::createRowsSalesInvoice()
         if (m_rowsLayout->indexOf(view) != i) {
             m_rowsLayout->removeWidget(view);
             m_rowsLayout->insertWidget(i, view);
+            // Shown now, not on the layout's next turn, so the focus can go there at once.
+            view->show();
             reordered = true;
         }
         view->refresh(i + 1);
