@@ -60,7 +60,7 @@ SmallSalesGridSection::SmallSalesGridSection(std::shared_ptr<SmallSalesModel> sm
 {
     setObjectName(QStringLiteral("SmallSalesGrid"));
     setFixedWidth(qMax(1, qRound(width)));
-    setMinimumHeight(qMax(1, qRound(height * 0.69)));
+    setFixedHeight(qMax(1, qRound(height * 0.69)));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(qRound(width * 0.001), 0, qRound(width * 0.001), 0);
