@@ -11,7 +11,7 @@
 #include "sales/grid/sales_grid_navigator.h"
 #include "sales/grid/sales_item_cell.h"
 #include "sales/grid/sales_quantity_cell.h"
-#include "sales/grid/small_sales_grid_section.h"
+#include "sales/grid/small_sales_row_actions.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/small_sales_model.h"
 #include "widgets/app_icons.h"
@@ -92,7 +92,7 @@ int SmallSalesItemRowView::columnWidth(const QString &title, double gridWidth)
     return qMax(16, qRound(gridWidth * shares.value(title, 0.05)));
 }
 
-SmallSalesItemRowView::SmallSalesItemRowView(SmallSalesGridSection *grid, std::shared_ptr<SalesGridData> row,
+SmallSalesItemRowView::SmallSalesItemRowView(SmallSalesRowActions *grid, std::shared_ptr<SalesGridData> row,
                                              QWidget *parent)
     : QWidget(parent), m_grid(grid), m_row(std::move(row))
 {
@@ -177,7 +177,7 @@ void SmallSalesItemRowView::buildCells()
     line->setSpacing(2);
     SalesGridData *row = m_row.get();
     const std::weak_ptr<SalesGridData> weak = m_row;
-    SmallSalesGridSection *grid = m_grid;
+    SmallSalesRowActions *grid = m_grid;
     // Handlers reach the row through the grid, which finds it in its tab.
     auto withRow = [weak](auto fn) {
         return [weak, fn](auto &&...args) {
@@ -437,7 +437,7 @@ void SmallSalesItemRowView::refresh(int n)
     const bool closed = locked || row.isRowSubmitted;
     const bool multi = row.hasMultipleBatches;
 
-    const std::optional<quint32> background = SmallSalesGridSection::rowBackground(row);
+    const std::optional<quint32> background = SmallSalesRowActions::rowBackground(row);
     const QString backgroundName = background ? colourName(*background) : QString();
     const QString textColour = colourName(CommonSalesController::getSalesGridTextColor(row));
     const QString style = (backgroundName.isEmpty() ? QStringLiteral("#smallSalesRow { background: transparent; }")
@@ -455,7 +455,7 @@ void SmallSalesItemRowView::refresh(int n)
     m_item->setModelText(row.itemName);
     m_item->setReadOnlyCell(closed);
     m_pack->setModelText(row.packController);
-    m_pack->setReadOnlyCell(!SmallSalesGridSection::canEditPack(row));
+    m_pack->setReadOnlyCell(!SmallSalesRowActions::canEditPack(row));
     m_batch->setModelText(row.batchNo);
     m_batch->setReadOnlyCell(closed || multi);
     m_expiry->setModelText(row.expiry);
@@ -537,7 +537,7 @@ void SmallSalesItemRowView::refreshBatchRows(int n)
 
 // --- Batch rows ---
 
-SmallSalesBatchRowView::SmallSalesBatchRowView(SmallSalesGridSection *grid, std::shared_ptr<SalesGridData> parentRow,
+SmallSalesBatchRowView::SmallSalesBatchRowView(SmallSalesRowActions *grid, std::shared_ptr<SalesGridData> parentRow,
                                                std::shared_ptr<SalesMultipleBatchGridData> batchRow, QWidget *parent)
     : QWidget(parent), m_grid(grid), m_parent(parentRow), m_batchRow(std::move(batchRow))
 {

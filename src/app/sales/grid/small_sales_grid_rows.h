@@ -18,7 +18,7 @@ class SalesGridCellEditor;
 class SalesGridNavigator;
 class SalesItemCell;
 class SalesQuantityCell;
-class SmallSalesGridSection;
+class SmallSalesRowActions;
 class SmallSalesBatchRowView;
 struct SalesGridData;
 struct SalesMultipleBatchGridData;
@@ -29,7 +29,7 @@ struct SalesMultipleBatchGridData;
 class SmallSalesItemRowView : public QWidget {
     Q_OBJECT
 public:
-    SmallSalesItemRowView(SmallSalesGridSection *grid, std::shared_ptr<SalesGridData> row, QWidget *parent = nullptr);
+    SmallSalesItemRowView(SmallSalesRowActions *grid, std::shared_ptr<SalesGridData> row, QWidget *parent = nullptr);
     ~SmallSalesItemRowView() override;
 
     // Width of a column of the given title in a grid `gridWidth` wide.
@@ -84,7 +84,7 @@ private:
     void refreshBatchRows(int n);
     void track(QWidget *editor);
 
-    SmallSalesGridSection *m_grid = nullptr;
+    SmallSalesRowActions *m_grid = nullptr;
     std::shared_ptr<SalesGridData> m_row;
     int m_n = 0;
     bool m_built = false;
@@ -122,7 +122,7 @@ private:
 class SmallSalesBatchRowView : public QWidget {
     Q_OBJECT
 public:
-    SmallSalesBatchRowView(SmallSalesGridSection *grid, std::shared_ptr<SalesGridData> parentRow,
+    SmallSalesBatchRowView(SmallSalesRowActions *grid, std::shared_ptr<SalesGridData> parentRow,
                            std::shared_ptr<SalesMultipleBatchGridData> batchRow, QWidget *parent = nullptr);
 
     const std::shared_ptr<SalesMultipleBatchGridData> &batchRow() const { return m_batchRow; }
@@ -144,7 +144,7 @@ public:
 private:
     void track(QWidget *editor);
 
-    SmallSalesGridSection *m_grid = nullptr;
+    SmallSalesRowActions *m_grid = nullptr;
     std::weak_ptr<SalesGridData> m_parent;
     std::shared_ptr<SalesMultipleBatchGridData> m_batchRow;
     QLabel *m_serial = nullptr;

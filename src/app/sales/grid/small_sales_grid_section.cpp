@@ -280,21 +280,15 @@ int SmallSalesGridSection::serialNumberOf(const SalesGridData *row) const
     return 0;
 }
 
-std::optional<quint32> SmallSalesGridSection::rowBackground(const SalesGridData &row)
-{
-    if (row.isReturnRow)
-        return 0xFFFBCBB3;
-    if (row.isDuplicateSku)
-        return 0xFF34A0A4;
-    if (row.selectedItem.type.contains(QStringLiteral("Narcotic")))
-        return 0xFFF6BCCA;
-    return std::nullopt;
-}
-
 void SmallSalesGridSection::recalculate()
 {
     if (m_tab)
         CommonSalesController::completeCalculationController(*m_tab, true);
+}
+
+QWidget *SmallSalesGridSection::context()
+{
+    return this;
 }
 
 void SmallSalesGridSection::autoDraft()
@@ -304,16 +298,6 @@ void SmallSalesGridSection::autoDraft()
 }
 
 // --- Row states and buttons ---
-
-bool SmallSalesGridSection::isLocked(const SalesGridData &row)
-{
-    return row.isPastRow;
-}
-
-bool SmallSalesGridSection::canEditPack(const SalesGridData &row)
-{
-    return !row.isPastRow && !row.isRowSubmitted && !row.selectedItem.subscriptionGroup.trimmed().isEmpty();
-}
 
 QCoro::Task<void> SmallSalesGridSection::onSaveButton(std::shared_ptr<SalesGridData> row)
 {

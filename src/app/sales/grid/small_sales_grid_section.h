@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sales/grid/sales_grid_cell_ref.h"
+#include "sales/grid/small_sales_row_actions.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -30,7 +31,7 @@ struct SalesMultipleBatchGridData;
 // its batch rows while they are listed. Every row carries its own pay mode and
 // is saved by itself; a saved row stays in the table, locked. The grid is a
 // view of the tab's rows: a change updates the affected row's cells in place.
-class SmallSalesGridSection : public QWidget {
+class SmallSalesGridSection : public QWidget, public SmallSalesRowActions {
     Q_OBJECT
 public:
     using SearchTextChanged = std::function<void(const QString &text, int n)>;
@@ -46,9 +47,10 @@ public:
                           SearchTextChanged onSearchTextChanged, SelectItem onSelectItem, QWidget *parent = nullptr);
     ~SmallSalesGridSection() override;
 
-    std::shared_ptr<SmallSalesModel> smallSalesModel() const { return m_tab; }
+    std::shared_ptr<SmallSalesModel> smallSalesModel() const override { return m_tab; }
     double screenHeight() const { return m_height; }
-    double screenWidth() const { return m_width; }
+    double screenWidth() const override { return m_width; }
+    QWidget *context() override;
 
     // "S.No." .. "Pay Mode" and the empty title of the row buttons; "Aux" first
     // when cross sales are allowed.
@@ -63,47 +65,43 @@ public:
     SmallSalesItemRowView *rowView(const SalesGridData *row) const;
     // 1-based number of the row in the tab, 0 when it is no longer there.
     int serialNumberOf(const SalesGridData *row) const;
-    // Row colour rule, first match: return, duplicate SKU, narcotic; else none.
-    static std::optional<quint32> rowBackground(const SalesGridData &row);
 
     // --- Row states and buttons ---
-    static bool isLocked(const SalesGridData &row);
-    static bool canEditPack(const SalesGridData &row); // _canEditPack
     // The row's save/edit button: unlocks a saved row, submits an open row,
     // sends the corrected pay mode of a row in pay-mode edit.
-    QCoro::Task<void> onSaveButton(std::shared_ptr<SalesGridData> row);
+    QCoro::Task<void> onSaveButton(std::shared_ptr<SalesGridData> row) override;
     // Validates and sells row n (1-based).
     QCoro::Task<void> onSubmit(std::shared_ptr<SalesGridData> row, int n);
     // Sends the corrected pay mode; only a successful update locks the row,
     // a refused one stays in pay-mode edit with its stored mode.
     QCoro::Task<void> savePayModeCorrection(std::shared_ptr<SalesGridData> row);
-    void choosePayMode(const std::shared_ptr<SalesGridData> &row, const QString &mode);
-    void toggleAux(const std::shared_ptr<SalesGridData> &row, bool byKey);
-    void deleteRow(const std::shared_ptr<SalesGridData> &row);
-    void showAlternates(const std::shared_ptr<SalesGridData> &row);
-    void toggleBatchRows(const std::shared_ptr<SalesGridData> &row);
+    void choosePayMode(const std::shared_ptr<SalesGridData> &row, const QString &mode) override;
+    void toggleAux(const std::shared_ptr<SalesGridData> &row, bool byKey) override;
+    void deleteRow(const std::shared_ptr<SalesGridData> &row) override;
+    void showAlternates(const std::shared_ptr<SalesGridData> &row) override;
+    void toggleBatchRows(const std::shared_ptr<SalesGridData> &row) override;
 
     // --- Item cells ---
-    void onItemTextChanged(const std::shared_ptr<SalesGridData> &row, const QString &text);
-    void onItemChosen(const std::shared_ptr<SalesGridData> &row, const SalesItemSearchModel &item);
+    void onItemTextChanged(const std::shared_ptr<SalesGridData> &row, const QString &text) override;
+    void onItemChosen(const std::shared_ptr<SalesGridData> &row, const SalesItemSearchModel &item) override;
     // "+ Create New Sku": the create-SKU dialog with the typed name; the SKU
     // it made is chosen, a closed dialog changes nothing.
-    QCoro::Task<void> onCreateNewSku(std::shared_ptr<SalesGridData> row);
+    QCoro::Task<void> onCreateNewSku(std::shared_ptr<SalesGridData> row) override;
     // The create-SKU dialog of the search box (replaced in tests).
     using CreateSkuDialog = std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget *context, QString name)>;
     static CreateSkuDialog createSkuDialog;
-    void onPackEdited(const std::shared_ptr<SalesGridData> &row, const QString &text);
-    void onExpiryEdited(const std::shared_ptr<SalesGridData> &row);
-    void onMrpEdited(const std::shared_ptr<SalesGridData> &row);
-    QCoro::Task<void> onDiscountEdited(std::shared_ptr<SalesGridData> row);
-    void onSellRateEdited(const std::shared_ptr<SalesGridData> &row);
-    void onGstEdited(const std::shared_ptr<SalesGridData> &row);
+    void onPackEdited(const std::shared_ptr<SalesGridData> &row, const QString &text) override;
+    void onExpiryEdited(const std::shared_ptr<SalesGridData> &row) override;
+    void onMrpEdited(const std::shared_ptr<SalesGridData> &row) override;
+    QCoro::Task<void> onDiscountEdited(std::shared_ptr<SalesGridData> row) override;
+    void onSellRateEdited(const std::shared_ptr<SalesGridData> &row) override;
+    void onGstEdited(const std::shared_ptr<SalesGridData> &row) override;
 
     // --- Quantity entry and batch choice ---
     // A quantity keystroke: restarts the pause. A pending change of another
     // row (or batch row) is handled at once first, so no edit is dropped.
     void onQuantityEdited(const std::shared_ptr<SalesGridData> &row,
-                          const std::shared_ptr<SalesMultipleBatchGridData> &batchRow, bool packChange);
+                          const std::shared_ptr<SalesMultipleBatchGridData> &batchRow, bool packChange) override;
     // Handles the pending quantity change now (the pause is cut short).
     void runPendingQuantityChange();
     bool hasPendingQuantityChange() const;
@@ -112,17 +110,17 @@ public:
     // The row's first batch row (made when missing) mirrors the row's cells.
     static void ensureManualSaleBatch(SalesGridData &row); // _ensureManualSaleBatch
     // Every change of the batch cell's text.
-    void onBatchTyped(const std::shared_ptr<SalesGridData> &row, const QString &text);
-    void onBatchChosen(const std::shared_ptr<SalesGridData> &row, const SalesInventoryItemData &batch);
+    void onBatchTyped(const std::shared_ptr<SalesGridData> &row, const QString &text) override;
+    void onBatchChosen(const std::shared_ptr<SalesGridData> &row, const SalesInventoryItemData &batch) override;
     // Batch rows.
     void onExpandedBatchChosen(const std::shared_ptr<SalesGridData> &row,
                                const std::shared_ptr<SalesMultipleBatchGridData> &batchRow,
-                               const SalesInventoryItemData &batch);
+                               const SalesInventoryItemData &batch) override;
     QCoro::Task<void> onBatchRowDiscountEdited(std::shared_ptr<SalesGridData> row,
-                                               std::shared_ptr<SalesMultipleBatchGridData> batchRow);
+                                               std::shared_ptr<SalesMultipleBatchGridData> batchRow) override;
     void onBatchRowSellRateEdited(const std::shared_ptr<SalesGridData> &row,
-                                  const std::shared_ptr<SalesMultipleBatchGridData> &batchRow);
-    void onBatchRowFigureEdited(const std::shared_ptr<SalesGridData> &row);
+                                  const std::shared_ptr<SalesMultipleBatchGridData> &batchRow) override;
+    void onBatchRowFigureEdited(const std::shared_ptr<SalesGridData> &row) override;
 
     // --- Checks ---
     // The check lines of one item row and its batch rows (n 1-based); none
@@ -133,7 +131,7 @@ public:
     bool validateForm();
 
     // --- Keyboard ---
-    SalesGridNavigator *navigator() const { return m_navigator; }
+    SalesGridNavigator *navigator() const override { return m_navigator; }
     QList<SalesGridCellRef> buildVisibleCellRefs() const;
     // Scrolls the cell's row into view (and builds its editors when needed).
     void bindCell(const SalesGridCellRef &cell);
