@@ -1149,6 +1149,10 @@ private Q_SLOTS:
         QTest::newRow("Enter on mrp") << false << false << "cell:mrp" << int(Qt::Key_Return) << 0 << "cell:discount";
         QTest::newRow("Shift+Tab to aux") << true << false << "cell:item" << int(Qt::Key_Backtab)
                                           << int(Qt::ShiftModifier) << "cell:aux";
+        QTest::newRow("Up on the first row stays") << false << false << "cell:mrp" << int(Qt::Key_Up) << 0 << "cell:mrp";
+        QTest::newRow("Down to the next row") << false << false << "cell:mrp" << int(Qt::Key_Down) << 0 << "next:mrp";
+        QTest::newRow("Alt+Down moves too") << false << false << "cell:mrp" << int(Qt::Key_Down) << int(Qt::AltModifier)
+                                            << "next:mrp";
         QTest::newRow("Esc keeps the focus") << false << false << "cell:mrp" << int(Qt::Key_Escape) << 0 << "cell:mrp";
         QTest::newRow("Enter on a radio stays") << false << false << "payMode:UPI" << int(Qt::Key_Return) << 0
                                                 << "payMode:UPI";
@@ -1180,6 +1184,8 @@ private Q_SLOTS:
         QWidget *expected = nullptr;
         if (to == "next:item")
             expected = view(1)->itemCell()->field();
+        else if (to == "next:mrp")
+            expected = view(1)->mrpCell();
         else {
             expected = view(0)->findChild<QWidget *>(to);
             if (auto *cell = qobject_cast<SalesItemCell *>(expected))
