@@ -613,6 +613,22 @@ private Q_SLOTS:
         QVERIFY(!SalesModel::salesHistoryLoading);
     }
 
+    void enterPressesTheRowButton()
+    {
+        auto row = sellableRow("Card");
+        row->isPastRow = row->isRowSubmitted = true;
+        tab()->itemsList = {row, std::make_shared<SalesGridData>()};
+        makeGrid();
+        FocusableButton *edit = view(0)->saveButton();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        // The grid leaves Enter on an icon cell to the button itself.
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(!row->isPastRow);
+        QVERIFY(view(0)->payModeRadio("Card")->isVisible());
+        QVERIFY(edit->hasFocus());
+    }
+
     // --- delete ---
     void deleteRows()
     {
