@@ -524,7 +524,7 @@ void SmallSalesItemRowView::refreshBatchRows(int n)
             if (k->batchRow() == listed.at(j))
                 view = k;
         if (!view)
-            view = new SmallSalesBatchRowView(m_grid, m_row, listed.at(j), this);
+            view = m_grid->createMultipleBatchRow(m_row, listed.at(j), n, j, this);
         if (m_batchLines->indexOf(view) != j) {
             m_batchLines->removeWidget(view);
             m_batchLines->insertWidget(j, view);

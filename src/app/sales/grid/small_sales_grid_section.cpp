@@ -203,8 +203,7 @@ void SmallSalesGridSection::createRowsSalesInvoice()
         const std::shared_ptr<SalesGridData> &row = m_tab->itemsList.at(i);
         SmallSalesItemRowView *view = m_rowViews.value(row.get());
         if (!view) {
-            view = new SmallSalesItemRowView(this, row, m_body);
-            m_rowViews.insert(row.get(), view);
+            view = createMainRow(row, i + 1);
             reordered = true;
         }
         if (m_rowsLayout->indexOf(view) != i) {
@@ -254,6 +253,23 @@ bool SmallSalesGridSection::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         buildVisibleRows();
     return QWidget::eventFilter(watched, event);
+}
+
+SmallSalesItemRowView *SmallSalesGridSection::createMainRow(std::shared_ptr<SalesGridData> row, int serialNumber)
+{
+    auto *view = new SmallSalesItemRowView(this, row, m_body);
+    m_rowViews.insert(row.get(), view);
+    view->refresh(serialNumber);
+    return view;
+}
+
+SmallSalesBatchRowView *SmallSalesGridSection::createMultipleBatchRow(std::shared_ptr<SalesGridData> parentRow,
+                                                                      std::shared_ptr<SalesMultipleBatchGridData> batchRow,
+                                                                      int n, int j, QWidget *parent)
+{
+    auto *view = new SmallSalesBatchRowView(this, std::move(parentRow), std::move(batchRow), parent);
+    view->refresh(n, j);
+    return view;
 }
 
 void SmallSalesGridSection::refreshRow(const SalesGridData *row)

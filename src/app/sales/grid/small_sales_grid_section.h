@@ -60,6 +60,11 @@ public:
     // Brings the table in step with the tab's rows: keeps the views of rows
     // still there, adds views for new rows, drops those of removed rows.
     void createRowsSalesInvoice();
+    // The view of item row n (1-based); its editors come when first needed.
+    SmallSalesItemRowView *createMainRow(std::shared_ptr<SalesGridData> row, int serialNumber);
+    SmallSalesBatchRowView *createMultipleBatchRow(std::shared_ptr<SalesGridData> parentRow,
+                                                   std::shared_ptr<SalesMultipleBatchGridData> batchRow, int n, int j,
+                                                   QWidget *parent) override;
     // Updates one row's cells (and its listed batch rows) from the model.
     void refreshRow(const SalesGridData *row);
     SmallSalesItemRowView *rowView(const SalesGridData *row) const;

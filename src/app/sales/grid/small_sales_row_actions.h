@@ -7,6 +7,7 @@
 
 class QWidget;
 class SalesGridNavigator;
+class SmallSalesBatchRowView;
 class SmallSalesModel;
 struct SalesGridData;
 struct SalesInventoryItemData;
@@ -24,6 +25,11 @@ public:
     virtual double screenWidth() const = 0;
     // The window the row's dialogs and messages go over.
     virtual QWidget *context() = 0;
+
+    // The view of batch row j (0-based) under item row n (1-based).
+    virtual SmallSalesBatchRowView *createMultipleBatchRow(std::shared_ptr<SalesGridData> parentRow,
+                                                           std::shared_ptr<SalesMultipleBatchGridData> batchRow, int n,
+                                                           int j, QWidget *parent) = 0;
 
     virtual void toggleAux(const std::shared_ptr<SalesGridData> &row, bool byKey) = 0;
     virtual void onItemTextChanged(const std::shared_ptr<SalesGridData> &row, const QString &text) = 0;
