@@ -656,6 +656,22 @@ private Q_SLOTS:
         QVERIFY(!drafted->itemSearchTextFocus.isBound());
     }
 
+    void clearedTabGetsNewRowViews()
+    {
+        tab()->itemsList = {sellableRow("Cash"), sellableRow("UPI"), std::make_shared<SalesGridData>()};
+        makeGrid();
+        QLineEdit *old = view(1)->itemCell()->field();
+        auto oldRow = tab()->itemsList.at(1);
+        tab()->clearData();
+        QCOMPARE(tab()->itemsList.size(), 1);
+        // The old rows' editors are released and no longer followed by the grid.
+        QVERIFY(!m_grid->navigator()->isTracked(old));
+        QVERIFY(!oldRow->itemSearchTextFocus.isBound());
+        QVERIFY(view(0)->itemCell()->field()->text().isEmpty());
+        QCOMPARE(view(0)->serialLabel()->text(), QStringLiteral("1"));
+        QCOMPARE(m_grid->buildVisibleCellRefs().size(), 14);
+    }
+
     void twoEmptyRowsReduceToOne()
     {
         tab()->itemsList = {std::make_shared<SalesGridData>(), std::make_shared<SalesGridData>()};
