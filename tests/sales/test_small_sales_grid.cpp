@@ -374,6 +374,25 @@ private Q_SLOTS:
         QCOMPARE(view(1)->discountCell()->text(), QStringLiteral("150.5"));
     }
 
+    void replacedGridKeepsTheNewFormCheck()
+    {
+        auto bad = sellableRow("Cash");
+        bad->gst = "12";
+        tab()->itemsList = {bad};
+        auto *old = makeGrid();
+        // The screen is replaced: the new grid is made before the old one goes.
+        QWidget *page = m_fixture->pushPage("SmallSales");
+        auto *replacement = new SmallSalesGridSection(tab(), 800, 1400, {}, {}, page);
+        delete old;
+        m_grid = replacement;
+        QVERIFY(tab()->formKey);
+        QVERIFY(!SmallSalesControllers::validationBeforeSubmission(page, *bad, 1, *tab(), 800, 1400));
+        QVERIFY(tab()->errorProvider->errors.contains(
+            "Row-1 Please enter correct value in GST column, it can be only 0%, 5%, 18% and 40%"));
+        delete replacement;
+        QVERIFY(!tab()->formKey);
+    }
+
     // --- pay mode ---
     void radioChoosesByKey_data()
     {

@@ -37,6 +37,13 @@ namespace {
 const QString kSalesTag = QStringLiteral("SALES      | ");
 const QString kNotSubmitted = QStringLiteral("Sales can not be submitted. Please try again later.");
 
+// The tab's form check while a grid shows the tab.
+struct FormCheck {
+    const SmallSalesGridSection *owner = nullptr;
+    QPointer<SmallSalesGridSection> grid;
+    bool operator()() const { return grid ? grid->validateForm() : true; }
+};
+
 template <class T>
 T *sharedState()
 {
@@ -136,8 +143,7 @@ SmallSalesGridSection::SmallSalesGridSection(std::shared_ptr<SmallSalesModel> sm
     m_salesSideViewCtrl = sharedState<SalesSideViewController>();
 
     if (m_tab) {
-        const QPointer<SmallSalesGridSection> self(this);
-        m_tab->formKey = [self] { return self ? self->validateForm() : true; };
+        m_tab->formKey = FormCheck{this, QPointer<SmallSalesGridSection>(this)};
         connect(m_tab.get(), &ChangeNotifier::changed, this, [this] {
             createRowsSalesInvoice();
             // The search cell being typed in offers what the tab now holds.
@@ -164,8 +170,12 @@ SmallSalesGridSection::~SmallSalesGridSection()
     // The pause ends with the grid; the tab's form has no cells any more.
     m_quantityDebounceTimer->stop();
     m_pendingQuantity.reset();
-    if (m_tab)
-        m_tab->formKey = {};
+    // A screen that replaced this one has bound its own grid's form already.
+    if (m_tab) {
+        const FormCheck *check = m_tab->formKey.target<FormCheck>();
+        if (check && check->owner == this)
+            m_tab->formKey = {};
+    }
 }
 
 QStringList SmallSalesGridSection::getSmallSalesItemHeaders(bool isCrossSalesAllowed)
