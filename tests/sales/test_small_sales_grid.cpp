@@ -648,6 +648,24 @@ private Q_SLOTS:
         QVERIFY(edit->hasFocus());
     }
 
+    void refusedCorrectionAfterTheScreenWasReplaced()
+    {
+        m_server->setReply("/updateSalesDetails/", {500, R"({"error":"no"})"});
+        auto row = sellableRow("Cash");
+        row->isPastRow = row->isRowSubmitted = true;
+        row->rowDraftID = "BRI26MG0101";
+        tab()->itemsList = {row};
+        auto *first = makeGrid();
+        waitForTask(first->onSaveButton(row)); // Edit
+        row->paymentMode = "Card";
+        delete first;
+        makeGrid();
+        waitForTask(m_grid->onSaveButton(row));
+        QVERIFY(!row->isPastRow);
+        QCOMPARE(row->paymentMode, QStringLiteral("Cash"));
+        QVERIFY(view(0)->payModeRadio("Cash")->isSelected());
+    }
+
     // --- delete ---
     void deleteRows()
     {

@@ -332,7 +332,7 @@ QCoro::Task<void> SmallSalesGridSection::onSaveButton(std::shared_ptr<SalesGridD
     if (row->isPastRow) {
         // Edit: the pay-mode radios come back; the cells stay read-only.
         row->isPastRow = false;
-        m_storedPayModes.insert(row.get(), row->paymentMode);
+        row->storedPaymentMode = row->paymentMode;
         refreshRow(row.get());
         co_return;
     }
@@ -346,7 +346,6 @@ QCoro::Task<void> SmallSalesGridSection::onSaveButton(std::shared_ptr<SalesGridD
 QCoro::Task<void> SmallSalesGridSection::savePayModeCorrection(std::shared_ptr<SalesGridData> row)
 {
     const QPointer<SmallSalesGridSection> self(this);
-    const QString stored = m_storedPayModes.value(row.get(), row->paymentMode);
     row->isRowSaving = true;
     refreshRow(row.get());
     try {
@@ -357,12 +356,10 @@ QCoro::Task<void> SmallSalesGridSection::savePayModeCorrection(std::shared_ptr<S
     row->isRowSaving = false;
     // Only an update the server took locks the row; a refused one stays in
     // pay-mode edit showing the mode the sale is stored with.
-    if (row->isPastRow) {
-        if (self)
-            self->m_storedPayModes.remove(row.get());
-    } else {
-        row->paymentMode = stored;
-    }
+    if (!row->isPastRow && !row->storedPaymentMode.isEmpty())
+        row->paymentMode = row->storedPaymentMode;
+    if (row->isPastRow)
+        row->storedPaymentMode.clear();
     SalesModel::salesHistoryLoading = true;
     if (self)
         self->refreshRow(row.get());
@@ -488,7 +485,6 @@ void SmallSalesGridSection::deleteRow(const std::shared_ptr<SalesGridData> &row)
         m_quantityDebounceTimer->stop();
         m_pendingQuantity.reset();
     }
-    m_storedPayModes.remove(row.get());
     // The row's editors leave before it is released.
     if (SmallSalesItemRowView *view = m_rowViews.take(row.get())) {
         view->release(m_navigator);

@@ -186,6 +186,4 @@ private:
         bool packChange = false;
     };
     std::optional<PendingQuantity> m_pendingQuantity;
-    // Pay mode each row in pay-mode edit is stored with, for a refused correction.
-    QHash<const SalesGridData *, QString> m_storedPayModes;
 };
