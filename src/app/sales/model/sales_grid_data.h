@@ -71,6 +71,12 @@ struct SalesGridData {
     double goodsValueAux = 0.0;
     double totalDiscountValueAux = 0.0;
 
+    // --- The compact grid ---
+    // The pay mode a sold compact row is stored with, kept while its pay mode
+    // is being corrected; empty otherwise.
+    QString storedPaymentMode;
+    // --- end of the compact grid ---
+
     FocusHandle itemSearchParentFocus;
     FocusHandle itemSearchTextFocus;
     FocusHandle expiryDateFocus;

@@ -67,33 +67,6 @@ QDateTime readMoment(const QString &text)
     return read;
 }
 
-// Every history view redraws, after the present event: a view redrawn from
-// inside its own click would otherwise be rebuilt under that click.
-void redrawHistoryViews()
-{
-    if (!SharedStates::store())
-        return;
-    SalesSideViewController *views = SharedStates::get<SalesSideViewController>();
-    QMetaObject::invokeMethod(views, [views] { views->notifyListeners(); }, Qt::QueuedConnection);
-}
-
-// Holds the loading flag up for the life of one load, however it ends.
-class HistoryLoading {
-public:
-    HistoryLoading()
-    {
-        SalesModel::salesHistoryLoading = true;
-        redrawHistoryViews();
-    }
-    ~HistoryLoading()
-    {
-        SalesModel::salesHistoryLoading = false;
-        redrawHistoryViews();
-    }
-    HistoryLoading(const HistoryLoading &) = delete;
-    HistoryLoading &operator=(const HistoryLoading &) = delete;
-};
-
 QLabel *label(const QString &text, const TextStyle &style, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -444,7 +417,7 @@ void SalesHistoryView::_onPageChanged(int page)
 QCoro::Task<void> SalesHistoryView::loadDay(QString day, QWidget *context)
 {
     const QPointer<QWidget> page(context);
-    const HistoryLoading loading;
+    const SalesHistoryLoading loading;
     co_await CommonSalesController::loadSales(day, page.data());
 }
 

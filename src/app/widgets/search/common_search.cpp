@@ -350,6 +350,11 @@ void CommonSearchBase::askForOptions()
     fireAndForget(requestOptions(text), QStringLiteral("search box options"));
 }
 
+void CommonSearchBase::reloadOptions()
+{
+    askForOptions();
+}
+
 bool CommonSearchBase::acceptsOptionsFor(const QString &text) const
 {
     return m_field->text() == text && !text.isEmpty();

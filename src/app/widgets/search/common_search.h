@@ -123,6 +123,9 @@ public:
     // Chooses the highlighted option (Enter in the field).
     void chooseHighlighted();
     void choose(int index);
+    // Asks again for the options of the field's text (the owner's options
+    // arrived from elsewhere, such as a screen's own debounced search).
+    void reloadOptions();
 
 Q_SIGNALS:
     // After the options for the field's text have arrived and been taken.

@@ -1,0 +1,69 @@
+#include "sales/grid/sales_grid_cell_editor.h"
+
+#include "widgets/focus_handle.h"
+
+#include <QFocusEvent>
+#include <QPointer>
+#include <QTimer>
+
+SalesGridCellEditor::SalesGridCellEditor(std::optional<SalesCellFilter::Kind> filter, QWidget *parent)
+    : QLineEdit(parent)
+{
+    setFrame(false);
+    if (filter) {
+        m_filter = new SalesCellFilter(*filter, this);
+        setValidator(m_filter);
+        setInputMethodHints(*filter == SalesCellFilter::Kind::Digits ? Qt::ImhDigitsOnly
+                                                                      : Qt::ImhFormattedNumbersOnly);
+    }
+}
+
+void SalesGridCellEditor::bindTo(FocusHandle *handle)
+{
+    if (m_handle == handle) {
+        if (handle && handle->widget() != this)
+            handle->bind(this);
+        return;
+    }
+    if (m_handle)
+        m_handle->unbind(this);
+    m_handle = handle;
+    if (m_handle)
+        m_handle->bind(this);
+}
+
+void SalesGridCellEditor::setModelText(const QString &text)
+{
+    if (this->text() == text)
+        return;
+    const bool blocked = blockSignals(true);
+    setText(text);
+    blockSignals(blocked);
+}
+
+void SalesGridCellEditor::setReadOnlyCell(bool readOnly)
+{
+    setEnabled(!readOnly);
+}
+
+void SalesGridCellEditor::setInvalid(bool invalid)
+{
+    if (m_invalid == invalid)
+        return;
+    m_invalid = invalid;
+    setProperty("invalid", invalid);
+    setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 1px solid #D32F2F; }") : QString());
+}
+
+void SalesGridCellEditor::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (!isNumeric() || text().isEmpty())
+        return;
+    // After the frame: a mouse press would otherwise place the cursor over it.
+    QPointer<SalesGridCellEditor> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->hasFocus())
+            self->selectAll();
+    });
+}

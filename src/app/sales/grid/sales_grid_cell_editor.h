@@ -1,0 +1,39 @@
+#pragma once
+
+#include "sales/grid/sales_cell_filter.h"
+
+#include <QLineEdit>
+#include <optional>
+
+class FocusHandle;
+
+// A text cell of a bill grid. It edits a text of its row: the grid writes
+// the row's text in with setModelText (which never counts as the clerk's
+// edit) and reads the clerk's edits from textEdited. A numeric cell filters
+// its input and selects its whole text when it gains the focus, so typing
+// replaces it. A read-only cell is disabled and takes no focus.
+class SalesGridCellEditor : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit SalesGridCellEditor(std::optional<SalesCellFilter::Kind> filter = std::nullopt, QWidget *parent = nullptr);
+
+    // Binds the cell to a row's focus handle (and drops the handle it had).
+    void bindTo(FocusHandle *handle);
+    FocusHandle *boundHandle() const { return m_handle; }
+
+    // Shows the row's text; the cursor and selection stay when nothing changed.
+    void setModelText(const QString &text);
+    void setReadOnlyCell(bool readOnly);
+    // A failed check marks the cell; the typed text stays.
+    void setInvalid(bool invalid);
+    bool isInvalid() const { return m_invalid; }
+    bool isNumeric() const { return m_filter != nullptr; }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    SalesCellFilter *m_filter = nullptr;
+    FocusHandle *m_handle = nullptr;
+    bool m_invalid = false;
+};

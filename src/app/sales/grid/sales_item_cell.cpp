@@ -1,0 +1,112 @@
+#include "sales/grid/sales_item_cell.h"
+
+#include "widgets/focus_handle.h"
+#include "widgets/search/common_search.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+
+// Never offered: the box's own create-new flow is not used, the grid opens
+// the dialog itself with the row's text and takes its result.
+SalesItemSearchModel unusedCreateOption()
+{
+    SalesItemSearchModel option;
+    option.skuID = QStringLiteral("\x01");
+    return option;
+}
+
+QCoro::Task<QList<SalesItemSearchModel>> readyOptions(QList<SalesItemSearchModel> options)
+{
+    co_return options;
+}
+
+} // namespace
+
+SalesItemCell::SalesItemCell(SuggestionsFn suggestions, QWidget *parent) : QWidget(parent)
+{
+    QPointer<SalesItemCell> self(this);
+    m_search = new CommonSearch<SalesItemSearchModel>(
+        [suggestions](QString) { return readyOptions(suggestions ? suggestions() : QList<SalesItemSearchModel>()); },
+        [](const SalesItemSearchModel &option) { return option.medicineName; },
+        [self](const SalesItemSearchModel &option) {
+            if (!self)
+                return;
+            if (isCreateNewEntry(option))
+                Q_EMIT self->createNewChosen();
+            else
+                Q_EMIT self->suggestionChosen(option);
+        },
+        unusedCreateOption(), {}, {}, this);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_search);
+    setFocusProxy(m_search->field());
+    m_search->field()->setFrame(false);
+    connect(m_search->field(), &QLineEdit::textEdited, this, &SalesItemCell::textEdited);
+}
+
+QLineEdit *SalesItemCell::field() const
+{
+    return m_search->field();
+}
+
+void SalesItemCell::bindTo(FocusHandle *handle)
+{
+    if (m_handle && m_handle != handle)
+        m_handle->unbind(field());
+    m_handle = handle;
+    if (m_handle)
+        m_handle->bind(field());
+}
+
+void SalesItemCell::setModelText(const QString &text)
+{
+    if (field()->text() != text)
+        field()->setText(text);
+}
+
+void SalesItemCell::setReadOnlyCell(bool readOnly)
+{
+    field()->setEnabled(!readOnly);
+}
+
+void SalesItemCell::suggestionsArrived()
+{
+    m_search->reloadOptions();
+}
+
+bool SalesItemCell::isListShown() const
+{
+    return m_search->isListShown();
+}
+
+bool SalesItemCell::claimsKey(const QKeyEvent *event) const
+{
+    if (!isListShown())
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    default:
+        return false;
+    }
+}
+
+bool SalesItemCell::isCreateNewEntry(const SalesItemSearchModel &suggestion)
+{
+    return suggestion.skuID.isEmpty() && suggestion.medicineName == CommonSearchBase::createNewSkuLabel();
+}
+
+SalesItemSearchModel SalesItemCell::createNewEntry()
+{
+    SalesItemSearchModel entry;
+    entry.medicineName = CommonSearchBase::createNewSkuLabel();
+    return entry;
+}

@@ -1,0 +1,287 @@
+#include "sales/grid/sales_batch_cell.h"
+#include "sales/grid/sales_cell_filter.h"
+#include "sales/grid/sales_grid_cell_checks.h"
+#include "sales/grid/sales_grid_cell_editor.h"
+#include "sales/grid/sales_item_cell.h"
+#include "sales/grid/sales_quantity_cell.h"
+#include "widgets/focus_handle.h"
+#include "widgets/search/common_search.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(SalesCellFilter::Kind)
+
+namespace {
+
+// Key by key, as the clerk types, any character included.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+    }
+}
+
+} // namespace
+Q_DECLARE_METATYPE(SalesItemSearchModel)
+Q_DECLARE_METATYPE(SalesInventoryItemData)
+
+class TestSalesGridCells : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filterKeepsTheLongestFittingBeginning_data()
+    {
+        QTest::addColumn<SalesCellFilter::Kind>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("typedKept");
+        using K = SalesCellFilter::Kind;
+        // Pasted, the text is cut at the first character that does not fit;
+        // typed, each refused key is dropped and the next one may fit again.
+        QTest::newRow("third decimal dropped") << K::Decimal << "12.345" << "12.34" << "12.34";
+        QTest::newRow("stray letter") << K::Decimal << "5a" << "5" << "5";
+        QTest::newRow("second point") << K::Decimal << "1.2.3" << "1.2" << "1.23";
+        QTest::newRow("leading point") << K::Decimal << ".5" << ".5" << ".5";
+        QTest::newRow("letter first") << K::Decimal << "a12" << "" << "12";
+        QTest::newRow("minus sign") << K::Decimal << "-5" << "" << "5";
+        QTest::newRow("blank inside") << K::Decimal << "1 2" << "1" << "12";
+        QTest::newRow("plain number") << K::Decimal << "150" << "150" << "150";
+        QTest::newRow("digits: point ends it") << K::Digits << "12.5" << "12" << "125";
+        QTest::newRow("digits: letters") << K::Digits << "3x4" << "3" << "34";
+        QTest::newRow("digits: arabic-indic digit is not ours") << K::Digits << QString::fromUtf8("1\u0663") << "1" << "1";
+        QTest::newRow("digits: empty") << K::Digits << "" << "" << "";
+    }
+
+    void filterKeepsTheLongestFittingBeginning()
+    {
+        QFETCH(SalesCellFilter::Kind, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QFETCH(QString, typedKept);
+        QCOMPARE(SalesCellFilter::filtered(kind, text), kept);
+
+        SalesGridCellEditor typed(kind);
+        typeText(&typed, text);
+        QCOMPARE(typed.text(), typedKept);
+        SalesGridCellEditor pasted(kind);
+        pasted.insert(text);
+        QCOMPARE(pasted.text(), kept);
+    }
+
+    void pasteFromTheClipboardIsFiltered()
+    {
+        SalesGridCellEditor cell(SalesCellFilter::Kind::Decimal);
+        QApplication::clipboard()->setText(QStringLiteral("99.999abc"));
+        cell.paste();
+        QCOMPARE(cell.text(), QStringLiteral("99.99"));
+        QSignalSpy edited(&cell, &QLineEdit::textEdited);
+        cell.setModelText(QStringLiteral("7"));
+        QCOMPARE(cell.text(), QStringLiteral("7"));
+        QCOMPARE(edited.count(), 0); // a model write is not the clerk's edit
+    }
+
+    void numericCellsSelectTheirTextOnFocus()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *other = new QLineEdit;
+        auto *price = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
+        auto *text = new SalesGridCellEditor();
+        layout->addWidget(other);
+        layout->addWidget(price);
+        layout->addWidget(text);
+        price->setModelText(QStringLiteral("12.50"));
+        text->setModelText(QStringLiteral("Mar-26"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        price->setFocus();
+        QTRY_COMPARE(price->selectedText(), QStringLiteral("12.50"));
+        QTest::keyClicks(price, QStringLiteral("3"));
+        QCOMPARE(price->text(), QStringLiteral("3")); // typing replaced it
+        text->setFocus();
+        QTest::qWait(10);
+        QVERIFY(text->selectedText().isEmpty());
+    }
+
+    void editorsBindToTheRowHandle()
+    {
+        FocusHandle first;
+        FocusHandle second;
+        auto *cell = new SalesGridCellEditor(SalesCellFilter::Kind::Digits);
+        cell->bindTo(&first);
+        QCOMPARE(first.widget(), cell);
+        cell->bindTo(&second);
+        QVERIFY(!first.isBound()); // a rebound editor leaves its old row
+        QCOMPARE(second.widget(), cell);
+        cell->setReadOnlyCell(true);
+        QVERIFY(!cell->isEnabled());
+        delete cell;
+        QVERIFY(!second.isBound());
+
+        SalesQuantityCell quantity;
+        QTest::keyClicks(quantity.bulk(), QStringLiteral("2a"));
+        QTest::keyClicks(quantity.loose(), QStringLiteral("1.5"));
+        QCOMPARE(quantity.bulk()->text(), QStringLiteral("2"));
+        QCOMPARE(quantity.loose()->text(), QStringLiteral("15"));
+    }
+
+    void invalidCellsKeepTheirText()
+    {
+        SalesGridCellEditor cell(SalesCellFilter::Kind::Decimal);
+        cell.setModelText(QStringLiteral("150"));
+        cell.setInvalid(true);
+        QVERIFY(cell.isInvalid());
+        QCOMPARE(cell.text(), QStringLiteral("150"));
+        cell.setInvalid(false);
+        QVERIFY(!cell.isInvalid());
+    }
+
+    void checks_data()
+    {
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mrp");
+        QTest::addColumn<QString>("message");
+        const QString noMessage;
+        const QString discountTooHigh =
+            QStringLiteral(" The sales rate can't be a -ve number. Please enter a correct sales rate.");
+        const QString mrpMessage = QStringLiteral(" Please enter correct value in MRP.");
+        const QString gstMessage =
+            QStringLiteral(" Please enter correct value in GST column, it can be only 0%, 5%, 18% and 40%");
+        QTest::newRow("expiry empty") << "expiry" << "" << "" << " Please select valid expiry.";
+        QTest::newRow("expiry blank") << "expiry" << "  " << "" << " Please select valid expiry.";
+        QTest::newRow("expiry set") << "expiry" << "Mar-26" << "" << noMessage;
+        QTest::newRow("mrp empty") << "mrp" << "" << "" << mrpMessage;
+        QTest::newRow("mrp zero") << "mrp" << "0" << "" << mrpMessage;
+        QTest::newRow("mrp zero point zero") << "mrp" << "0.00" << "" << mrpMessage;
+        QTest::newRow("mrp several batches") << "mrp" << "*" << "" << noMessage;
+        QTest::newRow("mrp fine") << "mrp" << "0.01" << "" << noMessage;
+        QTest::newRow("discount 150") << "discount" << "150" << "" << discountTooHigh;
+        QTest::newRow("discount 100.5 is above 100 too") << "discount" << "100.5" << "" << discountTooHigh;
+        QTest::newRow("discount 150.5") << "discount" << "150.5" << "" << discountTooHigh;
+        QTest::newRow("discount 100") << "discount" << "100" << "" << noMessage;
+        QTest::newRow("discount empty") << "discount" << "" << "" << noMessage;
+        QTest::newRow("discount negative")
+            << "discount" << "-1" << ""
+            << " The sales rate can't be more than MRP. Please enter a correct sales rate.";
+        QTest::newRow("rate above mrp")
+            << "sellRate" << "120.5" << "120"
+            << " The sales rate can't be greater than mrp. Please enter a correct sales rate.";
+        QTest::newRow("rate equal mrp") << "sellRate" << "120" << "120" << noMessage;
+        QTest::newRow("rate negative")
+            << "sellRate" << "-3" << "120" << " The sales rate can't be negative. Please enter a correct sales rate.";
+        QTest::newRow("rate empty") << "sellRate" << "" << "120" << noMessage;
+        QTest::newRow("gst 12") << "gst" << "12" << "" << gstMessage;
+        QTest::newRow("gst 5.5") << "gst" << "5.5" << "" << gstMessage;
+        for (const char *fine : {"0", "5", "5.0", "18", "40"})
+            QTest::newRow(qPrintable(QStringLiteral("gst %1").arg(QLatin1String(fine))))
+                << "gst" << QString::fromLatin1(fine) << "" << noMessage;
+        QTest::newRow("gst empty") << "gst" << "" << "" << noMessage;
+    }
+
+    void checks()
+    {
+        QFETCH(QString, check);
+        QFETCH(QString, text);
+        QFETCH(QString, mrp);
+        QFETCH(QString, message);
+        QString got;
+        if (check == QLatin1String("expiry"))
+            got = SalesGridCellChecks::expiry(text);
+        else if (check == QLatin1String("mrp"))
+            got = SalesGridCellChecks::mrp(text);
+        else if (check == QLatin1String("discount"))
+            got = SalesGridCellChecks::discount(text);
+        else if (check == QLatin1String("sellRate"))
+            got = SalesGridCellChecks::sellRate(text, mrp);
+        else
+            got = SalesGridCellChecks::gst(text);
+        QCOMPARE(got, message);
+    }
+
+    void rowMessagesStandApart()
+    {
+        QCOMPARE(SalesGridCellChecks::rowMessage(3, SalesGridCellChecks::mrp(QString())),
+                 QStringLiteral("Row-3 Please enter correct value in MRP."));
+    }
+
+    void itemCellOffersTheTabSuggestionsAndChooses()
+    {
+        QList<SalesItemSearchModel> offered;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *cell = new SalesItemCell([&offered] { return offered; });
+        layout->addWidget(cell);
+        window.resize(400, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        cell->field()->setFocus();
+        QTRY_VERIFY(cell->field()->hasFocus());
+        QSignalSpy edited(cell, &SalesItemCell::textEdited);
+        QSignalSpy chosen(cell, &SalesItemCell::suggestionChosen);
+        QSignalSpy create(cell, &SalesItemCell::createNewChosen);
+
+        QTest::keyClicks(cell->field(), QStringLiteral("dol"));
+        QCOMPARE(edited.count(), 3);
+        QTest::qWait(10);
+        QVERIFY(!cell->isListShown()); // nothing found yet: no list
+
+        SalesItemSearchModel dolo;
+        dolo.medicineName = QStringLiteral("Dolo 650");
+        dolo.skuID = QStringLiteral("SKU1");
+        offered = {dolo, SalesItemCell::createNewEntry()};
+        cell->suggestionsArrived();
+        QTRY_VERIFY(cell->isListShown());
+        QCOMPARE(cell->search()->optionCount(), 2);
+        QCOMPARE(cell->search()->optionLabelAt(1), QStringLiteral("+ Create New Sku"));
+        QVERIFY(cell->field()->hasFocus()); // the list never takes the focus
+
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QVERIFY(cell->claimsKey(&down));
+        QTest::keyClick(cell->field(), Qt::Key_Return);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).value<SalesItemSearchModel>().skuID, QStringLiteral("SKU1"));
+        QVERIFY(!cell->isListShown());
+        QVERIFY(!cell->claimsKey(&down));
+
+        cell->field()->setFocus();
+        QTest::keyClicks(cell->field(), QStringLiteral("x"));
+        QTRY_VERIFY(cell->isListShown());
+        QTest::keyClick(cell->field(), Qt::Key_Down);
+        QTest::keyClick(cell->field(), Qt::Key_Return);
+        QCOMPARE(create.count(), 1);
+        QCOMPARE(chosen.count(), 1);
+    }
+
+    void batchCellOffersBatches()
+    {
+        SalesInventoryItemData batch;
+        batch.inventoryID = QStringLiteral("INV1");
+        batch.batchNo = QStringLiteral("B12");
+        batch.expiry = QStringLiteral("Mar-27");
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *cell = new SalesBatchCell([batch] { return QList<SalesInventoryItemData>{batch}; });
+        layout->addWidget(cell);
+        window.resize(300, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        cell->field()->setFocus();
+        QSignalSpy chosen(cell, &SalesBatchCell::suggestionChosen);
+        QTest::keyClicks(cell->field(), QStringLiteral("B"));
+        QTRY_VERIFY(cell->isListShown());
+        QTest::keyClick(cell->field(), Qt::Key_Return);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).value<SalesInventoryItemData>().inventoryID, QStringLiteral("INV1"));
+        QCOMPARE(SalesBatchCell::optionLabel(batch), QStringLiteral("B12  Mar-27"));
+    }
+};
+
+QTEST_MAIN(TestSalesGridCells)
+#include "test_sales_grid_cells.moc"
