@@ -14,6 +14,7 @@
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/common_sales_provider.h"
 #include "sales/controllers/sales_side_view_controller.h"
+#include "sales/view/negative_inventory_dialog.h"
 #include "sales/controllers/small_sales_controllers.h"
 #include "sales/grid/sales_grid_navigator.h"
 #include "sales/grid/small_sales_grid_rows.h"
@@ -52,7 +53,8 @@ T *sharedState()
 
 } // namespace
 
-SmallSalesGridSection::NegativeInventoryQuestion SmallSalesGridSection::negativeInventoryDialog;
+SmallSalesGridSection::NegativeInventoryQuestion SmallSalesGridSection::negativeInventoryDialog =
+    [](QWidget *context, double height, double width) { return NegativeInventoryDialog::show(context, height, width); };
 
 SmallSalesGridSection::SmallSalesGridSection(std::shared_ptr<SmallSalesModel> smallSalesModel, double height,
                                              double width, SearchTextChanged onSearchTextChanged,

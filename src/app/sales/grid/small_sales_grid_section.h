@@ -37,7 +37,8 @@ public:
     using SearchTextChanged = std::function<void(const QString &text, int n)>;
     using SelectItem = std::function<QCoro::Task<void>(SalesItemSearchModel item, int n)>;
     // The negative-stock question of the sales dialogs: true when the clerk
-    // allows the sale beyond stock. Unset, the sale is not allowed.
+    // allows the sale beyond stock (NegativeInventoryDialog). Unset, the sale
+    // is not allowed.
     using NegativeInventoryQuestion = std::function<QCoro::Task<bool>(QWidget *context, double height, double width)>;
     static NegativeInventoryQuestion negativeInventoryDialog;
 

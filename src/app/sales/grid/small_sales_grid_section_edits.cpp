@@ -238,8 +238,10 @@ QCoro::Task<void> SmallSalesGridSection::onChangingQuantity(std::shared_ptr<Sale
             co_return;
         }
         if (!row->isNegativeInventoryEnabled) {
-            const bool allowed =
-                negativeInventoryDialog ? co_await negativeInventoryDialog(this, m_height, m_width) : false;
+            // Awaited in its own statement: g++ 12 miscompiles co_await inside ?:.
+            bool allowed = false;
+            if (negativeInventoryDialog)
+                allowed = co_await negativeInventoryDialog(this, m_height, m_width);
             if (!allowed || !self)
                 co_return;
             row->isNegativeInventoryEnabled = true;
