@@ -373,6 +373,10 @@ void draw(QPainter &p, K kind, const QColor &color)
         line({10, 12}, {20, 12});
         polyline({{16.5, 8.5}, {20, 12}, {16.5, 15.5}});
         break;
+    case K::Crown:
+        poly({{3, 8}, {8, 12}, {12, 5}, {16, 12}, {21, 8}, {19, 18}, {5, 18}});
+        p.drawLine(QPointF(5, 20.5), QPointF(19, 20.5));
+        break;
     }
 }
 
@@ -562,6 +566,7 @@ QString AppIcons::name(Kind kind)
     case K::Whatsapp: return QStringLiteral("whatsapp");
     case K::PdfDocument: return QStringLiteral("pdf_document");
     case K::Logout: return QStringLiteral("logout");
+    case K::Crown: return QStringLiteral("crown");
     }
     return {};
 }

@@ -68,6 +68,7 @@ public:
         Whatsapp,      // chat bubble with a handset: share a bill
         PdfDocument,   // page with a "PDF" band
         Logout,
+        Crown, // a premium customer
     };
 
     // A square pixmap `size` logical pixels wide, for a screen of the given

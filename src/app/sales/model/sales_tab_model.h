@@ -173,6 +173,12 @@ public:
     void markMedicineAsEdited();
     // --- end of reset and copy ---
 
+    // --- Doctor field ---
+    // Numbers this tab's doctor searches: only the answer to the latest one
+    // fills doctorSearchList.
+    qint64 doctorSearchRequestCounter = 0;
+    // --- end of doctor field ---
+
 private:
     // What both clearings reset besides the rows: party texts, flags,
     // totals, bill models, batch choices and payments.
