@@ -47,6 +47,10 @@ public:
         });
     }
 
+    // The field outlives this part of the box: a focused field still signals
+    // while it goes (its focus leaves), and nothing of the box may answer.
+    ~SalesTypeAhead() override { QObject::disconnect(this->field(), nullptr, this, nullptr); }
+
     // The pending search, for its owner and tests.
     QTimer *debounceTimer() const { return m_debounce; }
     bool isSearchPending() const { return m_debounce->isActive(); }
