@@ -212,6 +212,9 @@ private Q_SLOTS:
         QTest::newRow("Down: doctor to the item cell") << "" << "doctorSearchInput" << int(Qt::Key_Down) << none << "itemInput";
         QTest::newRow("view mode: Down to the pack quantity") << "view" << "invoiceDateInput" << int(Qt::Key_Down) << none << "qtyInput";
         QTest::newRow("past sale: Down to the pack quantity") << "past" << "nameInInvoiceInput" << int(Qt::Key_Down) << none << "qtyInput";
+        // Enter belongs to the boxes (they pick a shown entry) and the button.
+        QTest::newRow("Enter in the bill-to box stays") << "" << "billToInput" << int(Qt::Key_Return) << none << "billToInput";
+        QTest::newRow("Enter in the doctor box stays") << "" << "doctorSearchInput" << int(Qt::Key_Return) << none << "doctorSearchInput";
         // The screen's shortcuts pass through.
         QTest::newRow("Ctrl+Right passes on") << "" << "billToInput" << int(Qt::Key_Right) << int(Qt::ControlModifier) << "billToInput";
     }
@@ -234,6 +237,53 @@ private Q_SLOTS:
         QTest::keyClick(from, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         settle();
         QTRY_COMPARE(focusName(), expected);
+    }
+
+    // While a list is shown the arrows move its highlight, and the focus stays.
+    void shownListsKeepTheirArrows()
+    {
+        chooseCustomer(*m_tab);
+        m_tab->doctorRegNoController.clear();
+        m_server->setReply(QStringLiteral("/searchDoctorByNameRegNo/"),
+                           {200, R"([{"registrationNumber":"KMC-1","firstName":"Ananya"},{"registrationNumber":"KMC-2","firstName":"Varun"}])"});
+        openSection();
+        QLineEdit *doctor = m_section->doctorField()->input();
+        focusOn(doctor);
+        QTest::keyClicks(doctor, QStringLiteral("KM"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_section->doctorField()->searchBox()->isListShown(), 3000);
+        QTest::keyClick(doctor, Qt::Key_Down);
+        QTest::keyClick(doctor, Qt::Key_Down);
+        settle();
+        QCOMPARE(m_section->doctorField()->searchBox()->highlightedIndex(), 2);
+        QCOMPARE(focusName(), QStringLiteral("doctorSearchInput"));
+        QTest::keyClick(doctor, Qt::Key_Up);
+        settle();
+        QCOMPARE(m_section->doctorField()->searchBox()->highlightedIndex(), 1);
+        QCOMPARE(focusName(), QStringLiteral("doctorSearchInput"));
+        QTest::keyClick(doctor, Qt::Key_Return);
+        QCOMPARE(m_tab->doctorRegNoController, QStringLiteral("KMC-2"));
+        QCOMPARE(m_section->doctorFieldLabel(), QStringLiteral("Dr. Reg No."));
+        QVERIFY(m_section->doctorNameInput()->isVisible());
+        QCOMPARE(m_section->doctorNameInput()->text(), QStringLiteral("Varun"));
+    }
+
+    void anotherTabTakesTheControls()
+    {
+        chooseCustomer(*m_tab);
+        openSection();
+        auto other = std::make_shared<SalesTabModel>();
+        other->customerNameController = QStringLiteral("Asha Rao");
+        m_section->reconfigure(800, other);
+        QCOMPARE(m_section->billToInput()->text(), QStringLiteral("Asha Rao"));
+        QCOMPARE(m_section->doctorFieldLabel(), QStringLiteral("Doctor:"));
+        QCOMPARE(other->customerSearchFocus.widget(), m_section->billToInput());
+        QCOMPARE(other->doctorFieldFocus.widget(), m_section->doctorField()->input());
+        QVERIFY(!m_tab->customerSearchFocus.isBound());
+        QTest::keyClicks(m_section->doctorField()->input(), QStringLiteral("K"));
+        QCOMPARE(other->doctorRegNoController, QStringLiteral("K"));
+        QCOMPARE(m_tab->doctorRegNoController, QStringLiteral("KMC-1"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(!m_tab->doctorFieldFocus.isBound());
     }
 
     void focusOrderHoldsWhatCanTakeFocus()

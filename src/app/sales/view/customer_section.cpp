@@ -148,7 +148,12 @@ CustomerSection::CustomerSection(double windowHeight, std::shared_ptr<SalesTabMo
 
 CustomerSection::~CustomerSection()
 {
-    // Handles of this section's controls: a newer section binds its own.
+    unbindFocusHandles();
+}
+
+void CustomerSection::unbindFocusHandles()
+{
+    // Only where this section's controls are bound: a newer section keeps its own.
     m_tab->customerSearchFocus.unbind(m_billTo->field());
     m_tab->addGstinButtonFocus.unbind(m_addGstin);
     m_tab->gstinFieldFocus.unbind(m_gstin);
@@ -160,6 +165,7 @@ void CustomerSection::reconfigure(double windowHeight, std::shared_ptr<SalesTabM
 {
     m_windowHeight = windowHeight;
     if (tab && tab != m_tab) {
+        unbindFocusHandles();
         m_tab = std::move(tab);
         // The doctor box edits one tab: a new tab gets a new box.
         auto *fresh = new DoctorSearchField(m_tab, std::nullopt, m_windowHeight * 0.05,

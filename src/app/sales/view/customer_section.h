@@ -110,6 +110,7 @@ private:
                               QList<CustomerOption> options);
     QLabel *label(const QString &text);
     void watchKeys(QWidget *control);
+    void unbindFocusHandles();
     void updateDoctorSearchFieldName();
 
     void expand();
