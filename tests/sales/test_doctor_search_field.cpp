@@ -210,6 +210,22 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("doctor search answer dropped: a newer search started")));
     }
 
+    // A failed search lists nothing, not even the create entry.
+    void aFailedSearchListsNothing()
+    {
+        SalesDoctorSearchData stale;
+        stale.registrationNumber = QStringLiteral("KMC-OLD");
+        m_tab->doctorSearchList.append(stale);
+        openField();
+        typeAndWaitForSearch(QStringLiteral("KM"), 1);
+        QVERIFY(m_tab->doctorSearchList.isEmpty()); // emptied when the search starts
+        m_server->answer(0, R"({"error":"down"})", QHttpServerResponder::StatusCode::InternalServerError);
+        QTRY_VERIFY(logContains(QStringLiteral("Error doctor search: ")));
+        QTest::qWait(50);
+        QVERIFY(m_tab->doctorSearchList.isEmpty());
+        QVERIFY(!m_field->searchBox()->isListShown());
+    }
+
     void choosingAFoundDoctorFillsTheTab()
     {
         openField();
