@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,7 +47,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         QLabel::mousePressEvent(event);
-        if (m_onPress)
+        if (event->button() == Qt::LeftButton && m_onPress)
             m_onPress();
     }
 
