@@ -125,12 +125,9 @@ const QString kSmallSalesDraft = QStringLiteral("smallSales");
 constexpr int kMaxDraftLines = 500;
 constexpr int kMaxDraftTextLength = 500;
 
-// A JSON object body; form fields are refused, so a draft keeps its numbers and flags.
 QJsonObject jsonBody(ApiRequest &request)
 {
-    if (request.isFormBody() || request.isMultipartBody())
-        throw BadRequest(QStringLiteral("The request body must be JSON text."));
-    return request.bodyObject();
+    return request.jsonBodyObject();
 }
 
 QJsonObject formBody(ApiRequest &request)
@@ -149,13 +146,7 @@ void requireCustomerOfStore(Database &db, const QString &userID, const QString &
 // A text of the draft, checked for kind and length; missing or null is empty.
 void checkText(const QJsonObject &object, const char *key, const QString &where)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return;
-    if (!value.isString())
-        throw BadRequest(QStringLiteral("\"%1\" of %2 must be a text.").arg(QLatin1String(key), where));
-    if (value.toString().size() > kMaxDraftTextLength)
-        throw BadRequest(QStringLiteral("\"%1\" of %2 is too long.").arg(QLatin1String(key), where));
+    ::checkText(object, key, where, kMaxDraftTextLength);
 }
 
 // The draft as the app sends it: lines, payments and a customer of the store.

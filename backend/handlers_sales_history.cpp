@@ -43,13 +43,7 @@ bool isMissing(const QJsonValue &value)
 
 void checkText(const QJsonObject &object, const char *key, const QString &where)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (isMissing(value))
-        return;
-    if (!value.isString())
-        throw BadRequest(QStringLiteral("\"%1\" of %2 must be a text.").arg(QLatin1String(key), where));
-    if (value.toString().size() > kMaxTextLength)
-        throw BadRequest(QStringLiteral("\"%1\" of %2 is too long.").arg(QLatin1String(key), where));
+    ::checkText(object, key, where, kMaxTextLength);
 }
 
 // A payment list as the app sends it: {"paymentMethod" text, "paymentAmount" number}.

@@ -21,9 +21,7 @@ constexpr qint64 kMaxUnits = 100000000;
 
 QJsonObject jsonBody(ApiRequest &request)
 {
-    if (request.isFormBody() || request.isMultipartBody())
-        throw BadRequest(QStringLiteral("The request body must be JSON text."));
-    return request.bodyObject();
+    return request.jsonBodyObject();
 }
 
 // An order member: an object, empty when the bill has no lines.

@@ -205,6 +205,13 @@ QJsonObject ApiRequest::bodyObject() const
     return value.toObject();
 }
 
+QJsonObject ApiRequest::jsonBodyObject() const
+{
+    if (isFormBody() || isMultipartBody())
+        throw BadRequest(QStringLiteral("The request body must be JSON text."));
+    return bodyObject();
+}
+
 const SessionRecord &ApiRequest::requireSession()
 {
     if (m_session)
@@ -495,6 +502,17 @@ void checkFlag(const QJsonObject &object, const char *key, const QString &where)
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isUndefined() && !value.isNull() && !value.isBool())
         throw BadRequest(QStringLiteral("\"%1\" of %2 must be true or false.").arg(QLatin1String(key), where));
+}
+
+void checkText(const QJsonObject &object, const char *key, const QString &where, int maxLength)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return;
+    if (!value.isString())
+        throw BadRequest(QStringLiteral("\"%1\" of %2 must be a text.").arg(QLatin1String(key), where));
+    if (value.toString().size() > maxLength)
+        throw BadRequest(QStringLiteral("\"%1\" of %2 is too long.").arg(QLatin1String(key), where));
 }
 
 QJsonObject objectEntry(const QJsonValue &value, const QString &where)

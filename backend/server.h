@@ -123,6 +123,8 @@ public:
     // no file, become text members. Throws BadRequest when the
     // body is not a JSON object. An empty body gives an empty object.
     QJsonObject bodyObject() const;
+    // The same, refusing form and multipart bodies, so numbers and flags keep their kind.
+    QJsonObject jsonBodyObject() const;
     // The body as any JSON value. Throws BadRequest when it is not JSON.
     QJsonValue bodyJson() const;
 
@@ -233,6 +235,8 @@ bool isNumber(const QJsonValue &value);
 // passes; anything else must be a number, or true/false.
 void checkNumber(const QJsonObject &object, const char *key, const QString &where);
 void checkFlag(const QJsonObject &object, const char *key, const QString &where);
+// A text of at most maxLength characters.
+void checkText(const QJsonObject &object, const char *key, const QString &where, int maxLength);
 // A list entry that must be an object.
 QJsonObject objectEntry(const QJsonValue &value, const QString &where);
 // A value the client may send as text or as a number, as text.

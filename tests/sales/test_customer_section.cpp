@@ -7,6 +7,7 @@
 #include "sales/model/customer_input_model.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
+#include "sales/view/customer_input_dialog.h"
 #include "sales/view/customer_section.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
@@ -22,7 +23,6 @@
 #include "widgets/text/elided_label.h"
 
 #include <QApplication>
-#include <QCoroTimer>
 #include <QDateEdit>
 #include <QJsonDocument>
 #include <QLabel>
@@ -31,21 +31,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
-#include <chrono>
 #include <memory>
 
 namespace {
 
 const QString kSearchPath = QStringLiteral("/searchCustomerUsingXParameter/");
-
-// What the customer dialog was opened with.
-struct OpenedDialog {
-    bool isUpdate = false;
-    QString searchText;
-    QString billToText;   // the bill-to box while the dialog is open
-    QString formMobile;
-    QString formName;
-};
 
 QString focusName()
 {
@@ -66,9 +56,6 @@ class TestCustomerSection : public QObject {
     QPointer<CustomerSection> m_section;
     QPointer<QLineEdit> m_item;
     QPointer<QLineEdit> m_quantity;
-    QList<OpenedDialog> m_opened;
-    // Set by the fake dialog as a registration would.
-    QString m_registeredUserID;
 
     // A tab whose customer is chosen, with a doctor.
     static void chooseCustomer(SalesTabModel &tab)
@@ -135,16 +122,6 @@ private Q_SLOTS:
         SalesModel::customerSearchRequestCounter = 0;
         CustomerInputModel::clearAllFields();
         m_tab = std::make_shared<SalesTabModel>();
-        m_opened.clear();
-        m_registeredUserID.clear();
-        CustomerSection::setCustomerDialogOpener([this](QWidget *, double, std::shared_ptr<SalesTabModel> tab,
-                                                        bool isUpdate, QString searchText) -> QCoro::Task<void> {
-            m_opened.append({isUpdate, searchText, m_section ? m_section->billToInput()->text() : QString(),
-                             CustomerInputModel::mobileNo, CustomerInputModel::patientName});
-            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-            if (!m_registeredUserID.isEmpty())
-                tab->selectedCustomer.userID = m_registeredUserID;
-        });
     }
     void cleanup()
     {
@@ -152,7 +129,6 @@ private Q_SLOTS:
             dialog->reject();
         QTest::qWait(20);
         delete m_section.data();
-        CustomerSection::setCustomerDialogOpener({});
         m_fixture.reset();
         m_server.reset();
         m_tab.reset();
@@ -409,7 +385,6 @@ private Q_SLOTS:
         CustomerInputModel::city = QStringLiteral("Old City");
         m_tab->doctorRegNoController = QStringLiteral("KMC-OLD");
         m_server->setReply(kSearchPath, {200, R"({"requestID":1,"search_results":"[]"})"});
-        m_registeredUserID = QStringLiteral("CUS-NEW");
         openSection();
         typeInBillTo(typed);
         QTRY_VERIFY_WITH_TIMEOUT(m_section->billToBox()->isListShown(), 3000);
@@ -417,20 +392,45 @@ private Q_SLOTS:
         QCOMPARE(m_section->billToBox()->optionLabelAt(0), QStringLiteral("+ Create New Customer"));
         QTest::keyClick(m_section->billToInput(), Qt::Key_Return);
 
-        QTRY_COMPARE(m_opened.size(), 1);
-        const OpenedDialog opened = m_opened.first();
-        QVERIFY(!opened.isUpdate);
-        QCOMPARE(opened.searchText, typed);
-        QCOMPARE(opened.billToText, typed);
-        QCOMPARE(opened.formMobile, mobile);
-        QCOMPARE(opened.formName, name);
+        CustomerInputDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<CustomerInputDialog>(m_fixture->window())) != nullptr);
+        QVERIFY(!dialog->isUpdate());
+        QCOMPARE(CustomerInputModel::mobileNo, mobile);
+        QCOMPARE(CustomerInputModel::patientName, name);
         QVERIFY(CustomerInputModel::userID.isEmpty());
         QVERIFY(CustomerInputModel::city.isEmpty());
-        QVERIFY(m_tab->doctorRegNoController.isEmpty()); // the tab's customer was cleared first
+        // The dialog has the typed text, and the box keeps it meanwhile.
+        QVERIFY(dialog->text(CustomerInputDialog::Field::MobileNo) == typed
+                || dialog->text(CustomerInputDialog::Field::PatientName) == typed);
+        QCOMPARE(m_section->billToInput()->text(), typed);
         QCOMPARE(m_tab->customerNameController, typed);
+        QVERIFY(m_tab->doctorRegNoController.isEmpty()); // the tab's customer was cleared first
         QVERIFY(logContains(QStringLiteral("New Customer Selected: ") + typed));
-        // Registered: the focus goes on to "Add GSTIN".
-        QTRY_COMPARE(focusName(), QStringLiteral("addGstinButton"));
+        dialog->reject();
+        QTRY_VERIFY(!openDialog<CustomerInputDialog>(m_fixture->window()));
+        QVERIFY(m_tab->selectedCustomer.userID.isEmpty());
+    }
+
+    // Registered from the list: the new customer is the bill's, and the box shows it.
+    void aRegisteredCustomerBecomesTheBillsCustomer()
+    {
+        m_server->setReply(kSearchPath, {200, R"({"requestID":1,"search_results":"[]"})"});
+        m_server->setReply(QStringLiteral("/registerNewUser/"), {200, "CUS-NEW-7", "text/plain"});
+        openSection();
+        typeInBillTo(QStringLiteral("9876543210"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_section->billToBox()->isListShown(), 3000);
+        QTest::keyClick(m_section->billToInput(), Qt::Key_Return);
+        CustomerInputDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<CustomerInputDialog>(m_fixture->window())) != nullptr);
+        QCOMPARE(dialog->text(CustomerInputDialog::Field::MobileNo), QStringLiteral("9876543210"));
+        auto *name = qobject_cast<QLineEdit *>(dialog->editor(CustomerInputDialog::Field::PatientName));
+        QVERIFY(name);
+        QTest::keyClicks(name, QStringLiteral("Asha Rao"));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_tab->selectedCustomer.userID, QStringLiteral("CUS-NEW-7"), 5000);
+        QTRY_VERIFY(!openDialog<CustomerInputDialog>(m_fixture->window()));
+        QTRY_COMPARE(m_section->billToInput()->text(), QStringLiteral("Asha Rao"));
+        QVERIFY(m_section->editCustomerButton()->isVisible());
     }
 
     void choosingACustomerOnTheStandIn()
@@ -642,11 +642,14 @@ private Q_SLOTS:
         m_tab->selectedCustomer.phoneNo = QStringLiteral("9000001002");
         openSection();
         QTest::mouseClick(m_section->editCustomerButton(), Qt::LeftButton);
-        QTRY_COMPARE(m_opened.size(), 1);
-        QVERIFY(m_opened.first().isUpdate);
-        QVERIFY(m_opened.first().searchText.isEmpty());
-        QCOMPARE(m_opened.first().formMobile, QStringLiteral("9000001002"));
-        QCOMPARE(m_opened.first().formName, QStringLiteral("Vikram N"));
+        CustomerInputDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<CustomerInputDialog>(m_fixture->window())) != nullptr);
+        QVERIFY(dialog->isUpdate());
+        QCOMPARE(CustomerInputModel::mobileNo, QStringLiteral("9000001002"));
+        QCOMPARE(CustomerInputModel::patientName, QStringLiteral("Vikram N"));
+        QCOMPARE(CustomerInputModel::userID, QStringLiteral("CUS-0002"));
+        QCOMPARE(dialog->text(CustomerInputDialog::Field::MobileNo), QStringLiteral("9000001002"));
+        dialog->reject();
     }
 
     void editDoctorSavesIntoTheTab()

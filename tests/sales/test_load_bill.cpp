@@ -203,6 +203,10 @@ private Q_SLOTS:
         QCOMPARE(third.value("quantityBulk").toInteger(), 2);
         QCOMPARE(third.value("quantityLoose").toInteger(), 4);
         QVERIFY(!row.multipleBatches.first()->isDiscountBased);
+        // Each batch row remembers what the bill held of it.
+        QCOMPARE(row.multipleBatches.at(2)->savedQuantityBulk, 2);
+        QCOMPARE(row.multipleBatches.at(2)->savedQuantityLoose, 4);
+        QCOMPARE(row.multipleBatches.at(1)->savedQuantityLoose, 0);
         QVERIFY(tab->itemsList.last()->skuID.isEmpty());
     }
 

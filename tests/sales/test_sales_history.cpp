@@ -147,6 +147,14 @@ private Q_SLOTS:
         QTest::newRow("amount not a number")
             << QJsonArray{record("sales", 100, {pay("Cash", "abc"), pay("UPI", 40)}), record("sales", 20, {pay("Cash", 20)})}
             << 120.0 << 60.0 << "Cash: 20.00, UPI: 40.00" << "Cash: 20.00, UPI: 40.00" << 2;
+        // Each breakdown lists its methods in the order it first met them.
+        QTest::newRow("top-up before the first sale")
+            << QJsonArray{record("amount", 500, {pay("Cash", 500)}), record("sales", 150, {pay("UPI", 100), pay("Cash", 50)})}
+            << 650.0 << 650.0 << "UPI: 100.00, Cash: 50.00" << "Cash: 550.00, UPI: 100.00" << 1;
+        QJsonObject marked = sale;
+        marked.insert("isClicked", true);
+        QTest::newRow("a record that came marked") << QJsonArray{marked} << 100.0 << 60.0
+                                                   << "Cash: 60.00, Credit: 40.00" << "Cash: 60.00" << 1;
         QTest::newRow("empty day") << QJsonArray() << 0.0 << 0.0 << "" << "" << 0;
     }
     void aggregation()
@@ -165,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(summary.salesData.size(), salesCount);
         QCOMPARE(summary.collectionData.size(), records.size());
         for (const QJsonObject &r : summary.collectionData)
-            QCOMPARE(r.value("isClicked"), QJsonValue(false));
+            QVERIFY(!r.value("isClicked").toBool());
     }
 
     void unreadableAmountIsLogged()

@@ -26,6 +26,8 @@ std::shared_ptr<SalesMultipleBatchGridData> batchRow(const QString &batchNo)
     batch->gst = "12";
     batch->sellRate = "45.00";
     batch->amount = 103.5;
+    batch->savedQuantityBulk = 3;
+    batch->savedQuantityLoose = 1;
     batch->isDiscountBased = false;
     batch->batchInventory.inventoryID = "INV-" + batchNo;
     batch->batchInventory.batchNo = batchNo;
@@ -457,6 +459,8 @@ private Q_SLOTS:
         QCOMPARE(copy->gst, batch->gst);
         QCOMPARE(copy->sellRate, batch->sellRate);
         QCOMPARE(copy->amount, 103.5);
+        QCOMPARE(copy->savedQuantityBulk, 3);
+        QCOMPARE(copy->savedQuantityLoose, 1);
         QVERIFY(!copy->isDiscountBased);
         QCOMPARE(copy->batchInventory.inventoryID, QString());
         QCOMPARE(copy->batchInventory.batchNo, QString());

@@ -10,6 +10,7 @@
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/services/doctor_services.h"
 #include "sales/services/sales_services.h"
+#include "sales/view/sales_history_view.h"
 #include "shortcuts/services/global_search_focus_service.h"
 #include "shortcuts/services/shortcut_manager.h"
 #include "sku/services/sku_services.h"
@@ -75,6 +76,8 @@ void wireSubsystems()
     TopBarController::setNotificationService(&SalesServices::getNotificationHalvestraOrderService);
     ManageDoctor::setSaveService(&DoctorServices::saveDoctor);
     MainSalesControllers::startupSteps.loadStoreLogo = &StartupContentServices::getBrivanaStoreBillLogoService;
+    // The history views show their spinner while the start-up load runs.
+    MainSalesControllers::startupSteps.loadSalesHistory = &SalesHistoryView::loadToday;
     NewSkuServices::setUploadOrRequestNewSku(&uploadOrRequestNewSku);
     SearchFocusHooks::install({&GlobalSearchFocusService::setSearchFocusNode, &GlobalSearchFocusService::clear,
                                [] { return GlobalSearchFocusService::focusBypassActive; }});

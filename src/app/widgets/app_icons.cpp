@@ -368,6 +368,11 @@ void draw(QPainter &p, K kind, const QColor &color)
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         break;
     }
+    case K::Info:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        line({12, 11}, {12, 17});
+        p.drawPoint(QPointF(12, 7.5));
+        break;
     case K::Logout:
         polyline({{13, 5}, {5, 5}, {5, 19}, {13, 19}});
         line({10, 12}, {20, 12});
@@ -565,6 +570,7 @@ QString AppIcons::name(Kind kind)
     case K::VisibilityOff: return QStringLiteral("visibility_off");
     case K::Whatsapp: return QStringLiteral("whatsapp");
     case K::PdfDocument: return QStringLiteral("pdf_document");
+    case K::Info: return QStringLiteral("info");
     case K::Logout: return QStringLiteral("logout");
     case K::Crown: return QStringLiteral("crown");
     }

@@ -67,8 +67,12 @@ public:
         VisibilityOff, // a crossed-out eye: a text is hidden
         Whatsapp,      // chat bubble with a handset: share a bill
         PdfDocument,   // page with a "PDF" band
+        // Sales history.
+        Info,          // circled "i": details in a tooltip
+        // The bill-to section.
+        Crown,         // a premium customer
+        // Kept last: the set's size is read from it.
         Logout,
-        Crown, // a premium customer
     };
 
     // A square pixmap `size` logical pixels wide, for a screen of the given

@@ -51,7 +51,7 @@ struct SalesItemSelection {
 // The day's history worked out from its records.
 struct SalesHistorySummary {
     QList<QJsonObject> salesData;      // every record but balance top-ups
-    QList<QJsonObject> collectionData; // every record, each with "isClicked" false
+    QList<QJsonObject> collectionData; // every record, none marked "isClicked"
     double totalRevenue = 0.0;
     double totalCollection = 0.0;
     QString revenueByPaymentMethod;

@@ -50,28 +50,60 @@ QString textOf(const QJsonValue &value)
     return value.isString() ? value.toString() : NumberText::textOf(value);
 }
 
-// Method totals in the order the methods first appear.
+// Revenue and collection by payment method, each in the order its methods
+// first appear. One entry per method, so a payment looks its method up once.
 class MethodTotals {
 public:
-    void add(const QString &method, double amount)
+    struct Entry {
+        QString method;
+        bool collected = false;
+        bool hasRevenue = false;
+        bool hasCollection = false;
+        double revenue = 0.0;
+        double collection = 0.0;
+    };
+
+    Entry &entry(const QString &method)
     {
-        for (QPair<QString, double> &entry : m_entries)
-            if (entry.first == method) {
-                entry.second += amount;
-                return;
-            }
-        m_entries.append({method, amount});
+        for (Entry &e : m_entries)
+            if (e.method == method)
+                return e;
+        m_entries.append({method, isCollected(method)});
+        return m_entries.last();
     }
-    QString text() const
+    void addRevenue(Entry &e, double amount)
+    {
+        if (!e.hasRevenue) {
+            e.hasRevenue = true;
+            m_revenueOrder.append(&e - m_entries.constData());
+        }
+        e.revenue += amount;
+    }
+    void addCollection(Entry &e, double amount)
+    {
+        if (!e.hasCollection) {
+            e.hasCollection = true;
+            m_collectionOrder.append(&e - m_entries.constData());
+        }
+        e.collection += amount;
+    }
+    QString revenueText() const { return text(m_revenueOrder, &Entry::revenue); }
+    QString collectionText() const { return text(m_collectionOrder, &Entry::collection); }
+
+private:
+    QString text(const QList<qsizetype> &order, double Entry::*sum) const
     {
         QStringList parts;
-        for (const QPair<QString, double> &entry : m_entries)
-            parts.append(entry.first + QStringLiteral(": ") + Rounding::toFixed(entry.second, 2));
+        for (qsizetype index : order) {
+            const Entry &e = m_entries.at(index);
+            parts.append(e.method + QStringLiteral(": ") + Rounding::toFixed(e.*sum, 2));
+        }
         return parts.join(QStringLiteral(", "));
     }
 
-private:
-    QList<QPair<QString, double>> m_entries;
+    QList<Entry> m_entries;
+    QList<qsizetype> m_revenueOrder;
+    QList<qsizetype> m_collectionOrder;
 };
 
 // The document's list, the document left empty, so the list is the only holder.
@@ -87,16 +119,18 @@ QJsonArray takeArray(QJsonDocument &document)
 SalesHistorySummary CommonSalesController::aggregateSalesHistory(QJsonArray records)
 {
     SalesHistorySummary summary;
-    MethodTotals revenueByMethod;
-    MethodTotals collectionByMethod;
+    MethodTotals byMethod;
     summary.collectionData.reserve(records.size());
     summary.salesData.reserve(records.size());
     for (qsizetype i = 0; i < records.size(); ++i) {
         QJsonObject record = records.at(i).toObject();
-        // Taken out of the list, a record of a reply nobody else holds takes
-        // its mark in place.
-        records[i] = QJsonValue();
-        record.insert(QStringLiteral("isClicked"), false);
+        // A record reads unmarked without the key; writing it into every
+        // record would cost more than the rest of the load, so only a mark
+        // that came with the reply is cleared.
+        if (record.contains(QLatin1String("isClicked"))) {
+            records[i] = QJsonValue(); // the list lets go first, so the record changes in place
+            record.insert(QStringLiteral("isClicked"), false);
+        }
         const QString saleType = record.value(QLatin1String("saleType")).toString();
         const bool isReturn = isReturnType(saleType);
         const bool isTopUp = saleType == QLatin1String("amount");
@@ -134,19 +168,20 @@ SalesHistorySummary CommonSalesController::aggregateSalesHistory(QJsonArray reco
             // A refund is money paid out, however the record signs it.
             if (isReturn)
                 amount = -std::fabs(amount);
+            MethodTotals::Entry &totals = byMethod.entry(method);
             if (!isTopUp)
-                revenueByMethod.add(method, amount);
-            if (isCollected(method)) {
+                byMethod.addRevenue(totals, amount);
+            if (totals.collected) {
                 summary.totalCollection += amount;
-                collectionByMethod.add(method, amount);
+                byMethod.addCollection(totals, amount);
             }
         }
         summary.collectionData.append(record);
         if (!isTopUp)
             summary.salesData.append(record);
     }
-    summary.revenueByPaymentMethod = revenueByMethod.text();
-    summary.collectionByPaymentMethod = collectionByMethod.text();
+    summary.revenueByPaymentMethod = byMethod.revenueText();
+    summary.collectionByPaymentMethod = byMethod.collectionText();
     return summary;
 }
 

@@ -169,19 +169,8 @@ QCoro::Task<bool> MainSalesControllers::setBackendGridData(std::shared_ptr<Sales
             live->itemsList.append(row);
         }
         row->isFromPastSale = pastSale;
-        row->skuID = text(entry, "skuID");
-        row->itemName = text(entry, "skuName");
-        row->pack = row->packController = text(entry, "pack");
-        row->gst = text(entry, "gst");
+        SalesLoadSteps::fillItemOfRow(*row, entry);
         row->isReturnRow = parseBool(entry.value(QLatin1String("isReturnRow")));
-        SalesItemSearchModel item;
-        item.medicineName = row->itemName;
-        item.skuID = row->skuID;
-        item.pack = row->pack;
-        item.hsn = text(entry, "hsn");
-        item.gst = row->gst;
-        row->selectedItem = item;
-        row->isNegativeInventoryEnabled = parseBool(entry.value(QLatin1String("isNegativeInventoryEnabled")));
 
         if (draft) {
             const std::weak_ptr<SalesGridData> weakRow = row;
@@ -197,15 +186,8 @@ QCoro::Task<bool> MainSalesControllers::setBackendGridData(std::shared_ptr<Sales
             Logger::writeLog(QStringLiteral("Inventory load ") + text(entry, "skuID") + QStringLiteral(": ") + nowText());
         }
 
-        row->batchNo = text(entry, "batchNo");
-        row->expiry = text(entry, "expiryDate");
-        row->quantityBulk = text(entry, "quantityBulk");
-        row->quantityLoose = text(entry, "quantityLoose");
-        row->mrp = text(entry, "mrp");
-        row->discount = text(entry, "discount");
+        SalesLoadSteps::fillCellsOfRow(*row, entry);
         row->sellRate = text(entry, "sellRate");
-        row->originalExpiryDate = text(entry, "originalExpiryDate");
-        row->rowAmount = CommonSalesController::convertToDouble(entry.value(QLatin1String("amount")));
         row->isManualReturn = parseBool(entry.value(QLatin1String("isManualReturn")));
         if (pastReturn)
             row->isReturnRow = true;

@@ -2,6 +2,7 @@
 
 #include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
+#include "core/utils/value_parsing.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_grid_data.h"
@@ -43,6 +44,36 @@ void showTab(int index, QWidget *context)
     CommonSalesController::changeTab(index, context);
 }
 
+void fillItemOfRow(SalesGridData &row, const QJsonObject &entry)
+{
+    const auto text = [&entry](const char *key) { return NumberText::textOf(entry.value(QLatin1String(key))); };
+    row.skuID = text("skuID");
+    row.itemName = text("skuName");
+    row.pack = row.packController = text("pack");
+    row.gst = text("gst");
+    SalesItemSearchModel item;
+    item.medicineName = row.itemName;
+    item.skuID = row.skuID;
+    item.pack = row.pack;
+    item.hsn = text("hsn");
+    item.gst = row.gst;
+    row.selectedItem = item;
+    row.isNegativeInventoryEnabled = parseBool(entry.value(QLatin1String("isNegativeInventoryEnabled")));
+}
+
+void fillCellsOfRow(SalesGridData &row, const QJsonObject &entry)
+{
+    const auto text = [&entry](const char *key) { return NumberText::textOf(entry.value(QLatin1String(key))); };
+    row.batchNo = text("batchNo");
+    row.expiry = text("expiryDate");
+    row.quantityBulk = text("quantityBulk");
+    row.quantityLoose = text("quantityLoose");
+    row.mrp = text("mrp");
+    row.discount = text("discount");
+    row.originalExpiryDate = text("originalExpiryDate");
+    row.rowAmount = CommonSalesController::convertToDouble(entry.value(QLatin1String("amount")));
+}
+
 void fillBatchRow(SalesMultipleBatchGridData &batch, const QJsonObject &entry)
 {
     const auto text = [&entry](const char *key) { return NumberText::textOf(entry.value(QLatin1String(key))); };
@@ -54,6 +85,8 @@ void fillBatchRow(SalesMultipleBatchGridData &batch, const QJsonObject &entry)
     batch.discount = text("discount");
     batch.gst = text("gst");
     batch.originalExpiryDate = text("originalExpiryDate");
+    batch.savedQuantityBulk = static_cast<int>(CommonSalesController::convertToDouble(entry.value(QLatin1String("quantityBulk"))));
+    batch.savedQuantityLoose = static_cast<int>(CommonSalesController::convertToDouble(entry.value(QLatin1String("quantityLoose"))));
     batch.amount = CommonSalesController::convertToDouble(entry.value(QLatin1String("amount")));
     const QJsonValue rate = entry.value(QLatin1String("sellRate"));
     batch.sellRate = rate.isUndefined() || rate.isNull() ? QStringLiteral("0") : NumberText::textOf(rate);

@@ -25,6 +25,10 @@ void rebuildPaymentBalance(SalesTabModel &tab);
 // Shows the tab at the index.
 void showTab(int index, QWidget *context);
 
+// A stored bill line's item on its row: SKU, name, pack, GST and the item.
+void fillItemOfRow(SalesGridData &row, const QJsonObject &entry);
+// A stored bill line's cells on its row, as stored (the rate aside).
+void fillCellsOfRow(SalesGridData &row, const QJsonObject &entry);
 // A stored batch line as a batch row: its texts as stored, a missing rate "0".
 void fillBatchRow(SalesMultipleBatchGridData &batch, const QJsonObject &entry);
 // The row's batch-level cells from its one batch row, or "*" for several.

@@ -115,17 +115,7 @@ QCoro::Task<void> SmallSalesControllers::setBackendGridData(std::shared_ptr<Smal
                 co_return;
             live->itemsList.append(row);
         }
-        row->skuID = text(entry, "skuID");
-        row->itemName = text(entry, "skuName");
-        row->pack = row->packController = text(entry, "pack");
-        row->gst = text(entry, "gst");
-        SalesItemSearchModel item;
-        item.medicineName = row->itemName;
-        item.skuID = row->skuID;
-        item.pack = row->pack;
-        item.gst = row->gst;
-        row->selectedItem = item;
-        row->isNegativeInventoryEnabled = parseBool(entry.value(QLatin1String("isNegativeInventoryEnabled")));
+        SalesLoadSteps::fillItemOfRow(*row, entry);
 
         if (draft) {
             const std::weak_ptr<SalesGridData> weakRow = row;
@@ -140,14 +130,7 @@ QCoro::Task<void> SmallSalesControllers::setBackendGridData(std::shared_ptr<Smal
                 BatchingSplitController::addDummyBatchToInventory(*row);
         }
 
-        row->batchNo = text(entry, "batchNo");
-        row->expiry = text(entry, "expiryDate");
-        row->quantityBulk = text(entry, "quantityBulk");
-        row->quantityLoose = text(entry, "quantityLoose");
-        row->mrp = text(entry, "mrp");
-        row->discount = text(entry, "discount");
-        row->originalExpiryDate = text(entry, "originalExpiryDate");
-        row->rowAmount = CommonSalesController::convertToDouble(entry.value(QLatin1String("amount")));
+        SalesLoadSteps::fillCellsOfRow(*row, entry);
         row->sellRate = textOrZero(entry, "sellRate");
         row->paymentMode = text(entry, "paymentMode");
         row->isRowSubmitted = parseBool(entry.value(QLatin1String("isRowSubmitted")));

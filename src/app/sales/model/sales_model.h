@@ -4,12 +4,14 @@
 #include "sales/model/sales_customer_search_data.h"
 #include "sales/model/sales_draft_model.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QString>
 
 #include <QJsonObject>
 #include <QList>
 #include <memory>
+#include <optional>
 
 class SalesTabBase;
 class SalesTabModel;
@@ -78,6 +80,9 @@ public:
     static int salesHistoryPageCount;
     // The history date: "yyyy-MM-dd" at start, "dd-MMM-yy" after the first load.
     static QString saleHistoryDateController;
+    // The day that field shows as "dd-MMM-yy"; nothing when it holds another
+    // shape (the "yyyy-MM-dd" of today it starts with among them).
+    static std::optional<QDate> saleHistoryDate();
     // The walk-in cash customer of compact sales, filled once per run.
     static SalesCustomerSearchData cashUserDetails;
     // The compact auto-drafts were loaded in this run.
@@ -85,4 +90,9 @@ public:
     // Empties both lists, zeroes both totals and empties the texts.
     static void clearAllSalesHistoryData();
     // --- end of history and compact counter ---
+    // --- History view ---
+    // A history load runs; every history view then shows only its loading
+    // indicator. Set by whoever starts the load, cleared when it ends.
+    static bool salesHistoryLoading;
+    // --- end of history view ---
 };

@@ -1,6 +1,8 @@
 // The day's sales history and the compact counter's application-wide state.
 #include "sales/model/sales_model.h"
 
+#include "core/calculations/universal_date_formatter.h"
+
 #include <QDate>
 
 QList<QJsonObject> SalesModel::salesData;
@@ -17,6 +19,17 @@ int SalesModel::salesHistoryPageCount = 0;
 QString SalesModel::saleHistoryDateController = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 SalesCustomerSearchData SalesModel::cashUserDetails;
 bool SalesModel::smallSalesDraftsLoaded = false;
+
+std::optional<QDate> SalesModel::saleHistoryDate()
+{
+    const QString text = saleHistoryDateController.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<QDateTime> shown = UniversalDateFormatter::parseStrict(text, QStringLiteral("dd-MMM-yy"));
+    if (shown && shown->date().isValid())
+        return shown->date();
+    return std::nullopt;
+}
 
 void SalesModel::clearAllSalesHistoryData()
 {

@@ -23,6 +23,9 @@ struct SalesMultipleBatchGridData {
     QString sellRate;
     // Batch number the batch cell held before the last batch change.
     QString previousBatchNo;
+    // Pack and loose units of the batch in a loaded bill; 0 for a new row.
+    int savedQuantityBulk = 0;
+    int savedQuantityLoose = 0;
     FocusHandle quantityBulkFocus;
     FocusHandle quantityLooseFocus;
     FocusHandle mrpFocus;

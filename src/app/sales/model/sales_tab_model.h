@@ -179,6 +179,11 @@ public:
     qint64 doctorSearchRequestCounter = 0;
     // --- end of doctor field ---
 
+    // --- Payment dialog ---
+    // A voucher look-up or OTP check of the payment dialog is running.
+    bool isVoucherActionLoading = false;
+    // --- end of payment dialog ---
+
 private:
     // What both clearings reset besides the rows: party texts, flags,
     // totals, bill models, batch choices and payments.

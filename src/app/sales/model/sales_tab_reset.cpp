@@ -35,6 +35,8 @@ std::shared_ptr<SalesMultipleBatchGridData> SalesMultipleBatchGridData::clone() 
     auto copy = std::make_shared<SalesMultipleBatchGridData>();
     copy->previousBatchNo = previousBatchNo;
     copy->originalExpiryDate = originalExpiryDate;
+    copy->savedQuantityBulk = savedQuantityBulk;
+    copy->savedQuantityLoose = savedQuantityLoose;
     copy->isDiscountBased = isDiscountBased;
     copy->amount = amount;
     copyCellTexts(*this, *copy);

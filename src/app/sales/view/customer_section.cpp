@@ -11,6 +11,7 @@
 #include "sales/model/customer_input_model.h"
 #include "sales/model/sales_customer_search_data.h"
 #include "sales/model/sales_tab_model.h"
+#include "sales/view/customer_input_dialog.h"
 #include "widgets/app_icons.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/dates/date_picker_dialog.h"
@@ -35,12 +36,6 @@ const QString kTag = QStringLiteral("SALES      | ");
 constexpr QRgb kSectionGreen = AppColors::green;
 const QDate kFirstInvoiceDate(2000, 1, 1);
 const QDate kLastInvoiceDate(2100, 1, 1);
-
-CustomerSection::CustomerDialogOpener &dialogOpener()
-{
-    static CustomerSection::CustomerDialogOpener opener;
-    return opener;
-}
 
 // A row of a list that chooses on press, so the field keeps the focus.
 class PressableRow : public QFrame {
@@ -115,16 +110,6 @@ const QString &CustomerSection::invoiceDateMessage()
 {
     static const QString message = QStringLiteral("Please select valid invoice date.");
     return message;
-}
-
-void CustomerSection::setCustomerDialogOpener(CustomerDialogOpener opener)
-{
-    dialogOpener() = std::move(opener);
-}
-
-CustomerSection::CustomerDialogOpener CustomerSection::customerDialogOpener()
-{
-    return dialogOpener();
 }
 
 CustomerSection::CustomerSection(double windowHeight, std::shared_ptr<SalesTabModel> tab, QWidget *parent)
@@ -642,8 +627,7 @@ QCoro::Task<void> CustomerSection::createNewCustomer()
 
     QPointer<CustomerSection> self(this);
     const std::shared_ptr<SalesTabModel> tab = m_tab;
-    if (const CustomerDialogOpener opener = customerDialogOpener())
-        co_await opener(this, width(), tab, false, typed);
+    co_await CustomerInputDialog::show(this, width(), tab, false, typed);
     if (!self)
         co_return;
     self->buildView();
@@ -656,8 +640,7 @@ QCoro::Task<void> CustomerSection::editCustomer()
     CustomerInputModel::assignFromSelectedCustomer(m_tab->selectedCustomer);
     buildView();
     QPointer<CustomerSection> self(this);
-    if (const CustomerDialogOpener opener = customerDialogOpener())
-        co_await opener(this, width(), m_tab, true, QString());
+    co_await CustomerInputDialog::show(this, width(), m_tab, true);
     if (self)
         self->buildView();
 }

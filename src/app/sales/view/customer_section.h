@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QFrame;
@@ -36,15 +35,6 @@ public:
     static constexpr int kMaxListHeight = 300;
     static const QString &doctorLabel(); // "Doctor:"
     static const QString &invoiceDateMessage(); // "Please select valid invoice date."
-
-    // Opens the customer register (isUpdate false, with the text typed in the
-    // bill-to box) or update dialog for the tab and waits until it closes.
-    using CustomerDialogOpener = std::function<QCoro::Task<void>(QWidget *context, double width,
-                                                                 std::shared_ptr<SalesTabModel> tab, bool isUpdate,
-                                                                 QString searchText)>;
-    // Supplied where the customer dialog is wired; without one nothing opens.
-    static void setCustomerDialogOpener(CustomerDialogOpener opener);
-    static CustomerDialogOpener customerDialogOpener();
 
     // windowHeight: the expanded section is 20 % of it high, the header bar 3 %.
     CustomerSection(double windowHeight, std::shared_ptr<SalesTabModel> tab, QWidget *parent = nullptr);
