@@ -15,7 +15,6 @@
 
 #include <QFormLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 
 namespace {
@@ -37,21 +36,8 @@ std::shared_ptr<SalesTabModel> demoTab()
     return tab;
 }
 
-// A plain doctor box until the sales screens register theirs.
-QWidget *galleryDoctorBox(std::shared_ptr<SalesTabModel> tab, QWidget *parent)
-{
-    auto *box = new QLineEdit(parent);
-    box->setPlaceholderText(QStringLiteral("Doctor"));
-    box->setText(tab->doctorRegNoController);
-    tab->doctorFieldFocus.bind(box);
-    QObject::connect(box, &QLineEdit::textEdited, box, [tab](const QString &text) { tab->doctorRegNoController = text; });
-    return box;
-}
-
 QWidget *buildCustomerDialogs()
 {
-    if (!CustomerDetailsPopup::doctorFieldFactory())
-        CustomerDetailsPopup::setDoctorFieldFactory(galleryDoctorBox);
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
 

@@ -7,6 +7,7 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/view/customer_details_popup.h"
+#include "sales/view/doctor_search_field.h"
 #include "sales/view/customer_input_dialog.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
@@ -310,6 +311,17 @@ private Q_SLOTS:
         QVERIFY(!check->customerSearchList.isEmpty());
         QCOMPARE(check->customerSearchList.first().userID, userID);
         QCOMPARE(check->customerSearchList.first().city, QStringLiteral("Udupi"));
+    }
+
+    void moreDetailsShowsTheDoctorSearchField()
+    {
+        CustomerDetailsPopup::setDoctorFieldFactory({});
+        CustomerDetailsPopup *popup = openPopup();
+        popup->handleAddMoreDetails();
+        auto *doctor = qobject_cast<DoctorSearchField *>(popup->doctorField());
+        QVERIFY(doctor);
+        QVERIFY(m_tab->doctorFieldFocus.widget());
+        QVERIFY(doctor->isAncestorOf(m_tab->doctorFieldFocus.widget()) || doctor == m_tab->doctorFieldFocus.widget());
     }
 
     void moreDetailsShowsDoctorNameAndInvoiceDate()

@@ -77,7 +77,7 @@ public:
         // The item side panel: alternates' indicators (with Coins and ThumbUp) and actions.
         StockClock,     // stock tray with a small clock: stock within a day
         Hourglass,      // expiry
-        Crown,          // premium price
+        Crown,          // premium: a price, a customer
         SwapHorizontal, // put an alternate in place of the item
         Minimize,       // a bar at the bottom: fold the panel away
         DoubleArrowDown,

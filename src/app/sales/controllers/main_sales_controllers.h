@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class Doctor;
 class QDate;
 class QWidget;
 class SalesTabBase;
@@ -340,4 +341,14 @@ public:
     // Delay of the bill message after a sale.
     static int whatsappDelayMs;
     // --- end of submission ---
+    // --- Numbered doctor search of the doctor field ---
+    // The doctor search with the tab's doctor text, numbered in the tab: the
+    // list is emptied at once and filled only when no newer search of the
+    // tab has started meanwhile, so overlapping answers never list a doctor
+    // twice. A failed search leaves the list empty.
+    static QCoro::Task<void> searchLatestDoctorByRegNo(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // A doctor saved by the register dialog as the tab's doctor: the
+    // registration number, the name and the record.
+    static void onDoctorRegistered(SalesTabModel &tab, const Doctor &doctor);
+    // --- end of numbered doctor search ---
 };

@@ -173,6 +173,12 @@ public:
     void markMedicineAsEdited();
     // --- end of reset and copy ---
 
+    // --- Doctor field ---
+    // Numbers this tab's doctor searches: only the answer to the latest one
+    // fills doctorSearchList.
+    qint64 doctorSearchRequestCounter = 0;
+    // --- end of doctor field ---
+
     // --- Payment dialog ---
     // A voucher look-up or OTP check of the payment dialog is running.
     bool isVoucherActionLoading = false;

@@ -1,5 +1,7 @@
 #include "sales/view/customer_details_popup.h"
 
+#include "sales/view/doctor_search_field.h"
+
 #include "core/logging/logger.h"
 #include "core/utils/dialog_await.h"
 #include "core/utils/fire_and_forget.h"
@@ -386,15 +388,13 @@ void CustomerDetailsPopup::handleAddMoreDetails()
 {
     if (!m_showMoreDetails) {
         m_showMoreDetails = true;
-        if (const DoctorFieldFactory factory = doctorFieldFactory()) {
-            m_doctorField = factory(m_tab, m_moreDetails);
-            if (m_doctorField) {
-                static_cast<QVBoxLayout *>(m_moreDetails->layout())->insertWidget(0, m_doctorField);
-                QWidget::setTabOrder(m_addMoreDetails, m_doctorField);
-                QWidget::setTabOrder(m_doctorField, m_nameInInvoice);
-            }
-        } else {
-            Logger::writeLog(QStringLiteral("SALES      |  no doctor search box registered for the customer details"));
+        const DoctorFieldFactory factory = doctorFieldFactory();
+        m_doctorField = factory ? factory(m_tab, m_moreDetails)
+                                : new DoctorSearchField(m_tab, std::nullopt, std::nullopt, QString(), true, m_moreDetails);
+        if (m_doctorField) {
+            static_cast<QVBoxLayout *>(m_moreDetails->layout())->insertWidget(0, m_doctorField);
+            QWidget::setTabOrder(m_addMoreDetails, m_doctorField);
+            QWidget::setTabOrder(m_doctorField, m_nameInInvoice);
         }
         m_moreDetails->show();
         layoutCard();

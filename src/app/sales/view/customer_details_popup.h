@@ -26,9 +26,9 @@ struct SalesCustomerSearchData;
 class CustomerDetailsPopup : public CommonPopupDialog {
     Q_OBJECT
 public:
-    // The doctor search box shown after "Add More Details" (outlined, label
-    // "Doctor", no label callback); it binds the tab's doctor focus handle.
-    // Registered when the application is wired; without one no doctor box shows.
+    // The doctor search box shown after "Add More Details"; it binds the tab's
+    // doctor focus handle. Unset (the default), it is the outlined
+    // DoctorSearchField labelled "Doctor"; tests put a plain box in its place.
     using DoctorFieldFactory = std::function<QWidget *(std::shared_ptr<SalesTabModel> tab, QWidget *parent)>;
     static void setDoctorFieldFactory(DoctorFieldFactory factory);
     static DoctorFieldFactory doctorFieldFactory();
