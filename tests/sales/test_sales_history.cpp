@@ -176,6 +176,33 @@ private Q_SLOTS:
             QVERIFY(!r.value("isClicked").toBool());
     }
 
+    // A busy day is summed in stretches: sums, method orders, the top-up
+    // filter and the log must come out as one pass over the day gives them.
+    void aBusyDayAddsUpAcrossItsStretches()
+    {
+        QJsonArray day;
+        for (int i = 0; i < 3000; ++i) {
+            if (i == 1200)
+                day.append(record("amount", 100, {pay("Card", 100)}));
+            else if (i == 2500)
+                day.append(record("sales", 15, {pay("UPI", 5), pay("Cash", 10)}));
+            else if (i == 2998)
+                day.append(record("sales", 10, {pay("Cash", "ten")}));
+            else
+                day.append(record("sales", 10, {pay("Cash", 10)}));
+        }
+        const SalesHistorySummary summary = CommonSalesController::aggregateSalesHistory(day);
+        QCOMPARE(summary.totalRevenue, 2998 * 10.0 + 100 + 15);
+        QCOMPARE(summary.totalCollection, 2998 * 10.0 + 100 + 5);
+        QCOMPARE(summary.revenueByPaymentMethod, QStringLiteral("Cash: 29980.00, UPI: 5.00"));
+        QCOMPARE(summary.collectionByPaymentMethod, QStringLiteral("Cash: 29980.00, Card: 100.00, UPI: 5.00"));
+        QCOMPARE(summary.collectionData.size(), 3000);
+        QCOMPARE(summary.salesData.size(), 2999);
+        QCOMPARE(summary.collectionData.at(2500).value("billAmount").toDouble(), 15.0);
+        QCOMPARE(summary.salesData.at(2499).value("billAmount").toDouble(), 15.0); // after the top-up left out
+        QVERIFY(logContains("payment amount is not a number: ten (Cash), counted as 0"));
+    }
+
     void unreadableAmountIsLogged()
     {
         CommonSalesController::aggregateSalesHistory({record("sales", 1, {pay("Cash", QJsonObject())})});

@@ -13,8 +13,13 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
+#include <vector>
 
 namespace {
 
@@ -87,6 +92,18 @@ public:
         }
         e.collection += amount;
     }
+    // Another stretch's totals after this one's, its methods' order kept.
+    void addAll(const MethodTotals &later)
+    {
+        for (qsizetype index : later.m_revenueOrder) {
+            const Entry &from = later.m_entries.at(index);
+            addRevenue(entry(from.method), from.revenue);
+        }
+        for (qsizetype index : later.m_collectionOrder) {
+            const Entry &from = later.m_entries.at(index);
+            addCollection(entry(from.method), from.collection);
+        }
+    }
     QString revenueText() const { return text(m_revenueOrder, &Entry::revenue); }
     QString collectionText() const { return text(m_collectionOrder, &Entry::collection); }
 
@@ -116,28 +133,41 @@ QJsonArray takeArray(QJsonDocument &document)
 
 } // namespace
 
-SalesHistorySummary CommonSalesController::aggregateSalesHistory(QJsonArray records)
-{
-    SalesHistorySummary summary;
+namespace {
+
+// What one stretch of the day's records adds up to. Stretches are summed on
+// worker threads, each reading its own records of the shared list.
+struct DayPart {
+    double revenue = 0.0;
+    double collection = 0.0;
     MethodTotals byMethod;
-    summary.collectionData.reserve(records.size());
-    summary.salesData.reserve(records.size());
-    for (qsizetype i = 0; i < records.size(); ++i) {
+    QList<QJsonObject> records;      // the stretch's records
+    QList<QJsonObject> salesRecords; // the same without balance top-ups
+    QStringList unreadable;        // log lines, written by the caller in order
+};
+
+DayPart sumRecords(const QJsonArray &records, qsizetype from, qsizetype to)
+{
+    DayPart part;
+    part.records.reserve(to - from);
+    part.salesRecords.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
         QJsonObject record = records.at(i).toObject();
         // A record reads unmarked without the key; writing it into every
         // record would cost more than the rest of the load, so only a mark
-        // that came with the reply is cleared.
-        if (record.contains(QLatin1String("isClicked"))) {
-            records[i] = QJsonValue(); // the list lets go first, so the record changes in place
+        // that came with the reply is cleared (on a copy: the list is shared).
+        if (record.contains(QLatin1String("isClicked")))
             record.insert(QStringLiteral("isClicked"), false);
-        }
         const QString saleType = record.value(QLatin1String("saleType")).toString();
         const bool isReturn = isReturnType(saleType);
         const bool isTopUp = saleType == QLatin1String("amount");
+        part.records.append(record);
+        if (!isTopUp)
+            part.salesRecords.append(record);
 
         const std::optional<double> billRead = numberOf(record.value(QLatin1String("billAmount")));
         const double bill = billRead && std::isfinite(*billRead) ? *billRead : 0.0;
-        summary.totalRevenue += isReturn ? -bill : bill;
+        part.revenue += isReturn ? -bill : bill;
 
         const QJsonArray payments = record.value(QLatin1String("paymentArray")).toArray();
         for (qsizetype j = 0, count = payments.size(); j < count; ++j) {
@@ -160,28 +190,74 @@ SalesHistorySummary CommonSalesController::aggregateSalesHistory(QJsonArray reco
             if (read && std::isfinite(*read)) {
                 amount = *read;
             } else {
-                Logger::writeLog(kSalesTag + QStringLiteral(" error fetching sales histroy ")
-                                 + QStringLiteral("payment amount is not a number: ")
-                                 + NumberText::textOf(QJsonValue(amountValue)) + QStringLiteral(" (") + method
-                                 + QStringLiteral("), counted as 0"));
+                part.unreadable.append(kSalesTag + QStringLiteral(" error fetching sales histroy ")
+                                       + QStringLiteral("payment amount is not a number: ")
+                                       + NumberText::textOf(QJsonValue(amountValue)) + QStringLiteral(" (") + method
+                                       + QStringLiteral("), counted as 0"));
             }
             // A refund is money paid out, however the record signs it.
             if (isReturn)
                 amount = -std::fabs(amount);
-            MethodTotals::Entry &totals = byMethod.entry(method);
+            MethodTotals::Entry &totals = part.byMethod.entry(method);
             if (!isTopUp)
-                byMethod.addRevenue(totals, amount);
+                part.byMethod.addRevenue(totals, amount);
             if (totals.collected) {
-                summary.totalCollection += amount;
-                byMethod.addCollection(totals, amount);
+                part.collection += amount;
+                part.byMethod.addCollection(totals, amount);
             }
         }
-        summary.collectionData.append(record);
-        if (!isTopUp)
-            summary.salesData.append(record);
+    }
+    return part;
+}
+
+// Below this a day is summed on the calling thread alone.
+constexpr qsizetype kRecordsPerWorker = 1000;
+constexpr qsizetype kMostWorkers = 4;
+
+} // namespace
+
+SalesHistorySummary CommonSalesController::aggregateSalesHistory(QJsonArray records)
+{
+    const qsizetype total = records.size();
+    // The cores this process may run on, not all the machine has.
+    const qsizetype cores = std::max(1, QThread::idealThreadCount());
+    const qsizetype parts = std::clamp<qsizetype>(total / kRecordsPerWorker, 1, std::min<qsizetype>(cores, kMostWorkers));
+    QList<DayPart> sums(parts);
+    {
+        // The list is only read while the parts are summed.
+        const QJsonArray &shared = records;
+        std::vector<std::future<DayPart>> workers;
+        for (qsizetype k = 1; k < parts; ++k)
+            workers.push_back(std::async(std::launch::async, sumRecords, std::cref(shared), total * k / parts,
+                                         total * (k + 1) / parts));
+        sums[0] = sumRecords(shared, 0, total / parts);
+        for (qsizetype k = 1; k < parts; ++k)
+            sums[k] = workers[static_cast<size_t>(k - 1)].get();
+    }
+
+    SalesHistorySummary summary;
+    MethodTotals byMethod;
+    for (const DayPart &part : sums) {
+        summary.totalRevenue += part.revenue;
+        summary.totalCollection += part.collection;
+        byMethod.addAll(part.byMethod);
+        for (const QString &line : part.unreadable)
+            Logger::writeLog(line);
     }
     summary.revenueByPaymentMethod = byMethod.revenueText();
     summary.collectionByPaymentMethod = byMethod.collectionText();
+
+    if (parts == 1) {
+        summary.collectionData = std::move(sums[0].records);
+        summary.salesData = std::move(sums[0].salesRecords);
+    } else {
+        summary.collectionData.reserve(total);
+        summary.salesData.reserve(total);
+        for (const DayPart &part : sums) {
+            summary.collectionData.append(part.records);
+            summary.salesData.append(part.salesRecords);
+        }
+    }
     return summary;
 }
 
