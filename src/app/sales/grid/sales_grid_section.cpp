@@ -1,0 +1,887 @@
+#include "sales/grid/sales_grid_section.h"
+
+#include "core/logging/logger.h"
+#include "core/utils/fire_and_forget.h"
+#include "core/views/flash_bar.h"
+#include "sales/controllers/common_sales_controller.h"
+#include "sales/controllers/common_sales_provider.h"
+#include "sales/controllers/main_sales_controllers.h"
+#include "sales/controllers/sales_read_only_helper.h"
+#include "sales/grid/sales_batch_cell.h"
+#include "sales/grid/sales_batch_row.h"
+#include "sales/grid/sales_grid_cell_checks.h"
+#include "sales/grid/sales_grid_cell_editor.h"
+#include "sales/grid/sales_grid_columns.h"
+#include "sales/grid/sales_item_row.h"
+#include "sales/grid/sales_quantity_cell.h"
+#include "sales/model/sales_tab_provider.h"
+#include "widgets/buttons/highlighted_button.h"
+#include "widgets/dialogs/warning_dialog.h"
+#include "widgets/focus_handle.h"
+#include "widgets/focus_helper.h"
+#include "widgets/search/create_new_sku_dialog.h"
+#include "widgets/table/sales_columns.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString kSalesTag = QStringLiteral("SALES      | ");
+constexpr int kRecalculationMs = 120;
+constexpr int kQuantityPauseMs = 1000;
+constexpr int kExpiryCheckMs = 1000;
+
+QCoro::Task<void> noPaymentDialog(std::shared_ptr<SalesTabModel>, bool, QWidget *)
+{
+    co_return;
+}
+
+QCoro::Task<bool> noNegativeInventory(QWidget *)
+{
+    co_return false;
+}
+
+QCoro::Task<bool> warningDialog(QWidget *context, QString title, QString message)
+{
+    co_return co_await WarningDialog::show(context, std::move(title), std::move(message));
+}
+
+QCoro::Task<std::optional<QVariantMap>> createSkuDialog(QWidget *context, QString initialName)
+{
+    co_return co_await creatNewSkuDialog(context, std::move(initialName));
+}
+
+QCoro::Task<std::optional<QString>> browsePrescriptionFile(QWidget *context)
+{
+    co_return co_await CommonSalesController::browsePrescriptionAndConvert(context);
+}
+
+QString tagStyle(quint32 argb)
+{
+    const QString colour = QStringLiteral("#%1").arg(argb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+    return QStringLiteral("QLabel { background: white; color: %1; border: 1px solid %1; border-radius: 10px;"
+                          " padding: 2px 8px; }")
+        .arg(colour);
+}
+
+} // namespace
+
+SalesGridSection::SalesGridSection(SalesTabProvider *tabProvider, CommonSalesProvider *commonSalesProvider,
+                                   MainSalesControllers *mainSalesControllers, Config config, QWidget *parent)
+    : QWidget(parent),
+      m_tabProvider(tabProvider),
+      m_commonSalesProvider(commonSalesProvider),
+      m_mainSalesControllers(mainSalesControllers),
+      m_config(std::move(config))
+{
+    setObjectName(QStringLiteral("SalesGridSection"));
+    m_seams.openPaymentDialog = noPaymentDialog;
+    m_seams.askNegativeInventory = noNegativeInventory;
+    m_seams.confirm = warningDialog;
+    m_seams.createSku = createSkuDialog;
+    m_seams.browsePrescription = browsePrescriptionFile;
+    m_seams.warn = [](QWidget *context, const QString &text) { showWarningFlashBar(context, text); };
+
+    auto makeTimer = [this](int ms) {
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(ms);
+        return timer;
+    };
+    m_recalculationTimer = makeTimer(kRecalculationMs);
+    m_quantityDebounceTimer = makeTimer(kQuantityPauseMs);
+    m_expiryCheckTimer = makeTimer(kExpiryCheckMs);
+    m_refreshTimer = makeTimer(0);
+    connect(m_recalculationTimer, &QTimer::timeout, this, &SalesGridSection::recalculate);
+    connect(m_quantityDebounceTimer, &QTimer::timeout, this, &SalesGridSection::runPendingQuantity);
+    connect(m_expiryCheckTimer, &QTimer::timeout, this, &SalesGridSection::runPendingExpiry);
+    connect(m_refreshTimer, &QTimer::timeout, this, &SalesGridSection::refreshNow);
+
+    SalesGridNavigator::Config nav;
+    nav.buildCells = [this] { return buildVisibleCellRefs(); };
+    nav.bindCell = [this](const SalesGridCellRef &cell) { bindCell(cell); };
+    nav.isSearchColumn = [](int col) {
+        return col == int(SalesGridCol::itemName) || col == int(SalesGridCol::batch);
+    };
+    nav.ctrlPassesEveryKey = true;
+    nav.leaveUpward = [this](const SalesGridCellRef &from) { leaveUpward(from); };
+    nav.closeTopPage = [this](std::function<void(bool)> done) {
+        if (m_seams.closeTopPage)
+            m_seams.closeTopPage(std::move(done));
+        else
+            done(false);
+    };
+    nav.cellClaimsKey = [this](QWidget *editor, QKeyEvent *event) {
+        for (SalesItemRow *row : std::as_const(m_itemRows)) {
+            if (row->item->field() == editor)
+                return row->item->claimsKey(event);
+            if (row->batch->field() == editor)
+                return row->batch->claimsKey(event);
+        }
+        for (SalesBatchRow *row : std::as_const(m_batchRows))
+            if (row->batch->field() == editor)
+                return row->batch->claimsKey(event);
+        return false;
+    };
+    m_navigator = new SalesGridNavigator(std::move(nav), this);
+
+    buildLayout();
+    if (m_tabProvider) {
+        connect(m_tabProvider, &ChangeNotifier::changed, this, &SalesGridSection::requestRefresh);
+        QPointer<SalesGridSection> self(this);
+        m_tabProvider->getTabModel()->formKey = [self] { return self ? self->validateForm() : true; };
+    }
+    if (m_mainSalesControllers)
+        connect(m_mainSalesControllers, &ChangeNotifier::changed, this, &SalesGridSection::requestRefresh);
+    if (m_commonSalesProvider) {
+        connect(m_commonSalesProvider, &CommonSalesProvider::rowChanged, this,
+                [this](const SalesTabBase *changedTab, const SalesGridData *row) {
+                    if (m_tabProvider && changedTab == m_tabProvider->getTabModel().get())
+                        refreshRow(row);
+                });
+        connect(m_commonSalesProvider, &CommonSalesProvider::rowsReplaced, this,
+                [this](const SalesTabBase *changedTab) {
+                    if (m_tabProvider && changedTab == m_tabProvider->getTabModel().get())
+                        refreshNow();
+                });
+    }
+    refreshNow();
+}
+
+SalesGridSection::~SalesGridSection()
+{
+    // Pending handlers die with the section: its timers stop here.
+    m_quantityDebounceTimer->stop();
+    m_expiryCheckTimer->stop();
+    m_recalculationTimer->stop();
+    if (m_tabProvider)
+        m_tabProvider->getTabModel()->formKey = nullptr;
+}
+
+std::shared_ptr<SalesTabModel> SalesGridSection::tab() const
+{
+    return m_tabProvider ? m_tabProvider->getTabModel() : nullptr;
+}
+
+void SalesGridSection::buildLayout()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    const auto t = tab();
+    const bool view = t && (t->isViewMode || t->isPastSales);
+    m_header = new QWidget;
+    auto *headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(2);
+    QPointer<SalesGridSection> self(this);
+    const QList<QWidget *> headers = createColumnsSalesCustomer(
+        {QStringLiteral("S.No."), QStringLiteral("Item Name"), QStringLiteral("Pack"), QStringLiteral("Batch"),
+         QStringLiteral("Expiry"), QStringLiteral("Quantity"), QStringLiteral("MRP"), QStringLiteral("Disc%"),
+         QStringLiteral("S.Rate"), QStringLiteral("GST%"), QStringLiteral("Amount")},
+        m_config.height, m_config.width, view, [self] {
+            if (self)
+                self->clearAllRows();
+        });
+    for (int i = 0; i < headers.size(); ++i)
+        headerRow->addWidget(headers.at(i), i < int(kSalesGridColumnStretch.size()) ? kSalesGridColumnStretch.at(i) : 1);
+    column->addWidget(m_header);
+
+    // The keyboard wrapper: never focused itself, its cells are.
+    m_gridFocusNode = new QWidget;
+    m_gridFocusNode->setObjectName(QStringLiteral("SalesGrid"));
+    m_gridFocusNode->setFocusPolicy(Qt::NoFocus);
+    auto *wrapper = new QVBoxLayout(m_gridFocusNode);
+    wrapper->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_rowsHost = new QWidget;
+    m_rowsHost->setObjectName(QStringLiteral("salesGridRows"));
+    m_rowsHost->setStyleSheet(QStringLiteral("#salesGridRows { background: white; }"));
+    m_rowsLayout = new QVBoxLayout(m_rowsHost);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(1);
+    m_rowsLayout->addStretch();
+    m_scroll->setWidget(m_rowsHost);
+    wrapper->addWidget(m_scroll);
+    column->addWidget(m_gridFocusNode, 1);
+
+    m_errors = new QLabel;
+    m_errors->setObjectName(QStringLiteral("salesGridErrors"));
+    m_errors->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_errors->setWordWrap(true);
+    m_errors->hide();
+    column->addWidget(m_errors);
+
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("salesGridBottomBar"));
+    bar->setFixedHeight(std::max(32, int(m_config.height * 0.05)));
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(4, 0, 4, 0);
+    m_clip = new QToolButton;
+    m_clip->setObjectName(QStringLiteral("attachPrescription"));
+    m_clip->setText(QStringLiteral("\U0001F4CE"));
+    m_clip->setToolTip(QStringLiteral("Attach prescription"));
+    connect(m_clip, &QToolButton::clicked, this, [this] {
+        fireAndForget(attachPrescription(), QStringLiteral("prescription attachment"));
+    });
+    barRow->addWidget(m_clip);
+    m_tags = new QWidget;
+    auto *tagRow = new QHBoxLayout(m_tags);
+    tagRow->setContentsMargins(0, 0, 0, 0);
+    barRow->addWidget(m_tags);
+    barRow->addStretch();
+    m_total = new QLabel;
+    m_total->setObjectName(QStringLiteral("salesGridTotal"));
+    m_total->setStyleSheet(QStringLiteral("color: #D08344; font-weight: bold;"));
+    barRow->addWidget(new QLabel(QStringLiteral("Total")));
+    barRow->addWidget(m_total);
+
+    m_paymentBlock = new QWidget;
+    auto *payRow = new QHBoxLayout(m_paymentBlock);
+    payRow->setContentsMargins(0, 0, 0, 0);
+    payRow->setSpacing(1);
+    m_paymentDetails = new HighlightedButton(QColor(0xFF34A0A4), [self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->openPaymentDetails();
+    }, QStringLiteral("Payment Details"));
+    m_paymentDetails->setObjectName(QStringLiteral("paymentDetailsButton"));
+    m_submit = new HighlightedButton(QColor(0xFF769B64), [self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->submit();
+    }, QStringLiteral("Submit"));
+    m_submit->setObjectName(QStringLiteral("submitButton"));
+    m_paymentDetails->setMinimumWidth(int(m_config.width * 0.1));
+    m_submit->setMinimumWidth(int(m_config.width * 0.1));
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::VLine);
+    payRow->addWidget(m_paymentDetails);
+    payRow->addWidget(divider);
+    payRow->addWidget(m_submit, 1);
+    barRow->addWidget(m_paymentBlock);
+    column->addWidget(bar);
+    if (t) {
+        t->paymentDetailsFocus.bind(m_paymentDetails);
+        t->submitButtonFocus.bind(m_submit);
+    }
+}
+
+QList<SalesItemSearchModel> SalesGridSection::itemSuggestions() const
+{
+    const auto t = tab();
+    if (!t || t->isViewMode || t->itemsSearchList.isEmpty())
+        return {};
+    QList<SalesItemSearchModel> offered = t->itemsSearchList;
+    offered.append(SalesItemCell::createNewEntry());
+    return offered;
+}
+
+// ---- Rows: kept, made or released against the tab's rows ----
+
+void SalesGridSection::syncRows()
+{
+    const auto t = tab();
+    if (!t)
+        return;
+    QList<QWidget *> order;
+    order.reserve(t->itemsList.size());
+    QSet<const void *> used;
+    for (const std::shared_ptr<SalesGridData> &row : t->itemsList) {
+        SalesItemRow *widget = m_itemRows.value(row.get());
+        if (widget && widget->row() != row) {
+            // Same address, a new row object: never take it for the old one.
+            releaseWidget(widget, widget->editors());
+            m_itemRows.remove(row.get());
+            widget = nullptr;
+        }
+        if (!widget) {
+            QPointer<SalesGridSection> self(this);
+            widget = new SalesItemRow(row, [self] { return self ? self->itemSuggestions() : QList<SalesItemSearchModel>(); },
+                                      m_rowsHost);
+            m_itemRows.insert(row.get(), widget);
+            connectRowSignals(widget);
+            for (QWidget *editor : widget->editors())
+                m_navigator->track(editor);
+        }
+        used.insert(row.get());
+        order.append(widget);
+        if (row->multipleBatches.size() >= 2 && row->hasMultipleBatches) {
+            for (const std::shared_ptr<SalesMultipleBatchGridData> &batchRow : row->multipleBatches) {
+                SalesBatchRow *batchWidget = m_batchRows.value(batchRow.get());
+                if (batchWidget && (batchWidget->batchRow() != batchRow || batchWidget->parentRow() != row)) {
+                    releaseWidget(batchWidget, batchWidget->editors());
+                    m_batchRows.remove(batchRow.get());
+                    batchWidget = nullptr;
+                }
+                if (!batchWidget) {
+                    batchWidget = new SalesBatchRow(row, batchRow, m_rowsHost);
+                    m_batchRows.insert(batchRow.get(), batchWidget);
+                    connectBatchRowSignals(batchWidget);
+                    for (QWidget *editor : batchWidget->editors())
+                        m_navigator->track(editor);
+                }
+                used.insert(batchRow.get());
+                order.append(batchWidget);
+            }
+        }
+    }
+    for (auto it = m_itemRows.begin(); it != m_itemRows.end();) {
+        if (!used.contains(it.key())) {
+            releaseWidget(it.value(), it.value()->editors());
+            it = m_itemRows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_batchRows.begin(); it != m_batchRows.end();) {
+        if (!used.contains(it.key())) {
+            releaseWidget(it.value(), it.value()->editors());
+            it = m_batchRows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (order != m_order) {
+        // Re-laid only when the rows' order changed; kept widgets keep their editors.
+        for (QWidget *widget : std::as_const(order))
+            m_rowsLayout->removeWidget(widget);
+        for (int i = 0; i < order.size(); ++i) {
+            m_rowsLayout->insertWidget(i, order.at(i));
+            order.at(i)->show();
+        }
+        m_order = order;
+    }
+}
+
+void SalesGridSection::releaseWidget(QWidget *widget, const QList<QWidget *> &editors)
+{
+    for (QWidget *editor : editors)
+        m_navigator->untrack(editor);
+    m_order.removeAll(widget);
+    widget->hide();
+    widget->deleteLater();
+}
+
+void SalesGridSection::refreshRow(const SalesGridData *rowKey)
+{
+    const auto t = tab();
+    SalesItemRow *widget = m_itemRows.value(rowKey);
+    if (!t || !widget) {
+        requestRefresh();
+        return;
+    }
+    const std::shared_ptr<SalesGridData> row = widget->row();
+    if (!row)
+        return;
+    // A changed set of listed batch rows re-lays the table.
+    const bool listed = row->multipleBatches.size() >= 2 && row->hasMultipleBatches;
+    bool batchesMatch = true;
+    int shown = 0;
+    for (const auto &batchRow : row->multipleBatches) {
+        const bool has = m_batchRows.contains(batchRow.get());
+        shown += has ? 1 : 0;
+        if (listed && !has)
+            batchesMatch = false;
+    }
+    if (!listed && shown > 0)
+        batchesMatch = false;
+    if (!batchesMatch)
+        syncRows();
+    const int n = rowNumberOf(rowKey);
+    widget->refresh(*t, n);
+    widget->applyColours(CommonSalesController::getSalesGridRowColor(*row),
+                         CommonSalesController::getSalesGridTextColor(*row));
+    if (listed) {
+        for (int k = 0; k < row->multipleBatches.size(); ++k) {
+            if (SalesBatchRow *batchWidget = m_batchRows.value(row->multipleBatches.at(k).get())) {
+                batchWidget->refresh(*t, n, k);
+                batchWidget->applyColours(CommonSalesController::getSalesGridRowColor(*row),
+                                          CommonSalesController::getSalesGridTextColor(*row));
+            }
+        }
+    }
+    refreshBar();
+}
+
+int SalesGridSection::rowNumberOf(const SalesGridData *row) const
+{
+    const auto t = tab();
+    if (!t)
+        return 0;
+    for (int i = 0; i < t->itemsList.size(); ++i)
+        if (t->itemsList.at(i).get() == row)
+            return i + 1;
+    return 0;
+}
+
+void SalesGridSection::requestRefresh()
+{
+    m_refreshTimer->start();
+}
+
+void SalesGridSection::refreshNow()
+{
+    m_refreshTimer->stop();
+    const auto t = tab();
+    if (!t)
+        return;
+    syncRows();
+    for (int i = 0; i < t->itemsList.size(); ++i) {
+        const std::shared_ptr<SalesGridData> &row = t->itemsList.at(i);
+        SalesItemRow *widget = m_itemRows.value(row.get());
+        if (!widget)
+            continue;
+        widget->refresh(*t, i + 1);
+        const quint32 background = CommonSalesController::getSalesGridRowColor(*row);
+        const quint32 text = CommonSalesController::getSalesGridTextColor(*row);
+        widget->applyColours(background, text);
+        for (int k = 0; k < row->multipleBatches.size(); ++k) {
+            if (SalesBatchRow *batchWidget = m_batchRows.value(row->multipleBatches.at(k).get())) {
+                batchWidget->refresh(*t, i + 1, k);
+                batchWidget->applyColours(background, text);
+            }
+        }
+    }
+    refreshBar();
+}
+
+int SalesGridSection::tableRowCount() const
+{
+    return int(m_order.size());
+}
+
+SalesItemRow *SalesGridSection::itemRowWidget(int rowIndex) const
+{
+    const auto t = tab();
+    if (!t || rowIndex < 0 || rowIndex >= t->itemsList.size())
+        return nullptr;
+    return m_itemRows.value(t->itemsList.at(rowIndex).get());
+}
+
+SalesBatchRow *SalesGridSection::batchRowWidget(int rowIndex, int batchIndex) const
+{
+    const auto t = tab();
+    if (!t || rowIndex < 0 || rowIndex >= t->itemsList.size())
+        return nullptr;
+    const auto &batches = t->itemsList.at(rowIndex)->multipleBatches;
+    if (batchIndex < 0 || batchIndex >= batches.size())
+        return nullptr;
+    return m_batchRows.value(batches.at(batchIndex).get());
+}
+
+// ---- Bottom bar ----
+
+QStringList SalesGridSection::tagTexts() const
+{
+    QStringList texts;
+    for (const QLabel *label : m_tags->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        texts.append(label->text());
+    return texts;
+}
+
+void SalesGridSection::refreshBar()
+{
+    const auto t = tab();
+    if (!t)
+        return;
+    struct Tag {
+        QString text;
+        quint32 colour;
+    };
+    QList<Tag> tags;
+    if (!t->paymentModeAmounts.isEmpty() && t->totalAmountNet > 0) {
+        if (t->paymentModeAmounts.contains(QStringLiteral("Credit")))
+            tags.append({QStringLiteral("Credit"), 0xFFD08344});
+        else if (t->paymentModeAmounts.contains(QStringLiteral("Add Balance")))
+            tags.append({QStringLiteral("Partial paid"), 0xFFB4A076});
+        else
+            tags.append({QStringLiteral("\U0001F44D Paid"), 0xFF34A0A4});
+    }
+    if (t->isPrescriptionAttached)
+        tags.append({QStringLiteral("\U0001F4CE Prescription Attached"), 0xFFA67B5B});
+    if (t->totalDiscountValueNet > 0)
+        tags.append({QStringLiteral("Rs. ") + QString::number(t->totalDiscountValueNet, 'f', 1) + QStringLiteral(" saved"),
+                     0xFF769B64});
+    QStringList wanted;
+    for (const Tag &tag : tags)
+        wanted.append(tag.text);
+    if (wanted != tagTexts()) {
+        for (QLabel *label : m_tags->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+            delete label;
+        for (const Tag &tag : tags) {
+            auto *label = new QLabel(tag.text, m_tags);
+            label->setStyleSheet(tagStyle(tag.colour));
+            m_tags->layout()->addWidget(label);
+        }
+    }
+    const QString total = QString::number(t->totalAmountNet, 'f', 2);
+    if (m_total->text() != total)
+        m_total->setText(total);
+
+    const bool past = t->isPastSales;
+    const bool view = t->isViewMode;
+    m_clip->setVisible(!view);
+    m_paymentBlock->setVisible(!view || past);
+    m_submit->setVisible(!view && !past);
+    const bool paymentEnabled = t->totalAmountNet != 0 && !view;
+    m_paymentDetails->setEnabled(paymentEnabled);
+    const bool due = t->totalAmountNet != 0 && t->unsettledBalance != 0;
+    m_paymentDetails->setBackground(QColor(due ? 0xFF34A0A4 : 0xFF7F7F7F));
+    const bool submitEnabled = t->unsettledBalance == 0 && t->totalAmountNet != 0 && !view && !t->isSubmitLoading;
+    m_submit->setEnabled(submitEnabled);
+    m_submit->setLoading(t->isSubmitLoading);
+
+    const QStringList errors = t->errorProvider->errors;
+    const QString errorText = errors.join(QLatin1Char('\n'));
+    if (m_errors->text() != errorText)
+        m_errors->setText(errorText);
+    m_errors->setVisible(!errors.isEmpty());
+}
+
+bool SalesGridSection::isSubmitEnabled() const
+{
+    return m_submit->isEnabled() && m_submit->isVisibleTo(this);
+}
+
+bool SalesGridSection::isPaymentDetailsEnabled() const
+{
+    return m_paymentDetails->isEnabled() && m_paymentDetails->isVisibleTo(this);
+}
+
+void SalesGridSection::notify()
+{
+    if (m_tabProvider)
+        m_tabProvider->notifyListeners();
+}
+
+void SalesGridSection::warn(const QString &text)
+{
+    if (m_seams.warn)
+        m_seams.warn(this, text);
+}
+
+QCoro::Task<bool> SalesGridSection::confirm(QString title, QString message)
+{
+    if (!m_seams.confirm)
+        co_return true;
+    co_return co_await m_seams.confirm(this, std::move(title), std::move(message));
+}
+
+QCoro::Task<void> SalesGridSection::openPaymentDetails()
+{
+    const auto t = tab();
+    if (!t)
+        co_return;
+    QPointer<SalesGridSection> self(this);
+    if (t->selectedCustomer.userID.isEmpty()) {
+        warn(QStringLiteral("Please select customer to proceed with payment details"));
+        co_return;
+    }
+    const bool isReturn = t->totalAmountNet <= 0;
+    if (!isReturn) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" opening positive payment dialog"));
+        const qint64 net = qint64(std::llround(t->totalAmountNet));
+        t->advancesAmountController = QString::number(std::min(t->selectedCustomer.advanceBalance, net));
+    } else {
+        Logger::writeLog(kSalesTag + QStringLiteral(" opening negative payment dialog"));
+        t->advancesAmountController = QStringLiteral("0");
+    }
+    MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*t);
+    if (m_seams.openPaymentDialog)
+        co_await m_seams.openPaymentDialog(t, isReturn, this);
+    if (self)
+        self->notify();
+}
+
+QCoro::Task<void> SalesGridSection::submit()
+{
+    const auto t = tab();
+    if (!t || !m_mainSalesControllers)
+        co_return;
+    QPointer<SalesGridSection> self(this);
+    // Every edit is settled first: a pending allocation or expiry check of a
+    // row runs now, so the bill goes out from batch rows that match its cells.
+    runPendingQuantity();
+    runPendingExpiry();
+    if (m_recalculationTimer->isActive())
+        recalculate();
+    QPointer<MainSalesControllers> controllers = m_mainSalesControllers;
+    co_await controllers->onPressSubmit(t, this, m_config.height, m_config.width);
+    if (self) {
+        self->notify();
+        self->refreshNow();
+    }
+}
+
+QCoro::Task<void> SalesGridSection::attachPrescription()
+{
+    const auto t = tab();
+    if (!t || !m_tabProvider || t->isExternalWindowOpen)
+        co_return;
+    QPointer<SalesGridSection> self(this);
+    QPointer<SalesTabProvider> provider = m_tabProvider;
+    provider->setExternalWindowOpen(true);
+    std::optional<QString> file;
+    try {
+        if (m_seams.browsePrescription)
+            file = co_await m_seams.browsePrescription(this);
+    } catch (...) {
+        file.reset();
+    }
+    if (!provider)
+        co_return;
+    if (file && !file->isEmpty())
+        provider->setPrescriptionAttached(*file);
+    provider->setExternalWindowOpen(false);
+}
+
+void SalesGridSection::clearAllRows()
+{
+    const auto t = tab();
+    if (!t || !m_tabProvider)
+        return;
+    m_tabProvider->clearAllRows();
+    if (m_commonSalesProvider)
+        m_commonSalesProvider->completeCalculationController(*t);
+    notify();
+}
+
+// ---- Timers ----
+
+void SalesGridSection::scheduleRecalculation()
+{
+    m_recalculationTimer->stop();
+    m_recalculationFocus = QApplication::focusWidget();
+    m_recalculationTimer->start();
+}
+
+void SalesGridSection::recalculate()
+{
+    m_recalculationTimer->stop();
+    const auto t = tab();
+    if (!t || !m_commonSalesProvider)
+        return;
+    m_commonSalesProvider->completeCalculationController(*t);
+    notify();
+    refreshNow();
+    QPointer<QWidget> focus = m_recalculationFocus;
+    if (focus && FocusHelper::canTakeFocus(focus))
+        FocusHelper::requestFocusSafely(focus);
+}
+
+void SalesGridSection::scheduleQuantityHandling(const void *key, std::function<void()> handler)
+{
+    // Another row's pending handling runs now rather than being lost.
+    if (m_pendingQuantity && m_pendingQuantityKey != key)
+        runPendingQuantity();
+    m_pendingQuantityKey = key;
+    m_pendingQuantity = std::move(handler);
+    m_quantityDebounceTimer->start();
+}
+
+void SalesGridSection::runPendingQuantity()
+{
+    m_quantityDebounceTimer->stop();
+    std::function<void()> handler = std::move(m_pendingQuantity);
+    m_pendingQuantity = nullptr;
+    m_pendingQuantityKey = nullptr;
+    if (handler)
+        handler();
+}
+
+void SalesGridSection::scheduleExpiryCheck(const void *key, std::function<void()> handler)
+{
+    if (m_pendingExpiry && m_pendingExpiryKey != key)
+        runPendingExpiry();
+    m_pendingExpiryKey = key;
+    m_pendingExpiry = std::move(handler);
+    m_expiryCheckTimer->start();
+}
+
+void SalesGridSection::runPendingExpiry()
+{
+    m_expiryCheckTimer->stop();
+    std::function<void()> handler = std::move(m_pendingExpiry);
+    m_pendingExpiry = nullptr;
+    m_pendingExpiryKey = nullptr;
+    if (handler)
+        handler();
+}
+
+bool SalesGridSection::isQuantityPending() const
+{
+    return m_quantityDebounceTimer->isActive();
+}
+
+bool SalesGridSection::isExpiryCheckPending() const
+{
+    return m_expiryCheckTimer->isActive();
+}
+
+bool SalesGridSection::isRecalculationPending() const
+{
+    return m_recalculationTimer->isActive();
+}
+
+// ---- Navigation ----
+
+QList<SalesGridCellRef> SalesGridSection::buildVisibleCellRefs() const
+{
+    QList<SalesGridCellRef> cells;
+    const auto t = tab();
+    if (!t)
+        return cells;
+    using H = SalesReadOnlyHelper;
+    using C = SalesGridCol;
+    const SalesTabModel &tabModel = *t;
+    cells.reserve(t->itemsList.size() * 10);
+    for (int i = 0; i < t->itemsList.size(); ++i) {
+        SalesGridData &row = *t->itemsList.at(i);
+        auto add = [&cells, i](C col, FocusHandle *node, bool readOnly, bool icon = false) {
+            SalesGridCellRef ref = SalesGridCellRef::main(col, node, i, icon);
+            ref.canFocus = !readOnly;
+            cells.append(ref);
+        };
+        add(C::itemName, &row.itemSearchTextFocus, H::isViewOrPastSalesItemReadOnly(tabModel, row));
+        add(C::batch, &row.batchSearchTextFocus, H::isViewOrPastSalesItemOrMultiBatchReadOnly(tabModel, row));
+        add(C::expiry, &row.expiryDateFocus, H::isViewOrNotManualReturnReadOnly(tabModel, row));
+        add(C::qtyBulk, &row.quantityBulkFocus, H::isReadOnlyForParentRowQuantity(tabModel, row));
+        add(C::qtyLoose, &row.quantityLooseFocus, H::isLooseQuantityReadOnly(tabModel, row));
+        add(C::mrp, &row.mrpFocus, H::isViewOrNotManualReturnReadOnly(tabModel, row));
+        add(C::discount, &row.discountFocus, H::isReadOnlyForParentRow(tabModel, row));
+        add(C::sellRate, &row.sellRateFocus, H::isReadOnlyForParentRow(tabModel, row) || row.hasMultipleBatches);
+        add(C::gst, &row.gstFocus, H::isReadOnlyForParentRowQuantity(tabModel, row));
+        add(C::returnIcon, &row.returnIconFocus, t->isViewMode || !row.selectedItem.skuID.isEmpty(), true);
+        if (row.multipleBatches.size() >= 2 && row.hasMultipleBatches) {
+            const bool batchReadOnly = H::isViewOrPastSalesItemOrMultiBatchReadOnly(tabModel, row);
+            const bool expiryReadOnly = H::isViewOrNotManualReturnReadOnly(tabModel, row);
+            const bool quantityReadOnly = H::isReadOnlyForParentRowQuantity(tabModel, row);
+            const bool looseReadOnly = H::isMultiBatchLooseQuantityReadOnly(tabModel, row);
+            for (int k = 0; k < row.multipleBatches.size(); ++k) {
+                SalesMultipleBatchGridData &batchRow = *row.multipleBatches.at(k);
+                auto child = [&cells, i, k](C col, FocusHandle *node, bool readOnly) {
+                    SalesGridCellRef ref = SalesGridCellRef::child(k, col, node, i);
+                    ref.canFocus = !readOnly;
+                    cells.append(ref);
+                };
+                child(C::batch, &batchRow.batchSearchTextFocus, batchReadOnly);
+                child(C::expiry, &batchRow.expiryFocus, expiryReadOnly);
+                child(C::qtyBulk, &batchRow.quantityBulkFocus, quantityReadOnly);
+                child(C::qtyLoose, &batchRow.quantityLooseFocus, looseReadOnly);
+                child(C::mrp, &batchRow.mrpFocus, t->isViewMode);
+                child(C::discount, &batchRow.discountFocus, quantityReadOnly);
+                child(C::sellRate, &batchRow.sellRateFocus, quantityReadOnly);
+            }
+        }
+    }
+    return cells;
+}
+
+void SalesGridSection::bindCell(const SalesGridCellRef &cell)
+{
+    if (!cell.focusNode->isBound())
+        syncRows();
+    QWidget *editor = cell.focusNode->widget();
+    if (editor && m_scroll)
+        m_scroll->ensureWidgetVisible(editor, 0, 20);
+}
+
+void SalesGridSection::restoreLastFocus()
+{
+    m_navigator->restoreLastFocus();
+}
+
+void SalesGridSection::leaveUpward(const SalesGridCellRef &from)
+{
+    const auto t = tab();
+    if (!t)
+        return;
+    if (!t->isCustomerSectionExpanded) {
+        t->isCustomerSectionExpanded = true;
+        if (m_config.onRefresh)
+            m_config.onRefresh();
+    }
+    QPointer<SalesGridSection> self(this);
+    QPointer<QWidget> fromEditor = from.focusNode ? from.focusNode->widget() : nullptr;
+    std::weak_ptr<SalesTabModel> weakTab = t;
+    QTimer::singleShot(50, this, [self, weakTab, fromEditor] {
+        const auto tabNow = weakTab.lock();
+        if (!self || !tabNow)
+            return;
+        if (tabNow->doctorFieldFocus.canRequestFocus())
+            tabNow->doctorFieldFocus.requestFocus();
+        else if (tabNow->customerSearchFocus.canRequestFocus())
+            tabNow->customerSearchFocus.requestFocus();
+        else if (fromEditor)
+            FocusHelper::requestFocusSafely(fromEditor);
+    });
+}
+
+bool SalesGridSection::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show)
+        requestRefresh();
+    return QWidget::event(event);
+}
+
+// ---- Checks at form validation ----
+
+bool SalesGridSection::validateForm()
+{
+    const auto t = tab();
+    if (!t)
+        return true;
+    SalesErrorProvider &errors = *t->errorProvider;
+    bool valid = true;
+    for (int i = 0; i < t->itemsList.size(); ++i) {
+        const SalesGridData &row = *t->itemsList.at(i);
+        SalesItemRow *widget = m_itemRows.value(&row);
+        const int n = i + 1;
+        auto check = [&](const QString &message, SalesGridCellEditor *cell) {
+            if (cell)
+                cell->setInvalid(!message.isEmpty());
+            if (message.isEmpty())
+                return;
+            errors.addError(SalesGridCellChecks::rowMessage(n, message));
+            valid = false;
+        };
+        if (row.skuID.isEmpty()) {
+            if (widget)
+                for (SalesGridCellEditor *cell : {widget->expiry, widget->mrp, widget->discount, widget->sellRate, widget->gst})
+                    cell->setInvalid(false);
+            continue;
+        }
+        check(SalesGridCellChecks::expiry(row.expiry), widget ? widget->expiry : nullptr);
+        check(row.multipleBatches.size() >= 2 ? QString() : SalesGridCellChecks::mrp(row.mrp),
+              widget ? widget->mrp : nullptr);
+        check(SalesGridCellChecks::discount(row.discount), widget ? widget->discount : nullptr);
+        check(SalesGridCellChecks::sellRate(row.sellRate, row.mrp), widget ? widget->sellRate : nullptr);
+        check(SalesGridCellChecks::gst(row.gst), widget ? widget->gst : nullptr);
+        if (row.multipleBatches.size() >= 2 && row.hasMultipleBatches) {
+            for (const auto &batchRow : row.multipleBatches) {
+                SalesBatchRow *batchWidget = m_batchRows.value(batchRow.get());
+                check(SalesGridCellChecks::mrp(batchRow->mrp), batchWidget ? batchWidget->mrp : nullptr);
+                check(SalesGridCellChecks::discount(batchRow->discount), batchWidget ? batchWidget->discount : nullptr);
+                check(SalesGridCellChecks::sellRate(batchRow->sellRate, batchRow->mrp),
+                      batchWidget ? batchWidget->sellRate : nullptr);
+            }
+        }
+    }
+    requestRefresh();
+    return valid;
+}
