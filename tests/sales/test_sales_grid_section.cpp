@@ -363,7 +363,33 @@ private slots:
                                                         ? QApplication::focusWidget()->objectName()
                                                         : QStringLiteral("nothing")));
         QTest::qWait(30);
-        QVERIFY(target->hasFocus());
+        QVERIFY2(target->hasFocus(), qPrintable(QApplication::focusWidget()
+                                                    ? QApplication::focusWidget()->objectName() + QLatin1Char(' ')
+                                                          + QApplication::focusWidget()->metaObject()->className()
+                                                    : QStringLiteral("nothing")));
+    }
+
+    void enterInAnEmptySearchCellMovesOn()
+    {
+        auto row = itemRow(QStringLiteral("SKU1"));
+        row->isReturnRow = row->isManualReturn = true; // expiry editable
+        Grid grid({row});
+        QVERIFY(grid.waitActive());
+        QLineEdit *item = grid.row(0)->item->field();
+        focusAndWait(item);
+        key(item, Qt::Key_Return); // nothing offered: on to the batch cell
+        QTRY_VERIFY(grid.row(0)->batch->field()->hasFocus());
+        key(grid.row(0)->batch->field(), Qt::Key_Return); // the item has no batches: on to the expiry
+        QTRY_VERIFY(grid.row(0)->expiry->hasFocus());
+    }
+
+    void firstItemCellTakesTheFocusOnShow()
+    {
+        Grid grid({emptyRow()});
+        QVERIFY(grid.waitActive());
+        QTRY_VERIFY2(grid.row(0)->item->field()->hasFocus(),
+                     qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                            : QStringLiteral("nothing")));
     }
 
     void heldArrowMovesOneCell()

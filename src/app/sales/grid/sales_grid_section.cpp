@@ -834,8 +834,27 @@ void SalesGridSection::leaveUpward(const SalesGridCellRef &from)
 
 bool SalesGridSection::event(QEvent *event)
 {
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show) {
         requestRefresh();
+        // The first item cell takes the focus when no control of the screen has
+        // it (the page around the grid holding it counts as none).
+        QPointer<SalesGridSection> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self)
+                return;
+            const QWidget *focused = self->window()->focusWidget();
+            if (focused && !focused->isAncestorOf(self))
+                return;
+            for (const SalesGridCellRef &cell : SalesGridNavigator::orderedForTraversal(self->buildVisibleCellRefs())) {
+                if (!cell.canFocus)
+                    continue;
+                self->bindCell(cell);
+                if (QWidget *editor = cell.focusNode->widget())
+                    editor->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        });
+    }
     return QWidget::event(event);
 }
 

@@ -23,6 +23,12 @@ void SalesGridSection::connectBatchRowSignals(SalesBatchRow *w)
         if (const auto b = batchRow.lock())
             b->batchNo = text;
     });
+    connect(w->batch->field(), &QLineEdit::returnPressed, this, [row, batchRow] {
+        const auto r = row.lock();
+        const auto b = batchRow.lock();
+        if (r && b && r->sellableBatches.isEmpty())
+            b->expiryFocus.requestFocus();
+    });
     connect(w->expiry, &QLineEdit::textEdited, this,
             [this, row, batchRow](const QString &text) { onBatchRowExpiryEdited(row, batchRow, text); });
     connect(w->quantity->bulk(), &QLineEdit::textEdited, this,

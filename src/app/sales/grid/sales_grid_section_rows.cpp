@@ -61,6 +61,18 @@ void SalesGridSection::connectRowSignals(SalesItemRow *w)
             [this, row](const QString &text) { onBatchTextEdited(row, text); });
     connect(w->batch, &SalesBatchCell::suggestionChosen, this,
             [this, row](const SalesInventoryItemData &batch) { onBatchChosen(row, batch); });
+    // Enter with nothing offered moves on: item cell to batch, batch to expiry.
+    connect(w->item->field(), &QLineEdit::returnPressed, this, [this, row] {
+        const auto r = row.lock();
+        const auto t = tab();
+        if (r && t && t->itemsSearchList.isEmpty())
+            r->batchSearchTextFocus.requestFocus();
+    });
+    connect(w->batch->field(), &QLineEdit::returnPressed, this, [row] {
+        const auto r = row.lock();
+        if (r && r->sellableBatches.isEmpty())
+            r->expiryDateFocus.requestFocus();
+    });
     connect(w->returnIcon, &QToolButton::clicked, this, [this, row] { onReturnPressed(row); });
     connect(w->deleteIcon, &QToolButton::clicked, this, [this, row] { onDeletePressed(row); });
     connect(w->alternateIcon, &QToolButton::clicked, this, [this, row] { onAlternatePressed(row); });
