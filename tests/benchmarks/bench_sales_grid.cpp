@@ -165,7 +165,7 @@ void type(QWidget *to, const QString &text, int key = 0)
 void BM_ItemCellKeystrokeLastRow(benchmark::State &state)
 {
     Bill bill;
-    QLineEdit *field = bill.section->itemRowWidget(kRows - 1)->item->field();
+    QLineEdit *field = bill.section->ensureItemRow(kRows - 1)->item->field();
     field->setFocus();
     settle();
     type(field, QStringLiteral("p"), Qt::Key_P);
@@ -199,7 +199,7 @@ QList<SalesItemSearchModel> tenSuggestions()
 void BM_TenSuggestionsShown(benchmark::State &state)
 {
     Bill bill;
-    SalesItemCell *cell = bill.section->itemRowWidget(kRows - 1)->item;
+    SalesItemCell *cell = bill.section->ensureItemRow(kRows - 1)->item;
     cell->field()->setFocus();
     settle();
     type(cell->field(), QStringLiteral("par"));
@@ -228,7 +228,7 @@ void BM_ChooseSuggestion(benchmark::State &state)
         state.PauseTiming();
         // The last row is the empty one; an answer of ten is offered in it.
         const int last = int(bill.tab->itemsList.size()) - 1;
-        SalesItemCell *cell = bill.section->itemRowWidget(last)->item;
+        SalesItemCell *cell = bill.section->ensureItemRow(last)->item;
         cell->field()->setFocus();
         settle();
         type(cell->field(), QStringLiteral("par"));
@@ -259,7 +259,7 @@ void BM_ChooseSuggestion(benchmark::State &state)
 void BM_RateCellKeystroke(benchmark::State &state)
 {
     Bill bill;
-    SalesGridCellEditor *rate = bill.section->itemRowWidget(kRows - 2)->sellRate;
+    SalesGridCellEditor *rate = bill.section->ensureItemRow(kRows - 2)->sellRate;
     rate->setFocus();
     settle();
     bool add = true;
@@ -277,7 +277,7 @@ void BM_RateCellKeystroke(benchmark::State &state)
 void BM_TabStep(benchmark::State &state)
 {
     Bill bill;
-    QWidget *start = bill.section->itemRowWidget(kRows / 2)->quantity->bulk();
+    QWidget *start = bill.section->ensureItemRow(kRows / 2)->quantity->bulk();
     start->setFocus();
     settle();
     bool forward = true;

@@ -250,6 +250,32 @@ private slots:
         QCOMPARE(grid.row(1)->serial->text(), QStringLiteral("2"));
     }
 
+    void rowsOutOfViewGetTheirCellsWhenTheFocusComes()
+    {
+        QList<std::shared_ptr<SalesGridData>> rows;
+        for (int i = 0; i < 100; ++i)
+            rows.append(itemRow(QStringLiteral("SKU%1").arg(i)));
+        Grid grid(rows);
+        QVERIFY(grid.waitActive());
+        QVERIFY2(grid.section->realizedRowCount() < 60, qPrintable(QString::number(grid.section->realizedRowCount())));
+        QVERIFY(!grid.row(99));
+        QVERIFY(!rows.at(99)->quantityBulkFocus.isBound());
+        QWidget *bulk = grid.row(0)->quantity->bulk();
+        focusAndWait(bulk);
+        for (int i = 1; i < 100; ++i) {
+            key(QApplication::focusWidget(), Qt::Key_Down);
+            QTRY_VERIFY2(rows.at(i)->quantityBulkFocus.hasFocus(), qPrintable(QString::number(i)));
+        }
+        QVERIFY(grid.row(99));
+        QCOMPARE(rows.at(99)->quantityBulkFocus.widget(), grid.row(99)->quantity->bulk());
+        // Scrolled into view.
+        QWidget *editor = grid.row(99)->quantity->bulk();
+        const QRect inViewport(editor->mapTo(grid.section, QPoint(0, 0)), editor->size());
+        QVERIFY(grid.section->rect().contains(inViewport.center()));
+        // The visible-cell list follows the rows, made or not.
+        QCOMPARE(grid.section->buildVisibleCellRefs().size(), 100 * 10);
+    }
+
     void rowColours_data()
     {
         QTest::addColumn<bool>("returnRow");

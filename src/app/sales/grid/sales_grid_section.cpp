@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -218,6 +219,7 @@ void SalesGridSection::buildLayout()
     m_rowsLayout->setSpacing(1);
     m_rowsLayout->addStretch();
     m_scroll->setWidget(m_rowsHost);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { realizeVisible(); });
     wrapper->addWidget(m_scroll);
     column->addWidget(m_gridFocusNode, 1);
 
@@ -299,9 +301,12 @@ void SalesGridSection::syncRows()
     if (!t)
         return;
     QList<QWidget *> order;
+    QList<Slot> tableSlots;
     order.reserve(t->itemsList.size());
+    tableSlots.reserve(t->itemsList.size());
     QSet<const void *> used;
-    for (const std::shared_ptr<SalesGridData> &row : t->itemsList) {
+    for (int i = 0; i < t->itemsList.size(); ++i) {
+        const std::shared_ptr<SalesGridData> &row = t->itemsList.at(i);
         SalesItemRow *widget = m_itemRows.value(row.get());
         if (widget && widget->row() != row) {
             // Same address, a new row object: never take it for the old one.
@@ -309,34 +314,21 @@ void SalesGridSection::syncRows()
             m_itemRows.remove(row.get());
             widget = nullptr;
         }
-        if (!widget) {
-            QPointer<SalesGridSection> self(this);
-            widget = new SalesItemRow(row, [self] { return self ? self->itemSuggestions() : QList<SalesItemSearchModel>(); },
-                                      m_rowsHost);
-            m_itemRows.insert(row.get(), widget);
-            connectRowSignals(widget);
-            for (QWidget *editor : widget->editors())
-                m_navigator->track(editor);
-        }
         used.insert(row.get());
-        order.append(widget);
+        order.append(widget ? static_cast<QWidget *>(widget) : placeholderFor(row.get()));
+        tableSlots.append(Slot{row, {}, i + 1, -1, row.get()});
         if (row->multipleBatches.size() >= 2 && row->hasMultipleBatches) {
-            for (const std::shared_ptr<SalesMultipleBatchGridData> &batchRow : row->multipleBatches) {
+            for (int k = 0; k < row->multipleBatches.size(); ++k) {
+                const std::shared_ptr<SalesMultipleBatchGridData> &batchRow = row->multipleBatches.at(k);
                 SalesBatchRow *batchWidget = m_batchRows.value(batchRow.get());
                 if (batchWidget && (batchWidget->batchRow() != batchRow || batchWidget->parentRow() != row)) {
                     releaseWidget(batchWidget, batchWidget->editors());
                     m_batchRows.remove(batchRow.get());
                     batchWidget = nullptr;
                 }
-                if (!batchWidget) {
-                    batchWidget = new SalesBatchRow(row, batchRow, m_rowsHost);
-                    m_batchRows.insert(batchRow.get(), batchWidget);
-                    connectBatchRowSignals(batchWidget);
-                    for (QWidget *editor : batchWidget->editors())
-                        m_navigator->track(editor);
-                }
                 used.insert(batchRow.get());
-                order.append(batchWidget);
+                order.append(batchWidget ? static_cast<QWidget *>(batchWidget) : placeholderFor(batchRow.get()));
+                tableSlots.append(Slot{row, batchRow, i + 1, k, batchRow.get()});
             }
         }
     }
@@ -356,6 +348,21 @@ void SalesGridSection::syncRows()
             ++it;
         }
     }
+    for (auto it = m_placeholders.begin(); it != m_placeholders.end();) {
+        // A realized row's placeholder is gone already; an unused one goes now.
+        if (!used.contains(it.key())) {
+            m_order.removeAll(it.value());
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = m_placeholders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_slots = tableSlots;
+    m_slotIndex.clear();
+    for (int i = 0; i < m_slots.size(); ++i)
+        m_slotIndex.insert(m_slots.at(i).key, i);
     if (order != m_order) {
         // Re-laid only when the rows' order changed; kept widgets keep their editors.
         for (QWidget *widget : std::as_const(order))
@@ -366,6 +373,103 @@ void SalesGridSection::syncRows()
         }
         m_order = order;
     }
+    realizeVisible();
+}
+
+QWidget *SalesGridSection::placeholderFor(const void *key)
+{
+    QWidget *&placeholder = m_placeholders[key];
+    if (!placeholder) {
+        placeholder = new QWidget(m_rowsHost);
+        placeholder->setFixedHeight(rowPitch());
+    }
+    return placeholder;
+}
+
+int SalesGridSection::rowPitch() const
+{
+    return std::max(30, int(m_config.height * 0.045));
+}
+
+void SalesGridSection::realizeVisible()
+{
+    if (m_order.isEmpty())
+        return;
+    // Rows have one height, so the rows in view follow from the scroll position.
+    const int pitch = rowPitch() + m_rowsLayout->spacing();
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int height = std::max(m_scroll->viewport()->height(), int(m_config.height));
+    const int first = std::max(0, top / pitch - 5);
+    const int last = std::min(int(m_order.size()) - 1, (top + height) / pitch + 5);
+    for (int i = first; i <= last; ++i)
+        realize(i);
+}
+
+QWidget *SalesGridSection::realize(int slotIndex)
+{
+    if (slotIndex < 0 || slotIndex >= m_slots.size())
+        return nullptr;
+    QWidget *current = m_order.at(slotIndex);
+    const Slot &slot = m_slots.at(slotIndex);
+    if (m_placeholders.value(slot.key) != current)
+        return current; // already the row's cells
+    const auto t = tab();
+    const std::shared_ptr<SalesGridData> row = slot.row.lock();
+    if (!t || !row)
+        return nullptr;
+    QWidget *made = nullptr;
+    const quint32 background = CommonSalesController::getSalesGridRowColor(*row);
+    const quint32 text = CommonSalesController::getSalesGridTextColor(*row);
+    if (slot.batchIndex < 0) {
+        QPointer<SalesGridSection> self(this);
+        auto *widget = new SalesItemRow(
+            row, [self] { return self ? self->itemSuggestions() : QList<SalesItemSearchModel>(); }, m_rowsHost);
+        m_itemRows.insert(row.get(), widget);
+        connectRowSignals(widget);
+        for (QWidget *editor : widget->editors())
+            m_navigator->track(editor);
+        widget->refresh(*t, slot.rowNumber);
+        widget->applyColours(background, text);
+        made = widget;
+    } else {
+        const std::shared_ptr<SalesMultipleBatchGridData> batchRow = slot.batch.lock();
+        if (!batchRow)
+            return nullptr;
+        auto *widget = new SalesBatchRow(row, batchRow, m_rowsHost);
+        m_batchRows.insert(batchRow.get(), widget);
+        connectBatchRowSignals(widget);
+        for (QWidget *editor : widget->editors())
+            m_navigator->track(editor);
+        widget->refresh(*t, slot.rowNumber, slot.batchIndex);
+        widget->applyColours(background, text);
+        made = widget;
+    }
+    made->setFixedHeight(rowPitch());
+    m_rowsLayout->replaceWidget(current, made);
+    made->show();
+    m_order[slotIndex] = made;
+    m_placeholders.remove(slot.key);
+    current->hide();
+    current->deleteLater();
+    return made;
+}
+
+SalesItemRow *SalesGridSection::ensureItemRow(int rowIndex)
+{
+    const auto t = tab();
+    if (!t || rowIndex < 0 || rowIndex >= t->itemsList.size())
+        return nullptr;
+    const int slotIndex = m_slotIndex.value(t->itemsList.at(rowIndex).get(), -1);
+    QWidget *widget = realize(slotIndex);
+    if (widget)
+        m_scroll->ensureWidgetVisible(widget, 0, 0);
+    return qobject_cast<SalesItemRow *>(widget);
+}
+
+void SalesGridSection::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    realizeVisible();
 }
 
 void SalesGridSection::releaseWidget(QWidget *widget, const QList<QWidget *> &editors)
@@ -393,7 +497,7 @@ void SalesGridSection::refreshRow(const SalesGridData *rowKey)
     bool batchesMatch = true;
     int shown = 0;
     for (const auto &batchRow : row->multipleBatches) {
-        const bool has = m_batchRows.contains(batchRow.get());
+        const bool has = m_slotIndex.contains(batchRow.get());
         shown += has ? 1 : 0;
         if (listed && !has)
             batchesMatch = false;
@@ -794,8 +898,15 @@ QList<SalesGridCellRef> SalesGridSection::buildVisibleCellRefs() const
 
 void SalesGridSection::bindCell(const SalesGridCellRef &cell)
 {
-    if (!cell.focusNode->isBound())
-        syncRows();
+    const auto t = tab();
+    if (!cell.focusNode->isBound() && t && cell.rowIndex < t->itemsList.size()) {
+        // A row out of view gets its cells first, bound to the row's handles.
+        const SalesGridData &row = *t->itemsList.at(cell.rowIndex);
+        const void *key = &row;
+        if (cell.childIndex && *cell.childIndex < row.multipleBatches.size())
+            key = row.multipleBatches.at(*cell.childIndex).get();
+        realize(m_slotIndex.value(key, -1));
+    }
     QWidget *editor = cell.focusNode->widget();
     if (editor && m_scroll)
         m_scroll->ensureWidgetVisible(editor, 0, 20);

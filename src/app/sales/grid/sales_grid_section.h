@@ -72,8 +72,12 @@ public:
     SalesTabProvider *tabProvider() const { return m_tabProvider; }
     std::shared_ptr<SalesTabModel> tab() const;
 
+    // The row's cells, or none while the row is out of view (rows out of
+    // view have no editors; ensureItemRow makes them and scrolls there).
     SalesItemRow *itemRowWidget(int rowIndex) const;
     SalesBatchRow *batchRowWidget(int rowIndex, int batchIndex) const;
+    SalesItemRow *ensureItemRow(int rowIndex);
+    int realizedRowCount() const { return int(m_itemRows.size() + m_batchRows.size()); }
     int tableRowCount() const;
     HighlightedButton *submitButton() const { return m_submit; }
     HighlightedButton *paymentDetailsButton() const { return m_paymentDetails; }
@@ -115,6 +119,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildLayout();
@@ -125,6 +130,10 @@ private:
     void refreshBar();
     void requestRefresh();
     void releaseWidget(QWidget *widget, const QList<QWidget *> &editors);
+    QWidget *placeholderFor(const void *key);
+    void realizeVisible();
+    QWidget *realize(int slot);
+    int rowPitch() const;
     void bindCell(const SalesGridCellRef &cell);
     void leaveUpward(const SalesGridCellRef &from);
     void notify();
@@ -188,8 +197,19 @@ private:
     HighlightedButton *m_paymentDetails = nullptr;
     HighlightedButton *m_submit = nullptr;
 
-    // Table rows in display order; item rows by row object, batch rows by batch object.
+    // Table rows in display order (cells, or a placeholder of the row's
+    // height while out of view); item rows by row object, batch rows by batch object.
+    struct Slot {
+        std::weak_ptr<SalesGridData> row;
+        std::weak_ptr<SalesMultipleBatchGridData> batch;
+        int rowNumber = 0;
+        int batchIndex = -1;
+        const void *key = nullptr;
+    };
     QList<QWidget *> m_order;
+    QList<Slot> m_slots;
+    QHash<const void *, int> m_slotIndex;
+    QHash<const void *, QWidget *> m_placeholders;
     QHash<const SalesGridData *, SalesItemRow *> m_itemRows;
     QHash<const SalesMultipleBatchGridData *, SalesBatchRow *> m_batchRows;
 
