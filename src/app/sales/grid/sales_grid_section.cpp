@@ -171,6 +171,11 @@ SalesGridSection::~SalesGridSection()
         m_tabProvider->getTabModel()->formKey = nullptr;
 }
 
+SalesTabProvider *SalesGridSection::tabProvider() const
+{
+    return m_tabProvider.data();
+}
+
 std::shared_ptr<SalesTabModel> SalesGridSection::tab() const
 {
     return m_tabProvider ? m_tabProvider->getTabModel() : nullptr;
@@ -725,7 +730,22 @@ QCoro::Task<void> SalesGridSection::submit()
     if (m_recalculationTimer->isActive())
         recalculate();
     QPointer<MainSalesControllers> controllers = m_mainSalesControllers;
-    co_await controllers->onPressSubmit(t, this, m_config.height, m_config.width);
+    // The controller sets the tab's submit-running flag without telling this
+    // grid: the bar follows it while the submission runs (spinner, Submit off).
+    auto *follow = new QTimer(this);
+    follow->setInterval(30);
+    connect(follow, &QTimer::timeout, this, &SalesGridSection::refreshBar);
+    follow->start();
+    QPointer<QTimer> followGuard(follow);
+    try {
+        co_await controllers->onPressSubmit(t, this, m_config.height, m_config.width);
+    } catch (...) {
+        if (followGuard)
+            followGuard->deleteLater();
+        throw;
+    }
+    if (followGuard)
+        followGuard->deleteLater();
     if (self) {
         self->notify();
         self->refreshNow();

@@ -69,7 +69,7 @@ public:
 
     Seams &seams() { return m_seams; }
     SalesGridNavigator *navigator() const { return m_navigator; }
-    SalesTabProvider *tabProvider() const { return m_tabProvider; }
+    SalesTabProvider *tabProvider() const;
     std::shared_ptr<SalesTabModel> tab() const;
 
     // The row's cells, or none while the row is out of view (rows out of
