@@ -263,17 +263,13 @@ void SalesGridSection::buildLayout()
     auto *payRow = new QHBoxLayout(m_paymentBlock);
     payRow->setContentsMargins(0, 0, 0, 0);
     payRow->setSpacing(1);
-    m_paymentDetails = new HighlightedButton(QColor(0xFF34A0A4), [self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->openPaymentDetails();
-    }, QStringLiteral("Payment Details"));
-    m_paymentDetails->setObjectName(QStringLiteral("paymentDetailsButton"));
+    const bool standAlone = t && t->isViewMode && t->isPastSales;
+    m_paymentDetails = createPaymentDetailsButton(!standAlone, standAlone);
     m_submit = new HighlightedButton(QColor(0xFF769B64), [self]() -> QCoro::Task<void> {
         if (self)
             co_await self->submit();
     }, QStringLiteral("Submit"));
     m_submit->setObjectName(QStringLiteral("submitButton"));
-    m_paymentDetails->setMinimumWidth(int(m_config.width * 0.1));
     m_submit->setMinimumWidth(int(m_config.width * 0.1));
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
@@ -288,6 +284,25 @@ void SalesGridSection::buildLayout()
     }
 }
 
+HighlightedButton *SalesGridSection::createPaymentDetailsButton(bool inBar, bool isPastSales)
+{
+    QPointer<SalesGridSection> self(this);
+    auto *button = new HighlightedButton(QColor(0xFF34A0A4), [self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->openPaymentDetails();
+    }, QStringLiteral("Payment Details"));
+    button->setObjectName(QStringLiteral("paymentDetailsButton"));
+    if (inBar) {
+        button->setMinimumWidth(int(m_config.width * 0.1));
+    } else {
+        button->setFixedWidth(int(m_config.width * 0.15));
+        button->setRadius(isPastSales ? 8 : 0);
+    }
+    if (const auto t = tab())
+        t->paymentDetailsFocus.bind(button);
+    return button;
+}
+
 QList<SalesItemSearchModel> SalesGridSection::itemSuggestions() const
 {
     const auto t = tab();
@@ -300,7 +315,7 @@ QList<SalesItemSearchModel> SalesGridSection::itemSuggestions() const
 
 // ---- Rows: kept, made or released against the tab's rows ----
 
-void SalesGridSection::syncRows()
+void SalesGridSection::createRowsSalesInvoice()
 {
     const auto t = tab();
     if (!t)
@@ -423,32 +438,16 @@ QWidget *SalesGridSection::realize(int slotIndex)
     if (!t || !row)
         return nullptr;
     QWidget *made = nullptr;
-    const quint32 background = CommonSalesController::getSalesGridRowColor(*row);
-    const quint32 text = CommonSalesController::getSalesGridTextColor(*row);
     if (slot.batchIndex < 0) {
-        QPointer<SalesGridSection> self(this);
-        auto *widget = new SalesItemRow(
-            row, [self] { return self ? self->itemSuggestions() : QList<SalesItemSearchModel>(); }, m_rowsHost);
-        m_itemRows.insert(row.get(), widget);
-        connectRowSignals(widget);
-        for (QWidget *editor : widget->editors())
-            m_navigator->track(editor);
-        widget->refresh(*t, slot.rowNumber);
-        widget->applyColours(background, text);
-        made = widget;
+        made = createMainRow(row, slot.rowNumber);
     } else {
         const std::shared_ptr<SalesMultipleBatchGridData> batchRow = slot.batch.lock();
         if (!batchRow)
             return nullptr;
-        auto *widget = new SalesBatchRow(row, batchRow, m_rowsHost);
-        m_batchRows.insert(batchRow.get(), widget);
-        connectBatchRowSignals(widget);
-        for (QWidget *editor : widget->editors())
-            m_navigator->track(editor);
-        widget->refresh(*t, slot.rowNumber, slot.batchIndex);
-        widget->applyColours(background, text);
-        made = widget;
+        made = createMultipleBatchRow(batchRow, slot.rowNumber, slot.batchIndex);
     }
+    if (!made)
+        return nullptr;
     made->setFixedHeight(rowPitch());
     m_rowsLayout->replaceWidget(current, made);
     made->show();
@@ -457,6 +456,42 @@ QWidget *SalesGridSection::realize(int slotIndex)
     current->hide();
     current->deleteLater();
     return made;
+}
+
+SalesItemRow *SalesGridSection::createMainRow(std::shared_ptr<SalesGridData> row, int rowNumber)
+{
+    const auto t = tab();
+    if (!t || !row)
+        return nullptr;
+    QPointer<SalesGridSection> self(this);
+    auto *widget = new SalesItemRow(
+        row, [self] { return self ? self->itemSuggestions() : QList<SalesItemSearchModel>(); }, m_rowsHost);
+    m_itemRows.insert(row.get(), widget);
+    connectRowSignals(widget);
+    for (QWidget *editor : widget->editors())
+        m_navigator->track(editor);
+    widget->refresh(*t, rowNumber);
+    widget->applyColours(CommonSalesController::getSalesGridRowColor(*row),
+                         CommonSalesController::getSalesGridTextColor(*row));
+    return widget;
+}
+
+SalesBatchRow *SalesGridSection::createMultipleBatchRow(std::shared_ptr<SalesMultipleBatchGridData> batchRow,
+                                                        int rowNumber, int batchIndex)
+{
+    const auto t = tab();
+    if (!t || !batchRow || rowNumber < 1 || rowNumber > t->itemsList.size())
+        return nullptr;
+    const std::shared_ptr<SalesGridData> &row = t->itemsList.at(rowNumber - 1);
+    auto *widget = new SalesBatchRow(row, batchRow, m_rowsHost);
+    m_batchRows.insert(batchRow.get(), widget);
+    connectBatchRowSignals(widget);
+    for (QWidget *editor : widget->editors())
+        m_navigator->track(editor);
+    widget->refresh(*t, rowNumber, batchIndex);
+    widget->applyColours(CommonSalesController::getSalesGridRowColor(*row),
+                         CommonSalesController::getSalesGridTextColor(*row));
+    return widget;
 }
 
 SalesItemRow *SalesGridSection::ensureItemRow(int rowIndex)
@@ -510,7 +545,7 @@ void SalesGridSection::refreshRow(const SalesGridData *rowKey)
     if (!listed && shown > 0)
         batchesMatch = false;
     if (!batchesMatch)
-        syncRows();
+        createRowsSalesInvoice();
     const int n = rowNumberOf(rowKey);
     widget->refresh(*t, n);
     widget->applyColours(CommonSalesController::getSalesGridRowColor(*row),
@@ -549,7 +584,7 @@ void SalesGridSection::refreshNow()
     const auto t = tab();
     if (!t)
         return;
-    syncRows();
+    createRowsSalesInvoice();
     for (int i = 0; i < t->itemsList.size(); ++i) {
         const std::shared_ptr<SalesGridData> &row = t->itemsList.at(i);
         SalesItemRow *widget = m_itemRows.value(row.get());

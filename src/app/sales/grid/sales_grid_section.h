@@ -90,6 +90,17 @@ public:
 
     // Brings rows and bar up to date with the tab now.
     void refreshNow();
+    // The table rows of the tab in display order: rows kept, made (when in
+    // view) or released against the tab's rows; rows out of view hold a
+    // placeholder of their height.
+    void createRowsSalesInvoice();
+    // The cells of one item row (rowNumber 1-based) and of one batch row.
+    SalesItemRow *createMainRow(std::shared_ptr<SalesGridData> row, int rowNumber);
+    SalesBatchRow *createMultipleBatchRow(std::shared_ptr<SalesMultipleBatchGridData> batchRow, int rowNumber,
+                                          int batchIndex);
+    // "Payment Details": in the joined bar, or stand-alone with all corners
+    // rounded for a past sale.
+    HighlightedButton *createPaymentDetailsButton(bool inBar, bool isPastSales = false);
     // The form check bound into the tab: every cell check; true when all pass.
     bool validateForm();
 
@@ -125,7 +136,6 @@ private:
     void buildLayout();
     void connectRowSignals(SalesItemRow *rowWidget);
     void connectBatchRowSignals(SalesBatchRow *rowWidget);
-    void syncRows();
     void refreshRow(const SalesGridData *row);
     void refreshBar();
     void requestRefresh();

@@ -136,6 +136,12 @@ void SalesItemRow::applyColours(quint32 background, quint32 text)
                       .arg(bg, colourText(text)));
 }
 
+bool SalesItemRow::canEditPack(const SalesTabModel &tab, const SalesGridData &row)
+{
+    return !tab.isViewMode && !SalesReadOnlyHelper::isViewOrPastSalesItemReadOnly(tab, row)
+           && !row.selectedItem.subscriptionGroup.trimmed().isEmpty();
+}
+
 void SalesItemRow::refresh(const SalesTabModel &tab, int rowNumber)
 {
     const std::shared_ptr<SalesGridData> data = m_row.lock();
@@ -158,9 +164,7 @@ void SalesItemRow::refresh(const SalesTabModel &tab, int rowNumber)
 
     const bool multi = r.hasMultipleBatches;
     item->setReadOnlyCell(SalesReadOnlyHelper::isViewOrPastSalesItemReadOnly(tab, r));
-    const bool canEditPack = !tab.isViewMode && !SalesReadOnlyHelper::isViewOrPastSalesItemReadOnly(tab, r)
-                             && !r.selectedItem.subscriptionGroup.trimmed().isEmpty();
-    pack->setReadOnlyCell(!canEditPack);
+    pack->setReadOnlyCell(!canEditPack(tab, r));
     batch->setReadOnlyCell(SalesReadOnlyHelper::isViewOrPastSalesItemOrMultiBatchReadOnly(tab, r));
     expiry->setReadOnlyCell(SalesReadOnlyHelper::isViewOrNotManualReturnReadOnly(tab, r));
     quantity->bulk()->setReadOnlyCell(SalesReadOnlyHelper::isReadOnlyForParentRowQuantity(tab, r));

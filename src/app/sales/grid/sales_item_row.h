@@ -26,6 +26,8 @@ public:
     const SalesGridData *rowKey() const { return m_key; }
     // rowNumber is 1-based.
     void refresh(const SalesTabModel &tab, int rowNumber);
+    // The pack cell is editable for an item of a subscription group outside view mode.
+    static bool canEditPack(const SalesTabModel &tab, const SalesGridData &row);
     // Binds the row's focus handles to these cells (again, after a row reuse).
     void bindHandles();
     QList<QWidget *> editors() const;
