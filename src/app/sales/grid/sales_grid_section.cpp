@@ -1,6 +1,8 @@
 #include "sales/grid/sales_grid_section.h"
 
 #include "core/logging/logger.h"
+#include "core/navigation/global_key_service.h"
+#include "core/navigation/navigator.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/views/flash_bar.h"
 #include "sales/controllers/common_sales_controller.h"
@@ -94,6 +96,16 @@ SalesGridSection::SalesGridSection(SalesTabProvider *tabProvider, CommonSalesPro
     m_seams.createSku = createSkuDialog;
     m_seams.browsePrescription = browsePrescriptionFile;
     m_seams.warn = [](QWidget *context, const QString &text) { showWarningFlashBar(context, text); };
+    m_seams.closeTopPage = [](std::function<void(bool)> done) {
+        // Only a page above another may close; the sales screen alone stays.
+        Navigator *navigator = GlobalKeyService::navigator();
+        if (navigator && navigator->canPop()) {
+            navigator->pop();
+            done(true);
+            return;
+        }
+        done(false);
+    };
 
     auto makeTimer = [this](int ms) {
         auto *timer = new QTimer(this);
