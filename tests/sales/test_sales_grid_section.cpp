@@ -833,6 +833,52 @@ private slots:
         QVERIFY(grid.section->batchRowWidget(0, 0)->sellRate->hasFocus());
     }
 
+    void batchRowLossAlertUsesItsOwnBatch()
+    {
+        auto row = itemRow(QStringLiteral("SKU1"));
+        spreadOverTwoBatches(*row);
+        row->multipleBatches.at(1)->batchInventory.effectivePurchaseRate = 95; // a thin margin
+        Grid grid({row});
+        QVERIFY(grid.waitActive());
+        grid.answer = false;
+        SalesGridCellEditor *first = grid.section->batchRowWidget(0, 0)->discount;
+        focusAndWait(first);
+        QTest::keyClicks(first, QStringLiteral("4")); // 100 - 4 > 60: no loss on batch 1
+        QTest::qWait(20);
+        QVERIFY(grid.asked.isEmpty());
+        SalesGridCellEditor *second = grid.section->batchRowWidget(0, 1)->discount;
+        focusAndWait(second);
+        QTest::keyClicks(second, QStringLiteral("6")); // 100 - 6 < 95: a loss on batch 2
+        QTRY_COMPARE(grid.asked.size(), 1);
+        QCOMPARE(grid.asked.first().message, QStringLiteral("Enter discount is more than margin. It will incur losses. "
+                                                            "Do you still want to proceed?"));
+        QTRY_VERIFY(row->multipleBatches.at(1)->discount.isEmpty());
+        QCOMPARE(row->multipleBatches.at(0)->discount, QStringLiteral("4"));
+    }
+
+    void batchRowCannotTakeABatchAnotherRowUses()
+    {
+        auto row = itemRow(QStringLiteral("SKU1"), {stockBatch(QStringLiteral("B1"), 3, QDate(2027, 1, 31)),
+                                                    stockBatch(QStringLiteral("B2"), 5, QDate(2028, 1, 31))});
+        Grid grid({row});
+        QVERIFY(grid.waitActive());
+        focusAndWait(grid.row(0)->quantity->bulk());
+        QTest::keyClicks(grid.row(0)->quantity->bulk(), QStringLiteral("5"));
+        QTRY_COMPARE_WITH_TIMEOUT(row->multipleBatches.size(), 2, 2000);
+        QTRY_COMPARE(grid.section->tableRowCount(), 3);
+        SalesBatchRow *second = grid.section->batchRowWidget(0, 1);
+        QLineEdit *field = second->batch->field();
+        focusAndWait(field);
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("B"));
+        QTRY_VERIFY(second->batch->isListShown());
+        key(field, Qt::Key_Return); // the first offered is B1, which batch row 1.1 already uses
+        QTest::qWait(20);
+        QCOMPARE(row->multipleBatches.at(0)->batchNo, QStringLiteral("B1"));
+        QCOMPARE(row->multipleBatches.at(1)->batchNo, QStringLiteral("B2"));
+        QTRY_COMPARE(field->text(), QStringLiteral("B2"));
+    }
+
     void batchRowQuantityReallocatesAndRefocusesByBatch()
     {
         auto row = itemRow(QStringLiteral("SKU1"), {stockBatch(QStringLiteral("B1"), 3, QDate(2027, 1, 31)),

@@ -19,10 +19,8 @@ void SalesGridSection::connectBatchRowSignals(SalesBatchRow *w)
     std::weak_ptr<SalesMultipleBatchGridData> batchRow = w->batchRow();
     connect(w->batch, &SalesBatchCell::suggestionChosen, this,
             [this, row, batchRow](const SalesInventoryItemData &batch) { onBatchRowChosen(row, batchRow, batch); });
-    connect(w->batch->field(), &QLineEdit::textEdited, this, [batchRow](const QString &text) {
-        if (const auto b = batchRow.lock())
-            b->batchNo = text;
-    });
+    // Typing only searches: the batch row's batch changes by a choice alone,
+    // so its line never carries a number that is not its stock batch's.
     connect(w->batch->field(), &QLineEdit::returnPressed, this, [row, batchRow] {
         const auto r = row.lock();
         const auto b = batchRow.lock();
