@@ -486,8 +486,12 @@ private slots:
         QCOMPARE(grid.warnings, QStringList{QStringLiteral("Cannot delete the only empty row.")});
         grid.tab->itemsList.append(emptyRow());
         grid.refresh();
+        QVERIFY(grid.waitActive());
+        focusAndWait(grid.row(1)->item->field());
         grid.row(1)->deleteIcon->click();
         QCOMPARE(grid.tab->itemsList.size(), 1);
+        // The focus goes to the item cell of the row now at that place (the last one).
+        QTRY_VERIFY(grid.row(0)->item->field()->hasFocus());
         grid.tab->itemsList = {itemRow(QStringLiteral("SKU1"))};
         grid.refresh();
         grid.row(0)->deleteIcon->click();

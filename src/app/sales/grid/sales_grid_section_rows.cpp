@@ -328,6 +328,7 @@ void SalesGridSection::onDeletePressed(std::weak_ptr<SalesGridData> weakRow)
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
     const int target = std::min(n - 1, int(t->itemsList.size()) - 1);
+    ensureItemRow(target); // its cells exist and are in view before the focus comes
     t->itemsList.at(target)->itemSearchTextFocus.requestFocus(50);
     notify();
 }
