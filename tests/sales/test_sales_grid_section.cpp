@@ -1146,6 +1146,25 @@ private slots:
         QVERIFY(grid.section->tagTexts().contains(QStringLiteral("\U0001F4CE Prescription Attached")));
     }
 
+    void aNewerGridKeepsItsFormCheckWhenTheOldOneGoes()
+    {
+        auto row = itemRow(QStringLiteral("SKU1"));
+        row->discount = QStringLiteral("150.5");
+        auto first = std::make_unique<Grid>(QList<std::shared_ptr<SalesGridData>>{row});
+        // The screen is rebuilt for the same tab: the new grid comes before the old one goes.
+        SalesGridSection::Config config;
+        auto *newer = SalesTabProviderWrapper::mainGrid(first->tab, &first->common, &first->controllers, config);
+        std::shared_ptr<SalesTabModel> tab = first->tab;
+        delete first->wrapper;
+        first->wrapper = nullptr;
+        QVERIFY(tab->formKey);
+        QVERIFY(!tab->formKey()); // the newer grid still checks: Disc% above 100 blocks
+        QVERIFY(!tab->errorProvider->errors.isEmpty());
+        delete newer;
+        tab->errorProvider->clearErrors();
+        QVERIFY(tab->formKey()); // no grid left: nothing to fail
+    }
+
     void aGoneGridStopsItsTimersButTheRowIsKept()
     {
         auto row = itemRow(QStringLiteral("SKU1"), {stockBatch(QStringLiteral("B1"), 10, QDate(2027, 1, 31))});

@@ -179,8 +179,8 @@ SalesGridSection::~SalesGridSection()
     m_quantityDebounceTimer->stop();
     m_expiryCheckTimer->stop();
     m_recalculationTimer->stop();
-    if (m_tabProvider)
-        m_tabProvider->getTabModel()->formKey = nullptr;
+    // The tab's form check is left as it is: a newer grid of the tab may have
+    // bound its own, and this one's answers "nothing to fail" once it is gone.
 }
 
 SalesTabProvider *SalesGridSection::tabProvider() const
