@@ -966,17 +966,18 @@ private slots:
         QTest::addColumn<bool>("prescription");
         QTest::addColumn<QStringList>("tags");
         QTest::addColumn<QString>("total");
-        const QString paid = QStringLiteral("\U0001F44D Paid");
-        QTest::newRow("paid") << QVariantMap{{"Cash", 100}} << 100.0 << 0.0 << false << QStringList{paid} << "100.00";
+        QTest::addColumn<int>("icons");
+        const QString paid = QStringLiteral("Paid");
+        QTest::newRow("paid") << QVariantMap{{"Cash", 100}} << 100.0 << 0.0 << false << QStringList{paid} << "100.00" << 1;
         QTest::newRow("credit") << QVariantMap{{"Credit", 50}, {"Cash", 50}} << 100.0 << 0.0 << false
-                                << QStringList{QStringLiteral("Credit")} << "100.00";
+                                << QStringList{QStringLiteral("Credit")} << "100.00" << 0;
         QTest::newRow("partial") << QVariantMap{{"Add Balance", 20}, {"Cash", 120}} << 140.0 << 0.0 << false
-                                 << QStringList{QStringLiteral("Partial paid")} << "140.00";
+                                 << QStringList{QStringLiteral("Partial paid")} << "140.00" << 0;
         QTest::newRow("no payments, savings") << QVariantMap{} << 251.0 << 12.34 << false
-                                              << QStringList{QStringLiteral("Rs. 12.3 saved")} << "251.00";
+                                              << QStringList{QStringLiteral("Rs. 12.3 saved")} << "251.00" << 1;
         QTest::newRow("negative net: no payment tag")
             << QVariantMap{{"Cash", 40}} << -40.0 << 0.0 << true
-            << QStringList{QStringLiteral("\U0001F4CE Prescription Attached")} << "-40.00";
+            << QStringList{QStringLiteral("Prescription Attached")} << "-40.00" << 1;
     }
 
     void bottomBarTagsAndTotal()
@@ -987,6 +988,7 @@ private slots:
         QFETCH(bool, prescription);
         QFETCH(QStringList, tags);
         QFETCH(QString, total);
+        QFETCH(int, icons);
         Grid grid({itemRow(QStringLiteral("SKU1"))});
         for (auto it = payments.begin(); it != payments.end(); ++it)
             grid.tab->paymentModeAmounts.insert(it.key(), it.value().toLongLong());
@@ -995,6 +997,7 @@ private slots:
         grid.tab->isPrescriptionAttached = prescription;
         grid.refresh();
         QCOMPARE(grid.section->tagTexts(), tags);
+        QCOMPARE(grid.section->findChildren<QLabel *>(QStringLiteral("tagIcon")).size(), icons);
         QCOMPARE(grid.section->totalLabel()->text(), total);
     }
 
@@ -1143,7 +1146,7 @@ private slots:
         QVERIFY(grid.tab->isPrescriptionAttached);
         QCOMPARE(grid.tab->attachedPrescription, QStringLiteral("QUJD"));
         QCoreApplication::processEvents();
-        QVERIFY(grid.section->tagTexts().contains(QStringLiteral("\U0001F4CE Prescription Attached")));
+        QVERIFY(grid.section->tagTexts().contains(QStringLiteral("Prescription Attached")));
     }
 
     void aNewerGridKeepsItsFormCheckWhenTheOldOneGoes()

@@ -74,8 +74,8 @@ QCoro::Task<std::optional<QString>> browsePrescriptionFile(QWidget *context)
 QString tagStyle(quint32 argb)
 {
     const QString colour = QStringLiteral("#%1").arg(argb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-    return QStringLiteral("QLabel { background: white; color: %1; border: 1px solid %1; border-radius: 10px;"
-                          " padding: 2px 8px; }")
+    return QStringLiteral("#tagChip { background: white; border: 1px solid %1; border-radius: 10px; }"
+                          " QLabel { color: %1; }")
         .arg(colour);
 }
 
@@ -645,7 +645,7 @@ SalesBatchRow *SalesGridSection::batchRowWidget(int rowIndex, int batchIndex) co
 QStringList SalesGridSection::tagTexts() const
 {
     QStringList texts;
-    for (const QLabel *label : m_tags->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+    for (const QLabel *label : m_tags->findChildren<QLabel *>(QStringLiteral("tagText")))
         texts.append(label->text());
     return texts;
 }
@@ -658,31 +658,45 @@ void SalesGridSection::refreshBar()
     struct Tag {
         QString text;
         quint32 colour;
+        QString icon;
     };
     QList<Tag> tags;
     if (!t->paymentModeAmounts.isEmpty() && t->totalAmountNet > 0) {
         if (t->paymentModeAmounts.contains(QStringLiteral("Credit")))
-            tags.append({QStringLiteral("Credit"), 0xFFD08344});
+            tags.append({QStringLiteral("Credit"), 0xFFD08344, {}});
         else if (t->paymentModeAmounts.contains(QStringLiteral("Add Balance")))
-            tags.append({QStringLiteral("Partial paid"), 0xFFB4A076});
+            tags.append({QStringLiteral("Partial paid"), 0xFFB4A076, {}});
         else
-            tags.append({QStringLiteral("\U0001F44D Paid"), 0xFF34A0A4});
+            tags.append({QStringLiteral("Paid"), 0xFF34A0A4, QStringLiteral("\U0001F44D")});
     }
     if (t->isPrescriptionAttached)
-        tags.append({QStringLiteral("\U0001F4CE Prescription Attached"), 0xFFA67B5B});
+        tags.append({QStringLiteral("Prescription Attached"), 0xFFA67B5B, QStringLiteral("\U0001F4CE")});
     if (t->totalDiscountValueNet > 0)
         tags.append({QStringLiteral("Rs. ") + QString::number(t->totalDiscountValueNet, 'f', 1) + QStringLiteral(" saved"),
-                     0xFF769B64});
+                     0xFF769B64, QStringLiteral("\u2605")});
     QStringList wanted;
     for (const Tag &tag : tags)
         wanted.append(tag.text);
     if (wanted != tagTexts()) {
-        for (QLabel *label : m_tags->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
-            delete label;
+        for (QWidget *chip : m_tags->findChildren<QWidget *>(QStringLiteral("tagChip"), Qt::FindDirectChildrenOnly))
+            delete chip;
         for (const Tag &tag : tags) {
-            auto *label = new QLabel(tag.text, m_tags);
-            label->setStyleSheet(tagStyle(tag.colour));
-            m_tags->layout()->addWidget(label);
+            // A white chip with a border, the text and its icon in the tag's colour.
+            auto *chip = new QFrame(m_tags);
+            chip->setObjectName(QStringLiteral("tagChip"));
+            chip->setStyleSheet(tagStyle(tag.colour));
+            auto *chipRow = new QHBoxLayout(chip);
+            chipRow->setContentsMargins(8, 2, 8, 2);
+            chipRow->setSpacing(4);
+            if (!tag.icon.isEmpty()) {
+                auto *icon = new QLabel(tag.icon);
+                icon->setObjectName(QStringLiteral("tagIcon"));
+                chipRow->addWidget(icon);
+            }
+            auto *label = new QLabel(tag.text);
+            label->setObjectName(QStringLiteral("tagText"));
+            chipRow->addWidget(label);
+            m_tags->layout()->addWidget(chip);
         }
     }
     const QString total = QString::number(t->totalAmountNet, 'f', 2);
