@@ -206,8 +206,9 @@ void BM_TenSuggestionsShown(benchmark::State &state)
     settle();
     const QList<SalesItemSearchModel> suggestions = tenSuggestions();
     for (auto _ : state) {
+        // The screen's answer: the tab's list set and the tab's provider notified.
         bill.tab->itemsSearchList = suggestions;
-        cell->suggestionsArrived();
+        bill.section->tabProvider()->notifyListeners();
         settle();
         if (!cell->isListShown()) {
             state.SkipWithError("no list shown");
@@ -215,7 +216,7 @@ void BM_TenSuggestionsShown(benchmark::State &state)
         }
         state.PauseTiming();
         bill.tab->itemsSearchList.clear();
-        cell->suggestionsArrived();
+        bill.section->tabProvider()->notifyListeners();
         settle();
         state.ResumeTiming();
     }
@@ -233,7 +234,7 @@ void BM_ChooseSuggestion(benchmark::State &state)
         settle();
         type(cell->field(), QStringLiteral("par"));
         bill.tab->itemsSearchList = tenSuggestions();
-        cell->suggestionsArrived();
+        bill.section->tabProvider()->notifyListeners();
         settle();
         state.ResumeTiming();
 

@@ -7,7 +7,6 @@
 #include "sales/controllers/common_sales_provider.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/grid/sales_grid_section.h"
-#include "sales/grid/sales_item_row.h"
 #include "sales/grid/sales_tab_provider_wrapper.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/model/sales_tab_provider.h"
@@ -73,7 +72,9 @@ QWidget *buildSalesGrid()
     config.height = 700;
     config.width = 1200;
     std::weak_ptr<SalesTabModel> weakTab = tab;
-    config.onSearchTextChanged = [weakTab](const QString &text, int) {
+    auto provider = std::make_shared<QPointer<SalesTabProvider>>();
+    // The demo answers at once; the grid offers the answer when told the tab changed.
+    config.onSearchTextChanged = [weakTab, provider](const QString &text, int) {
         const auto t = weakTab.lock();
         if (!t)
             return;
@@ -88,18 +89,11 @@ QWidget *buildSalesGrid()
                 t->itemsSearchList.append(suggestion);
             }
         }
+        if (*provider)
+            (*provider)->notifyListeners();
     };
     auto *wrapper = SalesTabProviderWrapper::mainGrid(tab, &demo->common, &demo->controllers, config, page);
-    auto *section = static_cast<SalesGridSection *>(wrapper->gridSection());
-    QPointer<SalesGridSection> guard(section);
-    // The demo's suggestions arrive at once: offer them as the screen would.
-    for (int i = 0; i < tab->itemsList.size(); ++i) {
-        if (SalesItemRow *row = section->itemRowWidget(i))
-            QObject::connect(row->item, &SalesItemCell::textEdited, section, [guard, i] {
-                if (guard && guard->itemRowWidget(i))
-                    guard->itemRowWidget(i)->item->suggestionsArrived();
-            });
-    }
+    *provider = wrapper->provider();
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(wrapper);
     // The tab lives as long as the page.

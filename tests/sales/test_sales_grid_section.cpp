@@ -518,7 +518,7 @@ private slots:
         dolo.skuID = QStringLiteral("SKU9");
         dolo.medicineName = QStringLiteral("Dolo 650");
         grid.tab->itemsSearchList = {dolo};
-        grid.row(0)->item->suggestionsArrived();
+        grid.refresh(); // the screen's answer arrives with the tab's notification
         QTRY_VERIFY(grid.row(0)->item->isListShown());
         CommonSearch<SalesItemSearchModel> *search = grid.row(0)->item->search();
         QCOMPARE(search->optionCount(), 2);

@@ -613,6 +613,13 @@ void SalesGridSection::refreshNow()
             }
         }
     }
+    if (t->itemsSearchList != m_offeredSuggestions) {
+        // The screen's search answered (or was emptied): the cell being typed in offers it.
+        m_offeredSuggestions = t->itemsSearchList;
+        for (SalesItemRow *widget : std::as_const(m_itemRows))
+            if (widget->item->field()->hasFocus())
+                widget->item->suggestionsArrived();
+    }
     refreshBar();
 }
 

@@ -232,5 +232,7 @@ private:
     const void *m_pendingExpiryKey = nullptr;
     std::function<void()> m_pendingExpiry;
     QTimer *m_refreshTimer = nullptr;
+    // The suggestions last offered; a new answer in the tab is offered in the focused item cell.
+    QList<SalesItemSearchModel> m_offeredSuggestions;
     bool m_submitFocused = false;
 };
