@@ -22,6 +22,7 @@
 #include "widgets/focus_handle.h"
 #include "widgets/focus_helper.h"
 #include "widgets/search/create_new_sku_dialog.h"
+#include "widgets/responsive.h"
 #include "widgets/table/sales_columns.h"
 
 #include <QApplication>
@@ -268,7 +269,14 @@ void SalesGridSection::buildLayout()
     m_total = new QLabel;
     m_total->setObjectName(QStringLiteral("salesGridTotal"));
     m_total->setStyleSheet(QStringLiteral("color: #D08344; font-weight: bold;"));
-    barRow->addWidget(new QLabel(QStringLiteral("Total")));
+    // The bar's texts scale with the window as the header's do.
+    QFont barFont = m_total->font();
+    barFont.setPixelSize(std::max(12, qRound(Responsive::f(4))));
+    m_total->setFont(barFont);
+    auto *totalTitle = new QLabel(QStringLiteral("Total"));
+    totalTitle->setFont(barFont);
+    m_tags->setFont(barFont);
+    barRow->addWidget(totalTitle);
     barRow->addWidget(m_total);
 
     m_paymentBlock = new QWidget;

@@ -8,6 +8,7 @@
 #include "sales/grid/sales_quantity_cell.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_tab_model.h"
+#include "widgets/responsive.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,8 +92,12 @@ SalesItemRow::SalesItemRow(std::shared_ptr<SalesGridData> row, SalesItemCell::Su
     expandIcon = new SalesGridIconButton(QStringLiteral("\u25BC"));
     expandIcon->setObjectName(QStringLiteral("expandIcon"));
     expandIcon->setFocusPolicy(Qt::NoFocus);
-    for (QWidget *icon : {returnIcon, deleteIcon, alternateIcon, expandIcon})
+    QFont iconFont = returnIcon->font();
+    iconFont.setPixelSize(std::max(12, qRound(Responsive::f(4.5))));
+    for (QWidget *icon : {returnIcon, deleteIcon, alternateIcon, expandIcon}) {
+        icon->setFont(iconFont);
         iconRow->addWidget(icon);
+    }
 
     const QList<QWidget *> cells{serial, item, pack, batch, expiry, quantity, mrp, discount, rate, gst, amount, icons};
     for (int i = 0; i < cells.size(); ++i)
