@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoroTimer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -611,6 +613,31 @@ private slots:
                                 "proceed?"));
         QTRY_COMPARE(row->discount, kept);
         QTRY_COMPARE(grid.row(0)->discount->text(), kept);
+    }
+
+    void anAnswerAfterTheGridWentStillWritesTheRow()
+    {
+        auto row = itemRow(QStringLiteral("SKU1"));
+        auto batchRow = std::make_shared<SalesMultipleBatchGridData>();
+        batchRow->batchInventory = stockBatch(QStringLiteral("B1"), 5, QDate(2028, 5, 31), 100, 60);
+        row->multipleBatches = {batchRow};
+        auto grid = std::make_unique<Grid>(QList<std::shared_ptr<SalesGridData>>{row});
+        QVERIFY(grid->waitActive());
+        bool asked = false;
+        // The dialog answers "Cancel" a little later, when the grid is gone.
+        grid->section->seams().confirm = [&asked](QWidget *, QString, QString) -> QCoro::Task<bool> {
+            asked = true;
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(100);
+            co_await timer;
+            co_return false;
+        };
+        focusAndWait(grid->row(0)->discount);
+        QTest::keyClicks(grid->row(0)->discount, QStringLiteral("50"));
+        QTRY_VERIFY(asked);
+        grid.reset();
+        QTRY_VERIFY(row->discount.isEmpty()); // the row is written, no widget touched
     }
 
     void pastExpiryAsksOnceAfterTheLastKeystroke_data()
