@@ -877,6 +877,9 @@ void SalesGridSection::recalculate()
     if (!t || !m_commonSalesProvider)
         return;
     m_commonSalesProvider->completeCalculationController(*t);
+    // Off screen the totals are still right; nothing is redrawn or refocused.
+    if (!isVisible())
+        return;
     notify();
     refreshNow();
     QPointer<QWidget> focus = m_recalculationFocus;
