@@ -278,6 +278,33 @@ private slots:
         QCOMPARE(grid.section->buildVisibleCellRefs().size(), 100 * 10);
     }
 
+    void iconColumnFollowsTheTabState_data()
+    {
+        QTest::addColumn<bool>("view");
+        QTest::addColumn<bool>("past");
+        QTest::addColumn<QString>("icons"); // return, delete, alternates, expand of an item row with two batch rows
+        QTest::newRow("new bill") << false << false << "-DAE";
+        QTest::newRow("saved draft in view mode: empty") << true << false << "----";
+        QTest::newRow("past sale in view mode: the arrow only") << true << true << "---E";
+    }
+
+    void iconColumnFollowsTheTabState()
+    {
+        QFETCH(bool, view);
+        QFETCH(bool, past);
+        QFETCH(QString, icons);
+        auto row = itemRow(QStringLiteral("SKU1"));
+        spreadOverTwoBatches(*row);
+        Grid grid({row}, view, past);
+        SalesItemRow *w = grid.row(0);
+        QString shown;
+        shown += w->returnIcon->isVisibleTo(w) ? QLatin1Char('R') : QLatin1Char('-');
+        shown += w->deleteIcon->isVisibleTo(w) ? QLatin1Char('D') : QLatin1Char('-');
+        shown += w->alternateIcon->isVisibleTo(w) ? QLatin1Char('A') : QLatin1Char('-');
+        shown += w->expandIcon->isVisibleTo(w) ? QLatin1Char('E') : QLatin1Char('-');
+        QCOMPARE(shown, icons);
+    }
+
     void rowColours_data()
     {
         QTest::addColumn<bool>("returnRow");
