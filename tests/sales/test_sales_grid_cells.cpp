@@ -235,12 +235,19 @@ private slots:
         SalesItemSearchModel dolo;
         dolo.medicineName = QStringLiteral("Dolo 650");
         dolo.skuID = QStringLiteral("SKU1");
+        dolo.totalQuantity = 7;
+        dolo.totalTablets = 3;
         offered = {dolo, SalesItemCell::createNewEntry()};
         cell->suggestionsArrived();
         QTRY_VERIFY(cell->isListShown());
         QCOMPARE(cell->search()->optionCount(), 2);
         QCOMPARE(cell->search()->optionLabelAt(1), QStringLiteral("+ Create New Sku"));
         QVERIFY(cell->field()->hasFocus()); // the list never takes the focus
+        // Each line: the name, and the stock as packs | loose units.
+        QStringList stock;
+        for (const QLabel *label : cell->search()->optionsList()->findChildren<QLabel *>(QStringLiteral("itemSuggestionStock")))
+            stock.append(label->text());
+        QCOMPARE(stock, (QStringList{QStringLiteral("7|3"), QStringLiteral("0|0")}));
 
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         QVERIFY(cell->claimsKey(&down));

@@ -60,7 +60,12 @@ void SalesGridCellEditor::focusInEvent(QFocusEvent *event)
     QLineEdit::focusInEvent(event);
     if (!isNumeric() || text().isEmpty())
         return;
-    // After the frame: a mouse press would otherwise place the cursor over it.
+    if (event->reason() != Qt::MouseFocusReason) {
+        // At once, so a key typed right after the move replaces the text.
+        selectAll();
+        return;
+    }
+    // After the frame: the mouse press would otherwise place the cursor over it.
     QPointer<SalesGridCellEditor> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self && self->hasFocus())

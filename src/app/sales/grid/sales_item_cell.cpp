@@ -5,6 +5,8 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -18,6 +20,53 @@ SalesItemSearchModel unusedCreateOption()
     option.skuID = QStringLiteral("\x01");
     return option;
 }
+
+// One suggestion line: the name (wrapping) and, at its right, the stock as
+// packs | loose units. Chosen on press, so the field keeps the focus.
+class SuggestionLine : public QWidget {
+public:
+    SuggestionLine(const SalesItemSearchModel &option, bool highlighted, std::function<void()> onPress)
+        : m_onPress(std::move(onPress))
+    {
+        setObjectName(QStringLiteral("itemSuggestion"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 6, 12, 6);
+        auto *name = new QLabel(option.medicineName);
+        name->setWordWrap(true);
+        name->setTextFormat(Qt::PlainText);
+        auto *stock = new QLabel(QString::number(option.totalQuantity) + QStringLiteral("|")
+                                 + QString::number(option.totalTablets));
+        stock->setObjectName(QStringLiteral("itemSuggestionStock"));
+        row->addWidget(name, 1);
+        row->addWidget(stock);
+        setCursor(Qt::PointingHandCursor);
+        setProperty("highlighted", highlighted);
+        if (highlighted) {
+            setAutoFillBackground(true);
+            QPalette p = palette();
+            p.setColor(QPalette::Window, p.color(QPalette::Highlight));
+            p.setColor(QPalette::WindowText, p.color(QPalette::HighlightedText));
+            setPalette(p);
+        }
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        event->accept();
+        if (m_onPress)
+            m_onPress();
+    }
+
+private:
+    std::function<void()> m_onPress;
+};
+
+constexpr int kListMaxHeight = 300;
 
 QCoro::Task<QList<SalesItemSearchModel>> readyOptions(QList<SalesItemSearchModel> options)
 {
@@ -40,7 +89,19 @@ SalesItemCell::SalesItemCell(SuggestionsFn suggestions, QWidget *parent) : QWidg
             else
                 Q_EMIT self->suggestionChosen(option);
         },
-        unusedCreateOption(), {}, {}, this);
+        unusedCreateOption(), {},
+        [](QWidget *context, CommonSearch<SalesItemSearchModel>::ChooseFn choose,
+           QList<SalesItemSearchModel> options) -> QWidget * {
+            auto *box = static_cast<CommonSearchBase *>(context);
+            return CommonSearch<SalesItemSearchModel>::buildAdaptiveOptionsView(
+                box->field(), box->highlightedIndex(),
+                [](int, const SalesItemSearchModel &option, bool highlighted,
+                   CommonSearch<SalesItemSearchModel>::ChooseFn chooseOption) -> QWidget * {
+                    return new SuggestionLine(option, highlighted, [chooseOption, option] { chooseOption(option); });
+                },
+                std::move(choose), std::move(options), 0, box, kListMaxHeight);
+        },
+        this);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_search);

@@ -1,0 +1,165 @@
+// The main grid's Submit against the stand-in: a valid bill is posted with
+// the spinner shown meanwhile and the grid left with one empty row; a bill
+// whose cell fails its check is refused with the message under the grid and
+// nothing posted.
+#include "core/views/flash_bar.h"
+#include "core/session/store_settings.h"
+#include "root/app_states.h"
+#include "sales/controllers/common_sales_controller.h"
+#include "sales/controllers/common_sales_provider.h"
+#include "sales/controllers/main_sales_controllers.h"
+#include "sales/controllers/sales_submission_seams.h"
+#include "sales/grid/sales_grid_section.h"
+#include "sales/grid/sales_tab_provider_wrapper.h"
+#include "sales/model/sales_model.h"
+#include "sales/model/sales_tab_model.h"
+#include "support/app_fixture.h"
+#include "support/backend_process.h"
+#include "support/fake_platform_services.h"
+#include "support/rest_targets.h"
+#include "widgets/buttons/highlighted_button.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+std::shared_ptr<SalesGridData> soldRow(const QString &discount)
+{
+    auto row = std::make_shared<SalesGridData>();
+    row->skuID = row->selectedItem.skuID = QStringLiteral("SKU-000001");
+    row->itemName = row->selectedItem.medicineName = QStringLiteral("Item SKU-000001");
+    row->selectedItem.pack = row->pack = row->packController = QStringLiteral("10 Tablets");
+    row->selectedItem.gst = row->gst = QStringLiteral("12");
+    row->selectedItem.hsn = QStringLiteral("3004");
+    row->gst = QStringLiteral("5");
+    row->mrp = QStringLiteral("29.02");
+    row->discount = discount;
+    row->expiry = QStringLiteral("Sep-29");
+    row->originalExpiryDate = QStringLiteral("25/09/2029");
+    auto batch = std::make_shared<SalesMultipleBatchGridData>();
+    batch->batchNo = QStringLiteral("RP20242");
+    batch->quantityBulk = QStringLiteral("2");
+    batch->quantityLoose = QStringLiteral("0");
+    batch->sellRate = QStringLiteral("25");
+    batch->mrp = QStringLiteral("29.02");
+    batch->discount = QStringLiteral("5");
+    batch->gst = QStringLiteral("5");
+    batch->expiry = QStringLiteral("Sep-29");
+    batch->originalExpiryDate = QStringLiteral("25/09/2029");
+    batch->batchInventory.inventoryID = QStringLiteral("INV-000002");
+    batch->batchInventory.batchNo = batch->batchNo;
+    row->multipleBatches = {batch};
+    row->quantityBulk = QStringLiteral("2");
+    row->quantityLoose = QStringLiteral("0");
+    return row;
+}
+
+} // namespace
+
+class TestSalesGridSubmit : public QObject {
+    Q_OBJECT
+
+    BackendProcess m_backend;
+    std::unique_ptr<AppFixture> m_fixture;
+    FakePlatform m_platform;
+
+    struct Opened {
+        std::shared_ptr<SalesTabModel> tab;
+        SalesGridSection *section = nullptr;
+    };
+
+    Opened open(QList<std::shared_ptr<SalesGridData>> rows)
+    {
+        auto tab = std::make_shared<SalesTabModel>();
+        tab->itemsList = std::move(rows);
+        tab->selectedCustomer.userID = QStringLiteral("CUS-0002");
+        tab->selectedCustomer.name = QStringLiteral("Vikram Nair");
+        tab->selectedCustomer.phoneNo = QStringLiteral("+919000001002");
+        SalesModel::salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::currentSalesTabIndex = int(SalesModel::salesViewModel().size()) - 1;
+        CommonSalesController::completeCalculationController(*tab);
+        QWidget *page = m_fixture->pushPage();
+        auto *layout = new QVBoxLayout(page);
+        SalesGridSection::Config config;
+        config.height = 700;
+        config.width = 1200;
+        auto *wrapper = SalesTabProviderWrapper::mainGrid(tab, AppStates::get<CommonSalesProvider>(),
+                                                         AppStates::get<MainSalesControllers>(), config);
+        layout->addWidget(wrapper);
+        m_fixture->window()->show();
+        return {tab, static_cast<SalesGridSection *>(wrapper->gridSection())};
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(m_backend.start(), m_backend.output().constData()); }
+    void init()
+    {
+        m_fixture = std::make_unique<AppFixture>();
+        m_platform = FakePlatform::install();
+        SalesModel::resetSalesViewModel();
+        SalesModel::salesViewModel().clear();
+        StoreSettings::isCrossSalesAllowed = false;
+        StoreSettings::allowNegativeInventoryAdjustment = false;
+        StoreSettings::autoSendBillWithDefaultWhatsappMsg = false;
+        SalesSubmissionSeams::reset();
+        SalesSubmissionSeams::prescriptionAlert = [](std::shared_ptr<SalesTabModel>, QWidget *) {};
+        MainSalesControllers::whatsappDelayMs = 3000;
+        QVERIFY(useStandInSession(m_backend));
+    }
+    void cleanup()
+    {
+        SalesSubmissionSeams::reset();
+        SalesModel::resetSalesViewModel();
+        PlatformServices::clear();
+        m_fixture.reset();
+    }
+
+    void submitPostsTheBillWithTheSpinner()
+    {
+        Opened grid = open({soldRow(QStringLiteral("5"))});
+        QVERIFY(grid.tab->totalAmountNet > 0);
+        grid.tab->paymentModeAmounts = {{QStringLiteral("Cash"), qint64(std::llround(grid.tab->totalAmountNet))}};
+        QVERIFY(grid.section->isSubmitEnabled());
+        bool spinnerSeen = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (grid.section->submitButton()->isLoading() && !grid.section->submitButton()->isEnabled())
+                spinnerSeen = true;
+        });
+        watch.start(5);
+        grid.section->submitButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!grid.tab->invoiceID.isEmpty() || grid.tab->itemsList.at(0)->skuID.isEmpty(), 15000);
+        QTRY_VERIFY(!grid.tab->isSubmitLoading);
+        QVERIFY(spinnerSeen);
+        // The tab is a new bill again: one empty row on screen.
+        QTRY_COMPARE(grid.tab->itemsList.size(), 1);
+        QVERIFY(grid.tab->itemsList.at(0)->skuID.isEmpty());
+        QTRY_COMPARE(grid.section->tableRowCount(), 1);
+        QTRY_VERIFY(!grid.section->submitButton()->isLoading());
+    }
+
+    void aFailedCellCheckRefusesTheBill()
+    {
+        auto row = soldRow(QStringLiteral("5"));
+        row->gst = QStringLiteral("12");
+        Opened grid = open({row});
+        grid.tab->paymentModeAmounts = {{QStringLiteral("Cash"), qint64(std::llround(grid.tab->totalAmountNet))}};
+        QVERIFY(grid.section->isSubmitEnabled());
+        grid.section->submitButton()->click();
+        QTRY_VERIFY(!grid.tab->errorProvider->errors.isEmpty());
+        QTest::qWait(100);
+        QVERIFY(grid.tab->invoiceID.isEmpty()); // nothing posted
+        QCOMPARE(grid.tab->itemsList.at(0)->gst, QStringLiteral("12")); // nothing typed lost
+        const QString message =
+            QStringLiteral("Row-1 Please enter correct value in GST column, it can be only 0%, 5%, 18% and 40%");
+        QVERIFY(grid.tab->errorProvider->errors.contains(message));
+        QTRY_VERIFY(grid.section->errorStrip()->text().contains(message));
+        QVERIFY(!grid.tab->isSubmitLoading);
+    }
+};
+
+QTEST_MAIN(TestSalesGridSubmit)
+#include "test_sales_grid_submit.moc"
