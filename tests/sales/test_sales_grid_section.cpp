@@ -17,6 +17,8 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/model/sales_tab_provider.h"
+#include "sales/view/bottom_tags_container.h"
+#include "sales/view/payment_details_dialog.h"
 #include "support/app_fixture.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/search/common_search.h"
@@ -1003,7 +1005,7 @@ private slots:
         QCOMPARE(valid, message.isEmpty());
         QCOMPARE(grid.tab->errorProvider->errors, message.isEmpty() ? QStringList() : QStringList{message});
         QCoreApplication::processEvents();
-        QCOMPARE(grid.section->errorStrip()->text(), message);
+        QCOMPARE(grid.section->shownErrors(), message.isEmpty() ? QStringList() : QStringList{message});
         // Nothing typed is lost.
         QCOMPARE(row->discount.isEmpty() || row->discount == text || cell != QLatin1String("discount"), true);
         if (cell == QLatin1String("discount"))
@@ -1051,7 +1053,10 @@ private slots:
         grid.tab->isPrescriptionAttached = prescription;
         grid.refresh();
         QCOMPARE(grid.section->tagTexts(), tags);
-        QCOMPARE(grid.section->findChildren<QLabel *>(QStringLiteral("tagIcon")).size(), icons);
+        int shownIcons = 0;
+        for (const BottomTagsContainer *tag : grid.section->findChildren<BottomTagsContainer *>())
+            shownIcons += tag->iconLabel() ? 1 : 0;
+        QCOMPARE(shownIcons, icons);
         QCOMPARE(grid.section->totalLabel()->text(), total);
     }
 
@@ -1128,6 +1133,33 @@ private slots:
         QCOMPARE(openedAsReturn, std::optional<bool>(isReturn));
         QCOMPARE(advancesWhenOpened, advances);
         QCOMPARE(notifications, 1); // after the dialog closed
+    }
+
+    // Unless a test puts its own in place, "Payment Details" opens the sales
+    // payment dialog on the tab, and the section waits for it.
+    void paymentDetailsOpensThePaymentDialog()
+    {
+        Grid grid({itemRow(QStringLiteral("SKU1"))});
+        grid.tab->totalAmountNet = 100;
+        grid.tab->selectedCustomer.userID = QStringLiteral("U1");
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            co_await grid.section->openPaymentDetails();
+            finished = true;
+        };
+        QCoro::Task<void> task = run();
+        PaymentDetailsDialog *dialog = nullptr;
+        QTRY_VERIFY([&] {
+            for (PaymentDetailsDialog *d : grid.section->window()->findChildren<PaymentDetailsDialog *>())
+                if (d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }());
+        QCOMPARE(dialog->tabModel(), grid.tab);
+        QVERIFY(!dialog->isReturn());
+        QVERIFY(!finished);
+        dialog->reject();
+        QTRY_VERIFY(finished);
     }
 
     void paymentDetailsNeedsACustomer()

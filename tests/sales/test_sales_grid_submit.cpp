@@ -156,7 +156,7 @@ private Q_SLOTS:
         const QString message =
             QStringLiteral("Row-1 Please enter correct value in GST column, it can be only 0%, 5%, 18% and 40%");
         QVERIFY(grid.tab->errorProvider->errors.contains(message));
-        QTRY_VERIFY(grid.section->errorStrip()->text().contains(message));
+        QTRY_VERIFY(grid.section->shownErrors().contains(message));
         QVERIFY(!grid.tab->isSubmitLoading);
     }
 };

@@ -1,5 +1,10 @@
 #include "sales/grid/sales_grid_section.h"
 
+#include "sales/view/bottom_error_box.h"
+#include "sales/view/negative_inventory_dialog.h"
+#include "sales/view/payment_details_dialog.h"
+#include "widgets/app_icons.h"
+
 #include "core/logging/logger.h"
 #include "core/navigation/global_key_service.h"
 #include "core/navigation/navigator.h"
@@ -47,14 +52,10 @@ constexpr int kRecalculationMs = 120;
 constexpr int kQuantityPauseMs = 1000;
 constexpr int kExpiryCheckMs = 1000;
 
-QCoro::Task<void> noPaymentDialog(std::shared_ptr<SalesTabModel>, bool, QWidget *)
+QCoro::Task<void> paymentDialog(std::shared_ptr<SalesTabModel> tab, bool isReturn, QWidget *context, double height,
+                                double width)
 {
-    co_return;
-}
-
-QCoro::Task<bool> noNegativeInventory(QWidget *)
-{
-    co_return false;
+    co_await PaymentDetailsDialog::show(context, height, width, std::move(tab), isReturn);
 }
 
 QCoro::Task<bool> warningDialog(QWidget *context, QString title, QString message)
@@ -72,14 +73,6 @@ QCoro::Task<std::optional<QString>> browsePrescriptionFile(QWidget *context)
     co_return co_await CommonSalesController::browsePrescriptionAndConvert(context);
 }
 
-QString tagStyle(quint32 argb)
-{
-    const QString colour = QStringLiteral("#%1").arg(argb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-    return QStringLiteral("#tagChip { background: white; border: 1px solid %1; border-radius: 10px; }"
-                          " QLabel { color: %1; }")
-        .arg(colour);
-}
-
 } // namespace
 
 SalesGridSection::SalesGridSection(SalesTabProvider *tabProvider, CommonSalesProvider *commonSalesProvider,
@@ -91,8 +84,14 @@ SalesGridSection::SalesGridSection(SalesTabProvider *tabProvider, CommonSalesPro
       m_config(std::move(config))
 {
     setObjectName(QStringLiteral("SalesGridSection"));
-    m_seams.openPaymentDialog = noPaymentDialog;
-    m_seams.askNegativeInventory = noNegativeInventory;
+    const double height = m_config.height;
+    const double width = m_config.width;
+    m_seams.openPaymentDialog = [height, width](std::shared_ptr<SalesTabModel> tab, bool isReturn, QWidget *context) {
+        return paymentDialog(std::move(tab), isReturn, context, height, width);
+    };
+    m_seams.askNegativeInventory = [height, width](QWidget *context) {
+        return NegativeInventoryDialog::show(context, height, width);
+    };
     m_seams.confirm = warningDialog;
     m_seams.createSku = createSkuDialog;
     m_seams.browsePrescription = browsePrescriptionFile;
@@ -241,10 +240,10 @@ void SalesGridSection::buildLayout()
     wrapper->addWidget(m_scroll);
     column->addWidget(m_gridFocusNode, 1);
 
-    m_errors = new QLabel;
+    m_errors = new QWidget;
     m_errors->setObjectName(QStringLiteral("salesGridErrors"));
-    m_errors->setStyleSheet(QStringLiteral("color: #D32F2F;"));
-    m_errors->setWordWrap(true);
+    auto *errorLayout = new QVBoxLayout(m_errors);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
     m_errors->hide();
     column->addWidget(m_errors);
 
@@ -255,7 +254,7 @@ void SalesGridSection::buildLayout()
     barRow->setContentsMargins(4, 0, 4, 0);
     m_clip = new QToolButton;
     m_clip->setObjectName(QStringLiteral("attachPrescription"));
-    m_clip->setText(QStringLiteral("\U0001F4CE"));
+    m_clip->setIcon(AppIcons::icon(AppIcons::Kind::AttachFile, QColor(0xFF34A0A4)));
     m_clip->setToolTip(QStringLiteral("Attach prescription"));
     connect(m_clip, &QToolButton::clicked, this, [this] {
         fireAndForget(attachPrescription(), QStringLiteral("prescription attachment"));
@@ -660,9 +659,14 @@ SalesBatchRow *SalesGridSection::batchRowWidget(int rowIndex, int batchIndex) co
 QStringList SalesGridSection::tagTexts() const
 {
     QStringList texts;
-    for (const QLabel *label : m_tags->findChildren<QLabel *>(QStringLiteral("tagText")))
-        texts.append(label->text());
+    for (const BottomTagsContainer::Tag &tag : m_shownTags)
+        texts.append(tag.text);
     return texts;
+}
+
+QStringList SalesGridSection::shownErrors() const
+{
+    return m_errors->isVisibleTo(this) ? m_shownErrors : QStringList();
 }
 
 void SalesGridSection::refreshBar()
@@ -670,49 +674,12 @@ void SalesGridSection::refreshBar()
     const auto t = tab();
     if (!t)
         return;
-    struct Tag {
-        QString text;
-        quint32 colour;
-        QString icon;
-    };
-    QList<Tag> tags;
-    if (!t->paymentModeAmounts.isEmpty() && t->totalAmountNet > 0) {
-        if (t->paymentModeAmounts.contains(QStringLiteral("Credit")))
-            tags.append({QStringLiteral("Credit"), 0xFFD08344, {}});
-        else if (t->paymentModeAmounts.contains(QStringLiteral("Add Balance")))
-            tags.append({QStringLiteral("Partial paid"), 0xFFB4A076, {}});
-        else
-            tags.append({QStringLiteral("Paid"), 0xFF34A0A4, QStringLiteral("\U0001F44D")});
-    }
-    if (t->isPrescriptionAttached)
-        tags.append({QStringLiteral("Prescription Attached"), 0xFFA67B5B, QStringLiteral("\U0001F4CE")});
-    if (t->totalDiscountValueNet > 0)
-        tags.append({QStringLiteral("Rs. ") + QString::number(t->totalDiscountValueNet, 'f', 1) + QStringLiteral(" saved"),
-                     0xFF769B64, QStringLiteral("\u2605")});
-    QStringList wanted;
-    for (const Tag &tag : tags)
-        wanted.append(tag.text);
-    if (wanted != tagTexts()) {
-        for (QWidget *chip : m_tags->findChildren<QWidget *>(QStringLiteral("tagChip"), Qt::FindDirectChildrenOnly))
-            delete chip;
-        for (const Tag &tag : tags) {
-            // A white chip with a border, the text and its icon in the tag's colour.
-            auto *chip = new QFrame(m_tags);
-            chip->setObjectName(QStringLiteral("tagChip"));
-            chip->setStyleSheet(tagStyle(tag.colour));
-            auto *chipRow = new QHBoxLayout(chip);
-            chipRow->setContentsMargins(8, 2, 8, 2);
-            chipRow->setSpacing(4);
-            if (!tag.icon.isEmpty()) {
-                auto *icon = new QLabel(tag.icon);
-                icon->setObjectName(QStringLiteral("tagIcon"));
-                chipRow->addWidget(icon);
-            }
-            auto *label = new QLabel(tag.text);
-            label->setObjectName(QStringLiteral("tagText"));
-            chipRow->addWidget(label);
-            m_tags->layout()->addWidget(chip);
-        }
+    const QList<BottomTagsContainer::Tag> tags = BottomTagsContainer::tagsFor(*t);
+    if (tags != m_shownTags) {
+        qDeleteAll(m_tags->findChildren<BottomTagsContainer *>(QString(), Qt::FindDirectChildrenOnly));
+        for (const BottomTagsContainer::Tag &tag : tags)
+            m_tags->layout()->addWidget(new BottomTagsContainer(m_config.height, m_config.width, tag, m_tags));
+        m_shownTags = tags;
     }
     const QString total = QString::number(t->totalAmountNet, 'f', 2);
     if (m_total->text() != total)
@@ -732,9 +699,12 @@ void SalesGridSection::refreshBar()
     m_submit->setLoading(t->isSubmitLoading);
 
     const QStringList errors = t->errorProvider->errors;
-    const QString errorText = errors.join(QLatin1Char('\n'));
-    if (m_errors->text() != errorText)
-        m_errors->setText(errorText);
+    if (errors != m_shownErrors) {
+        qDeleteAll(m_errors->findChildren<BottomErrorBox *>(QString(), Qt::FindDirectChildrenOnly));
+        if (!errors.isEmpty())
+            m_errors->layout()->addWidget(new BottomErrorBox(errors, m_config.height, m_config.width, m_errors));
+        m_shownErrors = errors;
+    }
     m_errors->setVisible(!errors.isEmpty());
 }
 
@@ -778,14 +748,9 @@ QCoro::Task<void> SalesGridSection::openPaymentDetails()
         co_return;
     }
     const bool isReturn = t->totalAmountNet <= 0;
-    if (!isReturn) {
-        Logger::writeLog(kSalesTag + QStringLiteral(" opening positive payment dialog"));
-        const qint64 net = qint64(std::llround(t->totalAmountNet));
-        t->advancesAmountController = QString::number(std::min(t->selectedCustomer.advanceBalance, net));
-    } else {
-        Logger::writeLog(kSalesTag + QStringLiteral(" opening negative payment dialog"));
-        t->advancesAmountController = QStringLiteral("0");
-    }
+    Logger::writeLog(kSalesTag + (isReturn ? QStringLiteral(" opening negative payment dialog")
+                                           : QStringLiteral(" opening positive payment dialog")));
+    PaymentDetailsDialog::presetAdvances(*t);
     MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*t);
     if (m_seams.openPaymentDialog)
         co_await m_seams.openPaymentDialog(t, isReturn, this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sales/view/bottom_tags_container.h"
+
 #include "sales/grid/sales_grid_navigator.h"
 #include "sales/model/sales_item_search_model.h"
 
@@ -43,13 +45,12 @@ public:
         std::function<void()> onRefresh;
     };
 
-    // What the section needs of dialogs and strips built elsewhere; each
-    // default does nothing harmful.
+    // The dialogs and pages the section opens; tests put their own in place.
     struct Seams {
-        // The payment dialog for the tab; done once it is closed.
+        // The payment dialog for the tab (PaymentDetailsDialog); done once it is closed.
         std::function<QCoro::Task<void>(std::shared_ptr<SalesTabModel>, bool isReturn, QWidget *context)>
             openPaymentDialog;
-        // The stock question: true to sell beyond stock. Default: no.
+        // The stock question (NegativeInventoryDialog): true to sell beyond stock.
         std::function<QCoro::Task<bool>(QWidget *context)> askNegativeInventory;
         // A confirmation (title, message): true to proceed. Default: WarningDialog.
         std::function<QCoro::Task<bool>(QWidget *context, QString title, QString message)> confirm;
@@ -83,7 +84,8 @@ public:
     HighlightedButton *paymentDetailsButton() const { return m_paymentDetails; }
     QLabel *totalLabel() const { return m_total; }
     QStringList tagTexts() const;
-    QLabel *errorStrip() const { return m_errors; }
+    // The messages shown under the grid (empty while the strip is hidden).
+    QStringList shownErrors() const;
     bool isSubmitEnabled() const;
     bool isPaymentDetailsEnabled() const;
     QToolButton *clipButton() const { return m_clip; }
@@ -199,9 +201,11 @@ private:
     QWidget *m_rowsHost = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QWidget *m_header = nullptr;
-    QLabel *m_errors = nullptr;
+    QWidget *m_errors = nullptr; // holds the error box while there are messages
+    QStringList m_shownErrors;
     QToolButton *m_clip = nullptr;
     QWidget *m_tags = nullptr;
+    QList<BottomTagsContainer::Tag> m_shownTags;
     QLabel *m_total = nullptr;
     QWidget *m_paymentBlock = nullptr;
     HighlightedButton *m_paymentDetails = nullptr;

@@ -97,7 +97,10 @@ QCoro::Task<void> SalesGridSection::onChangingQuantity(std::shared_ptr<SalesGrid
     }
     try {
         row.reset(); // held weakly across the dialog
-        const bool yes = m_seams.askNegativeInventory ? co_await m_seams.askNegativeInventory(this) : false;
+        // Awaited in its own statement: g++ 12 miscompiles co_await inside ?:.
+        bool yes = false;
+        if (m_seams.askNegativeInventory)
+            yes = co_await m_seams.askNegativeInventory(this);
         row = weakRow.lock();
         if (!row)
             co_return;
