@@ -25,7 +25,7 @@ QCoro::Task<QList<SalesInventoryItemData>> readyOptions(QList<SalesInventoryItem
 
 } // namespace
 
-SalesBatchCell::SalesBatchCell(SuggestionsFn suggestions, QWidget *parent) : QWidget(parent)
+SalesBatchCell::SalesBatchCell(SuggestionsFn suggestions, QWidget *parent) : SalesSearchCell(parent)
 {
     QPointer<SalesBatchCell> self(this);
     m_search = new CommonSearch<SalesInventoryItemData>(
@@ -37,63 +37,9 @@ SalesBatchCell::SalesBatchCell(SuggestionsFn suggestions, QWidget *parent) : QWi
             Q_EMIT self->suggestionChosen(option);
         },
         unusedCreateOption(), {}, {}, this);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_search);
-    setFocusProxy(m_search->field());
-    m_search->field()->setFrame(false);
-    connect(m_search->field(), &QLineEdit::textEdited, this, &SalesBatchCell::textEdited);
+    attachSearch(m_search);
 }
 
-QLineEdit *SalesBatchCell::field() const
-{
-    return m_search->field();
-}
-
-void SalesBatchCell::bindTo(FocusHandle *handle)
-{
-    if (m_handle && m_handle != handle)
-        m_handle->unbind(field());
-    m_handle = handle;
-    if (m_handle)
-        m_handle->bind(field());
-}
-
-void SalesBatchCell::setModelText(const QString &text)
-{
-    if (field()->text() != text)
-        field()->setText(text);
-}
-
-void SalesBatchCell::setReadOnlyCell(bool readOnly)
-{
-    field()->setEnabled(!readOnly);
-}
-
-void SalesBatchCell::suggestionsArrived()
-{
-    m_search->reloadOptions();
-}
-
-bool SalesBatchCell::isListShown() const
-{
-    return m_search->isListShown();
-}
-
-bool SalesBatchCell::claimsKey(const QKeyEvent *event) const
-{
-    if (!isListShown())
-        return false;
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
-    default:
-        return false;
-    }
-}
 
 QString SalesBatchCell::optionLabel(const SalesInventoryItemData &batch)
 {

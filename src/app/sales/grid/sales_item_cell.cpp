@@ -75,7 +75,7 @@ QCoro::Task<QList<SalesItemSearchModel>> readyOptions(QList<SalesItemSearchModel
 
 } // namespace
 
-SalesItemCell::SalesItemCell(SuggestionsFn suggestions, QWidget *parent) : QWidget(parent)
+SalesItemCell::SalesItemCell(SuggestionsFn suggestions, QWidget *parent) : SalesSearchCell(parent)
 {
     QPointer<SalesItemCell> self(this);
     m_search = new CommonSearch<SalesItemSearchModel>(
@@ -102,63 +102,9 @@ SalesItemCell::SalesItemCell(SuggestionsFn suggestions, QWidget *parent) : QWidg
                 std::move(choose), std::move(options), 0, box, kListMaxHeight);
         },
         this);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_search);
-    setFocusProxy(m_search->field());
-    m_search->field()->setFrame(false);
-    connect(m_search->field(), &QLineEdit::textEdited, this, &SalesItemCell::textEdited);
+    attachSearch(m_search);
 }
 
-QLineEdit *SalesItemCell::field() const
-{
-    return m_search->field();
-}
-
-void SalesItemCell::bindTo(FocusHandle *handle)
-{
-    if (m_handle && m_handle != handle)
-        m_handle->unbind(field());
-    m_handle = handle;
-    if (m_handle)
-        m_handle->bind(field());
-}
-
-void SalesItemCell::setModelText(const QString &text)
-{
-    if (field()->text() != text)
-        field()->setText(text);
-}
-
-void SalesItemCell::setReadOnlyCell(bool readOnly)
-{
-    field()->setEnabled(!readOnly);
-}
-
-void SalesItemCell::suggestionsArrived()
-{
-    m_search->reloadOptions();
-}
-
-bool SalesItemCell::isListShown() const
-{
-    return m_search->isListShown();
-}
-
-bool SalesItemCell::claimsKey(const QKeyEvent *event) const
-{
-    if (!isListShown())
-        return false;
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
-    default:
-        return false;
-    }
-}
 
 bool SalesItemCell::isCreateNewEntry(const SalesItemSearchModel &suggestion)
 {
