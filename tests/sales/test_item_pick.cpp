@@ -10,6 +10,7 @@
 #include "support/backend_process.h"
 #include "support/log_lines.h"
 #include "support/rest_targets.h"
+#include "support/sales_tabs.h"
 
 #include <QAbstractHttpServer>
 #include <QFile>
@@ -172,13 +173,7 @@ class TestItemPick : public QObject {
     // A bill tab of its own as the current tab.
     void openTab()
     {
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
-        QList<SalesTab> &tabs = SalesModel::salesViewModel();
-        tabs.clear();
-        m_tab = std::make_shared<SalesTabModel>();
-        tabs.append(SalesTab{m_tab, nullptr});
-        SalesModel::currentSalesTabIndex = 0;
+        m_tab = openOneBillTab();
     }
     std::shared_ptr<SalesGridData> row(int i) const { return m_tab->itemsList.at(i); }
 

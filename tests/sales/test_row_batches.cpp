@@ -10,6 +10,7 @@
 #include "support/backend_process.h"
 #include "support/log_lines.h"
 #include "support/rest_targets.h"
+#include "support/sales_tabs.h"
 #include "support/scripted_server.h"
 
 #include <QFile>
@@ -121,13 +122,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
-        QList<SalesTab> &tabs = SalesModel::salesViewModel();
-        tabs.clear();
-        m_tab = std::make_shared<SalesTabModel>();
-        tabs.append(SalesTab{m_tab, nullptr});
-        SalesModel::currentSalesTabIndex = 0;
+        m_tab = openOneBillTab();
     }
     void cleanup()
     {

@@ -7,6 +7,7 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "support/app_fixture.h"
+#include "support/sales_tabs.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -84,13 +85,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
-        QList<SalesTab> &tabs = SalesModel::salesViewModel();
-        tabs.clear();
-        m_tab = std::make_shared<SalesTabModel>();
-        tabs.append(SalesTab{m_tab, nullptr});
-        SalesModel::currentSalesTabIndex = 0;
+        m_tab = openOneBillTab();
     }
     void cleanup()
     {

@@ -17,6 +17,7 @@
 #include "support/backend_process.h"
 #include "support/log_lines.h"
 #include "support/rest_targets.h"
+#include "support/sales_tabs.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
 
@@ -118,13 +119,7 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         QVERIFY(useStandInSession(m_backend));
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
-        QList<SalesTab> &tabs = SalesModel::salesViewModel();
-        tabs.clear();
-        m_tab = std::make_shared<SalesTabModel>();
-        tabs.append(SalesTab{m_tab, nullptr});
-        SalesModel::currentSalesTabIndex = 0;
+        m_tab = openOneBillTab();
         SalesModel::sideViewRowIndex = 0;
         fill(*row(0), kOtherParacetamol, "Parsanvo 650 10 Tablets");
         m_page = m_fixture->pushPage();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "sales/model/sales_model.h"
+#include "sales/model/sales_tab_model.h"
+
+#include <memory>
+
+// The sales state with one open bill tab, the current one; compact sales off.
+inline std::shared_ptr<SalesTabModel> openOneBillTab()
+{
+    SalesModel::resetSalesViewModel();
+    SalesModel::smallSalesEnabled = false;
+    QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    tabs.clear();
+    auto tab = std::make_shared<SalesTabModel>();
+    tabs.append(SalesTab{tab, nullptr});
+    SalesModel::currentSalesTabIndex = 0;
+    return tab;
+}
