@@ -13,6 +13,7 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/model/small_sales_model.h"
+#include "sales/view/sales_side_view.h"
 #include "sales/view/small_sales_view.h"
 #include "sales/grid/small_sales_grid_section.h"
 #include "shortcuts/services/screen_tracking_service.h"
@@ -284,6 +285,42 @@ private Q_SLOTS:
         QVERIFY(view->spinner()->isVisible());
     }
 
+    void theSpinnerGoesWhenTheSearchAnswers()
+    {
+        SmallSalesView *view = openScreen();
+        m_server->setReply(QStringLiteral("/searchProductForSales/"), {200, R"({"result": []})"});
+        view->onSearchTextChanged(QStringLiteral("para"), 1);
+        QTRY_COMPARE(requestsTo(QStringLiteral("/searchProductForSales/")), 1);
+        QTRY_VERIFY(!view->tabModel()->isLoading);
+        QVERIFY(!view->spinner()->isVisible());
+        // Keystrokes within the pause make one search.
+        view->onSearchTextChanged(QStringLiteral("parac"), 1);
+        QTest::qWait(100);
+        view->onSearchTextChanged(QStringLiteral("paracet"), 1);
+        QTest::qWait(SmallSalesView::kItemSearchPauseMs + 300);
+        QCOMPARE(requestsTo(QStringLiteral("/searchProductForSales/")), 2);
+    }
+
+    void theSideViewShowsTheRowAtTheSideViewIndex_data()
+    {
+        QTest::addColumn<int>("sideViewRowIndex");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("second row") << 1 << 1;
+        QTest::newRow("beyond the rows: the last") << 7 << 2;
+        QTest::newRow("below the rows: the first") << -3 << 0;
+    }
+    void theSideViewShowsTheRowAtTheSideViewIndex()
+    {
+        QFETCH(int, sideViewRowIndex);
+        QFETCH(int, shown);
+        SmallSalesView *view = openScreen();
+        fillRows(*view->tabModel(), {"S1", "S2"}, 0);
+        SalesModel::sideViewRowIndex = sideViewRowIndex;
+        view->buildView();
+        QCOMPARE(view->sideView()->row(), view->tabModel()->itemsList.at(shown));
+        SalesModel::sideViewRowIndex = 0;
+    }
+
     void emptyTextClearsTheRowButItsAlternates()
     {
         SmallSalesView *view = openScreen();
@@ -361,6 +398,27 @@ private Q_SLOTS:
         QTest::keyClick(itemCell(view, 0), Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(SalesModel::currentSalesTabIndex, 2);
         QVERIFY(m_fixture->navigator()->currentPage() != view);
+    }
+
+    void theTemplatesKeysReachTheScreen()
+    {
+        const QJsonObject root{
+            {QStringLiteral("templateName"), QStringLiteral("test")},
+            {QStringLiteral("shortcuts"),
+             QJsonObject{{QStringLiteral("sales"),
+                          QJsonArray{QJsonObject{{QStringLiteral("action"), QStringLiteral("delete_row")},
+                                                 {QStringLiteral("keyCombination"), QStringLiteral("Ctrl+D")},
+                                                 {QStringLiteral("description"), QStringLiteral("Delete row")}},
+                                     QJsonObject{{QStringLiteral("action"), QStringLiteral("move_to_first_row")},
+                                                 {QStringLiteral("keyCombination"), QStringLiteral("Ctrl+G")},
+                                                 {QStringLiteral("description"), QStringLiteral("First row")}}}}}}};
+        QVERIFY(ShortcutManager::loadTemplate(QStringLiteral("test"), QJsonDocument(root).toJson()));
+        SmallSalesView *view = openScreen();
+        QTRY_VERIFY(itemCell(view, 0) && itemCell(view, 0)->hasFocus());
+        QTest::keyClick(itemCell(view, 0), Qt::Key_D, Qt::ControlModifier);
+        QTRY_COMPARE(flash(), QStringLiteral("Cannot delete the last remaining empty row"));
+        QTest::keyClick(itemCell(view, 0), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(logContains(QStringLiteral("Small sales: Move to first row completed successfully")));
     }
 
     void closeTab_data()
