@@ -7,7 +7,9 @@
 #include "core/session/store_settings.h"
 #include "core/state/shared_states.h"
 #include "core/views/flash_bar.h"
+#include "sales/controllers/sales_submission_seam.h"
 #include "sales/controllers/small_sales_controllers.h"
+#include "sales/model/sales_multiple_batch_grid_data.h"
 #include "sales/model/alternative_medicine_data.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
@@ -72,6 +74,49 @@ void fillRows(SmallSalesModel &tab, const QStringList &skus, int submitted)
     tab.itemsList.append(std::make_shared<SalesGridData>());
     tab.submittedRowCount = submitted;
     tab.notifyListeners();
+}
+
+// A row ready to sell: its item, one batch of one pack, and the pay mode.
+std::shared_ptr<SalesGridData> sellableRow(const QString &skuID, const QString &payMode)
+{
+    auto row = std::make_shared<SalesGridData>();
+    row->skuID = row->selectedItem.skuID = skuID;
+    row->itemName = row->selectedItem.medicineName = QStringLiteral("Item ") + skuID;
+    row->selectedItem.pack = QStringLiteral("10 Tablets");
+    row->selectedItem.gst = QStringLiteral("12");
+    row->paymentMode = payMode;
+    row->quantityBulk = QStringLiteral("1");
+    row->quantityLoose = QStringLiteral("0");
+    row->batchNo = QStringLiteral("B1");
+    row->mrp = QStringLiteral("50");
+    row->sellRate = QStringLiteral("45");
+    row->discount = QStringLiteral("10");
+    row->expiry = QStringLiteral("Mar-28");
+    auto batch = std::make_shared<SalesMultipleBatchGridData>();
+    batch->batchNo = QStringLiteral("B1");
+    batch->quantityBulk = QStringLiteral("1");
+    batch->quantityLoose = QStringLiteral("0");
+    batch->sellRate = QStringLiteral("45");
+    batch->mrp = QStringLiteral("50");
+    batch->discount = QStringLiteral("10");
+    batch->expiry = QStringLiteral("Mar-28");
+    batch->amount = 45;
+    batch->batchInventory.inventoryID = QStringLiteral("INV-B1");
+    row->totalAmount = 45;
+    row->goodsValue = 50;
+    row->totalDiscountValue = 5;
+    row->multipleBatches.append(batch);
+    return row;
+}
+
+QJsonObject soldMain;
+int salesSent = 0;
+
+QCoro::Task<std::optional<QJsonObject>> fakeSubmit(QJsonObject main, QJsonObject, QString, QWidget *, QString)
+{
+    ++salesSent;
+    soldMain = main;
+    co_return std::optional<QJsonObject>(QJsonObject{{QStringLiteral("mainInvoiceID"), QStringLiteral("BRI26MG0200")}});
 }
 
 } // namespace
@@ -265,6 +310,52 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(QStringLiteral("/deleteSmallSalesDrafts/")), 0);
         QVERIFY(logContains(QStringLiteral("Small sales: Refresh screen shortcut triggered")));
         QVERIFY(logContains(QStringLiteral("Small sales: Sales data refreshed successfully via dynamic shortcut")));
+    }
+
+    void aRowSoldByUpiThenTheRefresh()
+    {
+        m_server->setReply(QStringLiteral("/getInvoiceNumber/"), {200, R"({"invoice_number": 4711})"});
+        SalesModel::cashUserDetails = SalesCustomerSearchData();
+        SalesModel::cashUserDetails.userID = QStringLiteral("CUS-0001");
+        SalesModel::cashUserDetails.name = QStringLiteral("Cash Customer");
+        SalesModel::cashUserDetails.phoneNo = QStringLiteral("0000000000");
+        salesSent = 0;
+        SalesSubmissionSeam &seam = SalesSubmissionSeam::instance();
+        seam.medicineEntry = [](const SalesMultipleBatchGridData &batch, const SalesGridData &row) {
+            return QJsonObject{{QStringLiteral("skuID"), row.skuID}, {QStringLiteral("batchNo"), batch.batchNo}};
+        };
+        seam.submitSmallSale = fakeSubmit;
+        seam.prescriptionAlert = [](SalesTabBase &, QWidget *, double, double) {};
+
+        SmallSalesView *view = openScreen();
+        const std::shared_ptr<SmallSalesModel> tab = view->tabModel();
+        const std::shared_ptr<SalesGridData> row = sellableRow(QStringLiteral("SKU-1"), QStringLiteral("UPI"));
+        tab->itemsList.prepend(row);
+        tab->notifyListeners();
+        QCoro::waitFor(view->grid()->onSubmit(row, 1));
+        SalesSubmissionSeam::instance() = SalesSubmissionSeam();
+        QVERIFY2(salesSent == 1, qPrintable(tab->errorProvider->errors.join(" / ")));
+        const QJsonObject payment = soldMain.value(QStringLiteral("paymentArray")).toArray().first().toObject();
+        QCOMPARE(payment.value(QStringLiteral("paymentMethod")).toString(), QStringLiteral("UPI"));
+        QCOMPARE(tab->submittedRowCount, 1);
+
+        // Sold: nothing to lose, the refresh clears at once.
+        QCoro::waitFor(view->onRefresh());
+        QVERIFY(!openDialog<WarningDialog>(m_fixture->window()));
+        QCOMPARE(tab->itemsList.size(), 1);
+
+        // An unsaved row asks first; Proceed clears it and the stored drafts.
+        tab->itemsList.prepend(sellableRow(QStringLiteral("SKU-2"), QStringLiteral("Cash")));
+        tab->notifyListeners();
+        auto refresh = view->onRefresh();
+        WarningDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Data Loss!"));
+        QTest::mouseClick(dialog->proceedButton(), Qt::LeftButton);
+        QCoro::waitFor(std::move(refresh));
+        QCOMPARE(tab->itemsList.size(), 1);
+        QVERIFY(tab->itemsList.first()->skuID.isEmpty());
+        QTRY_COMPARE(requestsTo(QStringLiteral("/deleteSmallSalesDrafts/")), 1);
     }
 
     // --- item search ---
