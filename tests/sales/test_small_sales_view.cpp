@@ -20,6 +20,7 @@
 #include "sales/grid/small_sales_grid_section.h"
 #include "shortcuts/services/screen_tracking_service.h"
 #include "shortcuts/services/shortcut_manager.h"
+#include "shortcuts/views/keyboard_shortcuts_dialog.h"
 #include "support/app_fixture.h"
 #include "support/log_lines.h"
 #include "support/open_dialog.h"
@@ -243,6 +244,13 @@ private Q_SLOTS:
                                                  {QStringLiteral("description"), QStringLiteral("New tab")}}}}}}};
         QVERIFY(ShortcutManager::loadTemplate(QStringLiteral("test"), QJsonDocument(root).toJson()));
         QCOMPARE(SmallSalesView::buildShortcutsTooltipMessage(), QStringLiteral("Keyboard Shortcuts:\n• Ctrl+T: New tab\n"));
+        SmallSalesView *view = openScreen();
+        QCOMPARE(view->keyboardButton()->toolTip(), SmallSalesView::buildShortcutsTooltipMessage());
+        QTest::mouseClick(view->keyboardButton(), Qt::LeftButton);
+        KeyboardShortcutsDialog *help = nullptr;
+        QTRY_VERIFY((help = openDialog<KeyboardShortcutsDialog>(m_fixture->window())));
+        QCOMPARE(help->shortcuts().size(), 1);
+        QCOMPARE(help->shortcuts().first().value(QStringLiteral("keys")).toString(), QStringLiteral("Ctrl+T"));
     }
 
     // --- refresh ---

@@ -237,6 +237,7 @@ void SmallSalesView::buildView()
 {
     const int rows = int(m_tab->itemsList.size());
     m_currentRowIndex = std::clamp(m_currentRowIndex, 0, qMax(0, rows - 1));
+    m_keyboard->setToolTip(buildShortcutsTooltipMessage());
     m_spinner->setVisible(m_tab->isLoading);
     placeSpinner();
     m_tabs->buildView();
