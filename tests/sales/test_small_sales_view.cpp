@@ -7,6 +7,7 @@
 #include "core/session/store_settings.h"
 #include "core/state/shared_states.h"
 #include "core/views/flash_bar.h"
+#include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/sales_submission_seam.h"
 #include "sales/controllers/small_sales_controllers.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
@@ -222,6 +223,33 @@ private Q_SLOTS:
         m_fixture->navigator()->replaceCurrent(new SmallSalesView);
         QTest::qWait(100);
         QCOMPARE(requestsTo(QStringLiteral("/getSmallSalesDrafts/")), 1);
+    }
+
+    void everyTabSwitchOpensTheScreenAgain()
+    {
+        openScreen();
+        SalesModel::currentSalesTabIndex = 1;
+        SalesModel::saleHistoryDateController = QStringLiteral("01-Jan-20");
+        CommonSalesController::changeTab(0, m_fixture->navigator()->currentPage());
+        auto *again = qobject_cast<SmallSalesView *>(m_fixture->navigator()->currentPage());
+        QVERIFY(again);
+        QCOMPARE(again->tabModel(), SalesModel::salesViewModel().first().small);
+        QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("SmallSales"));
+        // Today's history is loaded again at every opening.
+        QTRY_COMPARE(SalesModel::saleHistoryDateController, QDate::currentDate().toString(QStringLiteral("dd-MMM-yy")));
+    }
+
+    void closingStopsThePendingSearch()
+    {
+        SmallSalesView *view = openScreen();
+        view->onSearchTextChanged(QStringLiteral("para"), 1);
+        QVERIFY(view->itemSearchDebounce()->isActive());
+        const QPointer<SmallSalesView> watched(view);
+        m_fixture->navigator()->replaceCurrent(new QWidget);
+        QTRY_VERIFY(!watched);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QTest::qWait(SmallSalesView::kItemSearchPauseMs + 200);
+        QCOMPARE(requestsTo(QStringLiteral("/searchProductForSales/")), 0);
     }
 
     void anErrorLineShowsTheErrorBox()
