@@ -19,6 +19,7 @@
 #include "sales/view/sales_side_view.h"
 #include "sales/view/small_sales_view.h"
 #include "sales/grid/small_sales_grid_section.h"
+#include "shortcuts/services/global_grid_focus_service.h"
 #include "shortcuts/services/screen_tracking_service.h"
 #include "shortcuts/services/shortcut_manager.h"
 #include "shortcuts/views/keyboard_shortcuts_dialog.h"
@@ -667,6 +668,16 @@ private Q_SLOTS:
         QVERIFY(itemCell(view, 2)->hasFocus());
         QVERIFY(logContains(QStringLiteral("Small sales: Focus moved to first blank row (index: 2)")));
         QVERIFY(logContains(QStringLiteral("Small sales: Move to first row completed successfully")));
+    }
+
+    void theGridFocusKeyReachesTheFirstEmptyRow()
+    {
+        SmallSalesView *view = openScreen();
+        fillRows(*view->tabModel(), {"S1", "S2"}, 0);
+        QTRY_VERIFY(focusable(view, 0) && focusable(view, 2));
+        itemCell(view, 0)->setFocus();
+        GlobalGridFocusService::focusOnGrid(view);
+        QTRY_VERIFY(itemCell(view, 2)->hasFocus());
     }
 
     void resumingPutsTheFocusBack()
