@@ -429,6 +429,17 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(QStringLiteral("/searchProductForSales/")), 2);
     }
 
+    void aFailedSearchClearsTheSpinnerToo()
+    {
+        SmallSalesView *view = openScreen();
+        m_server->setReply(QStringLiteral("/searchProductForSales/"), {500, R"({"message": "down"})"});
+        view->onSearchTextChanged(QStringLiteral("para"), 1);
+        QTRY_COMPARE(requestsTo(QStringLiteral("/searchProductForSales/")), 1);
+        QTRY_VERIFY(!view->tabModel()->isLoading);
+        QVERIFY(!view->spinner()->isVisible());
+        QVERIFY(view->tabModel()->itemsSearchList.isEmpty());
+    }
+
     void theSideViewShowsTheRowAtTheSideViewIndex_data()
     {
         QTest::addColumn<int>("sideViewRowIndex");
