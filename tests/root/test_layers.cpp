@@ -35,9 +35,11 @@ const QMap<QString, QStringList> kFeatureCalls{
     {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("sales"), QStringLiteral("setup")}},
     // A bill tab holds the four print models of its bills; closing a tab keeps the customers'
     // tabs in step; a past sale's print asks store administration for the name of the
-    // terminal that made it; a submission reviews the SKUs' open negative stock.
+    // terminal that made it; a submission reviews the SKUs' open negative stock; the billing
+    // screens take the store's keys through the sales shortcut dispatcher and screen tracking.
     {QStringLiteral("sales"),
-     {QStringLiteral("printing"), QStringLiteral("customer"), QStringLiteral("setup"), QStringLiteral("inventory")}},
+     {QStringLiteral("printing"), QStringLiteral("customer"), QStringLiteral("setup"), QStringLiteral("inventory"),
+      QStringLiteral("shortcuts")}},
     // The customer-to-tabs map is the sales state's.
     {QStringLiteral("customer"), {QStringLiteral("sales")}},
     // The preview's share hands its bill link to the sales module's WhatsApp message;
