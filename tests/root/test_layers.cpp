@@ -36,8 +36,10 @@ const QMap<QString, QStringList> kFeatureCalls{
     // A bill tab holds the four print models of its bills; closing a tab keeps the customers'
     // tabs in step; a past sale's print asks store administration for the name of the
     // terminal that made it; a submission reviews the SKUs' open negative stock.
+    // The billing screens take the store's sales shortcuts and register with the screen tracking.
     {QStringLiteral("sales"),
-     {QStringLiteral("printing"), QStringLiteral("customer"), QStringLiteral("setup"), QStringLiteral("inventory")}},
+     {QStringLiteral("printing"), QStringLiteral("customer"), QStringLiteral("setup"), QStringLiteral("inventory"),
+      QStringLiteral("shortcuts")}},
     // The customer-to-tabs map is the sales state's.
     {QStringLiteral("customer"), {QStringLiteral("sales")}},
     // The preview's share hands its bill link to the sales module's WhatsApp message;
