@@ -641,6 +641,7 @@ private Q_SLOTS:
         QPointer<SalesView> alive(view);
         QCoro::waitFor(view->onUpdate());
         SalesSubmissionSeam::instance() = SalesSubmissionSeam();
+        // Let the screen's start-up requests end before the screen goes with the fixture.
         QTest::qWait(500);
         QVERIFY(alive);
         QVERIFY(!tab->isLoading);
