@@ -277,11 +277,13 @@ QCoro::Task<void> SalesView::onDeleteRow()
             co_return;
         }
     }
-    const bool proceed = m_seams.confirm
-        ? co_await m_seams.confirm(this, QStringLiteral("Delete Row"),
-                                   QStringLiteral("Are you sure you want to delete row ") + QString::number(index + 1)
-                                       + QStringLiteral("?\nThis action cannot be undone."))
-        : false;
+    // Awaited in its own statement: g++ 12 miscompiles co_await inside ?:.
+    bool proceed = false;
+    if (m_seams.confirm)
+        proceed = co_await m_seams.confirm(this, QStringLiteral("Delete Row"),
+                                           QStringLiteral("Are you sure you want to delete row ")
+                                               + QString::number(index + 1)
+                                               + QStringLiteral("?\nThis action cannot be undone."));
     if (!self)
         co_return;
     if (!proceed) {
