@@ -330,11 +330,7 @@ void SalesView::buildToolRow()
                 return [](SalesDraftModel d, QWidget *ctx) -> QCoro::Task<bool> {
                     Logger::writeLog(kTag + QStringLiteral(" deleting main sales draft for draftID: ") + d.draftID);
                     MainSalesControllers *ctrl = SharedStates::get<MainSalesControllers>();
-                    // Awaited in its own statement: g++ 12 miscompiles co_await inside ?:.
-                    if (!ctrl)
-                        co_return false;
-                    const bool deleted = co_await ctrl->deleteMainSalesDraft(d, ctx);
-                    co_return deleted;
+                    co_return ctrl ? co_await ctrl->deleteMainSalesDraft(d, ctx) : false;
                 }(std::move(draft), context);
             }));
     }

@@ -277,13 +277,11 @@ QCoro::Task<void> SalesView::onDeleteRow()
             co_return;
         }
     }
-    // Awaited in its own statement: g++ 12 miscompiles co_await inside ?:.
-    bool proceed = false;
-    if (m_seams.confirm)
-        proceed = co_await m_seams.confirm(this, QStringLiteral("Delete Row"),
-                                           QStringLiteral("Are you sure you want to delete row ")
-                                               + QString::number(index + 1)
-                                               + QStringLiteral("?\nThis action cannot be undone."));
+    const bool proceed = m_seams.confirm
+        ? co_await m_seams.confirm(this, QStringLiteral("Delete Row"),
+                                   QStringLiteral("Are you sure you want to delete row ") + QString::number(index + 1)
+                                       + QStringLiteral("?\nThis action cannot be undone."))
+        : false;
     if (!self)
         co_return;
     if (!proceed) {
