@@ -383,7 +383,8 @@ private Q_SLOTS:
         int nextCalls = 0;
         auto run = [](QPointer<QWidget> ctx, std::shared_ptr<SalesTabModel> t, bool *pressed, bool *done,
                       int *calls) -> QCoro::Task<void> {
-            *pressed = co_await CustomerDetailsPopup::show(ctx, t, 800, 1200, [calls] { ++*calls; }, {});
+            std::function<void()> onNext = [calls] { ++*calls; };
+            *pressed = co_await CustomerDetailsPopup::show(ctx, t, 800, 1200, std::move(onNext), {});
             *done = true;
         };
         auto task = run(context, tab, &nextPressed, &finished, &nextCalls);

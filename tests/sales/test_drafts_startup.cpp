@@ -137,7 +137,7 @@ private Q_SLOTS:
         // The new tab's own screen loads it.
         QWidget *screen = m_fixture->navigator()->currentPage();
         QVERIFY(screen);
-        QVERIFY(QCoro::waitFor(MainSalesControllers::loadDraftsOnNewTab(tab, screen)));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->draftResponse.isEmpty() && !tab->isLoading, 10000);
         QCOMPARE(tab->draftID, QStringLiteral("SDR-0001"));
         QVERIFY(tab->isViewMode);
         QVERIFY(tab->itemsList.size() >= 3);

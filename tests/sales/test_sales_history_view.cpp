@@ -566,7 +566,8 @@ private Q_SLOTS:
         QCOMPARE(opened->itemsList.size(), rows);
         QCOMPARE(opened->itemsList.first()->skuID, QStringLiteral("SKU-000001"));
         QVERIFY(opened->isViewMode);
-        QTRY_VERIFY(edit->hasFocus());
+        // The billing screen binds its own Edit button in place of the stand-in one.
+        QTRY_VERIFY(opened->editButtonFocus.hasFocus());
         // The tab the clerk was on is untouched, and the old screen is gone.
         QVERIFY(!before->isViewMode);
         QVERIFY(!before->isPastSales);

@@ -252,7 +252,9 @@ private Q_SLOTS:
         QVERIFY(!logContains(QStringLiteral("Open Inventory")));
         press(Qt::Key_F7);
         QVERIFY(logContains(QStringLiteral("GLOBAL_NAVIGATION: Focus Grid shortcut triggered")));
-        QVERIFY(logContains(QStringLiteral("GLOBAL_GRID_FOCUS: Screen \"null\" does not support grid focus")));
+        // The billing screen shown by F6 takes the grid key.
+        QVERIFY(logContains(QStringLiteral("GLOBAL_GRID_FOCUS: Attempting to focus grid for screen: \"Sell\"")));
+        QVERIFY(!logContains(QStringLiteral("does not support grid focus")));
         QVERIFY(!SharedStates::get<SettingProvider>()->showSettingsPage);
     }
 

@@ -116,7 +116,8 @@ QCoro::Task<void> SessionUtils::sessionTimeout(QWidget *context, QString message
     std::optional<QJsonObject> reply;
     if (const LogoutService service = logoutService()) {
         const std::chrono::milliseconds bound = kind == Kind::UserChosen ? std::chrono::milliseconds{0} : boundedWait();
-        reply = co_await service(ctx ? ctx.data() : GlobalKeyService::currentContext(), bound);
+        QWidget *const where = ctx ? ctx.data() : GlobalKeyService::currentContext();
+        reply = co_await service(where, bound);
     } else {
         Logger::writeLog(QStringLiteral("Error in logout: no logout service"));
     }

@@ -646,8 +646,10 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
     }
     std::optional<QJsonObject> returnReply;
     if (hasReturn) {
+        // The balance goes with the sale when there is one.
+        const std::optional<qint64> returnBalance = hasSales ? std::nullopt : addBalance;
         returnReply = co_await SalesServices::submitReturnService(mainReturnOrder, auxReturnOrder, screen.data(),
-                                                                  hasSales ? std::nullopt : addBalance);
+                                                                  returnBalance);
         if (!self || weakTab.expired())
             co_return;
     }

@@ -1,0 +1,737 @@
+// The main billing screen: its parts, tool row, item search hand-offs,
+// payment opening and the handlers of its keyboard shortcuts.
+#include "core/logging/logger.h"
+#include "core/navigation/navigator.h"
+#include "core/network/api_constants.h"
+#include "sales/controllers/sales_submission_seam.h"
+#include "sales/model/sales_multiple_batch_grid_data.h"
+#include "core/navigation/screen_factory.h"
+#include "core/session/store_settings.h"
+#include "sales/controllers/common_sales_controller.h"
+#include "sales/grid/sales_grid_section.h"
+#include "sales/model/sales_error_provider.h"
+#include "sales/model/sales_grid_data.h"
+#include "sales/model/sales_model.h"
+#include "sales/model/sales_tab_model.h"
+#include "sales/model/small_sales_model.h"
+#include "sales/view/bottom_error_box.h"
+#include "sales/view/sales_view.h"
+#include "shortcuts/services/global_grid_focus_service.h"
+#include "shortcuts/services/screen_tracking_service.h"
+#include "shortcuts/services/shortcut_manager.h"
+#include "support/app_fixture.h"
+#include "support/backend_process.h"
+#include "support/rest_targets.h"
+#include "support/log_lines.h"
+#include "widgets/buttons/top_action_button.h"
+
+#include <QCheckBox>
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QtTest>
+#include <memory>
+
+namespace {
+// A fresh tab list: the compact-sales tab first when compact sales is on,
+// then `count` bill tabs; `current` is shown.
+void openTabs(bool smallSales, int count, int current)
+{
+    SalesModel::resetSalesViewModel();
+    SalesModel::smallSalesEnabled = smallSales;
+    QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    tabs.clear();
+    if (smallSales)
+        tabs.append(SalesTab{nullptr, std::make_shared<SmallSalesModel>()});
+    for (int i = 0; i < count; ++i)
+        tabs.append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
+    SalesModel::currentSalesTabIndex = current;
+}
+
+std::shared_ptr<SalesGridData> itemRow(const QString &skuID)
+{
+    auto row = std::make_shared<SalesGridData>();
+    row->skuID = skuID;
+    row->itemName = QStringLiteral("Item ") + skuID;
+    row->selectedItem.skuID = skuID;
+    row->selectedItem.medicineName = row->itemName;
+    return row;
+}
+
+void loadSalesTemplate(const QList<std::pair<QString, QString>> &bindings)
+{
+    QJsonArray list;
+    for (const auto &[action, keys] : bindings)
+        list.append(QJsonObject{{QStringLiteral("action"), action},
+                                {QStringLiteral("keyCombination"), keys},
+                                {QStringLiteral("description"), QStringLiteral("Does ") + action}});
+    const QJsonObject root{{QStringLiteral("templateName"), QStringLiteral("test")},
+                           {QStringLiteral("shortcuts"), QJsonObject{{QStringLiteral("sales"), list}}}};
+    QVERIFY(ShortcutManager::loadTemplate(QStringLiteral("test"), QJsonDocument(root).toJson()));
+}
+} // namespace
+
+class TestSalesView : public QObject {
+    Q_OBJECT
+    BackendProcess m_backend;
+    std::unique_ptr<AppFixture> m_fixture;
+    QStringList m_warnings;
+    int m_confirmCalls = 0;
+    QString m_confirmMessage;
+    bool m_confirmAnswer = false;
+    QList<bool> m_paymentOpened; // isReturn of each opening
+    int m_customerPopups = 0;
+    std::function<void()> m_popupNext;
+
+    // The screen as the redirection makes it, shown as the current page.
+    SalesView *show()
+    {
+        QWidget *page = ScreenFactory::create(QStringLiteral("SalesView"));
+        auto *view = qobject_cast<SalesView *>(page);
+        if (!view)
+            return nullptr;
+        m_fixture->navigator()->push(view);
+        view->seams().warn = [this](QWidget *, const QString &text) { m_warnings << text; };
+        view->seams().confirm = [this](QWidget *, QString, QString message) -> QCoro::Task<bool> {
+            ++m_confirmCalls;
+            m_confirmMessage = message;
+            co_return m_confirmAnswer;
+        };
+        view->seams().openPaymentDialog = [this](std::shared_ptr<SalesTabModel>, bool isReturn,
+                                                 QWidget *) -> QCoro::Task<void> {
+            m_paymentOpened << isReturn;
+            co_return;
+        };
+        view->seams().openCustomerPopup = [this](std::shared_ptr<SalesTabModel>, std::function<void()> onNext,
+                                                 std::function<void()>, QWidget *) {
+            ++m_customerPopups;
+            m_popupNext = std::move(onNext);
+        };
+        view->seams().print = [](QWidget *) {};
+        return view;
+    }
+
+    std::shared_ptr<SalesTabModel> tabAt(int index) const { return SalesModel::salesViewModel().at(index).sales; }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<AppFixture>();
+        m_fixture->window()->resize(1280, 800);
+        m_fixture->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
+        m_fixture->pushPage();
+        m_warnings.clear();
+        m_confirmCalls = 0;
+        m_confirmMessage.clear();
+        m_confirmAnswer = false;
+        m_paymentOpened.clear();
+        m_customerPopups = 0;
+        m_popupNext = nullptr;
+        ShortcutManager::resetForTesting();
+        StoreSettings::isCrossSalesAllowed = false;
+        openTabs(false, 1, 0);
+    }
+
+    void cleanup()
+    {
+        m_fixture.reset();
+        ShortcutManager::resetForTesting();
+        SalesModel::resetSalesViewModel();
+        SalesModel::smallSalesEnabled = false;
+        SalesModel::currentSalesTabIndex = 0;
+        StoreSettings::isCrossSalesAllowed = false;
+    }
+
+    void theFactoryMakesTheScreenOfTheCurrentTab()
+    {
+        openTabs(false, 3, 1);
+        SalesView *view = show();
+        QVERIFY(view);
+        QCOMPARE(view->tab(), tabAt(1));
+        QCOMPARE(view->titleLabel()->text(), QStringLiteral("Manage Sales"));
+        QVERIFY(view->gridSection());
+        QVERIFY(view->customerSection());
+        QVERIFY(view->sideView());
+        QVERIFY(view->tabsSection());
+    }
+
+    void aTabWithoutRowsGetsOneEmptyRow()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        view->tab()->itemsList.clear();
+        view->setCurrentRowIndex(7);
+        view->buildView();
+        QCOMPARE(view->tab()->itemsList.size(), 1);
+        QVERIFY(view->tab()->itemsList.first()->skuID.isEmpty());
+        QCOMPARE(view->currentRowIndex(), 0);
+    }
+
+    void theToolRowFollowsTheTab_data()
+    {
+        QTest::addColumn<bool>("viewMode");
+        QTest::addColumn<bool>("pastSales");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("new bill") << false << false << QStringLiteral("Save");
+        QTest::newRow("saved draft") << true << false << QStringLiteral("Edit");
+        QTest::newRow("past sale viewed") << true << true << QStringLiteral("Edit");
+        QTest::newRow("past sale after Edit") << false << true << QStringLiteral("Update");
+    }
+
+    void theToolRowFollowsTheTab()
+    {
+        QFETCH(bool, viewMode);
+        QFETCH(bool, pastSales);
+        QFETCH(QString, shown);
+        tabAt(0)->isViewMode = viewMode;
+        tabAt(0)->isPastSales = pastSales;
+        SalesView *view = show();
+        QVERIFY(view);
+        const QList<TopActionButton *> candidates{view->saveButton(), view->editButton(), view->updateButton()};
+        QStringList labels;
+        for (TopActionButton *b : candidates)
+            if (b)
+                labels << b->label();
+        QCOMPARE(labels, QStringList{shown});
+        QVERIFY(view->printButton());
+        QVERIFY(view->draftsList());
+    }
+
+    void auxBoxFollowsTheStoreAndIsReadOnlyForAPastSale_data()
+    {
+        QTest::addColumn<bool>("crossSales");
+        QTest::addColumn<bool>("pastSales");
+        QTest::newRow("no cross sales") << false << false;
+        QTest::newRow("new bill") << true << false;
+        QTest::newRow("past sale") << true << true;
+    }
+
+    void auxBoxFollowsTheStoreAndIsReadOnlyForAPastSale()
+    {
+        QFETCH(bool, crossSales);
+        QFETCH(bool, pastSales);
+        StoreSettings::isCrossSalesAllowed = crossSales;
+        tabAt(0)->isPastSales = pastSales;
+        SalesView *view = show();
+        QVERIFY(view);
+        QCOMPARE(view->auxBox()->isVisible(), crossSales);
+        QCOMPARE(view->auxBox()->isEnabled(), !pastSales);
+    }
+
+    void theErrorBoxShowsOnlyWithMessages()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        QVERIFY(!view->errorBox());
+        view->tab()->errorProvider->addError(QStringLiteral("Please select a batch"));
+        QTRY_VERIFY(view->errorBox());
+        QCOMPARE(view->errorBox()->errors(), QStringList{QStringLiteral("Please select a batch")});
+        view->tab()->errorProvider->clearErrors();
+        QTRY_VERIFY(!view->errorBox());
+    }
+
+    void theTooltipListsTheTemplate()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        QCOMPARE(view->buildShortcutsTooltipMessage(), QStringLiteral("No shortcuts configured"));
+        loadSalesTemplate({{QStringLiteral("new_tab"), QStringLiteral("Ctrl+T")},
+                           {QStringLiteral("print_bill"), QStringLiteral("Ctrl+P")}});
+        QCOMPARE(view->buildShortcutsTooltipMessage(),
+                 QStringLiteral("Keyboard Shortcuts:\n• Ctrl+T: Does new_tab\n• Ctrl+P: Does print_bill\n"));
+    }
+
+    void searchStartsFromThreeCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("one") << QStringLiteral("p") << false;
+        QTest::newRow("two") << QStringLiteral("pa") << false;
+        QTest::newRow("three") << QStringLiteral("par") << true;
+        QTest::newRow("salt") << QStringLiteral("/paracetamol") << true;
+    }
+
+    void searchStartsFromThreeCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, pending);
+        SalesView *view = show();
+        QVERIFY(view);
+        view->onSearchTextChanged(text, 1);
+        QCOMPARE(view->isSearchPending(), pending);
+    }
+
+    void clearingTheItemCellKeepsTheReturnMark()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        auto row = itemRow(QStringLiteral("SKU1"));
+        row->isReturnRow = true;
+        view->tab()->itemsList = {row};
+        view->onSearchTextChanged(QStringLiteral("par"), 1);
+        view->onSearchTextChanged(QString(), 1);
+        QVERIFY(!view->isSearchPending());
+        QVERIFY(row->skuID.isEmpty());
+        QVERIFY(row->isReturnRow);
+    }
+
+    void paymentOpensByTheNetAmount_data()
+    {
+        QTest::addColumn<double>("net");
+        QTest::addColumn<qint64>("balance");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("isReturn");
+        QTest::addColumn<QString>("advances");
+        QTest::newRow("zero bill") << 0.0 << qint64(300) << false << false << QString();
+        QTest::newRow("balance above the bill") << 250.5 << qint64(300) << true << false << QStringLiteral("251");
+        QTest::newRow("balance below the bill") << 250.5 << qint64(100) << true << false << QStringLiteral("100");
+        QTest::newRow("money paid back") << -40.0 << qint64(300) << true << true << QStringLiteral("0");
+    }
+
+    void paymentOpensByTheNetAmount()
+    {
+        QFETCH(double, net);
+        QFETCH(qint64, balance);
+        QFETCH(bool, opens);
+        QFETCH(bool, isReturn);
+        QFETCH(QString, advances);
+        SalesView *view = show();
+        QVERIFY(view);
+        view->tab()->totalAmountNet = net;
+        view->tab()->selectedCustomer.advanceBalance = balance;
+        view->openPaymentDetailsDialog();
+        QCoreApplication::processEvents();
+        if (!opens) {
+            QVERIFY(m_paymentOpened.isEmpty());
+            QVERIFY(logContains(QStringLiteral("The amount is zero so there is no need to open payment popup")));
+            return;
+        }
+        QCOMPARE(m_paymentOpened, QList<bool>{isReturn});
+        QCOMPARE(view->tab()->advancesAmountController, advances);
+    }
+
+    void paymentWithoutACustomerAsksForOne()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        view->tab()->totalAmountNet = 0;
+        view->onCustomerPayment();
+        QCOMPARE(m_customerPopups, 1);
+        QVERIFY(m_paymentOpened.isEmpty());
+        QVERIFY(m_popupNext);
+        m_popupNext(); // a zero bill opens nothing after "Next"
+        QVERIFY(m_paymentOpened.isEmpty());
+        view->tab()->totalAmountNet = 120;
+        m_popupNext();
+        QCOMPARE(m_paymentOpened, QList<bool>{false});
+    }
+
+    void paymentWithACustomerOpensTheDialog()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        view->tab()->selectedCustomer.userID = QStringLiteral("U1");
+        view->tab()->totalAmountNet = 80;
+        view->onCustomerPayment();
+        QCOMPARE(m_customerPopups, 0);
+        QCOMPARE(m_paymentOpened, QList<bool>{false});
+    }
+
+    void nextAndPreviousTabWrap_data()
+    {
+        QTest::addColumn<bool>("smallSales");
+        QTest::addColumn<int>("bills");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("next") << false << 3 << 0 << true << 1;
+        QTest::newRow("next wraps to the first") << false << 3 << 2 << true << 0;
+        QTest::newRow("previous wraps to the last") << false << 3 << 0 << false << 2;
+        QTest::newRow("compact: next wraps past the compact tab") << true << 3 << 3 << true << 1;
+        QTest::newRow("compact: previous skips the compact tab") << true << 3 << 1 << false << 3;
+        QTest::newRow("compact: previous") << true << 3 << 3 << false << 2;
+    }
+
+    void nextAndPreviousTabWrap()
+    {
+        QFETCH(bool, smallSales);
+        QFETCH(int, bills);
+        QFETCH(int, current);
+        QFETCH(bool, next);
+        QFETCH(int, expected);
+        openTabs(smallSales, bills, current);
+        SalesView *view = show();
+        QVERIFY(view);
+        next ? view->onNextTab() : view->onPreviousTab();
+        QCOMPARE(SalesModel::currentSalesTabIndex, expected);
+    }
+
+    void oneTabCannotBeNavigated()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        view->onNextTab();
+        QCOMPARE(m_warnings, QStringList{QStringLiteral("Need at least 2 tabs to navigate between")});
+        QCOMPARE(SalesModel::currentSalesTabIndex, 0);
+    }
+
+    void openTabByDigit_data()
+    {
+        QTest::addColumn<bool>("smallSales");
+        QTest::addColumn<int>("digit");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("1 without compact sales") << false << 1 << 0;
+        QTest::newRow("1 with compact sales") << true << 1 << 1;
+        QTest::newRow("0 without compact sales") << false << 0 << 0;
+        QTest::newRow("0 with compact sales") << true << 0 << 0;
+        QTest::newRow("3 without compact sales") << false << 3 << 2;
+        QTest::newRow("beyond the open tabs") << false << 7 << 1;
+    }
+
+    void openTabByDigit()
+    {
+        QFETCH(bool, smallSales);
+        QFETCH(int, digit);
+        QFETCH(int, expected);
+        openTabs(smallSales, 3, 1);
+        SalesView *view = show();
+        QVERIFY(view);
+        view->onOpenTab(digit);
+        QCOMPARE(SalesModel::currentSalesTabIndex, expected);
+        if (digit == 7)
+            QVERIFY(logContains(QStringLiteral("Tab 7 does not exist. Only 3 tabs are open.")));
+    }
+
+    void controlWithADigitOpensTheTab()
+    {
+        openTabs(false, 3, 0);
+        SalesView *view = show();
+        QVERIFY(view);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_3, Qt::ControlModifier, QStringLiteral("3"));
+        QCoreApplication::sendEvent(view, &press);
+        QCOMPARE(SalesModel::currentSalesTabIndex, 2);
+    }
+
+    void newTabStopsAtTheLimit_data()
+    {
+        QTest::addColumn<bool>("smallSales");
+        QTest::addColumn<int>("bills");
+        QTest::addColumn<int>("after");
+        QTest::newRow("eighth opens the ninth") << false << 8 << 9;
+        QTest::newRow("ninth opens nothing") << false << 9 << 9;
+        QTest::newRow("compact: ten open nothing") << true << 9 << 10;
+        QTest::newRow("compact: nine open the tenth") << true << 8 << 10;
+    }
+
+    void newTabStopsAtTheLimit()
+    {
+        QFETCH(bool, smallSales);
+        QFETCH(int, bills);
+        QFETCH(int, after);
+        openTabs(smallSales, bills, smallSales ? 1 : 0);
+        const int before = int(SalesModel::salesViewModel().size());
+        SalesView *view = show();
+        QVERIFY(view);
+        view->onNewTab();
+        QCOMPARE(int(SalesModel::salesViewModel().size()), after);
+        if (before == after) {
+            QVERIFY(m_warnings.isEmpty());
+            QVERIFY(logContains(QStringLiteral("Max of %1 tabs can be opened, please close an existing tab to open a new one.")
+                                    .arg(smallSales ? 10 : 9)));
+        }
+    }
+
+    void closeTabKeepsTheOnlyTab()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        view->onCloseTab();
+        QCOMPARE(SalesModel::salesViewModel().size(), 1);
+        QVERIFY(logContains(QStringLiteral("One tab is mandatory, hence not closing!")));
+    }
+
+    void returnRowNeedsAnEmptyRowAndACustomer()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        std::shared_ptr<SalesTabModel> tab = view->tab();
+        tab->itemsList = {itemRow(QStringLiteral("A"))};
+        view->onReturnRow();
+        QCOMPARE(m_warnings.takeLast(), QStringLiteral("No empty rows found to mark as return row"));
+        tab->itemsList.append(std::make_shared<SalesGridData>());
+        view->onReturnRow();
+        QCOMPARE(m_warnings.takeLast(), QStringLiteral("Please select customer to proceed with return"));
+        tab->selectedCustomer.userID = QStringLiteral("U1");
+        view->onReturnRow();
+        QVERIFY(tab->itemsList.at(1)->isReturnRow);
+        QCOMPARE(view->currentRowIndex(), 1);
+        view->onReturnRow(); // the same empty row is unmarked
+        QVERIFY(!tab->itemsList.at(1)->isReturnRow);
+    }
+
+    void viewModeKeysDoNothing()
+    {
+        tabAt(0)->isViewMode = true;
+        tabAt(0)->selectedCustomer.userID = QStringLiteral("U1");
+        SalesView *view = show();
+        QVERIFY(view);
+        const SalesShortcutCallbacks keys = view->shortcutCallbacks();
+        const bool expanded = view->tab()->isCustomerSectionExpanded;
+        keys.onReturnRow();
+        keys.onToggleCustomer();
+        keys.onDeleteRow();
+        keys.onCustomerPayment();
+        keys.onSaveDraft();
+        QCoreApplication::processEvents();
+        QVERIFY(!view->tab()->itemsList.first()->isReturnRow);
+        QCOMPARE(view->tab()->isCustomerSectionExpanded, expanded);
+        QCOMPARE(m_confirmCalls, 0);
+        QVERIFY(m_paymentOpened.isEmpty());
+        QVERIFY(!view->tab()->isLoading);
+        QVERIFY(m_warnings.isEmpty());
+    }
+
+    void viewModeStillClearsTheBill()
+    {
+        tabAt(0)->isViewMode = true;
+        tabAt(0)->itemsList = {itemRow(QStringLiteral("A")), std::make_shared<SalesGridData>()};
+        SalesView *view = show();
+        QVERIFY(view);
+        view->shortcutCallbacks().onRefreshScreen();
+        QVERIFY(!view->tab()->isViewMode);
+        QCOMPARE(view->tab()->itemsList.size(), 1);
+        QVERIFY(view->tab()->itemsList.first()->skuID.isEmpty());
+        QVERIFY(view->saveButton());
+        QVERIFY(logContains(QStringLiteral("SALES      |  cleared all sales data via dynamic shortcut")));
+        QVERIFY(logContains(QStringLiteral("SALES      |  Sales data refreshed successfully via dynamic shortcut")));
+    }
+
+    void deleteRowRefusals()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        view->tab()->itemsList = {std::make_shared<SalesGridData>()};
+        QCoro::waitFor(view->onDeleteRow());
+        QCOMPARE(m_warnings.takeLast(), QStringLiteral("Cannot delete the last remaining empty row"));
+        view->setCurrentRowIndex(0);
+        view->tab()->itemsList.clear();
+        QCoro::waitFor(view->onDeleteRow());
+        QCOMPARE(m_warnings.takeLast(), QStringLiteral("No row available to delete"));
+        QCOMPARE(m_confirmCalls, 0);
+    }
+
+    void deleteRowAsksAndDeletes_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("proceed") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void deleteRowAsksAndDeletes()
+    {
+        QFETCH(bool, answer);
+        SalesView *view = show();
+        QVERIFY(view);
+        std::shared_ptr<SalesTabModel> tab = view->tab();
+        auto a = itemRow(QStringLiteral("A"));
+        auto b = itemRow(QStringLiteral("B"));
+        tab->itemsList = {a, b, std::make_shared<SalesGridData>()};
+        view->setCurrentRowIndex(1);
+        m_confirmAnswer = answer;
+        QCoro::waitFor(view->onDeleteRow());
+        QCOMPARE(m_confirmCalls, 1);
+        QCOMPARE(m_confirmMessage, QStringLiteral("Are you sure you want to delete row 2?\nThis action cannot be undone."));
+        if (answer) {
+            QCOMPARE(tab->itemsList.size(), 2);
+            QCOMPARE(tab->itemsList.first(), a);
+            QVERIFY(logContains(QStringLiteral(" Row deleted via dynamic shortcut: 1")));
+        } else {
+            QCOMPARE(tab->itemsList.size(), 3);
+            QCOMPARE(tab->itemsList.at(1), b);
+        }
+    }
+
+    void deletingTheOnlyItemLeavesAnEmptyRow()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        std::shared_ptr<SalesTabModel> tab = view->tab();
+        tab->itemsList = {itemRow(QStringLiteral("A"))};
+        m_confirmAnswer = true;
+        QCoro::waitFor(view->onDeleteRow());
+        QCOMPARE(tab->itemsList.size(), 1);
+        QVERIFY(tab->itemsList.first()->skuID.isEmpty());
+        QCOMPARE(tab->totalAmountNet, 0.0);
+    }
+
+    void toggleCustomerFlipsTheSection()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        const bool before = view->tab()->isCustomerSectionExpanded;
+        view->onToggleCustomer();
+        QCOMPARE(view->tab()->isCustomerSectionExpanded, !before);
+        view->onToggleCustomer();
+        QCOMPARE(view->tab()->isCustomerSectionExpanded, before);
+        QVERIFY(logContains(QStringLiteral("SALES      |  Customer section opened via dynamic shortcut")));
+        QVERIFY(logContains(QStringLiteral("SALES      |  Customer section closed via dynamic shortcut")));
+    }
+
+    void saveWithoutACustomerSavesNothing()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        QCoro::waitFor(view->saveDraft());
+        QCOMPARE(m_warnings, QStringList{QStringLiteral("Please select a customer to save draft.")});
+        QVERIFY(!view->tab()->isLoading);
+        QVERIFY(!view->tab()->isViewMode);
+    }
+
+    // A past sale of the stand-in's demo data after Edit, with a changed payment.
+    std::shared_ptr<SalesTabModel> editedPastSale(const QString &invoiceID)
+    {
+        std::shared_ptr<SalesTabModel> tab = tabAt(0);
+        tab->invoiceID = invoiceID;
+        tab->isPastSales = true;
+        tab->isViewMode = false;
+        tab->invoiceDateController = QStringLiteral("2026-12-02");
+        tab->selectedCustomer.userID = QStringLiteral("CUS-0002");
+        auto row = itemRow(QStringLiteral("SKU-1"));
+        row->quantityBulk = QStringLiteral("3");
+        row->mrp = QStringLiteral("50");
+        row->sellRate = QStringLiteral("45");
+        row->gst = QStringLiteral("5");
+        tab->itemsList = {row, std::make_shared<SalesGridData>()};
+        tab->totalAmountNet = 45;
+        tab->paymentModeAmounts = {{QStringLiteral("Cash"), 45}};
+        tab->paymentArray = QJsonArray{QJsonObject{{QStringLiteral("paymentMethod"), QStringLiteral("Cash")},
+                                                   {QStringLiteral("paymentAmount"), 40}}};
+        return tab;
+    }
+
+    void updateThroughTheScreen_data()
+    {
+        QTest::addColumn<QString>("invoiceID");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted") << QStringLiteral("BRI26MG0001") << true;
+        QTest::newRow("refused by the server") << QStringLiteral("BRI99XX0001") << false;
+    }
+
+    void updateThroughTheScreen()
+    {
+        QFETCH(QString, invoiceID);
+        QFETCH(bool, accepted);
+        if (m_backend.port() == 0)
+            QVERIFY2(m_backend.start(), m_backend.output().constData());
+        QVERIFY(useStandInSession(m_backend));
+        SalesSubmissionSeam::instance().paymentArraysSales = [](SalesTabModel &) {
+            return QJsonObject{{QStringLiteral("main"),
+                                QJsonArray{QJsonObject{{QStringLiteral("paymentMethod"), QStringLiteral("Cash")},
+                                                       {QStringLiteral("paymentAmount"), 45}}}},
+                               {QStringLiteral("aux"), QJsonArray()}};
+        };
+        SalesModel::saleHistoryDateController = QStringLiteral("02-Dec-26");
+        std::shared_ptr<SalesTabModel> tab = editedPastSale(invoiceID);
+        SalesView *view = show();
+        QVERIFY(view);
+        QVERIFY(view->updateButton());
+        QPointer<SalesView> alive(view);
+        QCoro::waitFor(view->onUpdate());
+        SalesSubmissionSeam::instance() = SalesSubmissionSeam();
+        // The screen then goes with the fixture while its start-up requests still run.
+        QVERIFY(alive);
+        QVERIFY(!tab->isLoading);
+        QCOMPARE(tab->isViewMode, accepted);
+        // Only a stored update leaves editing; a refused one keeps the clerk's changes.
+        QCOMPARE(view->updateButton() != nullptr, !accepted);
+        QCOMPARE(view->editButton() != nullptr, accepted);
+        if (!accepted) {
+            QCOMPARE(tab->itemsList.first()->quantityBulk, QStringLiteral("3"));
+            QCOMPARE(tab->paymentArray.first().toObject().value(QStringLiteral("paymentAmount")).toInt(), 40);
+        }
+    }
+
+    void openingRegistersTheScreenAndFocusesEditInViewMode()
+    {
+        tabAt(0)->isViewMode = true;
+        SalesView *view = show();
+        QVERIFY(view);
+        QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("Sell"));
+        QVERIFY(view->tab()->formKey);
+        QVERIFY(view->editButton());
+        QTRY_VERIFY_WITH_TIMEOUT(view->editButton()->hasFocus(), 2000);
+    }
+
+    void theGridFocusKeyReachesTheFirstEmptyRow()
+    {
+        tabAt(0)->itemsList = {itemRow(QStringLiteral("A")), std::make_shared<SalesGridData>(),
+                               std::make_shared<SalesGridData>()};
+        SalesView *view = show();
+        QVERIFY(view);
+        std::shared_ptr<SalesGridData> empty = view->tab()->itemsList.at(1);
+        QTRY_VERIFY(empty->itemSearchTextFocus.isBound());
+        ScreenTrackingService::setCurrentScreen(QStringLiteral("Sell"), view);
+        GlobalGridFocusService::focusOnGrid(view);
+        QTRY_VERIFY_WITH_TIMEOUT(empty->itemSearchTextFocus.hasFocus(), 2000);
+        QCOMPARE(view->findFocusedRowIndex(), 1);
+    }
+
+    void resumingGivesTheFocusBack()
+    {
+        tabAt(0)->itemsList = {itemRow(QStringLiteral("A")), std::make_shared<SalesGridData>()};
+        SalesView *view = show();
+        QVERIFY(view);
+        std::shared_ptr<SalesGridData> first = view->tab()->itemsList.first();
+        QTRY_VERIFY(first->itemSearchTextFocus.canRequestFocus());
+        QTest::qWait(SalesView::kFocusDelayMs * 2); // the opening focus is done
+        first->itemSearchTextFocus.widget()->setFocus();
+        QTRY_VERIFY(first->itemSearchTextFocus.hasFocus());
+        view->onApplicationStateChanged(Qt::ApplicationInactive);
+        view->titleLabel()->setFocusPolicy(Qt::StrongFocus);
+        view->titleLabel()->setFocus();
+        QTRY_VERIFY(!first->itemSearchTextFocus.hasFocus());
+        view->onApplicationStateChanged(Qt::ApplicationActive);
+        QTRY_VERIFY_WITH_TIMEOUT(first->itemSearchTextFocus.hasFocus(), 2000);
+    }
+
+    void choosingAnItemFillsItsRowAndItsPicture()
+    {
+        if (m_backend.port() == 0)
+            QVERIFY2(m_backend.start(), m_backend.output().constData());
+        QVERIFY(useStandInSession(m_backend));
+        SalesView *view = show();
+        QVERIFY(view);
+        std::shared_ptr<SalesTabModel> tab = view->tab();
+        std::shared_ptr<SalesGridData> asking = tab->itemsList.first();
+        SalesItemSearchModel suggestion;
+        suggestion.skuID = QStringLiteral("SKU-000001");
+        suggestion.medicineName = QStringLiteral("Parsanvo 500 10 Tablets");
+        QCoro::Task<void> choosing = view->onSelectItem(asking, suggestion, 1);
+        // Another row becomes current before the answers come.
+        auto other = std::make_shared<SalesGridData>();
+        tab->itemsList.append(other);
+        QCoro::waitFor(std::move(choosing));
+        QCOMPARE(asking->skuID, QStringLiteral("SKU-000001"));
+        view->setCurrentRowIndex(1);
+        QVERIFY(!tab->isLoading);
+        QVERIFY(!tab->showCashMngmt);
+        QVERIFY(!tab->showAlternateOnly);
+        QCOMPARE(SalesModel::sideViewRowIndex, 0);
+        QVERIFY(tab->itemsList.last()->skuID.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!asking->selectedItem.skuImage.isEmpty(), 5000);
+        QVERIFY(other->selectedItem.skuImage.isEmpty());
+    }
+
+    void theFocusedRowIsFound()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        QCOMPARE(view->findFocusedRowIndex(), -1);
+    }
+};
+
+QTEST_MAIN(TestSalesView)
+#include "test_sales_view.moc"
