@@ -8,6 +8,8 @@
 #include "core/navigation/screen_factory.h"
 #include "core/session/store_settings.h"
 #include "sales/controllers/common_sales_controller.h"
+#include "sales/controllers/main_sales_controllers.h"
+#include "sales/model/sales_draft_model.h"
 #include "sales/grid/sales_grid_section.h"
 #include "sales/model/sales_error_provider.h"
 #include "sales/model/sales_grid_data.h"
@@ -82,6 +84,7 @@ class TestSalesView : public QObject {
     QString m_confirmMessage;
     bool m_confirmAnswer = false;
     QList<bool> m_paymentOpened; // isReturn of each opening
+    int m_prints = 0;
     int m_customerPopups = 0;
     std::function<void()> m_popupNext;
 
@@ -109,7 +112,7 @@ class TestSalesView : public QObject {
             ++m_customerPopups;
             m_popupNext = std::move(onNext);
         };
-        view->seams().print = [](QWidget *) {};
+        view->seams().print = [this](QWidget *) { ++m_prints; };
         return view;
     }
 
@@ -130,6 +133,7 @@ private Q_SLOTS:
         m_paymentOpened.clear();
         m_customerPopups = 0;
         m_popupNext = nullptr;
+        m_prints = 0;
         ShortcutManager::resetForTesting();
         StoreSettings::isCrossSalesAllowed = false;
         openTabs(false, 1, 0);
@@ -723,6 +727,84 @@ private Q_SLOTS:
         QVERIFY(tab->itemsList.last()->skuID.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!asking->selectedItem.skuImage.isEmpty(), 5000);
         QVERIFY(other->selectedItem.skuImage.isEmpty());
+    }
+
+    void printShortcutOpensThePrint()
+    {
+        SalesView *view = show();
+        QVERIFY(view);
+        view->shortcutCallbacks().onPrintBill();
+        QCOMPARE(m_prints, 1);
+        QVERIFY(logContains(QStringLiteral("SALES      |  Print bill opened via dynamic shortcut")));
+    }
+
+    // A draft opened from the list loads in its tab's screen; a tab switch in
+    // the middle leaves it pending, and the next screen of the tab loads it
+    // again in place of the rows the first load put in.
+    void aDraftCutShortByATabSwitchLoadsAgainOnce()
+    {
+        if (m_backend.port() == 0)
+            QVERIFY2(m_backend.start(), m_backend.output().constData());
+        QVERIFY(useStandInSession(m_backend));
+        SalesDraftModel draft;
+        draft.draftID = QStringLiteral("SDR-0001");
+
+        // The same draft loaded without a break, for reference.
+        const std::shared_ptr<SalesTabModel> whole =
+            QCoro::waitFor(MainSalesControllers::openDraftOnNewTab(draft, m_fixture->navigator()->currentPage()));
+        QVERIFY(whole);
+        QTRY_VERIFY_WITH_TIMEOUT(whole->draftResponse.isEmpty() && !whole->isLoading, 10000);
+        QStringList expected;
+        for (const auto &row : whole->itemsList)
+            expected << row->skuID;
+        QVERIFY(expected.size() >= 3);
+
+        const std::shared_ptr<SalesTabModel> tab =
+            QCoro::waitFor(MainSalesControllers::openDraftOnNewTab(draft, m_fixture->navigator()->currentPage()));
+        QVERIFY(tab);
+        const int index = SalesModel::currentSalesTabIndex;
+        QTRY_VERIFY_WITH_TIMEOUT(tab->isLoading, 5000);
+        QPointer<QWidget> first = m_fixture->navigator()->currentPage();
+        CommonSalesController::changeTab(0, first);
+        QTRY_VERIFY(!first);
+        QVERIFY(!tab->draftResponse.isEmpty());
+        CommonSalesController::changeTab(index, m_fixture->navigator()->currentPage());
+        QTRY_VERIFY_WITH_TIMEOUT(tab->draftResponse.isEmpty() && !tab->isLoading, 10000);
+        QVERIFY(logContains(QStringLiteral("SALES      |  draft load stopped: its screen was closed")));
+        QTest::qWait(300);
+        QStringList loaded;
+        for (const auto &row : tab->itemsList)
+            loaded << row->skuID;
+        QCOMPARE(loaded, expected);
+        QVERIFY(tab->isViewMode);
+        auto *view = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
+        QVERIFY(view);
+        QCOMPARE(view->tab(), tab);
+        QTRY_VERIFY(view->editButton());
+    }
+
+    // Every tab switch makes the tab's screen anew and runs its opening steps.
+    void everyTabSwitchOpensTheScreenAgain()
+    {
+        openTabs(false, 2, 0);
+        tabAt(1)->isViewMode = true;
+        SalesView *view = show();
+        QVERIFY(view);
+        CommonSalesController::changeTab(1, view);
+        QTRY_VERIFY(qobject_cast<SalesView *>(m_fixture->navigator()->currentPage()) != nullptr
+                    && qobject_cast<SalesView *>(m_fixture->navigator()->currentPage())->tab() == tabAt(1));
+        auto *second = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
+        QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("Sell"));
+        QVERIFY(tabAt(1)->formKey);
+        QTRY_VERIFY_WITH_TIMEOUT(second->editButton() && second->editButton()->hasFocus(), 2000);
+
+        CommonSalesController::changeTab(0, second);
+        QTRY_VERIFY(qobject_cast<SalesView *>(m_fixture->navigator()->currentPage()) != nullptr
+                    && qobject_cast<SalesView *>(m_fixture->navigator()->currentPage())->tab() == tabAt(0));
+        auto *third = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
+        std::shared_ptr<SalesGridData> empty = tabAt(0)->itemsList.first();
+        QTRY_VERIFY_WITH_TIMEOUT(empty->itemSearchTextFocus.hasFocus(), 2000);
+        QCOMPARE(third->findFocusedRowIndex(), 0);
     }
 
     void theFocusedRowIsFound()

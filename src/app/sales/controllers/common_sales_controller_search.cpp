@@ -55,9 +55,9 @@ QCoro::Task<void> CommonSalesController::onSearchItem(std::shared_ptr<SalesGridD
     tab.reset();
     QJsonObject reply;
     if (isSaltSearchText(text))
-        reply = co_await SalesServices::searchSaltForSalesService(text, requestID, context);
+        reply = co_await SalesServices::searchSaltForSalesService(text, requestID, screen.data());
     else if (isProductSearchText(text))
-        reply = co_await SalesServices::searchProductForSalesService(text, requestID, context);
+        reply = co_await SalesServices::searchProductForSalesService(text, requestID, screen.data());
 
     const QJsonArray result = reply.value(QLatin1String("result")).toArray();
     const QJsonValue replyID = reply.value(QLatin1String("requestID"));

@@ -177,6 +177,8 @@ SalesBillGridData MainSalesControllers::setAuxGridDataToModel(const SalesMultipl
 QCoro::Task<bool> MainSalesControllers::setDataInBillModel(std::shared_ptr<SalesTabModel> tab, QWidget *context,
                                                            bool isPastSales)
 {
+    // The screen may go while a request runs; a gone one is not touched again.
+    const QPointer<QWidget> screen(context);
     if (!tab)
         co_return false;
     const PrintTarget target(tab);
@@ -186,7 +188,7 @@ QCoro::Task<bool> MainSalesControllers::setDataInBillModel(std::shared_ptr<Sales
     if (isPastSales) {
         const QString posID = tab->posID;
         tab.reset();
-        const auto details = co_await AdminServices::getPosNameBasedOnPosID(context, posID);
+        const auto details = co_await AdminServices::getPosNameBasedOnPosID(screen.data(), posID);
         tab = target.lock(QStringLiteral("looking up the point of sale"));
         if (!tab)
             co_return false;
@@ -256,7 +258,7 @@ QCoro::Task<bool> MainSalesControllers::setDataInBillModel(std::shared_ptr<Sales
     }
 
     tab.reset();
-    co_return co_await preparePaymentBillData(target.peek(), context);
+    co_return co_await preparePaymentBillData(target.peek(), screen.data());
 }
 
 QCoro::Task<QString> MainSalesControllers::getSalesInvoiceNumber(std::shared_ptr<SalesTabModel> tab,
@@ -276,6 +278,8 @@ QCoro::Task<QString> MainSalesControllers::getSalesInvoiceNumber(std::shared_ptr
 
 QCoro::Task<bool> MainSalesControllers::preparePaymentBillData(std::shared_ptr<SalesTabModel> tab, QWidget *context)
 {
+    // The screen may go while a request runs; a gone one is not touched again.
+    const QPointer<QWidget> screen(context);
     if (!tab)
         co_return false;
     const PrintTarget target(tab);
@@ -300,7 +304,7 @@ QCoro::Task<bool> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
         if (tab->salesBillModel->paymentData.invoiceNumber.isEmpty()) {
             if (saleNumber.isEmpty()) {
                 tab.reset();
-                saleNumber = co_await getSalesInvoiceNumber(target.peek(), context);
+                saleNumber = co_await getSalesInvoiceNumber(target.peek(), screen.data());
                 tab = target.lock(QStringLiteral("fetching an invoice number"));
                 if (!tab)
                     co_return false;
@@ -333,7 +337,7 @@ QCoro::Task<bool> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
             co_return true;
         if (returnNumber.isEmpty()) {
             tab.reset();
-            returnNumber = co_await getSalesInvoiceNumber(target.peek(), context, true);
+            returnNumber = co_await getSalesInvoiceNumber(target.peek(), screen.data(), true);
             tab = target.lock(QStringLiteral("fetching a return number"));
             if (!tab)
                 co_return false;
@@ -362,7 +366,7 @@ QCoro::Task<bool> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
         if (bill->paymentData.invoiceNumber.isEmpty()) {
             if (saleNumber.isEmpty()) {
                 tab.reset();
-                saleNumber = co_await getSalesInvoiceNumber(target.peek(), context);
+                saleNumber = co_await getSalesInvoiceNumber(target.peek(), screen.data());
                 tab = target.lock(QStringLiteral("fetching an invoice number"));
                 if (!tab)
                     co_return false;

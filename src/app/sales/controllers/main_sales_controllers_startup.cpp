@@ -100,9 +100,11 @@ QCoro::Task<std::shared_ptr<SalesTabModel>> MainSalesControllers::openDraftOnNew
 
 QCoro::Task<bool> MainSalesControllers::loadDraftsOnNewTab(std::shared_ptr<SalesTabModel> tab, QWidget *context)
 {
+    // The screen may go while a request runs; a gone one is not touched again.
+    const QPointer<QWidget> screen(context);
     const QJsonObject draft = tab->draftResponse;
     const std::weak_ptr<SalesTabModel> weakTab = tab;
-    const bool loaded = co_await setBackendDataToView(tab, draft, QStringLiteral("mainSalesDraft"), context);
+    const bool loaded = co_await setBackendDataToView(tab, draft, QStringLiteral("mainSalesDraft"), screen.data());
     tab.reset();
     std::shared_ptr<SalesTabModel> live = weakTab.lock();
     if (!loaded || !live) {
@@ -116,7 +118,7 @@ QCoro::Task<bool> MainSalesControllers::loadDraftsOnNewTab(std::shared_ptr<Sales
     const QString userID = live->selectedCustomer.userID;
     live.reset();
 
-    const qint64 balance = co_await SalesServices::getCustomerBalanceService(userID, context);
+    const qint64 balance = co_await SalesServices::getCustomerBalanceService(userID, screen.data());
     live = weakTab.lock();
     if (!live) {
         Logger::writeLog(kSalesTag + QStringLiteral(" draft not loaded: its tab was closed"));

@@ -133,23 +133,25 @@ bool MainSalesControllers::invoiceNumberFetched(const QString &number, QWidget *
 QCoro::Task<void> MainSalesControllers::onPressSubmit(std::shared_ptr<SalesTabModel> tab, QWidget *context,
                                                       double height, double width)
 {
+    // The screen may go while a request runs; a gone one is not touched again.
+    const QPointer<QWidget> screen(context);
     if (!tab)
         co_return;
     for (const std::shared_ptr<SalesGridData> &row : tab->itemsList) {
         if (hasItem(*row) && !row->isDroppedRow && CommonSalesController::convertToInt(row->quantityBulk) == 0
             && CommonSalesController::convertToInt(row->quantityLoose) == 0) {
-            showWarningFlashBar(context, QStringLiteral("Cannot submit with items having zero quantity. Please remove "
+            showWarningFlashBar(screen.data(), QStringLiteral("Cannot submit with items having zero quantity. Please remove "
                                                         "or update quantity for items."));
             co_return;
         }
     }
     QPointer<MainSalesControllers> self(this);
-    const bool valid = co_await validationsBeforeSalesSubmission(tab, context, height, width);
+    const bool valid = co_await validationsBeforeSalesSubmission(tab, screen.data(), height, width);
     if (!self || !valid)
         co_return;
     SalesSubmissionSeams::setSubmitLoading(*tab, true);
     try {
-        co_await submitSalesAndReturn(tab, context);
+        co_await submitSalesAndReturn(tab, screen.data());
     } catch (...) {
         SalesSubmissionSeams::setSubmitLoading(*tab, false);
         throw;
@@ -160,6 +162,8 @@ QCoro::Task<void> MainSalesControllers::onPressSubmit(std::shared_ptr<SalesTabMo
 QCoro::Task<bool> MainSalesControllers::validationsBeforeSalesSubmission(std::shared_ptr<SalesTabModel> tab,
                                                                          QWidget *context, double height, double width)
 {
+    // The screen may go while a request runs; a gone one is not touched again.
+    const QPointer<QWidget> screen(context);
     Logger::writeLog(kSalesTag + QStringLiteral(" validating all items before final sales submission."));
     if (!tab)
         co_return false;
@@ -209,7 +213,7 @@ QCoro::Task<bool> MainSalesControllers::validationsBeforeSalesSubmission(std::sh
             if (CommonSalesController::convertToInt(first.quantityBulk)
                     + CommonSalesController::convertToInt(first.quantityLoose)
                 == 0) {
-                co_await quantityValidation(tab, n, context, height, width);
+                co_await quantityValidation(tab, n, screen.data(), height, width);
                 if (!self)
                     co_return false;
             }
@@ -221,7 +225,7 @@ QCoro::Task<bool> MainSalesControllers::validationsBeforeSalesSubmission(std::sh
             // One alert per validation, one message per row that needs it.
             if (!prescriptionAlertShown) {
                 prescriptionAlertShown = true;
-                SalesSubmissionSeams::prescriptionAlert(tab, context);
+                SalesSubmissionSeams::prescriptionAlert(tab, screen.data());
             }
             errors.addError(QStringLiteral("Please upload prescription to complete bill."));
         }

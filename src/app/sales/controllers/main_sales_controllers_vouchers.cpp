@@ -56,13 +56,15 @@ QCoro::Task<void> MainSalesControllers::functionsToCallFromAmountInputBasedOnFie
                                                                                    std::shared_ptr<SalesTabModel> tab,
                                                                                    QString text, QWidget *context)
 {
+    // The screen may go while a request runs; a gone one is not touched again.
+    const QPointer<QWidget> screen(context);
     if (!tab)
         co_return;
     if (field == QLatin1String("Code")) {
-        co_await onClickingCheckVoucher(tab, text, context);
+        co_await onClickingCheckVoucher(tab, text, screen.data());
     } else if (field == QLatin1String("OTP")) {
         if (tab->isVoucherChecked) {
-            co_await onClickingVerifyOTP(tab, text, context);
+            co_await onClickingVerifyOTP(tab, text, screen.data());
         } else {
             Logger::writeLog(kTag + QStringLiteral(" OTP request failed or invalid voucher."));
             tab->voucherMessage = QStringLiteral("Please enter the valid voucher and try again.");
@@ -104,12 +106,14 @@ std::optional<QString> MainSalesControllers::voucherRefusal(const QJsonObject &v
 QCoro::Task<void> MainSalesControllers::onClickingCheckVoucher(std::shared_ptr<SalesTabModel> tab, QString code,
                                                                QWidget *context)
 {
+    // The screen may go while a request runs; a gone one is not touched again.
+    const QPointer<QWidget> screen(context);
     if (!tab)
         co_return;
     // The OTP state belongs to the voucher last looked up.
     tab->isVoucherChecked = false;
     tab->voucherCounter.clear();
-    const auto reply = co_await SalesServices::getVoucherDataService(code, context);
+    const auto reply = co_await SalesServices::getVoucherDataService(code, screen.data());
     if (!reply || reply->isEmpty() || !reply->first().isObject()) {
         Logger::writeLog(kTag + QStringLiteral(" voucher response is null so not setting the voucher data"));
         tab->voucherMessage = QStringLiteral("No voucher found. Please check with another voucher code.");
@@ -126,7 +130,7 @@ QCoro::Task<void> MainSalesControllers::onClickingCheckVoucher(std::shared_ptr<S
         co_return;
     }
     tab->voucherMessage = QStringLiteral("Total Voucher Value : ") + value;
-    const auto counter = co_await SalesServices::requestRedemptionOTPService(code, context);
+    const auto counter = co_await SalesServices::requestRedemptionOTPService(code, screen.data());
     if (!counter) {
         Logger::writeLog(kTag + QStringLiteral(" voucher code response is null so not setting the OTP"));
         tab->voucherMessage = QStringLiteral("Failed to request OTP for voucher redemption. Please try again later.");

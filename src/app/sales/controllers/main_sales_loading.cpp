@@ -12,6 +12,7 @@
 #include "sales/utils/sales_data_normalize_util.h"
 #include "sales/utils/sales_utils.h"
 
+#include <QPointer>
 #include <QCoroTimer>
 #include <QDateTime>
 #include <chrono>
@@ -148,6 +149,9 @@ void MainSalesControllers::setBackendPaymentData(SalesTabModel &tab, const QJson
 QCoro::Task<bool> MainSalesControllers::setBackendGridData(std::shared_ptr<SalesTabModel> tab, QString source,
                                                            QJsonArray items, QWidget *context)
 {
+    // The screen may go while a request runs; a gone one is not touched again.
+    const QPointer<QWidget> screen(context);
+    const bool forScreen = !screen.isNull();
     const std::weak_ptr<SalesTabModel> weakTab = tab;
     const QString userID = tab->selectedCustomer.userID;
     const bool pastSale = source == kPastSales;
@@ -175,10 +179,15 @@ QCoro::Task<bool> MainSalesControllers::setBackendGridData(std::shared_ptr<Sales
         if (draft) {
             const std::weak_ptr<SalesGridData> weakRow = row;
             row.reset();
-            co_await SalesLoadSteps::loadCurrentStock(weakRow, context, userID);
+            co_await SalesLoadSteps::loadCurrentStock(weakRow, screen.data(), userID);
             row = weakRow.lock();
             if (!row || weakTab.expired()) {
                 Logger::writeLog(kSalesTag + QStringLiteral(" draft load stopped: its tab or row was closed"));
+                co_return false;
+            }
+            // The tab's next screen loads the draft again, in place of these rows.
+            if (forScreen && !screen) {
+                Logger::writeLog(kSalesTag + QStringLiteral(" draft load stopped: its screen was closed"));
                 co_return false;
             }
             if (row->isNegativeInventoryEnabled)

@@ -8,6 +8,7 @@
 #include "sales/model/sales_grid_data.h"
 #include "sales/services/sales_services.h"
 
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -104,6 +105,8 @@ ReturnMedicineModel MainSalesControllers::addPastSalesToReturnDetails(const QStr
 QCoro::Task<bool> MainSalesControllers::onSelectingReturnRowItem(std::shared_ptr<SalesGridData> row, QString userID,
                                                                  QWidget *context)
 {
+    // The screen may go while a request runs; a gone one is not touched again.
+    const QPointer<QWidget> screen(context);
     const std::weak_ptr<SalesGridData> weakRow = row;
     const QString skuID = row->skuID;
     const QString itemSkuID = row->selectedItem.skuID;
@@ -113,7 +116,7 @@ QCoro::Task<bool> MainSalesControllers::onSelectingReturnRowItem(std::shared_ptr
     FormFields form;
     form.insert(QStringLiteral("userID"), userID);
     form.insert(QStringLiteral("skuID"), skuID);
-    const std::optional<QJsonDocument> sales = co_await SalesServices::fetchSalesHistoryService(form, context);
+    const std::optional<QJsonDocument> sales = co_await SalesServices::fetchSalesHistoryService(form, screen.data());
     if (weakRow.expired()) {
         Logger::writeLog(kSalesTag + QStringLiteral(" past sales dropped: the row was removed"));
         co_return false;
@@ -126,7 +129,7 @@ QCoro::Task<bool> MainSalesControllers::onSelectingReturnRowItem(std::shared_ptr
     }
 
     const std::optional<QJsonArray> returns =
-        co_await SalesServices::getReturnSalesDetailsService(itemSkuID, userID, context);
+        co_await SalesServices::getReturnSalesDetailsService(itemSkuID, userID, screen.data());
     const std::shared_ptr<SalesGridData> live = weakRow.lock();
     if (!live) {
         Logger::writeLog(kSalesTag + QStringLiteral(" past returns dropped: the row was removed"));

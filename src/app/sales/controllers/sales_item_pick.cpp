@@ -102,6 +102,8 @@ QCoro::Task<SalesItemSelection> CommonSalesController::onSelectItemController(st
                                                                                QWidget *context, bool isDraft,
                                                                                bool skipBatchSelection, QString userID)
 {
+    // The screen may go while a request runs; a gone one is not touched again.
+    const QPointer<QWidget> screen(context);
     Logger::writeLog(kSalesTag + QStringLiteral(" user selected ") + item.medicineName
                      + QStringLiteral(" from search list"));
     SalesItemSelection selection;
@@ -119,7 +121,7 @@ QCoro::Task<SalesItemSelection> CommonSalesController::onSelectItemController(st
         tab.reset();
         const std::optional<QJsonArray> reply =
             co_await SalesServices::getMedicineDetailsUsingSaltCompositionService(item.medicineName, item.skuID,
-                                                                                 context);
+                                                                                 screen.data());
         const auto target = landing(weakRow, weakTab, pick, QStringLiteral("the salt ") + item.medicineName);
         if (!target)
             co_return selection;
@@ -139,16 +141,16 @@ QCoro::Task<SalesItemSelection> CommonSalesController::onSelectItemController(st
     }
     if (!row->isReturnRow) {
         Logger::writeLog(kSalesTag + QStringLiteral(" fetching inventory for selected product"));
-        selection.inventoryReply = co_await onActualProductSearch(std::move(row), item, context, skipBatchSelection);
+        selection.inventoryReply = co_await onActualProductSearch(std::move(row), item, screen.data(), skipBatchSelection);
         co_return selection;
     }
     Logger::writeLog(kSalesTag + QStringLiteral(" select item for return row"));
     const std::weak_ptr<SalesGridData> returnRow = row;
-    selection.inventoryReply = co_await onActualProductSearch(std::move(row), item, context, skipBatchSelection);
+    selection.inventoryReply = co_await onActualProductSearch(std::move(row), item, screen.data(), skipBatchSelection);
     // A stored draft keeps its return rows as they were saved.
     if (!isDraft) {
         if (std::shared_ptr<SalesGridData> live = returnRow.lock())
-            selection.boughtBefore = co_await MainSalesControllers::onSelectingReturnRowItem(std::move(live), userID, context);
+            selection.boughtBefore = co_await MainSalesControllers::onSelectingReturnRowItem(std::move(live), userID, screen.data());
     }
     co_return selection;
 }
