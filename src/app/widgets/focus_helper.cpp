@@ -1,5 +1,6 @@
 #include "widgets/focus_helper.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -44,4 +45,14 @@ void FocusHelper::moveFocusToNode(QWidget *from, QWidget *to)
         if (target)
             requestFocusSafely(target);
     });
+}
+
+bool FocusHelper::rememberFocusOnLeave(QWidget *screen, Qt::ApplicationState state, QPointer<QWidget> &lastFocused)
+{
+    if (state != Qt::ApplicationInactive && state != Qt::ApplicationSuspended && state != Qt::ApplicationHidden)
+        return false;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && screen && screen->isAncestorOf(focused))
+        lastFocused = focused;
+    return true;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <Qt>
+
 class QWidget;
 
 // Focus moves made from code. A request that cannot be met (the widget is
@@ -16,4 +19,9 @@ public:
 
     // Whether the widget can be given focus now: shown, enabled and accepting focus.
     static bool canTakeFocus(const QWidget *node);
+
+    // When the application is left (inactive, suspended or hidden), keeps in
+    // `lastFocused` the control of `screen` that has the focus, for the return.
+    // True when the state was such a leaving one.
+    static bool rememberFocusOnLeave(QWidget *screen, Qt::ApplicationState state, QPointer<QWidget> &lastFocused);
 };

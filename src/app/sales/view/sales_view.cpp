@@ -497,12 +497,8 @@ QCoro::Task<void> SalesView::checkMobileVersionCompatibility()
 
 void SalesView::onApplicationStateChanged(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationInactive || state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) {
-        QWidget *focused = QApplication::focusWidget();
-        if (focused && isAncestorOf(focused))
-            m_lastFocused = focused;
+    if (FocusHelper::rememberFocusOnLeave(this, state, m_lastFocused))
         return;
-    }
     if (state != Qt::ApplicationActive)
         return;
     if (m_tab->isViewMode) {

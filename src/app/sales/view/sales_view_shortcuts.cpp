@@ -28,14 +28,7 @@ int tabCount()
 
 QString SalesView::buildShortcutsTooltipMessage() const
 {
-    const QList<QVariantMap> shortcuts = SalesShortcutsHelper::getSalesShortcuts();
-    if (shortcuts.isEmpty())
-        return QStringLiteral("No shortcuts configured");
-    QString text = QStringLiteral("Keyboard Shortcuts:\n");
-    for (const QVariantMap &shortcut : shortcuts)
-        text += QStringLiteral("• ") + shortcut.value(QStringLiteral("keys")).toString() + QStringLiteral(": ")
-            + shortcut.value(QStringLiteral("description")).toString() + QStringLiteral("\n");
-    return text;
+    return SalesShortcutsHelper::tooltipMessage();
 }
 
 void SalesView::showShortcutsHelpDialog()

@@ -336,14 +336,7 @@ QCoro::Task<void> SmallSalesView::onRefresh()
 
 QString SmallSalesView::buildShortcutsTooltipMessage()
 {
-    const QList<QVariantMap> shortcuts = SalesShortcutsHelper::getSalesShortcuts();
-    if (shortcuts.isEmpty())
-        return QStringLiteral("No shortcuts configured");
-    QString text = QStringLiteral("Keyboard Shortcuts:\n");
-    for (const QVariantMap &s : shortcuts)
-        text += QStringLiteral("• ") + s.value(QStringLiteral("keys")).toString() + QStringLiteral(": ")
-                + s.value(QStringLiteral("description")).toString() + QLatin1Char('\n');
-    return text;
+    return SalesShortcutsHelper::tooltipMessage();
 }
 
 void SmallSalesView::showShortcutsHelpDialog()
@@ -429,12 +422,8 @@ void SmallSalesView::applicationStateChanged(Qt::ApplicationState state)
 {
     if (!GlobalKeyService::isMounted(QPointer<QWidget>(this)))
         return;
-    if (state == Qt::ApplicationInactive || state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) {
-        QWidget *focused = QApplication::focusWidget();
-        if (focused && isAncestorOf(focused))
-            m_lastFocused = focused;
+    if (FocusHelper::rememberFocusOnLeave(this, state, m_lastFocused))
         return;
-    }
     if (state != Qt::ApplicationActive)
         return;
     if (m_lastFocused && FocusHelper::canTakeFocus(m_lastFocused)) {

@@ -36,3 +36,15 @@ QList<QVariantMap> SalesShortcutsHelper::getSalesShortcuts()
 {
     return ScreenShortcutsHelper::bindingList(kModule);
 }
+
+QString SalesShortcutsHelper::tooltipMessage()
+{
+    const QList<QVariantMap> shortcuts = getSalesShortcuts();
+    if (shortcuts.isEmpty())
+        return QStringLiteral("No shortcuts configured");
+    QString text = QStringLiteral("Keyboard Shortcuts:\n");
+    for (const QVariantMap &shortcut : shortcuts)
+        text += QStringLiteral("• ") + shortcut.value(QStringLiteral("keys")).toString() + QStringLiteral(": ")
+                + shortcut.value(QStringLiteral("description")).toString() + QLatin1Char('\n');
+    return text;
+}

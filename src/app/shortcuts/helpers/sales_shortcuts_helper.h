@@ -38,4 +38,7 @@ public:
 
     // {"keys", "description"} of each "sales" binding in template order.
     static QList<QVariantMap> getSalesShortcuts();
+
+    // The keyboard icon's tooltip: one line per binding, or "No shortcuts configured".
+    static QString tooltipMessage();
 };
