@@ -142,6 +142,23 @@ private Q_SLOTS:
         QCOMPARE(selected.size(), 2);
     }
 
+    // White labels stand on the bar's grey, not on the window colour.
+    void theBarIsGreyUnderTheCells()
+    {
+        openTabs(false, 2, 0);
+        TabsSection *row = newRow();
+        row->resize(1200, row->height());
+        row->parentWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(row->window()));
+        const QImage picture = row->grab().toImage();
+        const QColor grey = picture.pixelColor(picture.width() - 3, picture.height() / 2);
+        // Behind the other tab's cell too.
+        const QRect other = row->tabCell(1)->geometry();
+        const QPoint inside = row->tabCell(1)->mapTo(row, QPoint(6, other.height() / 2));
+        QCOMPARE(picture.pixelColor(inside), grey);
+        QVERIFY(qGray(grey.rgb()) < 160);
+    }
+
     void cellSizesFollowTheWindow()
     {
         openTabs(false, 2);

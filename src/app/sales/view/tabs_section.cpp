@@ -167,6 +167,8 @@ void TabsSection::buildView()
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();
     m_scroll->setWidget(strip);
+    // The scroll area fills its widget with the window colour; the bar's grey shows through instead.
+    strip->setAutoFillBackground(false);
 }
 
 QWidget *TabsSection::tabCell(int index) const
