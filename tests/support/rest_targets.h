@@ -2,6 +2,7 @@
 
 #include "backend/backend_test_client.h"
 #include "core/network/api_constants.h"
+#include "core/session/session_context.h"
 #include "support/backend_process.h"
 
 #include <QHostAddress>
@@ -31,6 +32,7 @@ inline bool useStandInSession(const BackendProcess &backend, const QString &stor
     BackendTestClient client(backend.baseUrl());
     const Headers session = client.sessionHeaders(kDemoPhone, storeID);
     ApiConstants::setBaseUrl(backend.baseUrl());
+    SessionContext::currentStoreID = storeID;
     for (const auto &header : session)
         ApiConstants::prodDBHeaders().insert(QString::fromUtf8(header.first), QString::fromUtf8(header.second));
     return !ApiConstants::prodDBHeaders().value(QStringLiteral("cookie")).isEmpty();
