@@ -28,6 +28,7 @@
 #include "widgets/buttons/top_action_button.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -805,6 +806,52 @@ private Q_SLOTS:
         std::shared_ptr<SalesGridData> empty = tabAt(0)->itemsList.first();
         QTRY_VERIFY_WITH_TIMEOUT(empty->itemSearchTextFocus.hasFocus(), 2000);
         QCOMPARE(third->findFocusedRowIndex(), 0);
+    }
+
+    void escapeClosesWhatIsInFront_data()
+    {
+        QTest::addColumn<QString>("front");
+        QTest::newRow("a dialog") << QStringLiteral("dialog");
+        QTest::newRow("the screen over another page") << QStringLiteral("page");
+        QTest::newRow("the screen as the only page") << QStringLiteral("only");
+    }
+
+    void escapeClosesWhatIsInFront()
+    {
+        QFETCH(QString, front);
+        if (front == QLatin1String("only")) {
+            // The fixture's plain page goes; the screen is all there is.
+            QWidget *plain = m_fixture->navigator()->currentPage();
+            QPointer<SalesView> view(show());
+            QVERIFY(view);
+            m_fixture->navigator()->replaceAll(view);
+            QTRY_VERIFY(!m_fixture->navigator()->pages().contains(plain));
+            QTest::keyClick(view, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            QVERIFY(view);
+            QCOMPARE(m_fixture->navigator()->currentPage(), view.data());
+            return;
+        }
+        QPointer<SalesView> view(show());
+        QVERIFY(view);
+        QPointer<QDialog> dialog;
+        if (front == QLatin1String("dialog")) {
+            dialog = new QDialog(view);
+            dialog->setModal(true);
+            dialog->open();
+            QTRY_VERIFY(QApplication::activeModalWidget() == dialog);
+        }
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &escape);
+        QCoreApplication::processEvents();
+        if (dialog) {
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(dialog->result(), int(QDialog::Rejected));
+            QCOMPARE(m_fixture->navigator()->currentPage(), view.data());
+        } else {
+            QTRY_VERIFY(!view);
+            QVERIFY(m_fixture->navigator()->currentPage());
+        }
     }
 
     void theFocusedRowIsFound()

@@ -10,6 +10,7 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "shortcuts/views/keyboard_shortcuts_dialog.h"
+#include "widgets/close_action.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -39,9 +40,8 @@ void SalesView::showShortcutsHelpDialog()
 void SalesView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-        // Only a dialog in front closes; the screen itself stays.
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            dialog->reject();
+        // The dialog or page in front closes; the last page stays.
+        closeTopmostRoute(this);
         event->accept();
         return;
     }
