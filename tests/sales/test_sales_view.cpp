@@ -7,6 +7,7 @@
 #include "sales/model/sales_multiple_batch_grid_data.h"
 #include "core/navigation/screen_factory.h"
 #include "core/session/store_settings.h"
+#include "core/state/search_request_counter.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_draft_model.h"
@@ -267,6 +268,30 @@ private Q_SLOTS:
         QVERIFY(view);
         view->onSearchTextChanged(text, 1);
         QCOMPARE(view->isSearchPending(), pending);
+    }
+
+    // A search typed just before the screen goes is not sent.
+    void closingStopsThePendingSearch()
+    {
+        if (m_backend.port() == 0)
+            QVERIFY2(m_backend.start(), m_backend.output().constData());
+        QVERIFY(useStandInSession(m_backend));
+        SalesView *view = show();
+        QVERIFY(view);
+        // A search left to run is sent once the pause ends, and answered.
+        const qint64 before = SearchRequestCounter::current();
+        view->onSearchTextChanged(QStringLiteral("parsan"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->tab()->itemsSearchList.isEmpty(), 5000);
+        QCOMPARE(SearchRequestCounter::current(), before + 1);
+
+        view->onSearchTextChanged(QStringLiteral("parlum"), 1);
+        QVERIFY(view->isSearchPending());
+        const QPointer<SalesView> watched(view);
+        m_fixture->navigator()->replaceCurrent(new QWidget);
+        QTRY_VERIFY(!watched);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QTest::qWait(SalesView::kSearchDebounceMs + 200);
+        QCOMPARE(SearchRequestCounter::current(), before + 1);
     }
 
     void clearingTheItemCellKeepsTheReturnMark()
