@@ -375,6 +375,31 @@ void BM_SearchPauseToSuggestions(benchmark::State &state)
     }
 }
 
+// The stand-in's answer alone, through the app's search service: the part
+// of (1) that is not the application's.
+void BM_StandInSearchReply(benchmark::State &state)
+{
+    if (!g_counter->ready) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    const bool salt = state.range(0) != 0;
+    const QString text = salt ? QStringLiteral("/salt Rosuvastatin") : QStringLiteral("Ibulox");
+    qint64 requestID = 0;
+    for (auto _ : state) {
+        ++requestID;
+        QJsonObject reply;
+        if (salt)
+            reply = QCoro::waitFor(SalesServices::searchSaltForSalesService(text, requestID, nullptr));
+        else
+            reply = QCoro::waitFor(SalesServices::searchProductForSalesService(text, requestID, nullptr));
+        if (reply.value(QStringLiteral("result")).toArray().isEmpty()) {
+            state.SkipWithError("no answer");
+            return;
+        }
+    }
+}
+
 // (2) A suggestion chosen with Enter; its inventory answer fills the row, an
 // empty row is appended and the bill's total is shown.
 void BM_ChooseSuggestionToRowFilled(benchmark::State &state)
@@ -476,6 +501,9 @@ void BM_SwitchToFullTab(benchmark::State &state)
     }
     QWidget *window = g_counter->fixture->window();
     int target = 1;
+    double pressMs = 0;
+    double deleteMs = 0;
+    double paintMs = 0;
     for (auto _ : state) {
         SalesView *from = shownScreen();
         QWidget *cell = from ? from->tabsSection()->tabCell(target) : nullptr;
@@ -486,19 +514,32 @@ void BM_SwitchToFullTab(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(cell, Qt::LeftButton);
+        const qint64 pressed = clock.nsecsElapsed();
         const bool shown = waitUntil([&] { return screenOfTabShown(target); });
         // The screen left goes in the same turn.
+        const qint64 beforeDelete = clock.nsecsElapsed();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qint64 deleted = clock.nsecsElapsed();
         flushToScreen(window);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        const qint64 painted = clock.nsecsElapsed();
+        state.SetIterationTime(double(painted) / 1e9);
+        // Where the time goes: the press (new screen made and put up), the
+        // old screen's deletion, the layout and paint.
+        pressMs += pressed / 1e6;
+        deleteMs += (deleted - beforeDelete) / 1e6;
+        paintMs += (painted - deleted) / 1e6;
         if (!shown) {
             state.SkipWithError("the tab's screen was not shown");
             return;
         }
         quietSeams(shownScreen());
+        state.counters["realizedRows"] = shownScreen()->gridSection()->realizedRowCount();
         settleFor(120); // its opening focus and start-up requests
         target = (target + 1) % kOpenTabs;
     }
+    state.counters["pressMs"] = benchmark::Counter(pressMs, benchmark::Counter::kAvgIterations);
+    state.counters["oldScreenDeleteMs"] = benchmark::Counter(deleteMs, benchmark::Counter::kAvgIterations);
+    state.counters["layoutPaintMs"] = benchmark::Counter(paintMs, benchmark::Counter::kAvgIterations);
 }
 
 // (4) Resident memory with nine open tabs of 100 rows each, every one shown once.
@@ -544,6 +585,7 @@ BENCHMARK(BM_SearchPauseToSuggestions)
     ->UseManualTime()
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandInSearchReply)->ArgName("salt")->Arg(0)->Arg(1)->UseRealTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseSuggestionToRowFilled)
     ->ArgName("fullBill")
     ->Arg(0)
