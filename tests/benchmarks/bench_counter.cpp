@@ -18,6 +18,7 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/services/sales_services.h"
+#include "sales/view/sales_side_view.h"
 #include "sales/view/sales_view.h"
 #include "sales/view/tabs_section.h"
 #include "support/app_fixture.h"
@@ -261,6 +262,7 @@ bool fillBill(int tabIndex, int firstSku, int rows)
     const int shown = SalesModel::currentSalesTabIndex;
     SalesModel::currentSalesTabIndex = tabIndex; // batching works on the current tab
     tab->itemsList.clear();
+    std::optional<QJsonArray> lastReply;
     for (int i = 0; i < rows; ++i) {
         const int n = firstSku + i * 7;
         const std::optional<QJsonArray> reply =
@@ -278,6 +280,15 @@ bool fillBill(int tabIndex, int firstSku, int rows)
         tab->itemsList.append(row);
         row->quantityBulk = i % 10 == 0 ? QStringLiteral("5") : QStringLiteral("1");
         CommonSalesController::batchingLogicController(*row);
+        lastReply = reply;
+    }
+    // The side view shows the item chosen last, with its alternates, as after a choice.
+    tab->showCashMngmt = false;
+    if (rows > 0) {
+        QCoro::waitFor(CommonSalesController::getAlternateOnSelectItem(tab->itemsList.last(), lastReply, nullptr));
+        if (tab->itemsList.last()->alternativeMedicines.isEmpty())
+            return false;
+        SalesModel::sideViewRowIndex = rows - 1;
     }
     tab->itemsList.append(std::make_shared<SalesGridData>());
     CommonSalesController::completeCalculationController(*tab);
@@ -329,8 +340,10 @@ SalesView *billScreen(bool fullBill)
     resetTabs(1);
     if (fullBill && !fillBill(0, 11, kBillRows - 1))
         return nullptr;
-    if (!fullBill)
+    if (!fullBill) {
         SalesModel::salesViewModel().first().sales->itemsList = {std::make_shared<SalesGridData>()};
+        SalesModel::sideViewRowIndex = 0;
+    }
     return openSell();
 }
 
@@ -367,6 +380,8 @@ void BM_SearchPauseToSuggestions(benchmark::State &state)
             return;
         }
         state.counters["suggestions"] = cell->search()->optionCount();
+        if (const std::shared_ptr<SalesGridData> side = SalesSideView::rowForSideView(*view->tab()))
+            state.counters["sideViewAlternates"] = double(side->alternativeMedicines.size());
         // Off screen again for the next pass.
         view->tab()->itemsSearchList.clear();
         cell->field()->clear();
@@ -460,6 +475,7 @@ void BM_ChooseSuggestionToRowFilled(benchmark::State &state)
         // Back to the bill as it was for the next pass.
         tab->itemsList.removeLast();
         tab->itemsList.replace(last, std::make_shared<SalesGridData>());
+        SalesModel::sideViewRowIndex = std::max(0, last - 1);
         CommonSalesController::completeCalculationController(*tab);
         view->buildView();
         settleFor(20);

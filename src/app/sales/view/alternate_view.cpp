@@ -77,9 +77,8 @@ AlternateTile::AlternateTile(const AlternativeMedicineData &alternate, int index
                              double height, double width, std::function<void(int)> onReplace, QWidget *parent)
     : QFrame(parent), m_index(index)
 {
+    // Its border line comes from the list's style sheet: one sheet for all tiles.
     setObjectName(QStringLiteral("alternateTile"));
-    setStyleSheet(QStringLiteral("#alternateTile { border: none; border-bottom: 1px solid %1; }")
-                      .arg(Styles::cssColor(QColor(AppColors::hintGrey))));
     const TextStyle grey = Styles::getBodyStyle(width, height, QColor(AppColors::grey));
     const TextStyle strong = semiBold(width, height);
     const int iconSize = iconSizeFor(width, height);
@@ -275,6 +274,8 @@ AlternateView::AlternateView(double height, double width, const SalesGridData &r
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget(scroll);
+    list->setStyleSheet(QStringLiteral("#alternateTile { border: none; border-bottom: 1px solid %1; }")
+                            .arg(Styles::cssColor(QColor(AppColors::hintGrey))));
     auto *tiles = new QVBoxLayout(list);
     tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(0);
