@@ -7,6 +7,7 @@
 #include "widgets/text/elided_label.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -77,7 +78,6 @@ AlternateTile::AlternateTile(const AlternativeMedicineData &alternate, int index
                              double height, double width, std::function<void(int)> onReplace, QWidget *parent)
     : QFrame(parent), m_index(index)
 {
-    // Its border line comes from the list's style sheet: one sheet for all tiles.
     setObjectName(QStringLiteral("alternateTile"));
     const TextStyle grey = Styles::getBodyStyle(width, height, QColor(AppColors::grey));
     const TextStyle strong = semiBold(width, height);
@@ -197,6 +197,14 @@ QString AlternateView::priceText(double value)
     return text;
 }
 
+void AlternateTile::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QColor(AppColors::hintGrey));
+    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+}
+
 AlternateView::AlternateView(double height, double width, const SalesGridData &row, bool alternatesOnly,
                              std::function<void(int)> onReplace, std::function<void()> onMinimise, QWidget *parent)
     : QFrame(parent), m_onReplace(std::move(onReplace)), m_onMinimise(std::move(onMinimise))
@@ -274,8 +282,6 @@ AlternateView::AlternateView(double height, double width, const SalesGridData &r
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget(scroll);
-    list->setStyleSheet(QStringLiteral("#alternateTile { border: none; border-bottom: 1px solid %1; }")
-                            .arg(Styles::cssColor(QColor(AppColors::hintGrey))));
     auto *tiles = new QVBoxLayout(list);
     tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(0);
