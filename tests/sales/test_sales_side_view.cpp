@@ -245,6 +245,53 @@ private Q_SLOTS:
         QCOMPARE(SalesSideView::rowForSideView(*m_tab), nullptr);
     }
 
+    // A rebuild with nothing new keeps the panels; any change of what they
+    // show is on screen after the next rebuild.
+    void aRebuildShowsWhatChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("the alternates come") << QStringLiteral("alternates");
+        QTest::newRow("a batch is added") << QStringLiteral("batch");
+        QTest::newRow("another item in the row") << QStringLiteral("item");
+        QTest::newRow("sell loose is ticked") << QStringLiteral("loose");
+        QTest::newRow("the alternates alone") << QStringLiteral("alternatesOnly");
+    }
+    void aRebuildShowsWhatChanged()
+    {
+        QFETCH(QString, change);
+        m_tab->showCashMngmt = false;
+        auto r = row(0);
+        auto view = make(r);
+        QPointer<AlternateView> before = view->alternateView();
+        QVERIFY(before);
+        view->buildView();
+        QCOMPARE(view->alternateView(), before.data());
+
+        if (change == QLatin1String("alternates"))
+            r->alternativeMedicines.append(alternate(QStringLiteral("SKU-000002"), "Parlumo 500 10 Tablets", "Paracetamol"));
+        else if (change == QLatin1String("batch"))
+            r->allBatches.append(batch("B3", 2));
+        else if (change == QLatin1String("item"))
+            fill(*r, kWithPicture, "Parsanvo 500 10 Tablets");
+        else if (change == QLatin1String("loose"))
+            r->selectedItem.sellLoose = true;
+        else
+            m_tab->showAlternateOnly = true;
+        view->buildView();
+
+        QVERIFY(view->alternateView());
+        QVERIFY(view->alternateView() != before.data());
+        QCOMPARE(view->alternateView()->tiles().size(), int(r->alternativeMedicines.size()));
+        QCOMPARE(view->alternateView()->titleText(), QStringLiteral("Alternatives of ") + r->selectedItem.medicineName);
+        if (change == QLatin1String("alternatesOnly")) {
+            QCOMPARE(view->shown(), SalesSideView::Shown::AlternatesOnly);
+            return;
+        }
+        QCOMPARE(view->shown(), SalesSideView::Shown::StockAndAlternates);
+        QCOMPARE(view->inventoryView()->batchTable()->rowCount(), int(SalesSideView::stockLines(*r).size()) + 1);
+        QCOMPARE(view->inventoryView()->sellLooseBox()->isChecked(), r->selectedItem.sellLoose);
+    }
+
     void theStockPanelGetsTheRowsBatches_data()
     {
         QTest::addColumn<QList<SalesInventoryItemData>>("batches");

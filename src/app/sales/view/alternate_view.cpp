@@ -7,6 +7,7 @@
 #include "widgets/text/elided_label.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -78,8 +79,6 @@ AlternateTile::AlternateTile(const AlternativeMedicineData &alternate, int index
     : QFrame(parent), m_index(index)
 {
     setObjectName(QStringLiteral("alternateTile"));
-    setStyleSheet(QStringLiteral("#alternateTile { border: none; border-bottom: 1px solid %1; }")
-                      .arg(Styles::cssColor(QColor(AppColors::hintGrey))));
     const TextStyle grey = Styles::getBodyStyle(width, height, QColor(AppColors::grey));
     const TextStyle strong = semiBold(width, height);
     const int iconSize = iconSizeFor(width, height);
@@ -196,6 +195,14 @@ QString AlternateView::priceText(double value)
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1String("inf")) && !text.contains(QLatin1String("nan")))
         text += QStringLiteral(".0");
     return text;
+}
+
+void AlternateTile::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QColor(AppColors::hintGrey));
+    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
 AlternateView::AlternateView(double height, double width, const SalesGridData &row, bool alternatesOnly,

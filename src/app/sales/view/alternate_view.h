@@ -60,6 +60,11 @@ public:
     IndicatorIcon *expiryIndicator() const { return m_expiry; }
     QToolButton *replaceButton() const { return m_replace; }
 
+protected:
+    // The line under the tile, drawn rather than styled: a style sheet over
+    // each tile's parts costs more than the whole tile.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     int m_index;
     QWidget *m_nameBox = nullptr;

@@ -17,6 +17,7 @@
 #include "sales/view/sales_history_view.h"
 #include "widgets/responsive.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QVBoxLayout>
@@ -62,22 +63,39 @@ void SalesSideView::setRow(std::shared_ptr<SalesGridData> row)
 
 void SalesSideView::buildView()
 {
+    const QSizeF window = Responsive::windowSize(this);
+    const double height = window.height();
+    const double width = window.width();
+    std::optional<BuiltFrom> from;
+    if (m_tab && m_row && !m_tab->showCashMngmt) {
+        from = BuiltFrom{m_tab->showAlternateOnly ? Shown::AlternatesOnly : Shown::StockAndAlternates,
+                         m_row.get(),
+                         m_row->skuID,
+                         m_row->selectedItem,
+                         m_row->allBatches,
+                         m_row->alternativeMedicines,
+                         AlternateView::inventoryIn24HoursSkus().contains(m_row->skuID),
+                         window};
+        if (m_content && m_builtFrom == from)
+            return;
+    }
+    m_builtFrom = from;
     // The old content may be the sender of the signal that got us here.
     if (m_content) {
+        // A focus inside it stays with the panel rather than passing to the next widget of the screen.
+        if (QWidget *focused = QApplication::focusWidget(); focused && m_content->isAncestorOf(focused))
+            setFocus(Qt::OtherFocusReason);
         m_content->hide();
         m_content->deleteLater();
     }
     m_inventory = nullptr;
     m_alternates = nullptr;
     m_cashManagement = nullptr;
-    const QSizeF window = Responsive::windowSize(this);
-    const double height = window.height();
-    const double width = window.width();
     setMaximumHeight(int(height * kMaxHeight));
-    if (!m_tab || !m_row || m_tab->showCashMngmt) {
+    if (!from) {
         m_shown = Shown::CashManagement;
         m_content = cashManagementWidget(height, width);
-    } else if (m_tab->showAlternateOnly) {
+    } else if (from->shown == Shown::AlternatesOnly) {
         m_shown = Shown::AlternatesOnly;
         m_content = onlyAlternateView(height, width);
     } else {

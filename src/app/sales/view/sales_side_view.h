@@ -2,13 +2,18 @@
 
 #include "core/models/side_view_inventory_model.h"
 #include "core/models/side_view_poduct_model.h"
+#include "sales/model/alternative_medicine_data.h"
+#include "sales/model/sales_inventory_item_data.h"
+#include "sales/model/sales_item_search_model.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
+#include <QSizeF>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AlternateView;
 class InventoryView;
@@ -80,4 +85,20 @@ private:
     InventoryView *m_inventory = nullptr;
     AlternateView *m_alternates = nullptr;
     SalesHistoryView *m_cashManagement = nullptr;
+
+    // What the stock and alternates panels were built from: a rebuild with
+    // the same inputs is skipped (fifty alternate tiles are costly to make,
+    // and the screen rebuilds on every search answer).
+    struct BuiltFrom {
+        Shown shown = Shown::CashManagement;
+        const SalesGridData *row = nullptr;
+        QString skuID;
+        SalesItemSearchModel selectedItem;
+        QList<SalesInventoryItemData> allBatches;
+        QList<AlternativeMedicineData> alternatives;
+        bool inventoryIn24Hours = false;
+        QSizeF window;
+        bool operator==(const BuiltFrom &other) const = default;
+    };
+    std::optional<BuiltFrom> m_builtFrom;
 };

@@ -392,8 +392,7 @@ void SalesView::buildView()
     m_customer->buildView();
     if (m_grid)
         m_grid->refreshNow();
-    m_side->setRow(SalesSideView::rowForSideView(*m_tab));
-    m_side->buildView();
+    m_side->setRow(SalesSideView::rowForSideView(*m_tab)); // builds the side view
     m_tabs->buildView();
 }
 
