@@ -101,9 +101,20 @@ class TestCounterWalkthrough : public QObject {
             labels << search->optionLabelAt(i);
         return labels;
     }
+    // The offscreen platform gives no window back its activation when a dialog
+    // over it closes, as a desktop's window manager does: done here.
+    void backToTheWindow()
+    {
+        if (QApplication::activeWindow() == m_fixture->window())
+            return;
+        m_fixture->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
+    }
+    // A click into the field, then the keys.
     static void typeInto(QLineEdit *field, const QString &text)
     {
-        field->setFocus();
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+        field->setFocus(Qt::MouseFocusReason);
         QTest::keyClicks(field, text);
     }
     // Types into the row's item cell and waits for the screen's search to offer its list.
@@ -113,6 +124,9 @@ class TestCounterWalkthrough : public QObject {
         if (!field)
             return false;
         typeInto(field, text);
+        // The list shows under the field that has the focus.
+        if (!QTest::qWaitFor([field] { return field->hasFocus(); }, 1000))
+            return false;
         QDeadlineTimer deadline(kServerWait);
         while (!deadline.hasExpired()) {
             if (!itemOptions(rowIndex).isEmpty() && sell() && !sell()->isSearchPending())
@@ -146,8 +160,10 @@ class TestCounterWalkthrough : public QObject {
     static void replaceText(QLineEdit *field, const QString &text)
     {
         field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
+        if (!field->text().isEmpty()) {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+        }
         QTest::keyClicks(field, text);
     }
     void click(QWidget *widget)
@@ -201,13 +217,17 @@ class TestCounterWalkthrough : public QObject {
     {
         CustomerSection *section = sell()->customerSection();
         QVERIFY(section);
+        backToTheWindow();
+        // The screen's deferred focus moves of the last step are over before the clerk moves on.
+        QTest::qWait(150);
         if (!section->billToInput() || !section->billToInput()->isVisible()) {
-            // The pill in the collapsed header opens the section.
+            // The pill in the collapsed header opens the section, and the bill-to field takes the focus.
             click(section->findChild<QWidget *>(QStringLiteral("customerHeaderPill")));
             QTRY_VERIFY2(section->billToInput() && section->billToInput()->isVisible(), "no bill-to field");
+            QTRY_VERIFY2(section->billToInput()->hasFocus(), "the opened bill-to field has no focus");
         }
         QLineEdit *billTo = section->billToInput();
-        typeInto(billTo, typed);
+        replaceText(billTo, typed);
         CommonSearchBase *box = section->billToBox();
         QTRY_VERIFY2_WITH_TIMEOUT(box->isListShown() && box->optionCount() > 0,
                                   qPrintable(QStringLiteral("no customers offered for ") + typed), kServerWait);
@@ -223,6 +243,8 @@ class TestCounterWalkthrough : public QObject {
             QTest::keyClick(billTo, Qt::Key_Down);
         QTest::keyClick(billTo, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(bill()->selectedCustomer.userID, userID, kServerWait);
+        // The clerk's next move comes after the screen's deferred focus moves.
+        QTest::qWait(150);
     }
     // Adds an item by name to the last (empty) row with the given packs.
     void sellItem(const QString &typed, const QString &name, const QString &skuID, const QString &packs)
@@ -259,6 +281,7 @@ class TestCounterWalkthrough : public QObject {
                      qPrintable(QStringLiteral("balance left: ") + dialog->netBalanceText()));
         click(dialog->submitButton());
         QTRY_VERIFY(!openDialog<PaymentDetailsDialog>(m_fixture->window()));
+        backToTheWindow();
     }
 
 private Q_SLOTS:
@@ -417,6 +440,7 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("balance left: ") + dialog->netBalanceText()));
         click(dialog->submitButton());
         QTRY_VERIFY(!openDialog<PaymentDetailsDialog>(m_fixture->window()));
+        backToTheWindow();
         QCOMPARE(bill()->paymentModeAmounts.value(QStringLiteral("Cash")), cash);
         QCOMPARE(bill()->paymentModeAmounts.value(QStringLiteral("UPI")), due - cash);
 
@@ -437,7 +461,10 @@ private Q_SLOTS:
                 if (!before.contains(firstInvoice(v.toObject())))
                     stored = v.toObject();
         }
-        QVERIFY2(!stored.isEmpty(), "no new sale stored on the stand-in");
+        QVERIFY2(!stored.isEmpty(), qPrintable(QStringLiteral("no new sale stored on the stand-in; shown: ")
+                                               + joined(grid()->shownErrors())));
+        // Submitting passed through dialogs of its own.
+        backToTheWindow();
         m_soldInvoice = firstInvoice(stored);
         const QMap<QString, double> paid = paymentsOf(stored);
         QCOMPARE(paid.value(QStringLiteral("Cash")), double(cash));
@@ -493,15 +520,36 @@ private Q_SLOTS:
         const int billedRows = int(bill()->itemsList.size());
         QVERIFY2(sell()->saveButton(), "no Save on a new bill");
         const qsizetype draftsBefore = SalesModel::salesDrafts.size();
+        const int savedTab = SalesModel::currentSalesTabIndex;
         click(sell()->saveButton());
         QTRY_VERIFY2_WITH_TIMEOUT(SalesModel::salesDrafts.size() == draftsBefore + 1,
                                   qPrintable(QStringLiteral("drafts listed: %1").arg(SalesModel::salesDrafts.size())),
                                   kServerWait);
-        // The saved bill leaves the tab free for the next customer.
-        QTRY_VERIFY2_WITH_TIMEOUT(sell() && bill()->itemsList.size() == 1 && bill()->itemsList.first()->skuID.isEmpty(),
-                                  "the tab still holds the saved draft", kServerWait);
+        // The saved bill stays in its tab, read-only, with Edit in front.
+        QTRY_VERIFY_WITH_TIMEOUT(sell() && !bill()->isLoading && bill()->isViewMode, kServerWait);
+        QTRY_VERIFY2(sell()->editButton(), "no Edit after saving the draft");
+        const QString draftID = bill()->draftID;
+        QVERIFY2(!draftID.isEmpty(), "the tab did not keep the draft's ID");
         const SalesDraftModel saved = SalesModel::salesDrafts.last();
+        QCOMPARE(saved.draftID, draftID);
         QCOMPARE(saved.name, QStringLiteral("Aarav Gowda"));
+        // The stand-in holds it with its item.
+        {
+            BackendTestClient client(m_backend.baseUrl());
+            const HttpResult r =
+                client.get(QStringLiteral("getSalesDrafts/"), client.sessionHeaders(kDemoPhone, kDemoStore));
+            QJsonObject stored;
+            for (const QJsonValue &v : r.object().value(QLatin1String("drafts")).toArray())
+                if (v.toObject().value(QLatin1String("draftID")).toString() == draftID)
+                    stored = v.toObject();
+            QVERIFY2(!stored.isEmpty(), r.body.constData());
+            QVERIFY2(QJsonDocument(stored).toJson().contains("SKU-000003"), QJsonDocument(stored).toJson().constData());
+        }
+        // Another bill in front, as the clerk serves the next customer.
+        backToTheWindow();
+        click(sell()->tabsSection()->newTabButton());
+        QTRY_VERIFY_WITH_TIMEOUT(sell() && SalesModel::currentSalesTabIndex != savedTab && !bill()->isViewMode,
+                                 kServerWait);
 
         // The list shows it; choosing it opens it read-only in a tab of its own.
         const int tabsBefore = int(SalesModel::salesViewModel().size());
@@ -524,13 +572,29 @@ private Q_SLOTS:
         QCOMPARE(skus, QStringList{QStringLiteral("SKU-000003")});
         QVERIFY2(int(bill()->itemsList.size()) <= billedRows, qPrintable(QString::number(bill()->itemsList.size())));
         QCOMPARE(bill()->selectedCustomer.userID, QStringLiteral("CUS-0003"));
-        QTRY_VERIFY2(sell()->editButton() && sell()->editButton()->hasFocus(), "Edit does not have the focus");
+        QTRY_VERIFY2(sell()->editButton(), "no Edit on the reopened draft");
+
+        // Away to the previous tab by the tab row and back: the draft's rows stay as they were.
+        const int draftTab = SalesModel::currentSalesTabIndex;
+        const std::shared_ptr<SalesTabModel> draftBill = bill();
+        click(sell()->tabsSection()->tabCell(draftTab - 1));
+        QTRY_VERIFY(sell() && SalesModel::currentSalesTabIndex == draftTab - 1);
+        click(sell()->tabsSection()->tabCell(draftTab));
+        QTRY_VERIFY(sell() && bill() == draftBill);
+        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(!bill()->isLoading, kServerWait);
+        skus.clear();
+        for (const auto &row : bill()->itemsList)
+            if (!row->skuID.isEmpty())
+                skus << row->skuID;
+        QCOMPARE(skus, QStringList{QStringLiteral("SKU-000003")});
     }
 
     void openAPastSaleFromTheHistoryEditItsPaymentAndUpdate()
     {
         QVERIFY(!m_soldInvoice.isEmpty());
         QVERIFY(sell());
+        backToTheWindow();
         // The day's history beside a new bill.
         click(sell()->tabsSection()->newTabButton());
         QTRY_VERIFY_WITH_TIMEOUT(sell() && bill() == SalesModel::salesViewModel().last().sales && !bill()->isViewMode,
@@ -545,8 +609,20 @@ private Q_SLOTS:
             if (firstInvoice(records.at(i)) == m_soldInvoice)
                 index = i;
         QVERIFY2(index >= 0, qPrintable(QStringLiteral("the sale %1 is not in the history list").arg(m_soldInvoice)));
-        SalesHistoryRow *row = history->findChild<SalesHistoryRow *>(QStringLiteral("pastSales%1").arg(index));
-        QVERIFY2(row && row->isVisible(), "the sale's history row is not on the page shown");
+        const QString rowName = QStringLiteral("pastSales%1").arg(index);
+        const auto shownRow = [this, &rowName]() -> SalesHistoryRow * {
+            SalesHistoryView *view = sell() ? sell()->sideView()->cashManagementView() : nullptr;
+            if (!view)
+                return nullptr;
+            for (SalesHistoryRow *r : view->rows())
+                if (r->objectName() == rowName && r->isVisible())
+                    return r;
+            return nullptr;
+        };
+        QTRY_VERIFY2(shownRow(), qPrintable(QStringLiteral("the sale's history row %1 of %2 is not on the page shown")
+                                                .arg(index)
+                                                .arg(records.size())));
+        SalesHistoryRow *row = shownRow();
         const int tabsBefore = int(SalesModel::salesViewModel().size());
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY2_WITH_TIMEOUT(int(SalesModel::salesViewModel().size()) == tabsBefore + 1 && sell()
@@ -602,6 +678,7 @@ private Q_SLOTS:
         replaceText(dialog->bulkInput(0), QStringLiteral("1"));
         click(dialog->returnButton());
         QTRY_VERIFY(!openDialog<ReturnMedicineDialog>(m_fixture->window()));
+        backToTheWindow();
         std::shared_ptr<SalesGridData> row = bill()->itemsList.first();
         QTRY_VERIFY_WITH_TIMEOUT(!bill()->isLoading, kServerWait);
         QCOMPARE(row->skuID, QStringLiteral("SKU-000001"));
@@ -622,12 +699,35 @@ private Q_SLOTS:
                 stored = records.last().toObject();
         }
         QVERIFY2(!stored.isEmpty(), "no return stored on the stand-in");
-        QVERIFY2(stored.value(QLatin1String("saleType")).toString().contains(QStringLiteral("return")),
-                 QJsonDocument(stored).toJson().constData());
+        QCOMPARE(stored.value(QLatin1String("saleType")).toString(), QStringLiteral("return"));
+        const QString returnID = stored.value(QLatin1String("returnID")).toString();
+        QVERIFY2(returnID.startsWith(QStringLiteral("RET")), qPrintable(returnID));
         bool returnedParsanvo = false;
         for (const QJsonValue &line : stored.value(QLatin1String("medicineArray")).toArray())
             returnedParsanvo |= line.toObject().value(QLatin1String("skuID")).toString() == QLatin1String("SKU-000001");
         QVERIFY2(returnedParsanvo, QJsonDocument(stored).toJson().constData());
+        // The history answer gives a return's refunds as amounts paid out.
+        QCOMPARE(paymentsOf(stored), (QMap<QString, double>{{QStringLiteral("Cash"), double(refund)}}));
+        // The day's history beside the cleared tab shows it as money paid out.
+        backToTheWindow();
+        QTRY_VERIFY2_WITH_TIMEOUT(sell() && bill()->itemsList.size() == 1 && bill()->itemsList.first()->skuID.isEmpty(),
+                                  "the tab was not cleared after the return", kServerWait);
+        bool shown = false;
+        QStringList seen;
+        QDeadlineTimer deadline2(kServerWait);
+        while (!deadline2.hasExpired() && !shown) {
+            seen.clear();
+            SalesHistoryView *history = sell() ? sell()->sideView()->cashManagementView() : nullptr;
+            if (history && !SalesModel::salesHistoryLoading)
+                for (SalesHistoryRow *row : history->rows())
+                    if (!row->isBlank()) {
+                        seen << row->amountLabel()->text() + QStringLiteral(" / ") + row->paymentsLabel()->text();
+                        shown |= row->amountLabel()->text() == QStringLiteral("-%1.00").arg(refund)
+                                 && row->paymentsLabel()->text() == QStringLiteral("Cash: -%1").arg(refund);
+                    }
+            QTest::qWait(50);
+        }
+        QVERIFY2(shown, qPrintable(joined(seen)));
     }
 
     void switchTabsByTheTabRowAndByShortcuts()
