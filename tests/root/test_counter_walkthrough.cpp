@@ -373,8 +373,7 @@ private Q_SLOTS:
         const QStringList offered = itemOptions(last);
         // Salt entries read as their composition.
         QVERIFY2(offered.contains(QStringLiteral("Paracetamol")), qPrintable(joined(offered)));
-        QVERIFY2(!SalesModel::salesViewModel().isEmpty() && !bill()->itemsSearchList.isEmpty()
-                     && bill()->itemsSearchList.first().isSaltSearch,
+        QVERIFY2(!bill()->itemsSearchList.isEmpty() && bill()->itemsSearchList.first().isSaltSearch,
                  "the first suggestion is no salt entry");
         // Leaves the row empty again for the next item.
         QLineEdit *field = itemField(last);
@@ -397,12 +396,15 @@ private Q_SLOTS:
                                              + bill()->itemsList.at(last)->skuID + QStringLiteral(" / ")
                                              + bill()->itemsList.at(last)->itemName),
                                   kServerWait);
+        // A scanned item comes with one pack from a batch, and a fresh row follows it.
+        QTRY_VERIFY2_WITH_TIMEOUT(int(bill()->itemsList.size()) == last + 2 && bill()->itemsList.last()->skuID.isEmpty(),
+                                  "no empty row after the scanned item", kServerWait);
         QTRY_VERIFY_WITH_TIMEOUT(!bill()->isLoading, kServerWait);
-        QLineEdit *packs = bulkField(last);
-        QVERIFY(packs);
-        if (packs->text().toInt() == 0)
-            replaceText(packs, QStringLiteral("1"));
-        QTRY_VERIFY(bill()->itemsList.at(last)->quantityBulk.toInt() >= 1);
+        std::shared_ptr<SalesGridData> row = bill()->itemsList.at(last);
+        QCOMPARE(row->quantityBulk, QStringLiteral("1"));
+        QVERIFY2(!row->multipleBatches.isEmpty() && !row->multipleBatches.first()->batchNo.isEmpty(),
+                 "the scanned item has no batch");
+        QTRY_COMPARE(bulkField(last)->text(), QStringLiteral("1"));
     }
 
     void chooseTheCustomer()
