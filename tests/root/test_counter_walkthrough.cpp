@@ -66,6 +66,7 @@ class TestCounterWalkthrough : public QObject {
     BackendProcess m_backend;
     std::unique_ptr<AppFixture> m_fixture;
     QString m_soldInvoice;
+    QString m_soldPayments; // as the history row should read them
 
     // The billing screen on show now (a tab change makes a new one).
     SalesView *sell() const
@@ -468,6 +469,7 @@ private Q_SLOTS:
         // Submitting passed through dialogs of its own.
         backToTheWindow();
         m_soldInvoice = firstInvoice(stored);
+        m_soldPayments = QStringLiteral("Cash: %1, UPI: %2").arg(cash).arg(due - cash);
         const QMap<QString, double> paid = paymentsOf(stored);
         QCOMPARE(paid.value(QStringLiteral("Cash")), double(cash));
         QCOMPARE(paid.value(QStringLiteral("UPI")), double(due - cash));
@@ -500,8 +502,7 @@ private Q_SLOTS:
                         const QString details = row->detailsLabel()->text();
                         if (details.contains(QStringLiteral("Parsanvo 500 10 Tablets ("))
                             && details.contains(QStringLiteral("Parlumo 500 10 Tablets (1)"))
-                            && row->paymentsLabel()->text().contains(QStringLiteral("Cash: "))
-                            && row->paymentsLabel()->text().contains(QStringLiteral("UPI: ")))
+                            && row->paymentsLabel()->text() == m_soldPayments)
                             shown = true;
                     }
             QTest::qWait(50);
