@@ -37,13 +37,11 @@
 #include "widgets/text/elided_label.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QtTest>
 #include <memory>
 
