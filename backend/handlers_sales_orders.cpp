@@ -474,6 +474,8 @@ QString storeReturn(SaleContext &ctx, QJsonObject order, bool aux)
     order.insert(QStringLiteral("storeID"), ctx.storeID);
     order.insert(QStringLiteral("posID"), ctx.posID);
     order.insert(QStringLiteral("aux"), aux);
+    // The counter's return order names no type; its history tells returns by this one.
+    order.insert(QStringLiteral("saleType"), aux ? QStringLiteral("returnAux") : QStringLiteral("return"));
     order.insert(QStringLiteral("medicineArray"), lines);
     ctx.db.put(Kind::Sales, StoredDocument{returnID, ctx.storeID, QString(), kReturn, order});
     return returnID;

@@ -252,6 +252,45 @@ private Q_SLOTS:
         QCOMPARE(r.object().value("mainReturnID").toString(), QString());
     }
 
+    // The counter sends a return without a type; the stored bill and the day's history call it a return.
+    void returnsAreStoredAsReturns_data()
+    {
+        QTest::addColumn<bool>("aux");
+        QTest::addColumn<QString>("saleType");
+        QTest::newRow("main") << false << "return";
+        QTest::newRow("auxiliary") << true << "returnAux";
+    }
+    void returnsAreStoredAsReturns()
+    {
+        QFETCH(bool, aux);
+        QFETCH(QString, saleType);
+        const QJsonObject order{{"userID", "CUS-0003"},
+                                {"returnDateTime", QDate::currentDate().toString(Qt::ISODate) + " 10:00:00.000000"},
+                                {"billAmount", 5},
+                                {"paymentArray", QJsonArray{payment("Cash", -5)}},
+                                {"returnArray", QJsonArray{returnLine("INV-000037", "SKU-000024", "AN27271", 1, 0)}}};
+        const QJsonObject none;
+        const HttpResult r = m_client->postJson(
+            "salesReturnWrapper/",
+            QJsonObject{{"mainOrderObject", aux ? none : order}, {"auxOrderObject", aux ? order : none}}, m_store);
+        QCOMPARE(r.status, 200);
+        const QString id = r.object().value(aux ? "auxReturnID" : "mainReturnID").toString();
+        QVERIFY(!id.isEmpty());
+        {
+            Database db;
+            db.open(m_backend.dbPath());
+            QCOMPARE(db.get(Kind::Sales, id)->doc.value("saleType").toString(), saleType);
+        }
+        const HttpResult day = m_client->postForm("getSalesDetailsFromUserID/",
+                                                  {{"date", QDate::currentDate().toString(Qt::ISODate)}}, m_store);
+        QCOMPARE(day.status, 200);
+        QString listed;
+        for (const QJsonValue &v : day.json().array())
+            if (v.toObject().value("returnID").toString() == id)
+                listed = v.toObject().value("saleType").toString();
+        QCOMPARE(listed, saleType);
+    }
+
     void badRequests_data()
     {
         QTest::addColumn<QString>("path");

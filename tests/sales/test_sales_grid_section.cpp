@@ -1135,6 +1135,34 @@ private slots:
         QCOMPARE(notifications, 1); // after the dialog closed
     }
 
+    // A quantity typed just before "Payment Details" is in the bill the payment is
+    // taken for, and its allocation does not come later to wipe what was paid.
+    void paymentDetailsSettlesATypedQuantityFirst()
+    {
+        auto row = itemRow(QStringLiteral("SKU1"), {stockBatch(QStringLiteral("B1"), 3, QDate(2027, 1, 31)),
+                                                    stockBatch(QStringLiteral("B2"), 5, QDate(2028, 1, 31))});
+        Grid grid({row});
+        QVERIFY(grid.waitActive());
+        grid.tab->selectedCustomer.userID = QStringLiteral("U1");
+        focusAndWait(grid.row(0)->quantity->bulk());
+        QTest::keyClicks(grid.row(0)->quantity->bulk(), QStringLiteral("4"));
+        QVERIFY(grid.section->isQuantityPending());
+        double totalWhenOpened = -1;
+        grid.section->seams().openPaymentDialog = [&totalWhenOpened](std::shared_ptr<SalesTabModel> t, bool,
+                                                                     QWidget *) -> QCoro::Task<void> {
+            totalWhenOpened = t->totalAmountNet;
+            t->paymentModeAmounts = {{QStringLiteral("Cash"), qRound64(t->totalAmountNet)}};
+            co_return;
+        };
+        QCoro::waitFor(grid.section->openPaymentDetails());
+        QVERIFY(!grid.section->isQuantityPending());
+        QCOMPARE(row->multipleBatches.size(), 2); // 3 packs of B1, 1 of B2
+        QVERIFY2(totalWhenOpened > 0, qPrintable(QString::number(totalWhenOpened)));
+        QCOMPARE(totalWhenOpened, grid.tab->totalAmountNet);
+        QTest::qWait(1200); // past the quantity pause
+        QCOMPARE(grid.tab->paymentModeAmounts, (QMap<QString, qint64>{{QStringLiteral("Cash"), qRound64(totalWhenOpened)}}));
+    }
+
     // Unless a test puts its own in place, "Payment Details" opens the sales
     // payment dialog on the tab, and the section waits for it.
     void paymentDetailsOpensThePaymentDialog()

@@ -10,8 +10,11 @@
 #include "core/state/search_request_counter.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
+#include "sales/grid/sales_grid_cell_editor.h"
 #include "sales/model/sales_draft_model.h"
 #include "sales/grid/sales_grid_section.h"
+#include "sales/grid/sales_item_row.h"
+#include "sales/grid/sales_quantity_cell.h"
 #include "sales/model/sales_error_provider.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
@@ -368,6 +371,38 @@ private Q_SLOTS:
         view->onCustomerPayment();
         QCOMPARE(m_customerPopups, 0);
         QCOMPARE(m_paymentOpened, QList<bool>{false});
+    }
+
+    // The payment key right after a typed quantity: the dialog is for the bill with that quantity.
+    void paymentCountsAQuantityStillInItsPause()
+    {
+        auto row = itemRow(QStringLiteral("SKU1"));
+        row->pack = row->packController = QStringLiteral("10 Tablets");
+        row->selectedItem.pack = row->pack;
+        row->gst = QStringLiteral("5");
+        row->mrp = QStringLiteral("100");
+        SalesInventoryItemData batch;
+        batch.inventoryID = QStringLiteral("invB1");
+        batch.batchNo = QStringLiteral("B1");
+        batch.expiry = QStringLiteral("Jan-28");
+        batch.originalExpiryDate = QStringLiteral("31/01/2028");
+        batch.sellableBulk = batch.availableBulk = 10;
+        batch.mrp = 100;
+        batch.effectivePurchaseRate = 60;
+        row->sellableBatches = QList<SalesInventoryItemData>{batch};
+        tabAt(0)->itemsList = {row, std::make_shared<SalesGridData>()};
+        tabAt(0)->selectedCustomer.userID = QStringLiteral("U1");
+        SalesView *view = show();
+        QVERIFY(view);
+        SalesItemRow *cells = view->gridSection()->ensureItemRow(0);
+        QVERIFY(cells);
+        cells->quantity->bulk()->setFocus();
+        QTest::keyClicks(cells->quantity->bulk(), QStringLiteral("2"));
+        QVERIFY(view->gridSection()->isQuantityPending());
+        view->onCustomerPayment();
+        QVERIFY(!view->gridSection()->isQuantityPending());
+        QCOMPARE(m_paymentOpened, QList<bool>{false});
+        QVERIFY2(view->tab()->totalAmountNet > 0, qPrintable(QString::number(view->tab()->totalAmountNet)));
     }
 
     void nextAndPreviousTabWrap_data()

@@ -747,6 +747,10 @@ QCoro::Task<void> SalesGridSection::openPaymentDetails()
         warn(QStringLiteral("Please select customer to proceed with payment details"));
         co_return;
     }
+    // The payment is taken for the bill as typed: an edit still in its pause
+    // would otherwise recalculate after the dialog and clear the payment
+    // entered against the old total.
+    settlePendingEdits();
     const bool isReturn = t->totalAmountNet <= 0;
     Logger::writeLog(kSalesTag + (isReturn ? QStringLiteral(" opening negative payment dialog")
                                            : QStringLiteral(" opening positive payment dialog")));
@@ -766,10 +770,7 @@ QCoro::Task<void> SalesGridSection::submit()
     QPointer<SalesGridSection> self(this);
     // Every edit is settled first: a pending allocation or expiry check of a
     // row runs now, so the bill goes out from batch rows that match its cells.
-    runPendingQuantity();
-    runPendingExpiry();
-    if (m_recalculationTimer->isActive())
-        recalculate();
+    settlePendingEdits();
     QPointer<MainSalesControllers> controllers = m_mainSalesControllers;
     // The controller sets the tab's submit-running flag without telling this
     // grid: the bar follows it while the submission runs (spinner, Submit off).
@@ -860,6 +861,14 @@ void SalesGridSection::scheduleQuantityHandling(const void *key, std::function<v
     m_pendingQuantityKey = key;
     m_pendingQuantity = std::move(handler);
     m_quantityDebounceTimer->start();
+}
+
+void SalesGridSection::settlePendingEdits()
+{
+    runPendingQuantity();
+    runPendingExpiry();
+    if (m_recalculationTimer->isActive())
+        recalculate();
 }
 
 void SalesGridSection::runPendingQuantity()

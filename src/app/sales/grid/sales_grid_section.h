@@ -117,6 +117,8 @@ public:
     bool isQuantityPending() const;
     bool isExpiryCheckPending() const;
     bool isRecalculationPending() const;
+    // Runs at once what the pauses above still hold back.
+    void settlePendingEdits();
 
     // Actions of the bar.
     QCoro::Task<void> openPaymentDetails();

@@ -639,6 +639,9 @@ QCoro::Task<void> SalesView::onSelectItem(std::shared_ptr<SalesGridData> row, Sa
 
 void SalesView::openPaymentDetailsDialog()
 {
+    // The payment is for the bill as typed, a quantity in its pause included.
+    if (m_grid)
+        m_grid->settlePendingEdits();
     const double net = m_tab->totalAmountNet;
     if (net == 0) {
         Logger::writeLog(QStringLiteral("The amount is zero so there is no need to open payment popup"));
