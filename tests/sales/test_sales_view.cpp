@@ -730,6 +730,27 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(view->editButton()->hasFocus(), 2000);
     }
 
+    // A rebuild that changes nothing of the tool row keeps its buttons, and
+    // with them the focus on Edit; a change of mode makes them anew.
+    void aRebuildKeepsTheFocusedEdit()
+    {
+        tabAt(0)->isViewMode = true;
+        SalesView *view = show();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->editButton() && view->editButton()->hasFocus(), 2000);
+        QPointer<TopActionButton> edit = view->editButton();
+        view->buildView();
+        QCoreApplication::processEvents();
+        QVERIFY(edit);
+        QCOMPARE(view->editButton(), edit.data());
+        QVERIFY(edit->hasFocus());
+        view->tab()->isViewMode = false;
+        view->buildView();
+        QVERIFY(!view->editButton());
+        QVERIFY(view->saveButton());
+        QTRY_VERIFY(!edit);
+    }
+
     void theGridFocusKeyReachesTheFirstEmptyRow()
     {
         tabAt(0)->itemsList = {itemRow(QStringLiteral("A")), std::make_shared<SalesGridData>(),

@@ -272,6 +272,18 @@ void SalesView::buildLayout()
 
 void SalesView::buildToolRow()
 {
+    const int mode = m_tab->isPastSales && !m_tab->isViewMode ? 0 : (m_tab->isViewMode ? 1 : 2);
+    const QSizeF window(windowWidth(), windowHeight());
+    // Unchanged buttons stay: a button made anew loses the focus it has or is about to get.
+    if (mode == m_toolMode && window == m_toolWindow) {
+        if (m_keyboard)
+            m_keyboard->setToolTip(buildShortcutsTooltipMessage());
+        if (m_edit)
+            m_tab->editButtonFocus.bind(m_edit);
+        return;
+    }
+    m_toolMode = mode;
+    m_toolWindow = window;
     while (QLayoutItem *item = m_toolLayout->takeAt(0)) {
         // The drafts list and Print stay: their state outlives a rebuild.
         QWidget *widget = item->widget();

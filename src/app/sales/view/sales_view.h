@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QSizeF>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -150,6 +151,9 @@ private:
     QWidget *m_body = nullptr;
     QLabel *m_title = nullptr;
     QHBoxLayout *m_toolLayout = nullptr;
+    // What the tool row's buttons were made for: Update, Edit or Save, and the window size.
+    int m_toolMode = -1;
+    QSizeF m_toolWindow;
     QWidget *m_toolRow = nullptr;
     QWidget *m_refresh = nullptr;
     QWidget *m_keyboard = nullptr;
