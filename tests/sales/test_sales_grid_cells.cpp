@@ -2,6 +2,7 @@
 #include "sales/grid/sales_cell_filter.h"
 #include "sales/grid/sales_grid_cell_checks.h"
 #include "sales/grid/sales_grid_cell_editor.h"
+#include "sales/grid/sales_grid_icon_button.h"
 #include "sales/grid/sales_item_cell.h"
 #include "sales/grid/sales_quantity_cell.h"
 #include "widgets/focus_handle.h"
@@ -25,6 +26,15 @@ void typeText(QWidget *widget, const QString &text)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(widget, &press);
     }
+}
+
+bool drawsColour(const QImage &image, const QColor &colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == colour.rgb())
+                return true;
+    return false;
 }
 
 } // namespace
@@ -140,6 +150,54 @@ private slots:
         QCOMPARE(cell.text(), QStringLiteral("150"));
         cell.setInvalid(false);
         QVERIFY(!cell.isInvalid());
+    }
+
+    void invalidCellsAreOutlinedRed()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *cell = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
+        layout->addWidget(cell);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor red(0xD3, 0x2F, 0x2F);
+        auto edge = [cell] { return cell->grab().toImage().pixelColor(0, cell->height() / 2); };
+        QVERIFY(edge() != red);
+        cell->setInvalid(true);
+        QCOMPARE(edge(), red);
+        cell->setInvalid(false);
+        QVERIFY(edge() != red);
+    }
+
+    void rowIconsAreGreyAndTealWithAnOutlineWhenFocused()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *icon = new SalesGridIconButton(QStringLiteral("X"));
+        QFont font = icon->font();
+        font.setPixelSize(28);
+        icon->setFont(font);
+        auto *other = new QLineEdit;
+        layout->addWidget(icon);
+        layout->addWidget(other);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QColor grey(0x7F, 0x7F, 0x7F);
+        const QColor teal(0x34, 0xA0, 0xA4);
+        const QColor outline(0x00, 0xF0, 0xFF);
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QImage drawn = icon->grab().toImage();
+        QVERIFY(drawsColour(drawn, grey));
+        QVERIFY(!drawsColour(drawn, teal));
+        QVERIFY(drawn.pixelColor(0, 0) != outline);
+        icon->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(icon->hasFocus());
+        drawn = icon->grab().toImage();
+        QVERIFY(drawsColour(drawn, teal));
+        QVERIFY(!drawsColour(drawn, grey));
+        QCOMPARE(drawn.pixelColor(0, 0), outline);
+        QCOMPARE(icon->glyphColour(), teal);
     }
 
     void checks_data()

@@ -133,6 +133,10 @@ public:
         layout->addWidget(wrapper);
         app.window()->resize(1200, 700);
         app.window()->show();
+        // Rows are made once the grid is on screen: a page added to a shown
+        // window is shown in the next turn of the event loop.
+        if (!QTest::qWaitFor([this] { return section->isVisible(); }))
+            qWarning("the grid was not shown");
     }
     ~Grid()
     {
@@ -164,6 +168,14 @@ public:
     bool answer = true;
     bool stockAnswer = true;
 };
+
+// The colour the grid draws behind a row: a point of its serial cell that
+// the centred number does not cover.
+QString drawnRowBackground(QWidget *section, QLabel *serial)
+{
+    const QPoint at = serial->mapTo(section, QPoint(1, 1));
+    return section->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0).name(QColor::HexArgb);
+}
 
 void focusAndWait(QWidget *w)
 {
@@ -315,7 +327,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("return row") << true << QStringList() << "#fffbcbb3" << "#ff000000";
         QTest::newRow("narcotic") << false << QStringList{QStringLiteral("Narcotic")} << "#fff6bcca" << "#ff000000";
-        QTest::newRow("schedule H1 text") << false << QStringList{QStringLiteral("Schedule H1")} << "transparent"
+        // No row colour: the grid's white shows through.
+        QTest::newRow("schedule H1 text") << false << QStringList{QStringLiteral("Schedule H1")} << "#ffffffff"
                                           << "#ff28589c";
     }
 
@@ -327,10 +340,49 @@ private slots:
         QFETCH(QString, text);
         auto row = itemRow(QStringLiteral("SKU1"), {}, types);
         row->isReturnRow = returnRow;
+        spreadOverTwoBatches(*row);
         Grid grid({row});
-        const QString style = grid.row(0)->styleSheet();
-        QVERIFY2(style.contains(QStringLiteral("background: ") + background), qPrintable(style));
-        QVERIFY2(style.contains(QStringLiteral("color: ") + text), qPrintable(style));
+        QVERIFY(grid.waitActive());
+        SalesItemRow *w = grid.row(0);
+        SalesBatchRow *batchRow = grid.section->batchRowWidget(0, 0);
+        QVERIFY(batchRow);
+        QCOMPARE(drawnRowBackground(grid.section, w->serial), background);
+        QCOMPARE(drawnRowBackground(grid.section, batchRow->serial), background);
+        // Texts of labels and cells, editable or read-only, in the row's colour.
+        QVERIFY(!w->pack->isEnabled());
+        const QList<QPair<QWidget *, QPalette::ColorRole>> texts{
+            {w->serial, QPalette::WindowText}, {w->amount, QPalette::WindowText},
+            {w->item->field(), QPalette::Text}, {w->quantity->bulk(), QPalette::Text},
+            {w->pack, QPalette::Text},          {batchRow->amount, QPalette::WindowText},
+            {batchRow->mrp, QPalette::Text}};
+        for (const auto &[widget, role] : texts) {
+            const QPalette::ColorGroup group = widget->isEnabled() ? QPalette::Active : QPalette::Disabled;
+            QCOMPARE(widget->palette().color(group, role).name(QColor::HexArgb), text);
+        }
+    }
+
+    void rowColoursFollowTheRow()
+    {
+        auto row = itemRow(QStringLiteral("SKU1"));
+        Grid grid({row, emptyRow()});
+        QVERIFY(grid.waitActive());
+        QCOMPARE(drawnRowBackground(grid.section, grid.row(0)->serial), QStringLiteral("#ffffffff"));
+        row->isReturnRow = true;
+        row->selectedItem.type = {QStringLiteral("Schedule H")};
+        grid.refresh();
+        QCOMPARE(drawnRowBackground(grid.section, grid.row(0)->serial), QStringLiteral("#fffbcbb3"));
+        QCOMPARE(grid.row(0)->amount->palette().color(QPalette::WindowText).name(QColor::HexArgb),
+                 QStringLiteral("#ff28589c"));
+        // The other row keeps its own colours.
+        QCOMPARE(drawnRowBackground(grid.section, grid.row(1)->serial), QStringLiteral("#ffffffff"));
+        QCOMPARE(grid.row(1)->amount->palette().color(QPalette::WindowText).name(QColor::HexArgb),
+                 QStringLiteral("#ff000000"));
+        row->isReturnRow = false;
+        row->selectedItem.type.clear();
+        grid.refresh();
+        QCOMPARE(drawnRowBackground(grid.section, grid.row(0)->serial), QStringLiteral("#ffffffff"));
+        QCOMPARE(grid.row(0)->amount->palette().color(QPalette::WindowText).name(QColor::HexArgb),
+                 QStringLiteral("#ff000000"));
     }
 
     // ---- Keyboard ----
@@ -608,8 +660,8 @@ private slots:
         QTRY_COMPARE(grid.warnings, QStringList{QStringLiteral("This item is already added in row 1, 2.")});
         QCoreApplication::processEvents();
         for (int i : {0, 1, 3})
-            QVERIFY2(grid.row(i)->styleSheet().contains(QStringLiteral("#ff34a0a4")), qPrintable(QString::number(i)));
-        QVERIFY(!grid.row(2)->styleSheet().contains(QStringLiteral("#ff34a0a4")));
+            QCOMPARE(drawnRowBackground(grid.section, grid.row(i)->serial), QStringLiteral("#ff34a0a4"));
+        QCOMPARE(drawnRowBackground(grid.section, grid.row(2)->serial), QStringLiteral("#ffffffff"));
     }
 
     // ---- Cell edits ----

@@ -249,12 +249,18 @@ private Q_SLOTS:
         }
         row->hasMultipleBatches = multi;
         row->isDuplicateSku = true;
+        row->selectedItem.type = {QStringLiteral("Schedule H")};
         tab()->itemsList = {std::make_shared<SalesGridData>(), std::make_shared<SalesGridData>(),
                             std::make_shared<SalesGridData>(), row};
         makeGrid();
         SmallSalesItemRowView *v = view(3);
         QCOMPARE(v->batchRowViews().size(), listed);
         QCOMPARE(v->backgroundName(), QStringLiteral("#34a0a4"));
+        // As drawn: the row's colour shows around its serial number, and the texts keep the row's colour.
+        const QPoint corner = v->serialLabel()->mapTo(v, QPoint(1, 1));
+        QCOMPARE(v->grab(QRect(corner, QSize(1, 1))).toImage().pixelColor(0, 0).name(), QStringLiteral("#34a0a4"));
+        QCOMPARE(v->amountLabel()->palette().color(QPalette::WindowText).name(), QStringLiteral("#28589c"));
+        QCOMPARE(v->mrpCell()->palette().color(QPalette::Text).name(), QStringLiteral("#28589c"));
         QCOMPARE(v->batchRowsArrow()->isVisible(), batches >= 2);
         if (listed == 3)
             QCOMPARE(v->batchRowViews().at(2)->serialLabel()->text(), QStringLiteral("4.3"));

@@ -4,6 +4,7 @@
 #include "sales/grid/sales_batch_cell.h"
 #include "sales/grid/sales_grid_cell_editor.h"
 #include "sales/grid/sales_grid_columns.h"
+#include "sales/grid/sales_grid_row_colours.h"
 #include "sales/grid/sales_quantity_cell.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_tab_model.h"
@@ -26,7 +27,6 @@ SalesBatchRow::SalesBatchRow(std::shared_ptr<SalesGridData> parentRow,
                              std::shared_ptr<SalesMultipleBatchGridData> batchRow, QWidget *parent)
     : QWidget(parent), m_parent(parentRow), m_batch(batchRow), m_key(batchRow.get())
 {
-    setAttribute(Qt::WA_StyledBackground);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -87,11 +87,17 @@ void SalesBatchRow::applyColours(quint32 background, quint32 text)
 {
     if (background == m_background && text == m_text)
         return;
+    if (text != m_text)
+        SalesGridRowColours::applyText(this, text);
+    if (background != m_background)
+        update();
     m_background = background;
     m_text = text;
-    auto hex = [](quint32 argb) { return QStringLiteral("#%1").arg(argb, 8, 16, QLatin1Char('0')); };
-    const QString bg = (background >> 24) == 0 ? QStringLiteral("transparent") : hex(background);
-    setStyleSheet(QStringLiteral("SalesBatchRow { background: %1; } QLabel, QLineEdit { color: %2; }").arg(bg, hex(text)));
+}
+
+void SalesBatchRow::paintEvent(QPaintEvent *)
+{
+    SalesGridRowColours::paintBackground(this, m_background);
 }
 
 void SalesBatchRow::refresh(const SalesTabModel &tab, int rowNumber, int batchIndex)

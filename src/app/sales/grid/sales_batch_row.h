@@ -39,6 +39,9 @@ public:
     QLabel *gst = nullptr;
     QLabel *amount = nullptr;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     std::weak_ptr<SalesGridData> m_parent;
     std::weak_ptr<SalesMultipleBatchGridData> m_batch;

@@ -3,6 +3,7 @@
 #include "widgets/focus_handle.h"
 
 #include <QFocusEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
@@ -52,7 +53,18 @@ void SalesGridCellEditor::setInvalid(bool invalid)
         return;
     m_invalid = invalid;
     setProperty("invalid", invalid);
-    setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 1px solid #D32F2F; }") : QString());
+    update();
+}
+
+void SalesGridCellEditor::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    if (!m_invalid)
+        return;
+    // The red outline of a failed check, drawn over the frameless cell.
+    QPainter painter(this);
+    painter.setPen(QColor(0xD3, 0x2F, 0x2F));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void SalesGridCellEditor::focusInEvent(QFocusEvent *event)

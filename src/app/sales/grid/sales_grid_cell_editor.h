@@ -31,6 +31,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     SalesCellFilter *m_filter = nullptr;

@@ -1,15 +1,26 @@
 #include "sales/grid/sales_grid_icon_button.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+
+const QColor kIdle(0x7F, 0x7F, 0x7F);
+const QColor kFocused(0x34, 0xA0, 0xA4);
+const QColor kFocusOutline(0x00, 0xF0, 0xFF);
+
+} // namespace
 
 SalesGridIconButton::SalesGridIconButton(const QString &glyph, QWidget *parent) : QToolButton(parent)
 {
     setText(glyph);
     setAutoRaise(true);
     setFocusPolicy(Qt::StrongFocus);
-    // Grey icons; a focused icon is teal.
-    setStyleSheet(QStringLiteral("QToolButton { color: #7F7F7F; border: none; }"
-                                 "QToolButton:focus { color: #34A0A4; border: 1px solid #00F0FF; }"));
+}
+
+QColor SalesGridIconButton::glyphColour() const
+{
+    return hasFocus() ? kFocused : kIdle;
 }
 
 void SalesGridIconButton::keyPressEvent(QKeyEvent *event)
@@ -20,4 +31,16 @@ void SalesGridIconButton::keyPressEvent(QKeyEvent *event)
         return;
     }
     QToolButton::keyPressEvent(event);
+}
+
+void SalesGridIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (hasFocus()) {
+        painter.setPen(kFocusOutline);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    painter.setPen(glyphColour());
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -51,6 +51,8 @@ const QString kSalesTag = QStringLiteral("SALES      | ");
 constexpr int kRecalculationMs = 120;
 constexpr int kQuantityPauseMs = 1000;
 constexpr int kExpiryCheckMs = 1000;
+// Rows made past each edge of the view, so a short scroll shows made rows.
+constexpr int kRowsBeyondView = 2;
 
 QCoro::Task<void> paymentDialog(std::shared_ptr<SalesTabModel> tab, bool isReturn, QWidget *context, double height,
                                 double width)
@@ -230,7 +232,12 @@ void SalesGridSection::buildLayout()
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_rowsHost = new QWidget;
     m_rowsHost->setObjectName(QStringLiteral("salesGridRows"));
-    m_rowsHost->setStyleSheet(QStringLiteral("#salesGridRows { background: white; }"));
+    // White behind the rows through the palette: a style sheet here would put
+    // every row and cell under style-sheet polishing.
+    m_rowsHost->setAutoFillBackground(true);
+    QPalette hostPalette = m_rowsHost->palette();
+    hostPalette.setColor(QPalette::Window, Qt::white);
+    m_rowsHost->setPalette(hostPalette);
     m_rowsLayout = new QVBoxLayout(m_rowsHost);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(1);
@@ -432,14 +439,16 @@ int SalesGridSection::rowPitch() const
 
 void SalesGridSection::realizeVisible()
 {
-    if (m_order.isEmpty())
+    // Until the grid is on screen no row is in view: the rows are made when it
+    // is shown and laid out, a row the focus goes to before that on demand.
+    if (m_order.isEmpty() || !isVisible())
         return;
     // Rows have one height, so the rows in view follow from the scroll position.
     const int pitch = rowPitch() + m_rowsLayout->spacing();
     const int top = m_scroll->verticalScrollBar()->value();
-    const int height = std::max(m_scroll->viewport()->height(), int(m_config.height));
-    const int first = std::max(0, top / pitch - 5);
-    const int last = std::min(int(m_order.size()) - 1, (top + height) / pitch + 5);
+    const int height = m_scroll->viewport()->height();
+    const int first = std::max(0, top / pitch - kRowsBeyondView);
+    const int last = std::min(int(m_order.size()) - 1, (top + height) / pitch + kRowsBeyondView);
     for (int i = first; i <= last; ++i)
         realize(i);
 }
@@ -1019,6 +1028,7 @@ void SalesGridSection::leaveUpward(const SalesGridCellRef &from)
 bool SalesGridSection::event(QEvent *event)
 {
     if (event->type() == QEvent::Show) {
+        realizeVisible();
         requestRefresh();
         // The first item cell takes the focus when no control of the screen has
         // it (the page around the grid holding it counts as none).

@@ -5,6 +5,7 @@
 #include "sales/grid/sales_grid_cell_editor.h"
 #include "sales/grid/sales_grid_columns.h"
 #include "sales/grid/sales_grid_icon_button.h"
+#include "sales/grid/sales_grid_row_colours.h"
 #include "sales/grid/sales_quantity_cell.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_tab_model.h"
@@ -16,11 +17,6 @@
 #include <QStackedLayout>
 
 namespace {
-
-QString colourText(quint32 argb)
-{
-    return QStringLiteral("#%1").arg(argb, 8, 16, QLatin1Char('0'));
-}
 
 void setLabel(QLabel *label, const QString &text)
 {
@@ -34,7 +30,6 @@ SalesItemRow::SalesItemRow(std::shared_ptr<SalesGridData> row, SalesItemCell::Su
                            QWidget *parent)
     : QWidget(parent), m_row(row), m_key(row.get())
 {
-    setAttribute(Qt::WA_StyledBackground);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -134,11 +129,17 @@ void SalesItemRow::applyColours(quint32 background, quint32 text)
 {
     if (background == m_background && text == m_text)
         return;
+    if (text != m_text)
+        SalesGridRowColours::applyText(this, text);
+    if (background != m_background)
+        update();
     m_background = background;
     m_text = text;
-    const QString bg = (background >> 24) == 0 ? QStringLiteral("transparent") : colourText(background);
-    setStyleSheet(QStringLiteral("SalesItemRow { background: %1; } QLabel, QLineEdit { color: %2; }")
-                      .arg(bg, colourText(text)));
+}
+
+void SalesItemRow::paintEvent(QPaintEvent *)
+{
+    SalesGridRowColours::paintBackground(this, m_background);
 }
 
 bool SalesItemRow::canEditPack(const SalesTabModel &tab, const SalesGridData &row)

@@ -53,6 +53,9 @@ public:
     // Row background and text colour (ARGB); a transparent background leaves white.
     void applyColours(quint32 background, quint32 text);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
 
     std::weak_ptr<SalesGridData> m_row;

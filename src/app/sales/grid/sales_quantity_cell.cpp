@@ -15,7 +15,10 @@ SalesQuantityCell::SalesQuantityCell(QWidget *parent)
     layout->setSpacing(2);
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
-    divider->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
+    divider->setFrameShadow(QFrame::Plain);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::WindowText, QColor(0xBD, 0xBD, 0xBD));
+    divider->setPalette(dividerPalette);
     m_bulk->setObjectName(QStringLiteral("quantityBulk"));
     m_loose->setObjectName(QStringLiteral("quantityLoose"));
     m_bulk->setAlignment(Qt::AlignCenter);

@@ -6,6 +6,7 @@
 #include "core/utils/fire_and_forget.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/grid/payment_mode_radio.h"
+#include "sales/grid/sales_grid_row_colours.h"
 #include "sales/grid/sales_batch_cell.h"
 #include "sales/grid/sales_grid_cell_editor.h"
 #include "sales/grid/sales_grid_navigator.h"
@@ -96,7 +97,6 @@ SmallSalesItemRowView::SmallSalesItemRowView(SmallSalesRowActions *grid, std::sh
                                              QWidget *parent)
     : QWidget(parent), m_grid(grid), m_row(std::move(row))
 {
-    setAttribute(Qt::WA_StyledBackground, true);
     setObjectName(QStringLiteral("smallSalesRow"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 1, 0, 1);
@@ -424,6 +424,11 @@ void SmallSalesItemRowView::buildCells()
     line->addStretch(1);
 }
 
+void SmallSalesItemRowView::paintEvent(QPaintEvent *)
+{
+    SalesGridRowColours::paintBackground(this, m_fill);
+}
+
 void SmallSalesItemRowView::refresh(int n)
 {
     SalesGridData &row = *m_row;
@@ -438,14 +443,17 @@ void SmallSalesItemRowView::refresh(int n)
     const bool multi = row.hasMultipleBatches;
 
     const std::optional<quint32> background = SmallSalesRowActions::rowBackground(row);
-    const QString backgroundName = background ? colourName(*background) : QString();
-    const QString textColour = colourName(CommonSalesController::getSalesGridTextColor(row));
-    const QString style = (backgroundName.isEmpty() ? QStringLiteral("#smallSalesRow { background: transparent; }")
-                                                    : QStringLiteral("#smallSalesRow { background: %1; }").arg(backgroundName))
-                          + QStringLiteral(" QLabel, QLineEdit { color: %1; }").arg(textColour);
-    if (styleSheet() != style)
-        setStyleSheet(style);
-    m_background = backgroundName;
+    const quint32 fill = background ? *background : 0;
+    if (fill != m_fill) {
+        m_fill = fill;
+        update();
+    }
+    m_background = background ? colourName(*background) : QString();
+    const quint32 text = CommonSalesController::getSalesGridTextColor(row);
+    if (text != m_text) {
+        m_text = text;
+        SalesGridRowColours::applyText(this, text);
+    }
 
     m_serial->setText(QString::number(n));
     if (m_aux) {

@@ -79,6 +79,9 @@ public:
     // The row's background now, nothing when white shows.
     QString backgroundName() const { return m_background; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void buildCells();
     void refreshBatchRows(int n);
@@ -89,6 +92,8 @@ private:
     int m_n = 0;
     bool m_built = false;
     QString m_background;
+    quint32 m_fill = 0;
+    quint32 m_text = 1; // never a real colour: the first refresh sets it
     QWidget *m_line = nullptr;
     QVBoxLayout *m_batchLines = nullptr;
     QCheckBox *m_aux = nullptr;

@@ -77,8 +77,15 @@ SmallSalesGridSection::SmallSalesGridSection(std::shared_ptr<SmallSalesModel> sm
 
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("smallSalesHeader"));
-    header->setAttribute(Qt::WA_StyledBackground, true);
-    header->setStyleSheet(QStringLiteral("#smallSalesHeader { background: #EDEDED; }"));
+    // Backgrounds through palettes: a style sheet here would put every row and
+    // cell under style-sheet polishing.
+    auto fill = [](QWidget *widget, const QColor &colour) {
+        widget->setAutoFillBackground(true);
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, colour);
+        widget->setPalette(palette);
+    };
+    fill(header, QColor(0xED, 0xED, 0xED));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(2);
@@ -99,7 +106,7 @@ SmallSalesGridSection::SmallSalesGridSection(std::shared_ptr<SmallSalesModel> sm
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_body = new QWidget(m_scroll);
     m_body->setObjectName(QStringLiteral("smallSalesBody"));
-    m_body->setStyleSheet(QStringLiteral("#smallSalesBody { background: white; }"));
+    fill(m_body, Qt::white);
     m_rowsLayout = new QVBoxLayout(m_body);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
