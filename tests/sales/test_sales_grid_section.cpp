@@ -171,9 +171,9 @@ public:
 
 // The colour the grid draws behind a row: a point of its serial cell that
 // the centred number does not cover.
-QString drawnRowBackground(QWidget *section, QLabel *serial)
+QString drawnRowBackground(QWidget *section, QWidget *inRow)
 {
-    const QPoint at = serial->mapTo(section, QPoint(1, 1));
+    const QPoint at = inRow->mapTo(section, QPoint(1, 1));
     return section->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0).name(QColor::HexArgb);
 }
 
@@ -348,6 +348,8 @@ private slots:
         QVERIFY(batchRow);
         QCOMPARE(drawnRowBackground(grid.section, w->serial), background);
         QCOMPARE(drawnRowBackground(grid.section, batchRow->serial), background);
+        // A read-only cell shows the row's background, not a box of its own.
+        QCOMPARE(drawnRowBackground(grid.section, w->pack), background);
         // Texts of labels and cells, editable or read-only, in the row's colour.
         QVERIFY(!w->pack->isEnabled());
         const QList<QPair<QWidget *, QPalette::ColorRole>> texts{

@@ -14,6 +14,8 @@ void applyText(QWidget *row, quint32 text)
     // disabled and keep the row's colour too.
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
         palette.setColor(role, colour);
+    // Cells show the row's own background, also when disabled.
+    palette.setColor(QPalette::Base, Qt::transparent);
     row->setPalette(palette);
 }
 
