@@ -4,6 +4,8 @@
 #include "widgets/responsive.h"
 #include "widgets/text/elided_label.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -309,7 +311,60 @@ private Q_SLOTS:
         auto view = make(rowWith(many));
         view->show();
         QVERIFY(view->height() <= int(kHeight * 0.63));
+        QCOMPARE(view->alternateCount(), 30);
+    }
+
+    // Tiles are made as the list scrolls to them; each one made is the
+    // alternate of its place, and Tab goes from one tile to the next.
+    void tilesComeAsTheListScrolls()
+    {
+        QList<AlternativeMedicineData> many;
+        for (int i = 0; i < 30; ++i)
+            many.append(alternate(QString::number(i), QStringLiteral("Alt %1").arg(i)));
+        QList<int> replaced;
+        auto view = make(rowWith(many), false, [&replaced](int index) { replaced.append(index); });
+        view->resize(int(kWidth * 0.3), int(kHeight * 0.63));
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QCoreApplication::processEvents();
+        const int first = int(view->tiles().size());
+        QVERIFY(first > 0);
+        QVERIFY2(first < 30, qPrintable(QString::number(first)));
+        // Those made cover the visible part of the list.
+        QScrollArea *list = view->tileList();
+        const AlternateTile *lastMade = view->tiles().last();
+        QVERIFY(lastMade->mapTo(list->widget(), QPoint(0, lastMade->height())).y() >= list->viewport()->height());
+
+        QScrollBar *bar = list->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        QCoreApplication::processEvents();
+        const int middle = int(view->tiles().size());
+        QVERIFY(middle > first);
+        for (int guard = 0; guard < 10 && bar->value() < bar->maximum(); ++guard) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
         QCOMPARE(view->tiles().size(), 30);
+        for (int i = 0; i < 30; ++i) {
+            QCOMPARE(view->tiles().at(i)->index(), i);
+            QCOMPARE(view->tiles().at(i)->nameLabel()->fullText(), QStringLiteral("Alt %1").arg(i));
+            QVERIFY(view->tiles().at(i)->isVisible());
+        }
+        // The last one lies in view at the end of the list.
+        AlternateTile *last = view->tiles().last();
+        const int lastTop = last->mapTo(list->viewport(), QPoint(0, 0)).y();
+        QVERIFY(lastTop >= 0 && lastTop < list->viewport()->height());
+        QTest::mouseClick(last->replaceButton(), Qt::LeftButton);
+        QCOMPARE(replaced, QList<int>{29});
+
+        // Tab order runs through the tiles made late as through the first.
+        for (int i = first - 1; i < first + 1; ++i) {
+            QWidget *next = view->tiles().at(i)->replaceButton()->nextInFocusChain();
+            while (next && !(next->focusPolicy() & Qt::TabFocus))
+                next = next->nextInFocusChain();
+            QCOMPARE(next, view->tiles().at(i + 1)->replaceButton());
+        }
     }
 };
 

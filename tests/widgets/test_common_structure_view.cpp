@@ -435,6 +435,36 @@ private Q_SLOTS:
         QCOMPARE(saves, target == QLatin1String("button") ? 1 : 0);
     }
 
+    // The settings page fills its layer whenever the flag opens it, on a
+    // scaffold made while it was closed as on one made while it was open.
+    void theSettingsPageFillsItsLayerWhenOpened_data()
+    {
+        QTest::addColumn<bool>("openBeforeShown");
+        QTest::newRow("opened later") << false;
+        QTest::newRow("open from the start") << true;
+    }
+    void theSettingsPageFillsItsLayerWhenOpened()
+    {
+        QFETCH(bool, openBeforeShown);
+        Content c = makeContent();
+        if (openBeforeShown)
+            settings()->updateLoading(true);
+        auto view = scaffold(c.root, {});
+        showAt(view.get(), 1000, 800);
+        settings()->updateLoading(true);
+        QVERIFY(view->settingsLayer()->isVisible());
+        const QList<SettingsWidget *> pages = view->settingsLayer()->findChildren<SettingsWidget *>();
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(view->settingsWidget(), pages.first());
+        QTRY_VERIFY(pages.first()->isVisible());
+        QCOMPARE(pages.first()->geometry(), view->settingsLayer()->rect());
+        settings()->updateLoading(false);
+        QVERIFY(!view->settingsLayer()->isVisible());
+        settings()->updateLoading(true);
+        QCOMPARE(view->settingsLayer()->findChildren<SettingsWidget *>().size(), 1);
+        settings()->updateLoading(false);
+    }
+
     // The options button runs the screen's action; a screen that flips the
     // shared flag shows its popup in every scaffold.
     void optionsButtonShowsThePopup()

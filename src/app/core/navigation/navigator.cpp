@@ -2,6 +2,8 @@
 
 #include "core/navigation/screen_factory.h"
 
+#include <QTimer>
+
 namespace {
 const char *const kUnmounted = "_brivanaUnmounted";
 }
@@ -24,7 +26,7 @@ void Navigator::replaceCurrent(QWidget *page)
     QWidget *old = currentPage();
     push(page);
     if (old && old != page)
-        discard(old);
+        discard(old, Deletion::AfterNextPaint);
 }
 
 void Navigator::replaceAll(QWidget *page)
@@ -79,11 +81,19 @@ QList<QWidget *> Navigator::pages() const
     return list;
 }
 
-void Navigator::discard(QWidget *page)
+void Navigator::discard(QWidget *page, Deletion when)
 {
-    // Unmounted at once, deleted later: replies still in flight see it gone.
+    // Unmounted and hidden at once: replies still in flight see it gone.
     page->setProperty(kUnmounted, true);
     removeWidget(page);
     page->hide();
-    page->deleteLater();
+    if (when == Deletion::NextTurn) {
+        page->deleteLater();
+        return;
+    }
+    // A replaced screen is deleted once the page that took its place has been
+    // drawn: tearing down a billing screen takes as long as drawing the next
+    // one, and the cashier need not wait for it. It stays a child of the
+    // stack until then, so it never outlives the window.
+    QTimer::singleShot(0, page, [page] { page->deleteLater(); });
 }

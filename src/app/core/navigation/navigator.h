@@ -13,7 +13,9 @@ public:
     explicit Navigator(QWidget *parent = nullptr);
 
     void push(QWidget *page);
-    // Replaces the current page (the old one is removed; back does not return to it).
+    // Replaces the current page (the old one is removed; back does not return
+    // to it). The old page is hidden and unmounted at once and deleted after
+    // the new one has been drawn.
     void replaceCurrent(QWidget *page);
     // Removes every page and shows this one.
     void replaceAll(QWidget *page);
@@ -36,5 +38,6 @@ Q_SIGNALS:
     void pageChanged(QWidget *page);
 
 private:
-    void discard(QWidget *page);
+    enum class Deletion { NextTurn, AfterNextPaint };
+    void discard(QWidget *page, Deletion when = Deletion::NextTurn);
 };

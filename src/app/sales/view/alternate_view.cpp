@@ -9,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -276,27 +278,61 @@ AlternateView::AlternateView(double height, double width, const SalesGridData &r
         return;
     }
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("alternateList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget(scroll);
-    auto *tiles = new QVBoxLayout(list);
-    tiles->setContentsMargins(0, 0, 0, 0);
-    tiles->setSpacing(0);
-    const bool within24Hours = inventoryIn24HoursSkus().contains(row.skuID);
-    for (int i = 0; i < row.alternativeMedicines.size(); ++i) {
-        auto *tile = new AlternateTile(row.alternativeMedicines.at(i), i, within24Hours, height, width,
-                                       [this](int index) {
-                                           if (m_onReplace)
-                                               m_onReplace(index);
-                                       },
-                                       list);
-        tiles->addWidget(tile);
-        m_tiles.append(tile);
-    }
-    tiles->addStretch();
-    scroll->setWidget(list);
-    column->addWidget(scroll, 1);
+    m_alternates = row.alternativeMedicines;
+    m_inventoryIn24Hours = inventoryIn24HoursSkus().contains(row.skuID);
+    m_height = height;
+    m_width = width;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("alternateList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget(m_scroll);
+    m_tileLayout = new QVBoxLayout(list);
+    m_tileLayout->setContentsMargins(0, 0, 0, 0);
+    m_tileLayout->setSpacing(0);
+    m_tileLayout->addStretch();
+    appendTile();
+    // Every tile has the same three lines: the first one's height stands for
+    // all, so the scroll bar spans the whole list from the start.
+    m_tileHeight = qMax(1, m_tiles.first()->sizeHint().height());
+    list->setMinimumHeight(m_tileHeight * int(m_alternates.size()));
+    const int firstScreen = int(std::ceil(height / m_tileHeight)) + 1;
+    while (m_tiles.size() < m_alternates.size() && m_tiles.size() < firstScreen)
+        appendTile();
+    m_scroll->setWidget(list);
+    column->addWidget(m_scroll, 1);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &AlternateView::makeTilesInView);
+    connect(bar, &QScrollBar::rangeChanged, this, &AlternateView::makeTilesInView);
+}
+
+void AlternateView::appendTile()
+{
+    const int i = int(m_tiles.size());
+    auto *tile = new AlternateTile(m_alternates.at(i), i, m_inventoryIn24Hours, m_height, m_width,
+                                   [this](int index) {
+                                       if (m_onReplace)
+                                           m_onReplace(index);
+                                   },
+                                   m_tileLayout->parentWidget());
+    m_tileLayout->insertWidget(i, tile);
+    // A tile made late still follows the one above it on Tab.
+    if (!m_tiles.isEmpty())
+        QWidget::setTabOrder(m_tiles.last()->replaceButton(), tile->replaceButton());
+    m_tiles.append(tile);
+    if (m_scroll && m_scroll->widget() && m_scroll->widget()->isVisible())
+        tile->show();
+}
+
+void AlternateView::makeTilesInView()
+{
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int viewport = qMax(m_scroll->viewport()->height(), bar->pageStep());
+    // What is in view and the tile after it: scrolling makes a tile or two
+    // at a time, a drag to the end the rest.
+    const int reach = bar->value() + viewport + m_tileHeight;
+    const int needed = qMin(int(m_alternates.size()), reach / m_tileHeight + 1);
+    while (m_tiles.size() < needed)
+        appendTile();
 }

@@ -13,7 +13,9 @@
 
 class CircleWithText;
 class ElidedLabel;
+class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 struct SalesGridData;
 
 // One indicator icon of an alternate tile: green when its property holds,
@@ -84,7 +86,8 @@ private:
 
 // The alternates of a bill row's item (other SKUs of its salt), each with a
 // button that puts it into the row in place of the item. It shows the values
-// it was built with and keeps nothing between builds.
+// it was built with and keeps nothing between builds. Tiles are made as they
+// scroll into view: a salt may have fifty alternates and the panel shows ten.
 class AlternateView : public QFrame {
     Q_OBJECT
 public:
@@ -108,12 +111,27 @@ public:
     QLabel *saltLabel() const { return m_salt; }
     // Null when the row has alternates.
     QLabel *emptyLabel() const { return m_empty; }
+    // The tiles made so far, in order: those in view and one screen's worth
+    // beyond; the rest come as the list scrolls.
     QList<AlternateTile *> tiles() const { return m_tiles; }
+    int alternateCount() const { return int(m_alternates.size()); }
+    QScrollArea *tileList() const { return m_scroll; }
     // Null unless the panel shows the alternates alone.
     QToolButton *minimiseButton() const { return m_minimise; }
 
 private:
+    void appendTile();
+    // Makes the tiles that the list's visible part and the next screen reach.
+    void makeTilesInView();
+
     QString m_title;
+    QList<AlternativeMedicineData> m_alternates;
+    bool m_inventoryIn24Hours = false;
+    double m_height = 0;
+    double m_width = 0;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_tileLayout = nullptr;
+    int m_tileHeight = 0;
     QLabel *m_titleLabel = nullptr;
     QLabel *m_salt = nullptr;
     QLabel *m_empty = nullptr;

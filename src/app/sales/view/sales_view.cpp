@@ -254,10 +254,12 @@ void SalesView::buildLayout()
     });
     m_spinner = new BusySpinner(32, Qt::black, 3, m_body);
 
+    // Made inside the screen, so that it reads the window's size from the
+    // start like the rebuild after it does, and is not built twice.
     m_side = new SalesSideView(SalesSideView::rowForSideView(*m_tab), m_tab, [self] {
         if (self)
             self->buildView();
-    });
+    }, this);
     CommonStructureView::Options options;
     options.isCollapsible = true;
     options.isNewTempDesign = true;

@@ -61,7 +61,6 @@ TabsSection::TabsSection(double height, double width, QWidget *parent)
     setObjectName(QStringLiteral("tabsSection"));
     setFixedHeight(qMax(1, qRound(0.05 * m_height)));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#tabsSection { background: %1; }").arg(Styles::cssColor(QColor(kBarGrey))));
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
@@ -69,7 +68,6 @@ TabsSection::TabsSection(double height, double width, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
     if (SharedStates::store())
@@ -116,9 +114,6 @@ QList<QWidget *> TabsSection::getTabs()
             close->setCursor(Qt::PointingHandCursor);
             close->setToolTip(QStringLiteral("Close"));
             close->setFocusPolicy(Qt::NoFocus);
-            close->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid black; border-radius: %1px;"
-                                                " background: transparent; }")
-                                     .arg(side / 2));
             connect(close, &QToolButton::clicked, this, [this, i] { Q_EMIT closeTabPressed(i); });
             row->addWidget(close, 0, Qt::AlignVCenter);
         }
@@ -127,8 +122,41 @@ QList<QWidget *> TabsSection::getTabs()
     return cells;
 }
 
+TabsSection::BuiltFrom TabsSection::currentInputs() const
+{
+    BuiltFrom from;
+    const QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    for (const SalesTab &t : tabs) {
+        const SalesTabBase *tab = t.base();
+        from.labels.append(tab ? tab->tabLabel : QString());
+    }
+    from.current = SalesModel::currentSalesTabIndex;
+    from.compactFirst = !tabs.isEmpty() && tabs.first().isSmallSales();
+    from.smallSalesEnabled = SalesModel::smallSalesEnabled;
+    from.labelFont = Responsive::f(3);
+    from.closeSide = qMax(10, qRound(Responsive::f(4)));
+    return from;
+}
+
 void TabsSection::buildView()
 {
+    BuiltFrom from = currentInputs();
+    // The screen builds its tab row on every rebuild; the row seldom changes.
+    if (m_built && from == m_builtFrom)
+        return;
+    if (!m_built || from.closeSide != m_builtFrom.closeSide) {
+        // One sheet for the row rather than one per button: each sheet of its own
+        // costs a style of its own on every cell.
+        setStyleSheet(QStringLiteral("#tabsSection { background: %1; }"
+                                     " QScrollArea { background: transparent; }"
+                                     " QToolButton#salesTabClose { border: 1px solid black; border-radius: %2px;"
+                                     " background: transparent; }"
+                                     " QToolButton#salesNewTab { border: none; background: transparent; }")
+                          .arg(Styles::cssColor(QColor(kBarGrey)))
+                          .arg(from.closeSide / 2));
+    }
+    m_builtFrom = std::move(from);
+    m_built = true;
     const QList<QWidget *> cells = getTabs();
     auto *strip = new QWidget;
     strip->setAutoFillBackground(false);
@@ -156,7 +184,6 @@ void TabsSection::buildView()
         add->setCursor(Qt::PointingHandCursor);
         add->setToolTip(QStringLiteral("New tab"));
         add->setFocusPolicy(Qt::NoFocus);
-        add->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         connect(add, &QToolButton::clicked, this, &TabsSection::newTabPressed);
         row->addWidget(add, 0, Qt::AlignVCenter);
         m_newTab = add;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class ElidedLabel;
@@ -43,6 +44,20 @@ Q_SIGNALS:
     void tabPressed(int index);
 
 private:
+    // Everything a build reads: a build from the same is skipped.
+    struct BuiltFrom {
+        QStringList labels;
+        int current = -1;
+        bool compactFirst = false;
+        bool smallSalesEnabled = false;
+        double labelFont = 0;
+        int closeSide = 0;
+        bool operator==(const BuiltFrom &other) const = default;
+    };
+    BuiltFrom currentInputs() const;
+
+    BuiltFrom m_builtFrom;
+    bool m_built = false;
     double m_height;
     double m_width;
     QScrollArea *m_scroll = nullptr;

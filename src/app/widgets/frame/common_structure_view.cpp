@@ -271,8 +271,6 @@ void PageScaffoldBase::buildSharedLayers(QWidget *optionWidget)
     m_settingsHost->setFocusPolicy(Qt::NoFocus);
     auto *settingsLayout = new QVBoxLayout(m_settingsHost);
     settingsLayout->setContentsMargins(0, 0, 0, 0);
-    m_settings = new SettingsWidget(m_settingsHost);
-    settingsLayout->addWidget(m_settings);
 
     auto *popup = new PopupBox(m_page);
     popup->setObjectName(QStringLiteral("scaffoldOptionsPopup"));
@@ -349,6 +347,7 @@ void PageScaffoldBase::relayout()
     const bool showSettings = SharedStates::get<SettingProvider>()->showSettingsPage;
     m_settingsHost->setGeometry(snapped(g.settings));
     if (showSettings) {
+        ensureSettingsWidget();
         m_settingsHost->setVisible(true);
         keepSettingsOutOfFocus();
         m_settingsHost->raise();
@@ -369,6 +368,20 @@ void PageScaffoldBase::relayout()
     }
     m_geometry = g;
     m_inRelayout = false;
+}
+
+SettingsWidget *PageScaffoldBase::settingsWidget()
+{
+    ensureSettingsWidget();
+    return m_settings;
+}
+
+void PageScaffoldBase::ensureSettingsWidget()
+{
+    if (m_settings || !m_settingsHost)
+        return;
+    m_settings = new SettingsWidget(m_settingsHost);
+    m_settingsHost->layout()->addWidget(m_settings);
 }
 
 void PageScaffoldBase::keepSettingsOutOfFocus()

@@ -52,7 +52,9 @@ public:
 
     SideIcons *sideIcons() const { return m_sideIcons; }
     TopBar *topBar() const { return m_topBar; }
-    SettingsWidget *settingsWidget() const { return m_settings; }
+    // The settings page, made the first time it is shown or asked for: every
+    // screen has a scaffold, few of them ever open it.
+    SettingsWidget *settingsWidget();
     // The layer holding the settings page (shown while its flag is on).
     QWidget *settingsLayer() const { return m_settingsHost; }
     QWidget *optionsPopup() const { return m_popup; }
@@ -99,6 +101,7 @@ protected:
 
 private:
     void keepSettingsOutOfFocus();
+    void ensureSettingsWidget();
 
     QString m_screenName;
     std::function<void()> m_onOptionsPressed;
