@@ -7,6 +7,8 @@
 #include "database.h"
 #include "seed_loader.h"
 
+#include "generated_catalogue.h"
+
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
 #include "core/session/store_settings.h"
@@ -50,25 +52,14 @@ constexpr int kBillRows = 100;
 constexpr int kOpenTabs = 9;
 constexpr qint64 kWaitLimitMs = 10000;
 
-const QStringList kStems{"Dolo", "Azi", "Cefi", "Panto", "Rabe", "Metfo", "Glime", "Atorv", "Rosu", "Amlo",
-                         "Telmi", "Losa", "Meto", "Clopi", "Levo", "Monte", "Ondi", "Cetri", "Ibu", "Diclo",
-                         "Aceclo", "Amoxi", "Cipro", "Oflo", "Nitro", "Fluco", "Terbi", "Predni", "Deflo", "Vilda",
-                         "Sita", "Teneli", "Dapa", "Empa", "Olme", "Nebi", "Biso", "Carve", "Tamsu", "Silo"};
-const QStringList kEndings{"max", "cin", "fix", "zole", "pan", "cure", "vin", "tas", "dip", "sart",
-                           "lol", "grel", "zine", "kast", "set", "fen", "nac", "ram", "lox", "zol",
-                           "sone", "cort", "glip", "flo", "pril"};
-const QStringList kSalts{"Paracetamol", "Azithromycin", "Cefixime", "Pantoprazole", "Rabeprazole", "Metformin",
-                         "Glimepiride", "Atorvastatin", "Rosuvastatin", "Amlodipine"};
-
 QString generatedSkuID(int i)
 {
-    return QStringLiteral("GEN-%1").arg(i, 6, 10, QLatin1Char('0'));
+    return GeneratedCatalogue::skuID(i);
 }
 
 QString generatedName(int i)
 {
-    return kStems.at(i % kStems.size()) + kEndings.at((i / kStems.size()) % kEndings.size()) + QLatin1Char(' ')
-           + QString::number(5 * (1 + i / (kStems.size() * kEndings.size()))) + QStringLiteral(" 10 Tablets");
+    return GeneratedCatalogue::name(i);
 }
 
 // The demo seed and, beside it, the generated catalogue: one to three
@@ -88,7 +79,7 @@ bool buildDatabase(const QString &path)
                 sku.doc = QJsonObject{{"skuID", sku.id},
                                       {"skuName", name},
                                       {"medicine_name", name},
-                                      {"salt_composition", kSalts.at(i % kSalts.size())},
+                                      {"salt_composition", GeneratedCatalogue::salt(i)},
                                       {"pack", "10 Tablets"},
                                       {"tabletsInAStrip", "10"},
                                       {"packagingType", "Strip"},

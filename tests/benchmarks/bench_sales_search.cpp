@@ -7,6 +7,8 @@
 #include "seed_loader.h"
 #include "server.h"
 
+#include "generated_catalogue.h"
+
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_tab_model.h"
 
@@ -25,16 +27,6 @@
 namespace {
 
 constexpr int kGeneratedSkus = 50000;
-const QStringList kStems{"Dolo", "Azi", "Cefi", "Panto", "Rabe", "Metfo", "Glime", "Atorv", "Rosu", "Amlo",
-                         "Telmi", "Losa", "Meto", "Clopi", "Levo", "Monte", "Ondi", "Cetri", "Ibu", "Diclo",
-                         "Aceclo", "Amoxi", "Cipro", "Oflo", "Nitro", "Fluco", "Terbi", "Predni", "Deflo", "Vilda",
-                         "Sita", "Teneli", "Dapa", "Empa", "Olme", "Nebi", "Biso", "Carve", "Tamsu", "Silo"};
-const QStringList kEndings{"max", "cin", "fix", "zole", "pan", "cure", "vin", "tas", "dip", "sart",
-                           "lol", "grel", "zine", "kast", "set", "fen", "nac", "ram", "lox", "zol",
-                           "sone", "cort", "glip", "flo", "pril"};
-const QStringList kSalts{"Paracetamol", "Azithromycin", "Cefixime", "Pantoprazole", "Rabeprazole", "Metformin",
-                         "Glimepiride", "Atorvastatin", "Rosuvastatin", "Amlodipine"};
-
 struct StandIn {
     QTemporaryDir dir;
     Database db;
@@ -77,15 +69,13 @@ StandIn &standIn()
     SeedLoader::loadIfEmpty(s.db, QStringLiteral(BRIVANA_SEED_DIR));
     s.db.transaction([&] {
         for (int i = 0; i < kGeneratedSkus; ++i) {
-            const QString name = kStems.at(i % kStems.size()) + kEndings.at((i / kStems.size()) % kEndings.size())
-                                 + QLatin1Char(' ') + QString::number(5 * (1 + i / (kStems.size() * kEndings.size())))
-                                 + QStringLiteral(" 10 Tablets");
+            const QString name = GeneratedCatalogue::name(i);
             StoredDocument sku;
-            sku.id = QStringLiteral("GEN-%1").arg(i, 6, 10, QLatin1Char('0'));
+            sku.id = GeneratedCatalogue::skuID(i);
             sku.doc = QJsonObject{{"skuID", sku.id},
                                   {"skuName", name},
                                   {"medicine_name", name},
-                                  {"salt_composition", kSalts.at(i % kSalts.size())},
+                                  {"salt_composition", GeneratedCatalogue::salt(i)},
                                   {"pack", "10 Tablets"},
                                   {"category", "Medicine"},
                                   {"type", QJsonArray{"Schedule H"}},
