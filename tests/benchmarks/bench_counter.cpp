@@ -37,13 +37,16 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -199,6 +202,37 @@ void flushToScreen(QWidget *window)
     QCoreApplication::processEvents();
     window->repaint();
 }
+
+// Stamps the end of the window's first paint after it is armed: what was
+// drawn then is what the cashier sees, whatever the loop does next.
+class FirstPaintClock : public QObject {
+public:
+    FirstPaintClock(QWidget *window, const QElapsedTimer &clock) : m_window(window), m_clock(clock)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaintClock() override { qApp->removeEventFilter(this); }
+    qint64 paintedAt() const { return m_paintedAt; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The request reaches the widget or its native window, by platform.
+        if (m_paintedAt < 0 && m_window && event->type() == QEvent::UpdateRequest
+            && (watched == m_window || watched == m_window->windowHandle())) {
+            qApp->removeEventFilter(this);
+            QCoreApplication::sendEvent(watched, event);
+            m_paintedAt = m_clock.nsecsElapsed();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    const QElapsedTimer &m_clock;
+    qint64 m_paintedAt = -1;
+};
 
 void settleFor(int ms)
 {
@@ -511,6 +545,7 @@ void BM_SwitchToFullTab(benchmark::State &state)
     double pressMs = 0;
     double deleteMs = 0;
     double paintMs = 0;
+    std::vector<double> totals;
     for (auto _ : state) {
         SalesView *from = shownScreen();
         QWidget *cell = from ? from->tabsSection()->tabCell(target) : nullptr;
@@ -520,21 +555,27 @@ void BM_SwitchToFullTab(benchmark::State &state)
         }
         QElapsedTimer clock;
         clock.start();
+        FirstPaintClock firstPaint(window, clock);
         QTest::mouseClick(cell, Qt::LeftButton);
         const qint64 pressed = clock.nsecsElapsed();
         const bool shown = waitUntil([&] { return screenOfTabShown(target); });
-        // The screen left goes in the same turn.
-        const qint64 beforeDelete = clock.nsecsElapsed();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const qint64 deleted = clock.nsecsElapsed();
-        flushToScreen(window);
-        const qint64 painted = clock.nsecsElapsed();
+        // The loop's next pass: what was posted before the window's paint
+        // request runs first, then the paint; the screen left goes after it.
+        QCoreApplication::sendPostedEvents();
+        if (firstPaint.paintedAt() < 0) {
+            state.SkipWithError("the window was not painted");
+            return;
+        }
+        const qint64 painted = firstPaint.paintedAt();
+        const qint64 afterPaint = clock.nsecsElapsed();
         state.SetIterationTime(double(painted) / 1e9);
+        totals.push_back(painted / 1e6);
         // Where the time goes: the press (new screen made and put up), the
-        // old screen's deletion, the layout and paint.
+        // layout and paint, and what runs after the paint (the old screen's
+        // deletion among it).
         pressMs += pressed / 1e6;
-        deleteMs += (deleted - beforeDelete) / 1e6;
-        paintMs += (painted - deleted) / 1e6;
+        paintMs += (painted - pressed) / 1e6;
+        deleteMs += (afterPaint - painted) / 1e6;
         if (!shown) {
             state.SkipWithError("the tab's screen was not shown");
             return;
@@ -544,8 +585,13 @@ void BM_SwitchToFullTab(benchmark::State &state)
         settleFor(120); // its opening focus and start-up requests
         target = (target + 1) % kOpenTabs;
     }
+    if (!totals.empty()) {
+        std::sort(totals.begin(), totals.end());
+        state.counters["medianMs"] = totals.at(totals.size() / 2);
+        state.counters["minMs"] = totals.front();
+    }
     state.counters["pressMs"] = benchmark::Counter(pressMs, benchmark::Counter::kAvgIterations);
-    state.counters["oldScreenDeleteMs"] = benchmark::Counter(deleteMs, benchmark::Counter::kAvgIterations);
+    state.counters["afterPaintMs"] = benchmark::Counter(deleteMs, benchmark::Counter::kAvgIterations);
     state.counters["layoutPaintMs"] = benchmark::Counter(paintMs, benchmark::Counter::kAvgIterations);
 }
 
@@ -600,7 +646,7 @@ BENCHMARK(BM_ChooseSuggestionToRowFilled)
     ->UseManualTime()
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SwitchToFullTab)->UseManualTime()->Iterations(27)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchToFullTab)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NineFullTabsResident)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -48,7 +48,14 @@ private Q_SLOTS:
         QVERIFY(!GlobalKeyService::isMounted(old));
         QVERIFY(next->isVisible());
 
-        QTRY_VERIFY(old.isNull());
+        // As in the running application: the main loop, with work posted
+        // after the replace as a new screen's opening steps post it.
+        QTimer::singleShot(0, next, [] {});
+        QEventLoop loop;
+        connect(first, &QObject::destroyed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY(old.isNull());
         QVERIFY2(paintsWhenDeleted > 0, "the old page went before its successor was drawn");
     }
 

@@ -158,6 +158,18 @@ private Q_SLOTS:
         QVERIFY(c.isCollapsed);
         c.openSidebar();
         QVERIFY(!c.isCollapsed && c.showCollapseToggle);
+
+        // Each billing screen sets the store's preference as it opens: only a change is news.
+        QSignalSpy changes(&c, &ChangeNotifier::changed);
+        c.setCollapse(false, true);
+        QCOMPARE(changes.count(), 0);
+        c.setCollapse(true, true);
+        QCOMPARE(changes.count(), 1);
+        c.setCollapse(true, false); // the toggle goes
+        QCOMPARE(changes.count(), 2);
+        QVERIFY(!c.showCollapseToggle);
+        c.setCollapse(true, false);
+        QCOMPARE(changes.count(), 2);
     }
 
     void storeContact_data()

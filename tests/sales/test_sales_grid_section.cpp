@@ -23,6 +23,7 @@
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/search/common_search.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +189,29 @@ void key(QWidget *w, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     QTest::keyClick(w, k, mods);
 }
 
+// At each paint of the grid's rows area, the narrowest row made, as a share
+// of the area's width: what the clerk sees in that frame.
+class RowWidthsAtPaint : public QObject {
+public:
+    RowWidthsAtPaint() { qApp->installEventFilter(this); }
+    ~RowWidthsAtPaint() override { qApp->removeEventFilter(this); }
+    QList<double> narrowest;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *area = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && area && area->objectName() == QLatin1String("salesGridRows")) {
+            double least = 1.0;
+            for (const SalesItemRow *row : area->findChildren<SalesItemRow *>(Qt::FindDirectChildrenOnly))
+                if (row->isVisible())
+                    least = std::min(least, double(row->width()) / std::max(1, area->width()));
+            narrowest.append(least);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class TestSalesGridSection : public QObject {
@@ -271,11 +295,27 @@ private slots:
         QList<std::shared_ptr<SalesGridData>> rows;
         for (int i = 0; i < 100; ++i)
             rows.append(itemRow(QStringLiteral("SKU%1").arg(i)));
+        RowWidthsAtPaint widths;
         Grid grid(rows);
         QVERIFY(grid.waitActive());
+        // Never a frame with rows drawn narrower than the grid.
+        QTRY_VERIFY(!widths.narrowest.isEmpty());
+        QCOMPARE(*std::min_element(widths.narrowest.cbegin(), widths.narrowest.cend()), 1.0);
         QVERIFY2(grid.section->realizedRowCount() < 60, qPrintable(QString::number(grid.section->realizedRowCount())));
         QVERIFY(!grid.row(99));
         QVERIFY(!rows.at(99)->quantityBulkFocus.isBound());
+        // The rows made stand one under the other, each as wide as the grid,
+        // by the time the grid is first drawn.
+        QCoreApplication::sendPostedEvents();
+        for (int i = 0; i < 6; ++i) {
+            QWidget *made = grid.row(i);
+            QVERIFY(made);
+            QCOMPARE(made->width(), made->parentWidget()->width());
+            QVERIFY(made->isVisible());
+            if (i > 0)
+                QCOMPARE(made->y() - grid.row(i - 1)->y(), grid.row(1)->y() - grid.row(0)->y());
+        }
+        QVERIFY(grid.row(1)->y() >= grid.row(0)->height());
         QWidget *bulk = grid.row(0)->quantity->bulk();
         focusAndWait(bulk);
         for (int i = 1; i < 100; ++i) {

@@ -6,7 +6,9 @@
 #include "sales/controllers/sales_submission_seam.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
 #include "core/navigation/screen_factory.h"
+#include "core/session/session_providers.h"
 #include "core/session/store_settings.h"
+#include "core/state/shared_states.h"
 #include "core/state/search_request_counter.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
@@ -22,6 +24,7 @@
 #include "sales/model/small_sales_model.h"
 #include "sales/view/bottom_error_box.h"
 #include "sales/view/sales_view.h"
+#include "sales/view/tabs_section.h"
 #include "shortcuts/services/global_grid_focus_service.h"
 #include "shortcuts/services/screen_tracking_service.h"
 #include "shortcuts/services/shortcut_manager.h"
@@ -30,6 +33,7 @@
 #include "support/rest_targets.h"
 #include "support/log_lines.h"
 #include "widgets/buttons/top_action_button.h"
+#include "widgets/responsive.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -38,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QtTest>
 #include <memory>
 
@@ -887,6 +892,29 @@ private Q_SLOTS:
         std::shared_ptr<SalesGridData> empty = tabAt(0)->itemsList.first();
         QTRY_VERIFY_WITH_TIMEOUT(empty->itemSearchTextFocus.hasFocus(), 2000);
         QCOMPARE(third->findFocusedRowIndex(), 0);
+    }
+
+    void aReplacedScreenShowsNothingMore()
+    {
+        openTabs(false, 2, 0);
+        SalesView *view = show();
+        QVERIFY(view);
+        QPointer<SalesView> old(view);
+        QWidget *oldCell = view->tabsSection()->tabCell(0);
+        CommonSalesController::changeTab(1, view);
+        // Until the next screen is drawn the old one lives on, hidden; a change
+        // everyone sees (the side panel folding, which rescales the text)
+        // rebuilds the new screen only.
+        QVERIFY(old);
+        auto *next = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
+        QVERIFY(next && next != old);
+        QWidget *nextCell = next->tabsSection()->tabCell(0);
+        SharedStates::get<CollapseProvider>()->toggleCollapse();
+        if (old)
+            QCOMPARE(old->tabsSection()->tabCell(0), oldCell);
+        QVERIFY(next->tabsSection()->tabCell(0) != nextCell);
+        QCOMPARE(Responsive::widthScaleFactor, SharedStates::get<CollapseProvider>()->isCollapsed ? 1.3 : 1.0);
+        QTRY_VERIFY(old.isNull());
     }
 
     void escapeClosesWhatIsInFront_data()

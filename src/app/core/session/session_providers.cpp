@@ -10,8 +10,12 @@ void SettingProvider::updateLoading(bool value)
 
 void CollapseProvider::setCollapse(bool value, bool isSetupConfig)
 {
+    const bool toggle = !(value && !isSetupConfig);
+    // Every billing screen sets its preference on opening; most times nothing changes.
+    if (isCollapsed == value && showCollapseToggle == toggle)
+        return;
     isCollapsed = value;
-    showCollapseToggle = !(value && !isSetupConfig);
+    showCollapseToggle = toggle;
     notifyListeners();
 }
 

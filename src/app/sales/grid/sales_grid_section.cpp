@@ -1,5 +1,7 @@
 #include "sales/grid/sales_grid_section.h"
 
+#include "sales/grid/pitch_rows_layout.h"
+
 #include "sales/view/bottom_error_box.h"
 #include "sales/view/negative_inventory_dialog.h"
 #include "sales/view/payment_details_dialog.h"
@@ -238,10 +240,10 @@ void SalesGridSection::buildLayout()
     QPalette hostPalette = m_rowsHost->palette();
     hostPalette.setColor(QPalette::Window, Qt::white);
     m_rowsHost->setPalette(hostPalette);
-    m_rowsLayout = new QVBoxLayout(m_rowsHost);
+    m_rowsLayout = new PitchRowsLayout(m_rowsHost);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(1);
-    m_rowsLayout->addStretch();
+    m_rowsLayout->setRowHeight(rowPitch());
     m_scroll->setWidget(m_rowsHost);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { realizeVisible(); });
     wrapper->addWidget(m_scroll);
@@ -361,7 +363,7 @@ void SalesGridSection::createRowsSalesInvoice()
             widget = nullptr;
         }
         used.insert(row.get());
-        order.append(widget ? static_cast<QWidget *>(widget) : placeholderFor(row.get()));
+        order.append(widget);
         tableSlots.append(Slot{row, {}, i + 1, -1, row.get()});
         if (row->multipleBatches.size() >= 2 && row->hasMultipleBatches) {
             for (int k = 0; k < row->multipleBatches.size(); ++k) {
@@ -373,7 +375,7 @@ void SalesGridSection::createRowsSalesInvoice()
                     batchWidget = nullptr;
                 }
                 used.insert(batchRow.get());
-                order.append(batchWidget ? static_cast<QWidget *>(batchWidget) : placeholderFor(batchRow.get()));
+                order.append(batchWidget);
                 tableSlots.append(Slot{row, batchRow, i + 1, k, batchRow.get()});
             }
         }
@@ -394,42 +396,19 @@ void SalesGridSection::createRowsSalesInvoice()
             ++it;
         }
     }
-    for (auto it = m_placeholders.begin(); it != m_placeholders.end();) {
-        // A realized row's placeholder is gone already; an unused one goes now.
-        if (!used.contains(it.key())) {
-            m_order.removeAll(it.value());
-            it.value()->hide();
-            it.value()->deleteLater();
-            it = m_placeholders.erase(it);
-        } else {
-            ++it;
-        }
-    }
     m_slots = tableSlots;
     m_slotIndex.clear();
     for (int i = 0; i < m_slots.size(); ++i)
         m_slotIndex.insert(m_slots.at(i).key, i);
+    m_rowsLayout->setSlotCount(int(order.size()));
     if (order != m_order) {
-        // Re-laid only when the rows' order changed; kept widgets keep their editors.
-        for (QWidget *widget : std::as_const(order))
-            m_rowsLayout->removeWidget(widget);
-        for (int i = 0; i < order.size(); ++i) {
-            m_rowsLayout->insertWidget(i, order.at(i));
-            order.at(i)->show();
-        }
+        // Moved only when the rows' order changed; kept widgets keep their editors.
+        for (int i = 0; i < order.size(); ++i)
+            if (QWidget *widget = order.at(i); widget && m_rowsLayout->slotOf(widget) != i)
+                m_rowsLayout->placeWidget(widget, i);
         m_order = order;
     }
     realizeVisible();
-}
-
-QWidget *SalesGridSection::placeholderFor(const void *key)
-{
-    QWidget *&placeholder = m_placeholders[key];
-    if (!placeholder) {
-        placeholder = new QWidget(m_rowsHost);
-        placeholder->setFixedHeight(rowPitch());
-    }
-    return placeholder;
 }
 
 int SalesGridSection::rowPitch() const
@@ -457,10 +436,9 @@ QWidget *SalesGridSection::realize(int slotIndex)
 {
     if (slotIndex < 0 || slotIndex >= m_slots.size())
         return nullptr;
-    QWidget *current = m_order.at(slotIndex);
-    const Slot &slot = m_slots.at(slotIndex);
-    if (m_placeholders.value(slot.key) != current)
+    if (QWidget *current = m_order.at(slotIndex))
         return current; // already the row's cells
+    const Slot &slot = m_slots.at(slotIndex);
     const auto t = tab();
     const std::shared_ptr<SalesGridData> row = slot.row.lock();
     if (!t || !row)
@@ -477,12 +455,9 @@ QWidget *SalesGridSection::realize(int slotIndex)
     if (!made)
         return nullptr;
     made->setFixedHeight(rowPitch());
-    m_rowsLayout->replaceWidget(current, made);
+    m_rowsLayout->placeWidget(made, slotIndex);
     made->show();
     m_order[slotIndex] = made;
-    m_placeholders.remove(slot.key);
-    current->hide();
-    current->deleteLater();
     return made;
 }
 
@@ -544,7 +519,9 @@ void SalesGridSection::releaseWidget(QWidget *widget, const QList<QWidget *> &ed
 {
     for (QWidget *editor : editors)
         m_navigator->untrack(editor);
-    m_order.removeAll(widget);
+    m_rowsLayout->removeWidget(widget);
+    if (const qsizetype at = m_order.indexOf(widget); at >= 0)
+        m_order[at] = nullptr;
     widget->hide();
     widget->deleteLater();
 }

@@ -20,6 +20,7 @@ class QScrollArea;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
+class PitchRowsLayout;
 class SalesBatchRow;
 class SalesItemRow;
 class SalesTabModel;
@@ -144,7 +145,6 @@ private:
     void refreshBar();
     void requestRefresh();
     void releaseWidget(QWidget *widget, const QList<QWidget *> &editors);
-    QWidget *placeholderFor(const void *key);
     void realizeVisible();
     QWidget *realize(int slot);
     int rowPitch() const;
@@ -201,7 +201,7 @@ private:
     QWidget *m_gridFocusNode = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_rowsHost = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    PitchRowsLayout *m_rowsLayout = nullptr;
     QWidget *m_header = nullptr;
     QWidget *m_errors = nullptr; // holds the error box while there are messages
     QStringList m_shownErrors;
@@ -213,8 +213,8 @@ private:
     HighlightedButton *m_paymentDetails = nullptr;
     HighlightedButton *m_submit = nullptr;
 
-    // Table rows in display order (cells, or a placeholder of the row's
-    // height while out of view); item rows by row object, batch rows by batch object.
+    // Table rows in display order (their cells, or null while never in view);
+    // item rows by row object, batch rows by batch object.
     struct Slot {
         std::weak_ptr<SalesGridData> row;
         std::weak_ptr<SalesMultipleBatchGridData> batch;
@@ -225,7 +225,6 @@ private:
     QList<QWidget *> m_order;
     QList<Slot> m_slots;
     QHash<const void *, int> m_slotIndex;
-    QHash<const void *, QWidget *> m_placeholders;
     QHash<const SalesGridData *, SalesItemRow *> m_itemRows;
     QHash<const SalesMultipleBatchGridData *, SalesBatchRow *> m_batchRows;
 

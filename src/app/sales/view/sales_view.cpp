@@ -1,6 +1,7 @@
 #include "sales/view/sales_view.h"
 
 #include "core/logging/logger.h"
+#include "core/navigation/global_key_service.h"
 #include "core/navigation/screen_factory.h"
 #include "core/session/session_context.h"
 #include "core/session/session_providers.h"
@@ -380,6 +381,10 @@ TopActionButton *SalesView::updateButton() const
 
 void SalesView::buildView()
 {
+    // A screen replaced at a tab switch lives on, hidden, until its successor is
+    // drawn; it shows nothing more.
+    if (!GlobalKeyService::isMounted(QPointer<QWidget>(this)))
+        return;
     Responsive::widthScaleFactor = [] {
         CollapseProvider *collapse = SharedStates::get<CollapseProvider>();
         return collapse && collapse->isCollapsed ? 1.3 : 1.0;

@@ -235,6 +235,10 @@ void SmallSalesView::functionsToCallAtInit()
 
 void SmallSalesView::buildView()
 {
+    // A screen replaced at a tab switch lives on, hidden, until its successor is
+    // drawn; it shows nothing more.
+    if (!GlobalKeyService::isMounted(QPointer<QWidget>(this)))
+        return;
     const int rows = int(m_tab->itemsList.size());
     m_currentRowIndex = std::clamp(m_currentRowIndex, 0, qMax(0, rows - 1));
     m_keyboard->setToolTip(buildShortcutsTooltipMessage());
