@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <mimalloc.h>
 
 // The host program: the Qt application, the platform services, then the
 // app library's entry. It ends when the main window has closed.
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Brivana"));
     QApplication::setApplicationVersion(QStringLiteral(BRIVANA_APP_VERSION));
     registerQtPlatformServices();
+    // Also keeps the allocator library linked in, which replaces malloc for the whole process.
+    Logger::writeLog(QStringLiteral("Allocator: mimalloc %1").arg(mi_version()));
     // Caught from before the window is up; handled once the event loop runs.
     TerminationSignals termination;
     MyApp *root = brivanaAppMain();

@@ -44,6 +44,9 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mimalloc.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -201,6 +204,13 @@ void flushToScreen(QWidget *window)
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     window->repaint();
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Stamps the end of the window's first paint after it is armed: what was
@@ -546,6 +556,7 @@ void BM_SwitchToFullTab(benchmark::State &state)
     double deleteMs = 0;
     double paintMs = 0;
     std::vector<double> totals;
+    double cpuMs = 0;
     for (auto _ : state) {
         SalesView *from = shownScreen();
         QWidget *cell = from ? from->tabsSection()->tabCell(target) : nullptr;
@@ -555,6 +566,7 @@ void BM_SwitchToFullTab(benchmark::State &state)
         }
         QElapsedTimer clock;
         clock.start();
+        const double cpuAtStart = threadCpuMs();
         FirstPaintClock firstPaint(window, clock);
         QTest::mouseClick(cell, Qt::LeftButton);
         const qint64 pressed = clock.nsecsElapsed();
@@ -568,6 +580,8 @@ void BM_SwitchToFullTab(benchmark::State &state)
         }
         const qint64 painted = firstPaint.paintedAt();
         const qint64 afterPaint = clock.nsecsElapsed();
+        // The work itself, without the time this thread waited for a processor.
+        cpuMs += threadCpuMs() - cpuAtStart - double(afterPaint - painted) / 1e6;
         state.SetIterationTime(double(painted) / 1e9);
         totals.push_back(painted / 1e6);
         // Where the time goes: the press (new screen made and put up), the
@@ -590,6 +604,7 @@ void BM_SwitchToFullTab(benchmark::State &state)
         state.counters["medianMs"] = totals.at(totals.size() / 2);
         state.counters["minMs"] = totals.front();
     }
+    state.counters["threadCpuMs"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     state.counters["pressMs"] = benchmark::Counter(pressMs, benchmark::Counter::kAvgIterations);
     state.counters["afterPaintMs"] = benchmark::Counter(deleteMs, benchmark::Counter::kAvgIterations);
     state.counters["layoutPaintMs"] = benchmark::Counter(paintMs, benchmark::Counter::kAvgIterations);
@@ -673,6 +688,10 @@ int main(int argc, char **argv)
     if (!counter.ready)
         std::fprintf(stderr, "the stand-in did not start: %s\n", counter.backend.output().constData());
 
+    // The figures hold for the program's allocator: say whether it serves malloc here.
+    void *probe = std::malloc(64);
+    benchmark::AddCustomContext("allocator", mi_is_in_heap_region(probe) ? "mimalloc" : "system malloc");
+    std::free(probe);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     counter.fixture.reset();

@@ -247,7 +247,10 @@ private Q_SLOTS:
         QList<int> replaced;
         auto view = make(rowWith({alternate("A", "Alt A"), alternate("B", "Alt B"), alternate("C", "Alt C")}), false,
                          [&replaced](int index) { replaced.append(index); });
+        // Tall enough for the three: tiles are made as they come into view.
+        view->resize(int(kWidth * 0.3), int(kHeight * 0.63));
         view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QCOMPARE(view->tiles().size(), 3);
         QTest::mouseClick(view->tiles().at(2)->replaceButton(), Qt::LeftButton);
         QTest::mouseClick(view->tiles().at(0)->replaceButton(), Qt::LeftButton);

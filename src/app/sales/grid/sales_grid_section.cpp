@@ -53,8 +53,8 @@ const QString kSalesTag = QStringLiteral("SALES      | ");
 constexpr int kRecalculationMs = 120;
 constexpr int kQuantityPauseMs = 1000;
 constexpr int kExpiryCheckMs = 1000;
-// Rows made past each edge of the view, so a short scroll shows made rows.
-constexpr int kRowsBeyondView = 2;
+// Rows made past each edge of the view; scrolling makes the rows it brings in before they are drawn.
+constexpr int kRowsBeyondView = 0;
 
 QCoro::Task<void> paymentDialog(std::shared_ptr<SalesTabModel> tab, bool isReturn, QWidget *context, double height,
                                 double width)

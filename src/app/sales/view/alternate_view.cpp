@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -291,20 +292,30 @@ AlternateView::AlternateView(double height, double width, const SalesGridData &r
     m_tileLayout = new QVBoxLayout(list);
     m_tileLayout->setContentsMargins(0, 0, 0, 0);
     m_tileLayout->setSpacing(0);
+    // Stands for the tiles not made yet, so the list asks for its whole height.
+    m_notYetMade = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_tileLayout->addItem(m_notYetMade);
     m_tileLayout->addStretch();
     appendTile();
     // Every tile has the same three lines: the first one's height stands for
     // all, so the scroll bar spans the whole list from the start.
     m_tileHeight = qMax(1, m_tiles.first()->sizeHint().height());
+    m_notYetMade->changeSize(0, m_tileHeight * int(m_alternates.size() - 1), QSizePolicy::Minimum, QSizePolicy::Fixed);
     list->setMinimumHeight(m_tileHeight * int(m_alternates.size()));
-    const int firstScreen = int(std::ceil(height / m_tileHeight)) + 1;
-    while (m_tiles.size() < m_alternates.size() && m_tiles.size() < firstScreen)
-        appendTile();
     m_scroll->setWidget(list);
     column->addWidget(m_scroll, 1);
+    // The rest as the list gets its height (before it is first drawn) and as it scrolls.
+    m_scroll->viewport()->installEventFilter(this);
     QScrollBar *bar = m_scroll->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &AlternateView::makeTilesInView);
     connect(bar, &QScrollBar::rangeChanged, this, &AlternateView::makeTilesInView);
+}
+
+bool AlternateView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        makeTilesInView();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AlternateView::appendTile()
@@ -321,6 +332,11 @@ void AlternateView::appendTile()
     if (!m_tiles.isEmpty())
         QWidget::setTabOrder(m_tiles.last()->replaceButton(), tile->replaceButton());
     m_tiles.append(tile);
+    if (m_tileHeight > 0) {
+        m_notYetMade->changeSize(0, m_tileHeight * int(m_alternates.size() - m_tiles.size()), QSizePolicy::Minimum,
+                                 QSizePolicy::Fixed);
+        m_tileLayout->invalidate();
+    }
     if (m_scroll && m_scroll->widget() && m_scroll->widget()->isVisible())
         tile->show();
 }
@@ -329,10 +345,10 @@ void AlternateView::makeTilesInView()
 {
     const QScrollBar *bar = m_scroll->verticalScrollBar();
     const int viewport = qMax(m_scroll->viewport()->height(), bar->pageStep());
-    // What is in view and the tile after it: scrolling makes a tile or two
-    // at a time, a drag to the end the rest.
-    const int reach = bar->value() + viewport + m_tileHeight;
-    const int needed = qMin(int(m_alternates.size()), reach / m_tileHeight + 1);
+    // What is in view: scrolling makes a tile or two at a time, each before
+    // the frame that shows it; a drag to the end the rest.
+    const int reach = bar->value() + viewport;
+    const int needed = qMin(int(m_alternates.size()), (reach + m_tileHeight - 1) / m_tileHeight);
     while (m_tiles.size() < needed)
         appendTile();
 }

@@ -15,6 +15,7 @@ class CircleWithText;
 class ElidedLabel;
 class QScrollArea;
 class QToolButton;
+class QSpacerItem;
 class QVBoxLayout;
 struct SalesGridData;
 
@@ -119,6 +120,9 @@ public:
     // Null unless the panel shows the alternates alone.
     QToolButton *minimiseButton() const { return m_minimise; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void appendTile();
     // Makes the tiles that the list's visible part and the next screen reach.
@@ -131,6 +135,7 @@ private:
     double m_width = 0;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_tileLayout = nullptr;
+    QSpacerItem *m_notYetMade = nullptr;
     int m_tileHeight = 0;
     QLabel *m_titleLabel = nullptr;
     QLabel *m_salt = nullptr;

@@ -185,6 +185,25 @@ void SalesView::buildLayout()
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
+    QPointer<SalesView> self(this);
+
+    // Made inside the screen, so that it reads the window's size from the
+    // start like the rebuild after it does, and is not built twice.
+    m_side = new SalesSideView(SalesSideView::rowForSideView(*m_tab), m_tab, [self] {
+        if (self)
+            self->buildView();
+    }, this);
+    CommonStructureView::Options options;
+    options.isCollapsible = true;
+    options.isNewTempDesign = true;
+    options.showSideWidget = true;
+    options.sideWidget = m_side;
+    m_scaffold = new CommonStructureView(m_body, [](QJsonObject) {}, [] {}, QStringLiteral("Sell"), false, options);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scaffold);
+    // The body's parts are made in place from here: each goes into its
+    // final parents once, rather than the finished body moving again.
 
     m_title = new QLabel(QStringLiteral("Manage Sales"));
     QFont heading = m_title->font();
@@ -208,7 +227,6 @@ void SalesView::buildLayout()
     SalesGridSection::Config config;
     config.height = h;
     config.width = w;
-    QPointer<SalesView> self(this);
     config.onSearchTextChanged = [self](const QString &text, int rowNumber) {
         if (self)
             self->onSearchTextChanged(text, rowNumber);
@@ -231,6 +249,7 @@ void SalesView::buildLayout()
 
     m_bottomLayout = new QVBoxLayout;
     m_bottomLayout->setSpacing(4);
+    column->addLayout(m_bottomLayout);
     m_tabs = new TabsSection(h, w);
     connect(m_tabs, &TabsSection::newTabPressed, this, [this] { CommonSalesController::newTab(this); });
     connect(m_tabs, &TabsSection::closeTabPressed, this, [this](int index) {
@@ -242,7 +261,6 @@ void SalesView::buildLayout()
     });
     connect(m_tabs, &TabsSection::tabPressed, this, [this](int index) { CommonSalesController::changeTab(index, this); });
     m_bottomLayout->addWidget(m_tabs);
-    column->addLayout(m_bottomLayout);
 
     // Over the body: the Aux box at the top right and the spinner.
     m_aux = new QCheckBox(QStringLiteral("Aux"), m_body);
@@ -255,21 +273,6 @@ void SalesView::buildLayout()
     });
     m_spinner = new BusySpinner(32, Qt::black, 3, m_body);
 
-    // Made inside the screen, so that it reads the window's size from the
-    // start like the rebuild after it does, and is not built twice.
-    m_side = new SalesSideView(SalesSideView::rowForSideView(*m_tab), m_tab, [self] {
-        if (self)
-            self->buildView();
-    }, this);
-    CommonStructureView::Options options;
-    options.isCollapsible = true;
-    options.isNewTempDesign = true;
-    options.showSideWidget = true;
-    options.sideWidget = m_side;
-    m_scaffold = new CommonStructureView(m_body, [](QJsonObject) {}, [] {}, QStringLiteral("Sell"), false, options);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scaffold);
     m_body->installEventFilter(this);
 }
 
