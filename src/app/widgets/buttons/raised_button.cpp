@@ -2,8 +2,8 @@
 
 #include "widgets/buttons/enter_press.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/rounded_shadow_effect.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,7 +16,7 @@ RaisedButton::RaisedButton(const QString &label, QWidget *parent)
       m_disabledBackground(0xE0, 0xE0, 0xE0),
       m_labelStyle(Styles::buttonTextStyle()),
       m_spinTimer(new QTimer(this)),
-      m_shadow(new QGraphicsDropShadowEffect(this))
+      m_shadow(new RoundedShadowEffect(5, this))
 {
     // Inside dialogs a focused QPushButton would otherwise also be the
     // dialog's default button and take Enter twice.
@@ -74,6 +74,7 @@ void RaisedButton::setDisabledBackground(const QColor &color)
 void RaisedButton::setRadius(double radius)
 {
     m_radius = radius;
+    m_shadow->setCornerRadius(radius);
     update();
 }
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <functional>
 
-class QGraphicsDropShadowEffect;
+class RoundedShadowEffect;
 class QTimer;
 
 // Base of the raised buttons: a rounded filled button that shows keyboard
@@ -83,5 +83,5 @@ private:
     bool m_showsFocus = true;
     int m_spinAngle = 0;
     QTimer *m_spinTimer = nullptr;
-    QGraphicsDropShadowEffect *m_shadow = nullptr;
+    RoundedShadowEffect *m_shadow = nullptr;
 };
