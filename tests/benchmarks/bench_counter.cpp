@@ -382,6 +382,17 @@ SalesView *billScreen(bool fullBill)
     return openSell();
 }
 
+// The bill screen of the benchmark's first argument (a new bill, or 99 rows)
+// and its search pause; false, with the run skipped, when there is none.
+bool openBillScreen(benchmark::State &state, SalesView *&view, QTimer *&pause)
+{
+    view = billScreen(state.range(0) != 0);
+    pause = view ? searchPause(view) : nullptr;
+    if (!pause)
+        state.SkipWithError("no billing screen");
+    return pause != nullptr;
+}
+
 // (1) The search pause ends; the stand-in's answer is the grid's suggestion list on screen.
 void BM_SearchPauseToSuggestions(benchmark::State &state)
 {
@@ -389,14 +400,11 @@ void BM_SearchPauseToSuggestions(benchmark::State &state)
         state.SkipWithError("the stand-in did not start");
         return;
     }
-    const bool fullBill = state.range(0) != 0;
     const QString text = state.range(1) == 0 ? QStringLiteral("Ibulox") : QStringLiteral("/salt Rosuvastatin");
-    SalesView *view = billScreen(fullBill);
-    QTimer *pause = view ? searchPause(view) : nullptr;
-    if (!pause) {
-        state.SkipWithError("no billing screen");
+    SalesView *view = nullptr;
+    QTimer *pause = nullptr;
+    if (!openBillScreen(state, view, pause))
         return;
-    }
     QWidget *window = g_counter->fixture->window();
     for (auto _ : state) {
         SalesItemCell *cell = typeInLastRow(view, text);
@@ -458,13 +466,10 @@ void BM_ChooseSuggestionToRowFilled(benchmark::State &state)
         state.SkipWithError("the stand-in did not start");
         return;
     }
-    const bool fullBill = state.range(0) != 0;
-    SalesView *view = billScreen(fullBill);
-    QTimer *pause = view ? searchPause(view) : nullptr;
-    if (!pause) {
-        state.SkipWithError("no billing screen");
+    SalesView *view = nullptr;
+    QTimer *pause = nullptr;
+    if (!openBillScreen(state, view, pause))
         return;
-    }
     QWidget *window = g_counter->fixture->window();
     const std::shared_ptr<SalesTabModel> tab = view->tab();
     qint64 alternatesMsTotal = 0;
