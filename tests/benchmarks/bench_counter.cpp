@@ -256,13 +256,13 @@ void settleFor(int ms)
 // Tabs for a fresh start; compact sales off.
 void resetTabs(int count)
 {
-    SalesModel::resetSalesViewModel();
-    SalesModel::smallSalesEnabled = false;
-    QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    SalesModel::session().resetSalesViewModel();
+    SalesModel::session().smallSalesEnabled = false;
+    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     tabs.clear();
     for (int i = 0; i < count; ++i)
         tabs.append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
-    SalesModel::currentSalesTabIndex = 0;
+    SalesModel::session().currentSalesTabIndex = 0;
 }
 
 SalesView *shownScreen()
@@ -293,9 +293,9 @@ SalesView *openSell()
 // every tenth row asks for more than its first batch holds.
 bool fillBill(int tabIndex, int firstSku, int rows)
 {
-    const std::shared_ptr<SalesTabModel> tab = SalesModel::salesViewModel().at(tabIndex).sales;
-    const int shown = SalesModel::currentSalesTabIndex;
-    SalesModel::currentSalesTabIndex = tabIndex; // batching works on the current tab
+    const std::shared_ptr<SalesTabModel> tab = SalesModel::session().salesViewModel().at(tabIndex).sales;
+    const int shown = SalesModel::session().currentSalesTabIndex;
+    SalesModel::session().currentSalesTabIndex = tabIndex; // batching works on the current tab
     tab->itemsList.clear();
     std::optional<QJsonArray> lastReply;
     for (int i = 0; i < rows; ++i) {
@@ -323,11 +323,11 @@ bool fillBill(int tabIndex, int firstSku, int rows)
         QCoro::waitFor(CommonSalesController::getAlternateOnSelectItem(tab->itemsList.last(), lastReply, nullptr));
         if (tab->itemsList.last()->alternativeMedicines.isEmpty())
             return false;
-        SalesModel::sideViewRowIndex = rows - 1;
+        SalesModel::session().sideViewRowIndex = rows - 1;
     }
     tab->itemsList.append(std::make_shared<SalesGridData>());
     CommonSalesController::completeCalculationController(*tab);
-    SalesModel::currentSalesTabIndex = shown;
+    SalesModel::session().currentSalesTabIndex = shown;
     return true;
 }
 
@@ -376,8 +376,8 @@ SalesView *billScreen(bool fullBill)
     if (fullBill && !fillBill(0, 11, kBillRows - 1))
         return nullptr;
     if (!fullBill) {
-        SalesModel::salesViewModel().first().sales->itemsList = {std::make_shared<SalesGridData>()};
-        SalesModel::sideViewRowIndex = 0;
+        SalesModel::session().salesViewModel().first().sales->itemsList = {std::make_shared<SalesGridData>()};
+        SalesModel::session().sideViewRowIndex = 0;
     }
     return openSell();
 }
@@ -515,7 +515,7 @@ void BM_ChooseSuggestionToRowFilled(benchmark::State &state)
         // Back to the bill as it was for the next pass.
         tab->itemsList.removeLast();
         tab->itemsList.replace(last, std::make_shared<SalesGridData>());
-        SalesModel::sideViewRowIndex = std::max(0, last - 1);
+        SalesModel::session().sideViewRowIndex = std::max(0, last - 1);
         CommonSalesController::completeCalculationController(*tab);
         view->buildView();
         settleFor(20);
@@ -537,7 +537,7 @@ bool openNineFullTabs()
 bool screenOfTabShown(int index)
 {
     SalesView *view = shownScreen();
-    if (!view || view->tab() != SalesModel::salesViewModel().at(index).sales || !view->isVisible())
+    if (!view || view->tab() != SalesModel::session().salesViewModel().at(index).sales || !view->isVisible())
         return false;
     SalesItemRow *first = view->gridSection()->itemRowWidget(0);
     return first && first->item->field()->isVisible()
@@ -642,7 +642,7 @@ void BM_NineFullTabsResident(benchmark::State &state)
     state.counters["VmRSS_MB"] = double(rss) / 1024.0;
     state.counters["VmRSS_atStart_MB"] = double(g_counter->rssAtStartKb) / 1024.0;
     int rows = 0;
-    for (const SalesTab &tab : SalesModel::salesViewModel())
+    for (const SalesTab &tab : SalesModel::session().salesViewModel())
         rows += tab.sales ? int(tab.sales->itemsList.size()) - 1 : 0;
     state.counters["billRows"] = rows;
 }

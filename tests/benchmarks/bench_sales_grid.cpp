@@ -15,6 +15,7 @@
 #include "sales/grid/sales_item_row.h"
 #include "sales/grid/sales_quantity_cell.h"
 #include "sales/grid/sales_tab_provider_wrapper.h"
+#include "root/app_states.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/model/sales_tab_provider.h"
@@ -93,16 +94,17 @@ QByteArray inventoryReply()
 // restarts its 500 ms debounce; a chosen item is loaded from the reply in
 // memory and a new empty row is appended.
 struct Bill {
+    AppStates states; // the sales session the bill lives in
     Bill()
     {
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         tab = std::make_shared<SalesTabModel>();
         tab->itemsList.clear();
         for (int i = 1; i < kRows; ++i)
             tab->itemsList.append(filledRow(i));
         tab->itemsList.append(std::make_shared<SalesGridData>());
-        SalesModel::salesViewModel().append(SalesTab{tab, nullptr});
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().currentSalesTabIndex = 0;
         CommonSalesController::completeCalculationController(*tab);
         debounce.setSingleShot(true);
         debounce.setInterval(500);

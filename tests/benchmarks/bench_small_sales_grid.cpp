@@ -12,6 +12,7 @@
 #include "sales/grid/small_sales_grid_rows.h"
 #include "sales/grid/small_sales_grid_section.h"
 #include "sales/model/sales_grid_data.h"
+#include "root/app_states.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/small_sales_model.h"
 
@@ -110,6 +111,7 @@ QByteArray inventoryReply()
 // The compact tab on screen with its grid; the screen's item-search pause is
 // a restarted timer, as on the compact screen.
 struct Counter {
+    AppStates states; // the sales session the bill lives in
     std::shared_ptr<SmallSalesModel> tab = std::make_shared<SmallSalesModel>();
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     SmallSalesGridSection *grid = nullptr;
@@ -117,10 +119,10 @@ struct Counter {
 
     Counter()
     {
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = true;
-        SalesModel::currentSalesTabIndex = 0;
-        tab = SalesModel::salesViewModel().first().small;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().smallSalesEnabled = true;
+        SalesModel::session().currentSalesTabIndex = 0;
+        tab = SalesModel::session().salesViewModel().first().small;
         tab->itemsList.clear();
         for (int i = 1; i < kRows; ++i)
             tab->itemsList.append(filledRow(i));

@@ -32,9 +32,9 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::currentSalesTabIndex = 0;
-        SalesModel::smallSalesEnabled = false;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().currentSalesTabIndex = 0;
+        SalesModel::session().smallSalesEnabled = false;
         // Each screen records the arguments it was built with.
         for (const char *name : {"SalesView", "SmallSalesView", "ManageDeliveriesScreen", "InventoryHomeView",
                                  "PurchaseHomeView", "ViewCustomer", "ManageSKU", "DataTableGrid", "ReportsViewingScreen",
@@ -109,10 +109,10 @@ private Q_SLOTS:
 
     void compactSalesFirstTab()
     {
-        SalesModel::smallSalesEnabled = true;
+        SalesModel::session().smallSalesEnabled = true;
         ViewsTransitionController::switchScreen(QStringLiteral("Sell"), nullptr);
         QCOMPARE(shown(m_fixture->navigator()), QStringLiteral("SmallSalesView"));
-        SalesModel::currentSalesTabIndex = 1;
+        SalesModel::session().currentSalesTabIndex = 1;
         ViewsTransitionController::switchScreen(QStringLiteral("Sell"), nullptr);
         QCOMPARE(shown(m_fixture->navigator()), QStringLiteral("SalesView"));
     }

@@ -48,15 +48,15 @@ QWidget *buildSalesHistory()
     if (!Responsive::isInitialized())
         Responsive::init(1280);
     const SalesHistorySummary day = CommonSalesController::aggregateSalesHistory(sampleDay());
-    SalesModel::salesData = day.salesData;
-    SalesModel::collectionData = day.collectionData;
-    SalesModel::totalRevenue = day.totalRevenue;
-    SalesModel::totalCollection = day.totalCollection;
-    SalesModel::revenueByPaymentMethod = day.revenueByPaymentMethod;
-    SalesModel::collectionByPaymentMethod = day.collectionByPaymentMethod;
-    SalesModel::salesHistoryMode = SalesHistoryView::kRevenue;
-    SalesModel::salesHistoryLoading = false;
-    SalesModel::saleHistoryDateController = QStringLiteral("06-Dec-26");
+    SalesModel::session().salesData = day.salesData;
+    SalesModel::session().collectionData = day.collectionData;
+    SalesModel::session().totalRevenue = day.totalRevenue;
+    SalesModel::session().totalCollection = day.totalCollection;
+    SalesModel::session().revenueByPaymentMethod = day.revenueByPaymentMethod;
+    SalesModel::session().collectionByPaymentMethod = day.collectionByPaymentMethod;
+    SalesModel::session().salesHistoryMode = SalesHistoryView::kRevenue;
+    SalesModel::session().salesHistoryLoading = false;
+    SalesModel::session().saleHistoryDateController = QStringLiteral("06-Dec-26");
     CommonSalesController::moveToLastPage();
 
     auto *page = new QWidget;

@@ -486,7 +486,7 @@ private Q_SLOTS:
         SalesHistoryView *history = nullptr;
         QTRY_VERIFY2_WITH_TIMEOUT((history = sell()->sideView()->cashManagementView()) && history->isVisible(),
                                   "the side view does not show the day's history", kServerWait);
-        QTRY_VERIFY_WITH_TIMEOUT(!SalesModel::salesHistoryLoading, kServerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!SalesModel::session().salesHistoryLoading, kServerWait);
         bool shown = false;
         QDeadlineTimer deadline(kServerWait);
         QStringList seen;
@@ -520,18 +520,18 @@ private Q_SLOTS:
             return;
         const int billedRows = int(bill()->itemsList.size());
         QVERIFY2(sell()->saveButton(), "no Save on a new bill");
-        const qsizetype draftsBefore = SalesModel::salesDrafts.size();
-        const int savedTab = SalesModel::currentSalesTabIndex;
+        const qsizetype draftsBefore = SalesModel::session().salesDrafts.size();
+        const int savedTab = SalesModel::session().currentSalesTabIndex;
         click(sell()->saveButton());
-        QTRY_VERIFY2_WITH_TIMEOUT(SalesModel::salesDrafts.size() == draftsBefore + 1,
-                                  qPrintable(QStringLiteral("drafts listed: %1").arg(SalesModel::salesDrafts.size())),
+        QTRY_VERIFY2_WITH_TIMEOUT(SalesModel::session().salesDrafts.size() == draftsBefore + 1,
+                                  qPrintable(QStringLiteral("drafts listed: %1").arg(SalesModel::session().salesDrafts.size())),
                                   kServerWait);
         // The saved bill stays in its tab, read-only, with Edit in front.
         QTRY_VERIFY_WITH_TIMEOUT(sell() && !bill()->isLoading && bill()->isViewMode, kServerWait);
         QTRY_VERIFY2(sell()->editButton(), "no Edit after saving the draft");
         const QString draftID = bill()->draftID;
         QVERIFY2(!draftID.isEmpty(), "the tab did not keep the draft's ID");
-        const SalesDraftModel saved = SalesModel::salesDrafts.last();
+        const SalesDraftModel saved = SalesModel::session().salesDrafts.last();
         QCOMPARE(saved.draftID, draftID);
         QCOMPARE(saved.name, QStringLiteral("Aarav Gowda"));
         // The stand-in holds it with its item.
@@ -549,20 +549,20 @@ private Q_SLOTS:
         // Another bill in front, as the clerk serves the next customer.
         backToTheWindow();
         click(sell()->tabsSection()->newTabButton());
-        QTRY_VERIFY_WITH_TIMEOUT(sell() && SalesModel::currentSalesTabIndex != savedTab && !bill()->isViewMode,
+        QTRY_VERIFY_WITH_TIMEOUT(sell() && SalesModel::session().currentSalesTabIndex != savedTab && !bill()->isViewMode,
                                  kServerWait);
 
         // The list shows it; choosing it opens it read-only in a tab of its own.
-        const int tabsBefore = int(SalesModel::salesViewModel().size());
+        const int tabsBefore = int(SalesModel::session().salesViewModel().size());
         DraftsDropDownWidget *drafts = sell()->draftsList();
         QVERIFY(drafts);
         QTest::mouseClick(drafts, Qt::LeftButton, {}, QPoint(10, drafts->height() / 2));
-        QTRY_VERIFY2(drafts->isOpen() && drafts->rows().size() == SalesModel::salesDrafts.size(),
+        QTRY_VERIFY2(drafts->isOpen() && drafts->rows().size() == SalesModel::session().salesDrafts.size(),
                      "the drafts list did not open with every draft");
-        QWidget *entry = drafts->rows().at(SalesModel::salesDrafts.size() - 1);
+        QWidget *entry = drafts->rows().at(SalesModel::session().salesDrafts.size() - 1);
         click(entry);
-        QTRY_VERIFY2_WITH_TIMEOUT(int(SalesModel::salesViewModel().size()) == tabsBefore + 1 && sell()
-                                      && bill() == SalesModel::salesViewModel().last().sales,
+        QTRY_VERIFY2_WITH_TIMEOUT(int(SalesModel::session().salesViewModel().size()) == tabsBefore + 1 && sell()
+                                      && bill() == SalesModel::session().salesViewModel().last().sales,
                                   "the draft did not open in a new tab", kServerWait);
         QTRY_VERIFY_WITH_TIMEOUT(!bill()->isLoading && bill()->isViewMode, kServerWait);
         // Its rows once each: the item, and no copy of it.
@@ -576,10 +576,10 @@ private Q_SLOTS:
         QTRY_VERIFY2(sell()->editButton(), "no Edit on the reopened draft");
 
         // Away to the previous tab by the tab row and back: the draft's rows stay as they were.
-        const int draftTab = SalesModel::currentSalesTabIndex;
+        const int draftTab = SalesModel::session().currentSalesTabIndex;
         const std::shared_ptr<SalesTabModel> draftBill = bill();
         click(sell()->tabsSection()->tabCell(draftTab - 1));
-        QTRY_VERIFY(sell() && SalesModel::currentSalesTabIndex == draftTab - 1);
+        QTRY_VERIFY(sell() && SalesModel::session().currentSalesTabIndex == draftTab - 1);
         click(sell()->tabsSection()->tabCell(draftTab));
         QTRY_VERIFY(sell() && bill() == draftBill);
         QTest::qWait(300);
@@ -598,11 +598,11 @@ private Q_SLOTS:
         backToTheWindow();
         // The day's history beside a new bill.
         click(sell()->tabsSection()->newTabButton());
-        QTRY_VERIFY_WITH_TIMEOUT(sell() && bill() == SalesModel::salesViewModel().last().sales && !bill()->isViewMode,
+        QTRY_VERIFY_WITH_TIMEOUT(sell() && bill() == SalesModel::session().salesViewModel().last().sales && !bill()->isViewMode,
                                  kServerWait);
         SalesHistoryView *history = nullptr;
         QTRY_VERIFY2_WITH_TIMEOUT((history = sell()->sideView()->cashManagementView()) && history->isVisible()
-                                      && !SalesModel::salesHistoryLoading,
+                                      && !SalesModel::session().salesHistoryLoading,
                                   "no day's history beside the bill", kServerWait);
         int index = -1;
         const QList<QJsonObject> &records = SalesHistoryView::currentList();
@@ -624,10 +624,10 @@ private Q_SLOTS:
                                                 .arg(index)
                                                 .arg(records.size())));
         SalesHistoryRow *row = shownRow();
-        const int tabsBefore = int(SalesModel::salesViewModel().size());
+        const int tabsBefore = int(SalesModel::session().salesViewModel().size());
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY2_WITH_TIMEOUT(int(SalesModel::salesViewModel().size()) == tabsBefore + 1 && sell()
-                                      && bill() == SalesModel::salesViewModel().last().sales && !bill()->isLoading,
+        QTRY_VERIFY2_WITH_TIMEOUT(int(SalesModel::session().salesViewModel().size()) == tabsBefore + 1 && sell()
+                                      && bill() == SalesModel::session().salesViewModel().last().sales && !bill()->isLoading,
                                   "the past sale did not open in a new tab", kServerWait);
         QVERIFY(bill()->isPastSales);
         QVERIFY(bill()->isViewMode);
@@ -654,7 +654,7 @@ private Q_SLOTS:
     {
         QVERIFY(sell());
         click(sell()->tabsSection()->newTabButton());
-        QTRY_VERIFY_WITH_TIMEOUT(sell() && bill() == SalesModel::salesViewModel().last().sales && !bill()->isViewMode,
+        QTRY_VERIFY_WITH_TIMEOUT(sell() && bill() == SalesModel::session().salesViewModel().last().sales && !bill()->isViewMode,
                                  kServerWait);
         // The customer of the sale above.
         chooseCustomer(QStringLiteral("Siddharth"), QStringLiteral("Siddharth Rao"), QStringLiteral("CUS-0004"));
@@ -719,7 +719,7 @@ private Q_SLOTS:
         while (!deadline2.hasExpired() && !shown) {
             seen.clear();
             SalesHistoryView *history = sell() ? sell()->sideView()->cashManagementView() : nullptr;
-            if (history && !SalesModel::salesHistoryLoading)
+            if (history && !SalesModel::session().salesHistoryLoading)
                 for (SalesHistoryRow *row : history->rows())
                     if (!row->isBlank()) {
                         seen << row->amountLabel()->text() + QStringLiteral(" / ") + row->paymentsLabel()->text();
@@ -734,14 +734,14 @@ private Q_SLOTS:
     void switchTabsByTheTabRowAndByShortcuts()
     {
         QVERIFY(sell());
-        const int count = int(SalesModel::salesViewModel().size());
+        const int count = int(SalesModel::session().salesViewModel().size());
         QVERIFY2(count >= 3, qPrintable(QString::number(count)));
         // A click on the first tab's cell shows its bill.
         TabsSection *tabs = sell()->tabsSection();
         QCOMPARE(tabs->tabCount(), count);
         click(tabs->tabCell(0));
-        QTRY_VERIFY2(SalesModel::currentSalesTabIndex == 0 && sell() && bill() == SalesModel::salesViewModel().at(0).sales,
-                     qPrintable(QStringLiteral("tab shown: %1").arg(SalesModel::currentSalesTabIndex)));
+        QTRY_VERIFY2(SalesModel::session().currentSalesTabIndex == 0 && sell() && bill() == SalesModel::session().salesViewModel().at(0).sales,
+                     qPrintable(QStringLiteral("tab shown: %1").arg(SalesModel::session().currentSalesTabIndex)));
         // The store's keys: next and previous tab, and Ctrl with the tab's number.
         const auto keyOf = [](const QString &action) {
             const auto binding = ShortcutManager::getShortcutForAction(QStringLiteral("sales"), action);
@@ -758,21 +758,21 @@ private Q_SLOTS:
         };
         focusBill();
         pressKeys(Qt::Key_PageDown, Qt::ControlModifier);
-        QTRY_VERIFY2(SalesModel::currentSalesTabIndex == 1 && sell() && bill() == SalesModel::salesViewModel().at(1).sales,
-                     qPrintable(QStringLiteral("after Ctrl+PageDown: %1").arg(SalesModel::currentSalesTabIndex)));
+        QTRY_VERIFY2(SalesModel::session().currentSalesTabIndex == 1 && sell() && bill() == SalesModel::session().salesViewModel().at(1).sales,
+                     qPrintable(QStringLiteral("after Ctrl+PageDown: %1").arg(SalesModel::session().currentSalesTabIndex)));
         focusBill();
         pressKeys(Qt::Key_PageUp, Qt::ControlModifier);
-        QTRY_VERIFY2(SalesModel::currentSalesTabIndex == 0 && sell() && bill() == SalesModel::salesViewModel().at(0).sales,
-                     qPrintable(QStringLiteral("after Ctrl+PageUp: %1").arg(SalesModel::currentSalesTabIndex)));
+        QTRY_VERIFY2(SalesModel::session().currentSalesTabIndex == 0 && sell() && bill() == SalesModel::session().salesViewModel().at(0).sales,
+                     qPrintable(QStringLiteral("after Ctrl+PageUp: %1").arg(SalesModel::session().currentSalesTabIndex)));
         // Previous from the first wraps to the last.
         focusBill();
         pressKeys(Qt::Key_PageUp, Qt::ControlModifier);
-        QTRY_VERIFY2(SalesModel::currentSalesTabIndex == count - 1,
-                     qPrintable(QStringLiteral("after wrapping back: %1").arg(SalesModel::currentSalesTabIndex)));
+        QTRY_VERIFY2(SalesModel::session().currentSalesTabIndex == count - 1,
+                     qPrintable(QStringLiteral("after wrapping back: %1").arg(SalesModel::session().currentSalesTabIndex)));
         focusBill();
         pressKeys(Qt::Key_2, Qt::ControlModifier);
-        QTRY_VERIFY2(SalesModel::currentSalesTabIndex == 1 && sell() && bill() == SalesModel::salesViewModel().at(1).sales,
-                     qPrintable(QStringLiteral("after Ctrl+2: %1").arg(SalesModel::currentSalesTabIndex)));
+        QTRY_VERIFY2(SalesModel::session().currentSalesTabIndex == 1 && sell() && bill() == SalesModel::session().salesViewModel().at(1).sales,
+                     qPrintable(QStringLiteral("after Ctrl+2: %1").arg(SalesModel::session().currentSalesTabIndex)));
         QTRY_COMPARE(sell()->tabsSection()->tabCount(), count);
     }
 };

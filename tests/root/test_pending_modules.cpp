@@ -44,9 +44,9 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::currentSalesTabIndex = 0;
-        SalesModel::smallSalesEnabled = false;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().currentSalesTabIndex = 0;
+        SalesModel::session().smallSalesEnabled = false;
         SessionContext::currentMigrationStatus = QStringLiteral("completed");
         for (const char *key : {"sales", "delivery", "inventory", "purchase", "customer", "sku", "performance", "report",
                                 "accounting", "setup", "promotions"})

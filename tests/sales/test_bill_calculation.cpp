@@ -4,6 +4,7 @@
 #include "sales/controllers/common_sales_provider.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
+#include "support/app_fixture.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/model/small_sales_model.h"
@@ -73,15 +74,18 @@ void setRows(SalesTabBase &tab, const QList<Row> &rows)
 
 class TestBillCalculation : public QObject {
     Q_OBJECT
+    // The sales session the tests work in.
+    AppFixture m_app;
+
 
 private Q_SLOTS:
     void init()
     {
         Logger::resetForTesting();
         StoreSettings::resetToDefaults();
-        SalesModel::resetSalesViewModel();
-        SalesModel::currentSalesTabIndex = 0;
-        SalesModel::smallSalesEnabled = false;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().currentSalesTabIndex = 0;
+        SalesModel::session().smallSalesEnabled = false;
     }
 
     void dateAndGstTexts_data()
@@ -414,8 +418,8 @@ private Q_SLOTS:
         QFETCH(bool, override);
         QFETCH(QString, discount);
         StoreSettings::saleDiscountSystematicOverride = override;
-        SalesModel::currentSalesTabIndex = 1; // the bill tab after the compact one
-        SalesTabModel &tab = *SalesModel::salesViewModel().at(1).sales;
+        SalesModel::session().currentSalesTabIndex = 1; // the bill tab after the compact one
+        SalesTabModel &tab = *SalesModel::session().salesViewModel().at(1).sales;
         tab.selectedCustomer.isPremium = true; // a change of customer re-applies discounts
         BatchRow b = batchRow(QStringLiteral("100"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("3.00"));
         b->batchInventory.premiumBulkDiscount = 12.5;
@@ -433,8 +437,8 @@ private Q_SLOTS:
 
     void singleBatchRowCopiesItsBatchIntoTheItemRow()
     {
-        SalesModel::currentSalesTabIndex = 1;
-        SalesTabModel &tab = *SalesModel::salesViewModel().at(1).sales;
+        SalesModel::session().currentSalesTabIndex = 1;
+        SalesTabModel &tab = *SalesModel::session().salesViewModel().at(1).sales;
         BatchRow b = batchRow(QStringLiteral("80"), QStringLiteral("1"), QStringLiteral("0"));
         b->expiry = QStringLiteral("Mar-27");
         b->originalExpiryDate = QStringLiteral("25/03/2027");

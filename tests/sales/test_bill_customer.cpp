@@ -37,11 +37,11 @@ class TestBillCustomer : public QObject {
     // Three bill tabs; the last is current.
     std::shared_ptr<SalesTabModel> openTabs()
     {
-        SalesModel::salesViewModel().clear();
+        SalesModel::session().salesViewModel().clear();
         for (int i = 0; i < 3; ++i)
-            SalesModel::salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
-        SalesModel::currentSalesTabIndex = 2;
-        return SalesModel::salesViewModel().last().sales;
+            SalesModel::session().salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
+        SalesModel::session().currentSalesTabIndex = 2;
+        return SalesModel::session().salesViewModel().last().sales;
     }
 
     SalesCustomerSearchData foundCustomer(const QString &text, const QString &userID)
@@ -61,13 +61,13 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         m_page = m_fixture->pushPage();
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         CustomerInputModel::clearAllFields();
         QVERIFY(useStandInSession(m_backend));
     }
     void cleanup()
     {
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         m_fixture.reset();
     }
 
@@ -75,9 +75,9 @@ private Q_SLOTS:
     {
         auto tab = openTabs();
         tab->customerNameController = QStringLiteral("vikram nair");
-        const qint64 before = SalesModel::customerSearchRequestCounter;
+        const qint64 before = SalesModel::session().customerSearchRequestCounter;
         QCoro::waitFor(MainSalesControllers::searchCustomerByXParameter(tab, m_page));
-        QCOMPARE(SalesModel::customerSearchRequestCounter, before + 1);
+        QCOMPARE(SalesModel::session().customerSearchRequestCounter, before + 1);
         QVERIFY(tab->customerSearchList.size() >= 2);
         const SalesCustomerSearchData &first = tab->customerSearchList.first();
         QCOMPARE(first.userID, QStringLiteral("CUS-0002"));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(bool, logged);
         ScriptedServer server;
-        const qint64 next = SalesModel::customerSearchRequestCounter + 1;
+        const qint64 next = SalesModel::session().customerSearchRequestCounter + 1;
         server.setReply("/searchCustomerUsingXParameter/", {status, QString::fromUtf8(body).arg(next).toUtf8()});
         ApiConstants::setBaseUrl(server.baseUrl());
         auto tab = openTabs();
@@ -146,7 +146,7 @@ private Q_SLOTS:
     void searchRecordsAreReadAsTheCustomerModelSays()
     {
         ScriptedServer server;
-        const qint64 next = SalesModel::customerSearchRequestCounter + 1;
+        const qint64 next = SalesModel::session().customerSearchRequestCounter + 1;
         const QByteArray results =
             R"([{"userID":"U1","name":"A","phoneNo":"9000000001","mobileNo":"9111111111","neighbourhood":"false","neighbour":true},)"
             R"({"userID":"U2","name":3},{"userID":"U3","name":"C","mobileNo":"9222222222","neighbour":true}])";
@@ -169,7 +169,7 @@ private Q_SLOTS:
         const SalesCustomerSearchData vikram = foundCustomer(QStringLiteral("Vikram Nair"), QStringLiteral("CUS-0002"));
         QCOMPARE(vikram.userID, QStringLiteral("CUS-0002"));
         auto tab = openTabs();
-        SalesModel::customerTabs.clear();
+        SalesModel::session().customerTabs.clear();
         QCoro::waitFor(MainSalesControllers::onSelectCustomerFromSearch(tab, vikram, m_page));
         QCOMPARE(tab->customerNameController, QStringLiteral("Vikram Nair"));
         QCOMPARE(tab->nameInInvoiceController, QStringLiteral("Vikram Nair"));
@@ -187,8 +187,8 @@ private Q_SLOTS:
 
         // Chosen twice in tab 2: index 2 twice under the number.
         QCoro::waitFor(MainSalesControllers::onSelectCustomerFromSearch(tab, vikram, m_page));
-        QCOMPARE(SalesModel::customerTabs.keys(), QStringList{"9000001002"});
-        QCOMPARE(SalesModel::customerTabs.value("9000001002"), (QList<int>{2, 2}));
+        QCOMPARE(SalesModel::session().customerTabs.keys(), QStringList{"9000001002"});
+        QCOMPARE(SalesModel::session().customerTabs.value("9000001002"), (QList<int>{2, 2}));
     }
 
     void tenDigitNumbers_data()
@@ -237,13 +237,13 @@ private Q_SLOTS:
     void aClosedTabOrAnotherCustomerTakesNoLateBalance()
     {
         const SalesCustomerSearchData vikram = foundCustomer(QStringLiteral("Vikram Nair"), QStringLiteral("CUS-0002"));
-        SalesModel::customerTabs.clear();
+        SalesModel::session().customerTabs.clear();
         auto tab = openTabs();
         auto task = MainSalesControllers::onSelectCustomerFromSearch(tab, vikram, m_page);
-        SalesModel::salesViewModel().clear();
+        SalesModel::session().salesViewModel().clear();
         tab.reset();
         QCoro::waitFor(std::move(task));
-        QVERIFY(SalesModel::customerTabs.isEmpty());
+        QVERIFY(SalesModel::session().customerTabs.isEmpty());
 
         tab = openTabs();
         auto first = MainSalesControllers::onSelectCustomerFromSearch(tab, vikram, m_page);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QCoro::waitFor(std::move(first));
         QCOMPARE(tab->selectedCustomer.userID, QStringLiteral("CUS-0003"));
         QCOMPARE(tab->selectedCustomer.advanceBalance, 0);
-        QVERIFY(SalesModel::customerTabs.isEmpty());
+        QVERIFY(SalesModel::session().customerTabs.isEmpty());
     }
 
     void customerFormStateGoesBothWays()

@@ -139,8 +139,8 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         Logger::resetForTesting();
-        SalesModel::resetSalesViewModel();
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().currentSalesTabIndex = 0;
         QVERIFY(useStandInSession(m_backend));
         SessionContext::currentPosName = QStringLiteral("Counter 1");
         m_fixture->window()->show();

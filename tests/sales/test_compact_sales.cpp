@@ -54,26 +54,26 @@ class TestCompactSales : public QObject {
     std::unique_ptr<AppFixture> m_fixture;
     std::unique_ptr<ScriptedServer> m_offline;
 
-    std::shared_ptr<SmallSalesModel> compactTab() { return SalesModel::salesViewModel().first().small; }
+    std::shared_ptr<SmallSalesModel> compactTab() { return SalesModel::session().salesViewModel().first().small; }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(m_backend.start(), m_backend.output().constData()); }
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = true;
-        SalesModel::currentSalesTabIndex = 1;
-        QVERIFY(SalesModel::salesViewModel().first().isSmallSales());
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().smallSalesEnabled = true;
+        SalesModel::session().currentSalesTabIndex = 1;
+        QVERIFY(SalesModel::session().salesViewModel().first().isSmallSales());
         m_offline = std::make_unique<ScriptedServer>();
         m_offline->setDefaultReply({404, R"({"error":"Request not found"})"});
         ApiConstants::setBaseUrl(m_offline->baseUrl());
     }
     void cleanup()
     {
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().smallSalesEnabled = false;
+        SalesModel::session().currentSalesTabIndex = 0;
         m_offline.reset();
         m_fixture.reset();
     }
@@ -136,7 +136,7 @@ private Q_SLOTS:
     {
         const QJsonObject record = seedFile(QStringLiteral("small_sales.json")).first().toObject();
         QVERIFY(SmallSalesControllers::openSmallSalesFromSalesHistory(record, m_fixture->pushPage()));
-        QCOMPARE(SalesModel::currentSalesTabIndex, 0);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 0);
         auto tab = compactTab();
         QCOMPARE(tab->itemsList.size(), 3);
         QCOMPARE(tab->itemsList.at(0)->multipleBatches.size(), 2);
@@ -147,7 +147,7 @@ private Q_SLOTS:
 
     void compactSalesOffOpensNothing()
     {
-        SalesModel::smallSalesEnabled = false;
+        SalesModel::session().smallSalesEnabled = false;
         auto tab = compactTab();
         const auto row = tab->itemsList.first();
         QWidget *page = m_fixture->pushPage();
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(!SmallSalesControllers::openSmallSalesFromSalesHistory(record, page));
         QCOMPARE(tab->itemsList.size(), 1);
         QCOMPARE(tab->itemsList.first(), row);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 1);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 1);
         QVERIFY(logContains(QStringLiteral("SALES      |  small sales not available for this pos.")));
         FlashBar *bar = FlashBar::current(page->window());
         QVERIFY(bar);

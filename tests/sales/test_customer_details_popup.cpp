@@ -84,11 +84,11 @@ private Q_SLOTS:
         Responsive::init(1200);
         m_fixture = std::make_unique<AppFixture>();
         QVERIFY(useStandInSession(m_backend));
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesViewModel().clear();
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesViewModel().clear();
         m_tab = std::make_shared<SalesTabModel>();
-        SalesModel::salesViewModel().append(SalesTab{m_tab, nullptr});
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().salesViewModel().append(SalesTab{m_tab, nullptr});
+        SalesModel::session().currentSalesTabIndex = 0;
         CustomerInputModel::clearAllFields();
         // The doctor box the popup shows after "Add More Details", bound as the real one binds.
         CustomerDetailsPopup::setDoctorFieldFactory([](std::shared_ptr<SalesTabModel> tab, QWidget *parent) {
@@ -106,7 +106,7 @@ private Q_SLOTS:
     {
         m_popup.reset();
         CustomerDetailsPopup::setDoctorFieldFactory({});
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         m_tab.reset();
         m_fixture.reset();
         CustomerInputModel::clearAllFields();

@@ -119,7 +119,7 @@ private Q_SLOTS:
         Responsive::init(1200);
         m_server = std::make_unique<ScriptedServer>();
         ApiConstants::setBaseUrl(m_server->baseUrl());
-        SalesModel::customerSearchRequestCounter = 0;
+        SalesModel::session().customerSearchRequestCounter = 0;
         CustomerInputModel::clearAllFields();
         m_tab = std::make_shared<SalesTabModel>();
     }

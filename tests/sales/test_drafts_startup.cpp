@@ -63,21 +63,21 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         m_page = m_fixture->pushPage();
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesViewModel().clear();
-        SalesModel::salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
-        SalesModel::currentSalesTabIndex = 0;
-        SalesModel::salesDrafts.clear();
-        SalesModel::smallSalesEnabled = false;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
+        SalesModel::session().currentSalesTabIndex = 0;
+        SalesModel::session().salesDrafts.clear();
+        SalesModel::session().smallSalesEnabled = false;
         MainSalesControllers::startupSteps = {};
         QVERIFY(useStandInSession(m_backend));
     }
     void cleanup()
     {
         MainSalesControllers::startupSteps = {};
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesDrafts.clear();
-        SalesModel::smallSalesEnabled = false;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesDrafts.clear();
+        SalesModel::session().smallSalesEnabled = false;
         StoreSettings::resetToDefaults();
         m_fixture.reset();
     }
@@ -86,14 +86,14 @@ private Q_SLOTS:
     {
         MainSalesControllers controller;
         QSignalSpy changed(&controller, &ChangeNotifier::changed);
-        SalesModel::salesDrafts.append(draftNamed("stale entry"));
+        SalesModel::session().salesDrafts.append(draftNamed("stale entry"));
         QCoro::waitFor(controller.fetchAllMainSalesDrafts(m_page));
         QCOMPARE(changed.size(), 1);
         QStringList ids;
-        for (const SalesDraftModel &d : SalesModel::salesDrafts)
+        for (const SalesDraftModel &d : SalesModel::session().salesDrafts)
             ids.append(d.draftID);
         QCOMPARE(ids, (QStringList{"SDR-0001", "SDR-0002"}));
-        const SalesDraftModel &first = SalesModel::salesDrafts.first();
+        const SalesDraftModel &first = SalesModel::session().salesDrafts.first();
         QCOMPARE(first.name, QStringLiteral("Vikram Nair"));
         QCOMPARE(first.mobileNo, QStringLiteral("+919000001002"));
         QCOMPARE(first.itemCount, 4);
@@ -115,11 +115,11 @@ private Q_SLOTS:
         ScriptedServer server;
         server.setReply("/getSalesDrafts/", {status, body});
         ApiConstants::setBaseUrl(server.baseUrl());
-        SalesModel::salesDrafts.append(draftNamed("old"));
+        SalesModel::session().salesDrafts.append(draftNamed("old"));
         MainSalesControllers controller;
         QSignalSpy changed(&controller, &ChangeNotifier::changed);
         QCoro::waitFor(controller.fetchAllMainSalesDrafts(m_page));
-        QVERIFY(SalesModel::salesDrafts.isEmpty());
+        QVERIFY(SalesModel::session().salesDrafts.isEmpty());
         QCOMPARE(changed.size(), 1);
     }
 
@@ -128,9 +128,9 @@ private Q_SLOTS:
         const std::shared_ptr<SalesTabModel> tab =
             QCoro::waitFor(MainSalesControllers::openDraftOnNewTab(draftNamed("SDR-0001"), m_page));
         QVERIFY(tab);
-        QCOMPARE(SalesModel::salesViewModel().size(), 2);
-        QCOMPARE(SalesModel::salesViewModel().last().sales, tab);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 1);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 2);
+        QCOMPARE(SalesModel::session().salesViewModel().last().sales, tab);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 1);
         QCOMPARE(tab->draftResponse.value("draftID").toString(), QStringLiteral("SDR-0001"));
         QVERIFY(tab->draftID.isEmpty()); // not loaded until its screen asks
 
@@ -160,14 +160,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, draftID);
         QVERIFY(!QCoro::waitFor(MainSalesControllers::openDraftOnNewTab(draftNamed(draftID), m_page)));
-        QCOMPARE(SalesModel::salesViewModel().size(), 1);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 0);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 1);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 0);
     }
 
     void anUnreadableDraftStaysEditable()
     {
         auto tab = std::make_shared<SalesTabModel>();
-        SalesModel::salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
         tab->draftResponse = QJsonObject{{"draftID", "SDR-0077"}, {"medicineArray", "not a list"}, {"userDetails", 5}};
         QVERIFY(!QCoro::waitFor(MainSalesControllers::loadDraftsOnNewTab(tab, m_page)));
         QVERIFY(!tab->isViewMode);
@@ -179,17 +179,17 @@ private Q_SLOTS:
     {
         MainSalesControllers controller;
         QCoro::waitFor(controller.fetchAllMainSalesDrafts(m_page));
-        QCOMPARE(SalesModel::salesDrafts.size(), 2);
+        QCOMPARE(SalesModel::session().salesDrafts.size(), 2);
         QSignalSpy changed(&controller, &ChangeNotifier::changed);
-        const SalesDraftModel second = SalesModel::salesDrafts.at(1);
+        const SalesDraftModel second = SalesModel::session().salesDrafts.at(1);
         QVERIFY(QCoro::waitFor(controller.deleteMainSalesDraft(second, m_page)));
-        QCOMPARE(SalesModel::salesDrafts.size(), 1);
-        QCOMPARE(SalesModel::salesDrafts.first().draftID, QStringLiteral("SDR-0001"));
+        QCOMPARE(SalesModel::session().salesDrafts.size(), 1);
+        QCOMPARE(SalesModel::session().salesDrafts.first().draftID, QStringLiteral("SDR-0001"));
         QCOMPARE(changed.size(), 1);
         // Gone on the server: a second delete fails and the list keeps what it shows.
-        SalesModel::salesDrafts.append(second);
+        SalesModel::session().salesDrafts.append(second);
         QVERIFY(!QCoro::waitFor(controller.deleteMainSalesDraft(second, m_page)));
-        QCOMPARE(SalesModel::salesDrafts.size(), 2);
+        QCOMPARE(SalesModel::session().salesDrafts.size(), 2);
         QVERIFY(!QCoro::waitFor(MainSalesControllers::openDraftOnNewTab(second, m_page)));
     }
 
@@ -202,8 +202,8 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("SALES      |  calling main sales startup function")));
         QCOMPARE(counts.historyLoads, 1);
         QCOMPARE(counts.logoLoads, 1);
-        QVERIFY(!SalesModel::salesDrafts.isEmpty());
-        QCOMPARE(SalesModel::salesDrafts.first().draftID, QStringLiteral("SDR-0001"));
+        QVERIFY(!SalesModel::session().salesDrafts.isEmpty());
+        QCOMPARE(SalesModel::session().salesDrafts.first().draftID, QStringLiteral("SDR-0001"));
         // The template fetch runs on its own; it ends with the templates loaded.
         QTRY_VERIFY(!controller.whatsappOrderMessage.isEmpty());
     }
@@ -218,9 +218,9 @@ private Q_SLOTS:
         registerSteps(counts, false); // the history is there already
         MainSalesControllers controller;
         QCoro::waitFor(controller.functionsToCallAtSalesStartup(m_page));
-        QCOMPARE(SalesModel::salesDrafts.size(), 1);
-        QCOMPARE(SalesModel::salesDrafts.first().totalAmount, 200.0);
-        QCOMPARE(SalesModel::salesDrafts.first().itemCount, 2);
+        QCOMPARE(SalesModel::session().salesDrafts.size(), 1);
+        QCOMPARE(SalesModel::session().salesDrafts.first().totalAmount, 200.0);
+        QCOMPARE(SalesModel::session().salesDrafts.first().itemCount, 2);
         QCoro::waitFor(controller.functionsToCallAtSalesStartup(m_page));
         QCOMPARE(server.countFor("/getSalesDrafts/"), 1);
         QCOMPARE(counts.historyChecks, 2);
@@ -232,7 +232,7 @@ private Q_SLOTS:
     {
         StepCounts counts;
         registerSteps(counts, true);
-        SalesModel::smallSalesEnabled = true;
+        SalesModel::session().smallSalesEnabled = true;
         MainSalesControllers controller;
         QCoro::waitFor(controller.functionsToCallAtSalesStartup(m_page));
         QCOMPARE(counts.historyChecks, 0);
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QCoro::waitFor(controller.functionsToCallAtSalesStartup(m_page));
         QVERIFY(logContains(QStringLiteral("no sales history loader registered")));
         QVERIFY(logContains(QStringLiteral("no store logo loader registered")));
-        QVERIFY(!SalesModel::salesDrafts.isEmpty());
+        QVERIFY(!SalesModel::session().salesDrafts.isEmpty());
     }
 
     void mobileVersionCheck_data()

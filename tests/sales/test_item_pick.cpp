@@ -186,8 +186,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_tab.reset();
-        SalesModel::resetSalesViewModel();
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().currentSalesTabIndex = 0;
         m_fixture.reset();
     }
 
@@ -497,10 +497,10 @@ private Q_SLOTS:
         m_tab->itemsList = {sellingRow("SKU-A", "10 Tablets", {{"INV-1", "1", ""}}), std::make_shared<SalesGridData>()};
         auto shown = std::make_shared<SalesTabModel>();
         shown->itemsList = {sellingRow("SKU-A", "10 Tablets", {{"INV-1", "4", ""}})};
-        SalesModel::salesViewModel().append(SalesTab{shown, nullptr});
+        SalesModel::session().salesViewModel().append(SalesTab{shown, nullptr});
         auto pick = CommonSalesController::onActualProductSearch(row(1), suggestion("SKU-A"), m_fixture->pushPage());
         QTRY_VERIFY(server.isWaiting("SKU-A"));
-        SalesModel::currentSalesTabIndex = 1;
+        SalesModel::session().currentSalesTabIndex = 1;
         server.release("SKU-A");
         QVERIFY(QCoro::waitFor(std::move(pick)));
         QCOMPARE(offersOf(row(1)->sellableBatches), (QList<Offer>{{"INV-1", 4, 4}}));
@@ -525,7 +525,7 @@ private Q_SLOTS:
         auto pick = CommonSalesController::onActualProductSearch(row(1), suggestion("SKU-A"), m_fixture->pushPage());
         QTRY_VERIFY(server.isWaiting("SKU-A"));
         if (closeTab) {
-            SalesModel::salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
+            SalesModel::session().salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
             CommonSalesController::closeTabFunction(0, m_fixture->pushPage());
             m_tab.reset();
             QVERIFY(tab.expired());
@@ -588,18 +588,18 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         QVERIFY(useStandInSession(m_backend));
-        SalesModel::resetSalesViewModel();
-        QList<SalesTab> &tabs = SalesModel::salesViewModel();
+        SalesModel::session().resetSalesViewModel();
+        QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
         tabs.clear();
         m_tab = std::make_shared<SalesTabModel>();
         m_tab->itemsList.append(std::make_shared<SalesGridData>());
         tabs.append(SalesTab{m_tab, nullptr});
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().currentSalesTabIndex = 0;
     }
     void cleanup()
     {
         m_tab.reset();
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         m_fixture.reset();
     }
 

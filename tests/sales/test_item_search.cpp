@@ -159,7 +159,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_tab.reset();
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         StoreSettings::allowNegativeInventory = false;
         m_fixture.reset();
     }
@@ -372,7 +372,7 @@ private Q_SLOTS:
         const auto [skuID, barcode] = seedBarcode(kDemoStore, true);
         QVERIFY(!barcode.isEmpty());
         m_tab->itemsList = {std::make_shared<SalesGridData>(), std::make_shared<SalesGridData>()};
-        SalesModel::sideViewRowIndex = 7;
+        SalesModel::session().sideViewRowIndex = 7;
         QWidget *page = m_fixture->pushPage();
         QCoro::waitFor(CommonSalesController::onSearchItem(row(1), barcode, SearchRequestCounter::next(), m_tab, page));
         QVERIFY(logContains(QStringLiteral("SALES      |  Barcode search detected - triggering automatic processing")));
@@ -388,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(m_tab->itemsList.size(), 3);
         QVERIFY(row(2)->skuID.isEmpty());
         QVERIFY(!m_tab->showCashMngmt);
-        QCOMPARE(SalesModel::sideViewRowIndex, 1);
+        QCOMPARE(SalesModel::session().sideViewRowIndex, 1);
         QVERIFY(flash().isEmpty());
     }
 

@@ -113,8 +113,8 @@ class TestLoadBill : public QObject {
     std::shared_ptr<SalesTabModel> openTab()
     {
         auto tab = std::make_shared<SalesTabModel>();
-        SalesModel::salesViewModel().append(SalesTab{tab, nullptr});
-        SalesModel::currentSalesTabIndex = int(SalesModel::salesViewModel().size()) - 1;
+        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().currentSalesTabIndex = int(SalesModel::session().salesViewModel().size()) - 1;
         return tab;
     }
 
@@ -128,15 +128,15 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesViewModel().clear();
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesViewModel().clear();
         m_offline = std::make_unique<ScriptedServer>();
         m_offline->setDefaultReply({404, R"({"error":"Request not found"})"});
         ApiConstants::setBaseUrl(m_offline->baseUrl());
     }
     void cleanup()
     {
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         m_offline.reset();
         m_fixture.reset();
     }
@@ -440,7 +440,7 @@ private Q_SLOTS:
             lines.append(entry(QStringLiteral("SKU-%1").arg(i), QStringLiteral("B%1").arg(i), 1, 0));
         auto tab = openTab();
         auto task = MainSalesControllers::setBackendDataToView(tab, pastSale(lines), "mainPastSales", m_fixture->pushPage());
-        SalesModel::salesViewModel().clear();
+        SalesModel::session().salesViewModel().clear();
         tab.reset();
         QVERIFY(!QCoro::waitFor(std::move(task)));
         QVERIFY(logContains(QStringLiteral("bill load stopped: its tab was closed")));

@@ -65,9 +65,9 @@ class TestOnlineDiscount : public QObject {
     void buildTab()
     {
         m_tab = std::make_shared<SalesTabModel>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesViewModel() = {SalesTab{m_tab, nullptr}};
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesViewModel() = {SalesTab{m_tab, nullptr}};
+        SalesModel::session().currentSalesTabIndex = 0;
 
         auto one = m_tab->itemsList.first();
         item(*one, QStringLiteral("SKU-1"), QStringLiteral("Medicine"), QStringLiteral("Tablet"));
@@ -100,16 +100,16 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::extraOnlineDiscountValueMap = QJsonObject{{"Tablet Medicine", 5}, {"Gel Derma", "7.5"}};
-        SalesModel::extraOnlineDiscountValue = 2;
+        SalesModel::session().extraOnlineDiscountValueMap = QJsonObject{{"Tablet Medicine", 5}, {"Gel Derma", "7.5"}};
+        SalesModel::session().extraOnlineDiscountValue = 2;
         buildTab();
     }
     void cleanup()
     {
         m_tab.reset();
-        SalesModel::resetSalesViewModel();
-        SalesModel::extraOnlineDiscountValueMap = {};
-        SalesModel::extraOnlineDiscountValue = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().extraOnlineDiscountValueMap = {};
+        SalesModel::session().extraOnlineDiscountValue = 0;
         m_fixture.reset();
     }
 

@@ -73,9 +73,9 @@ class TestPaymentDetailsDialog : public QObject {
         m_tab->itemsList.append(std::make_shared<SalesGridData>());
         m_tab->totalAmount = net;
         m_tab->totalAmountNet = net;
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesViewModel() = {SalesTab{m_tab, nullptr}};
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesViewModel() = {SalesTab{m_tab, nullptr}};
+        SalesModel::session().currentSalesTabIndex = 0;
         m_lastRowItem->setText(QString());
         m_tab->itemsList.last()->itemSearchTextFocus.bind(m_lastRowItem);
         m_tab->submitButtonFocus.bind(m_gridSubmit);
@@ -128,7 +128,7 @@ private Q_SLOTS:
         for (auto *dialog : m_fixture->window()->findChildren<PaymentDetailsDialog *>())
             delete dialog;
         m_tab.reset();
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         m_fixture.reset();
     }
 

@@ -65,9 +65,9 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         m_tab = std::make_shared<SalesTabModel>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesViewModel() = {SalesTab{m_tab, nullptr}};
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesViewModel() = {SalesTab{m_tab, nullptr}};
+        SalesModel::session().currentSalesTabIndex = 0;
         m_row = m_tab->itemsList.first();
         m_row->isReturnRow = true;
         m_row->skuID = QStringLiteral("SKU-1");
@@ -81,7 +81,7 @@ private Q_SLOTS:
     {
         m_row.reset();
         m_tab.reset();
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         StoreSettings::isCrossSalesAllowed = false;
         m_fixture.reset();
     }

@@ -80,9 +80,9 @@ class TestReturnRows : public QObject {
     std::shared_ptr<SalesGridData> returnRowOf(const QString &skuID, const QString &name)
     {
         auto tab = std::make_shared<SalesTabModel>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesViewModel() = {SalesTab{tab, nullptr}};
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesViewModel() = {SalesTab{tab, nullptr}};
+        SalesModel::session().currentSalesTabIndex = 0;
         auto row = tab->itemsList.first();
         row->isReturnRow = true;
         row->skuID = skuID;
@@ -97,7 +97,7 @@ private Q_SLOTS:
     void init() { m_fixture = std::make_unique<AppFixture>(); }
     void cleanup()
     {
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         m_fixture.reset();
     }
 
@@ -288,7 +288,7 @@ private Q_SLOTS:
         ApiConstants::setBaseUrl(server.baseUrl());
         auto row = returnRowOf(QStringLiteral("SKU-1"), QStringLiteral("Item"));
         auto task = MainSalesControllers::onSelectingReturnRowItem(row, "CUS-1", m_fixture->pushPage());
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         row.reset();
         QVERIFY(!QCoro::waitFor(std::move(task)));
         QVERIFY(logContains(QStringLiteral("past sales dropped: the row was removed")));

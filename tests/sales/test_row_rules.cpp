@@ -90,7 +90,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_tab.reset();
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         m_fixture.reset();
     }
 

@@ -88,7 +88,7 @@ private Q_SLOTS:
         SalesSubmissionSeam::instance().paymentArraysSales = [](SalesTabModel &) {
             return QJsonObject{{"main", QJsonArray{pay("Cash", 45)}}, {"aux", QJsonArray()}};
         };
-        SalesModel::saleHistoryDateController = "02-Dec-26";
+        SalesModel::session().saleHistoryDateController = "02-Dec-26";
     }
     void cleanup()
     {
@@ -213,8 +213,8 @@ private Q_SLOTS:
         QVERIFY(!tab->isLoading);
         QCOMPARE(json(tab->paymentArray), json({pay("Cash", 45)}));
         // The history of the day shown was reloaded and holds the change.
-        QVERIFY(!SalesModel::salesData.isEmpty());
-        QCOMPARE(json(SalesModel::salesData.first().value("paymentArray").toArray()), json({pay("Cash", 45)}));
+        QVERIFY(!SalesModel::session().salesData.isEmpty());
+        QCOMPARE(json(SalesModel::session().salesData.first().value("paymentArray").toArray()), json({pay("Cash", 45)}));
     }
 
     void aRefusedUpdateStaysEditable()
@@ -274,8 +274,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QDate, day);
-        SalesModel::saleHistoryDateController = text;
-        QCOMPARE(SalesModel::saleHistoryDate().value_or(QDate::currentDate()), day);
+        SalesModel::session().saleHistoryDateController = text;
+        QCOMPARE(SalesModel::session().saleHistoryDate().value_or(QDate::currentDate()), day);
     }
 };
 

@@ -95,8 +95,8 @@ class TestSalesDrafts : public QObject {
     std::shared_ptr<SalesTabModel> openTab()
     {
         auto tab = std::make_shared<SalesTabModel>();
-        SalesModel::salesViewModel().append(SalesTab{tab, nullptr});
-        SalesModel::currentSalesTabIndex = int(SalesModel::salesViewModel().size()) - 1;
+        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().currentSalesTabIndex = int(SalesModel::session().salesViewModel().size()) - 1;
         return tab;
     }
 
@@ -105,14 +105,14 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesViewModel().clear();
-        SalesModel::salesDrafts.clear();
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().salesDrafts.clear();
     }
     void cleanup()
     {
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesDrafts.clear();
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesDrafts.clear();
         m_fixture.reset();
     }
 
@@ -249,8 +249,8 @@ private Q_SLOTS:
         QCOMPARE(tab->draftID, QStringLiteral("SDR-0777"));
         QVERIFY(tab->isViewMode);
         QVERIFY(!tab->isLoading);
-        QCOMPARE(SalesModel::salesDrafts.size(), 1);
-        const SalesDraftModel &entry = SalesModel::salesDrafts.first();
+        QCOMPARE(SalesModel::session().salesDrafts.size(), 1);
+        const SalesDraftModel &entry = SalesModel::session().salesDrafts.first();
         QCOMPARE(entry.draftID, QStringLiteral("SDR-0777"));
         QCOMPARE(entry.name, QStringLiteral("Vikram Nair"));
         QCOMPARE(entry.mobileNo, QStringLiteral("+919000001002"));
@@ -261,7 +261,7 @@ private Q_SLOTS:
 
         tab->isViewMode = false;
         QCoro::waitFor(MainSalesControllers::saveEditSalesDraft(tab, page));
-        QCOMPARE(SalesModel::salesDrafts.size(), 1);
+        QCOMPARE(SalesModel::session().salesDrafts.size(), 1);
         QCOMPARE(server.countFor("/saveOrEditSalesDraft/"), 2);
         const QJsonObject firstSent = QJsonDocument::fromJson(server.requests().at(0).body).object();
         const QJsonObject secondSent = QJsonDocument::fromJson(server.requests().at(1).body).object();
@@ -283,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(tab->draftID, QStringLiteral("SDR-0005"));
         QVERIFY(!tab->isViewMode);
         QVERIFY(!tab->isLoading);
-        QVERIFY(SalesModel::salesDrafts.isEmpty());
+        QVERIFY(SalesModel::session().salesDrafts.isEmpty());
     }
 
     void replyForAClosedTabIsDropped()
@@ -294,10 +294,10 @@ private Q_SLOTS:
         auto tab = openTab();
         tab->selectedCustomer = demoCustomer();
         auto task = MainSalesControllers::saveEditSalesDraft(tab, m_fixture->pushPage());
-        SalesModel::salesViewModel().clear();
+        SalesModel::session().salesViewModel().clear();
         tab.reset();
         QCoro::waitFor(std::move(task));
-        QVERIFY(SalesModel::salesDrafts.isEmpty());
+        QVERIFY(SalesModel::session().salesDrafts.isEmpty());
         QVERIFY(logContains(QStringLiteral("SALES      |  draft reply dropped: its tab was closed")));
     }
 

@@ -102,13 +102,13 @@ public:
     {
         // After the fixture's reset of the globals.
         CalculationClock::setNow([] { return kNow; });
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         tab = std::make_shared<SalesTabModel>();
         tab->itemsList = std::move(rows);
         tab->isViewMode = viewMode;
         tab->isPastSales = pastSales;
-        SalesModel::salesViewModel().append(SalesTab{tab, nullptr});
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().currentSalesTabIndex = 0;
         page = app.pushPage();
         auto *layout = new QVBoxLayout(page);
         SalesGridSection::Config config;
@@ -142,7 +142,7 @@ public:
     ~Grid()
     {
         delete wrapper;
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
     }
 
     bool waitActive() { return QTest::qWaitForWindowActive(app.window()); }

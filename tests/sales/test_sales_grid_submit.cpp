@@ -78,8 +78,8 @@ class TestSalesGridSubmit : public QObject {
         tab->selectedCustomer.userID = QStringLiteral("CUS-0002");
         tab->selectedCustomer.name = QStringLiteral("Vikram Nair");
         tab->selectedCustomer.phoneNo = QStringLiteral("+919000001002");
-        SalesModel::salesViewModel().append(SalesTab{tab, nullptr});
-        SalesModel::currentSalesTabIndex = int(SalesModel::salesViewModel().size()) - 1;
+        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().currentSalesTabIndex = int(SalesModel::session().salesViewModel().size()) - 1;
         CommonSalesController::completeCalculationController(*tab);
         QWidget *page = m_fixture->pushPage();
         auto *layout = new QVBoxLayout(page);
@@ -99,8 +99,8 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         m_platform = FakePlatform::install();
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesViewModel().clear();
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesViewModel().clear();
         StoreSettings::isCrossSalesAllowed = false;
         StoreSettings::allowNegativeInventoryAdjustment = false;
         StoreSettings::autoSendBillWithDefaultWhatsappMsg = false;
@@ -112,7 +112,7 @@ private Q_SLOTS:
     void cleanup()
     {
         SalesSubmissionSeams::reset();
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         PlatformServices::clear();
         m_fixture.reset();
     }

@@ -90,10 +90,10 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         m_server = std::make_unique<ScriptedServer>();
         ApiConstants::setBaseUrl(m_server->baseUrl());
-        SalesModel::clearAllSalesHistoryData();
-        SalesModel::salesHistoryMode = "Revenue";
-        SalesModel::salesHistoryPageIndex = 0;
-        SalesModel::salesHistoryPageCount = 0;
+        SalesModel::session().clearAllSalesHistoryData();
+        SalesModel::session().salesHistoryMode = "Revenue";
+        SalesModel::session().salesHistoryPageIndex = 0;
+        SalesModel::session().salesHistoryPageCount = 0;
         SalesSubmissionSeam &seam = SalesSubmissionSeam::instance();
         seam.paymentArraysSales = [](SalesTabModel &) {
             return QJsonObject{{"main", QJsonArray{pay("Cash", 70), pay("Credit", 30)}}, {"aux", QJsonArray{pay("UPI", 50)}}};
@@ -235,23 +235,23 @@ private Q_SLOTS:
         for (int i = 0; i < topUps; ++i)
             day.append(record("amount", 5, {pay("Cash", 5)}));
         m_server->setReply("/getSalesDetailsFromUserID/", {200, QJsonDocument(day).toJson()});
-        SalesModel::salesHistoryMode = mode;
+        SalesModel::session().salesHistoryMode = mode;
         QCoro::waitFor(CommonSalesController::loadSales("2026-12-06", m_fixture->pushPage()));
-        QCOMPARE(SalesModel::salesHistoryPageCount, pages);
-        QCOMPARE(SalesModel::salesHistoryPageIndex, index);
+        QCOMPARE(SalesModel::session().salesHistoryPageCount, pages);
+        QCOMPARE(SalesModel::session().salesHistoryPageIndex, index);
     }
 
     void emptyDayLeavesThePager()
     {
-        SalesModel::salesHistoryPageIndex = 4;
-        SalesModel::salesHistoryPageCount = 5;
+        SalesModel::session().salesHistoryPageIndex = 4;
+        SalesModel::session().salesHistoryPageCount = 5;
         m_server->setReply("/getSalesDetailsFromUserID/", {200, "[]"});
         QCoro::waitFor(CommonSalesController::loadSales("2026-12-06", m_fixture->pushPage()));
-        QVERIFY(SalesModel::salesData.isEmpty());
-        QVERIFY(SalesModel::collectionData.isEmpty());
-        QCOMPARE(SalesModel::totalRevenueText, QStringLiteral("0.0"));
-        QCOMPARE(SalesModel::totalCollectionText, QStringLiteral("0.0"));
-        QCOMPARE(SalesModel::salesHistoryPageIndex, 4);
+        QVERIFY(SalesModel::session().salesData.isEmpty());
+        QVERIFY(SalesModel::session().collectionData.isEmpty());
+        QCOMPARE(SalesModel::session().totalRevenueText, QStringLiteral("0.0"));
+        QCOMPARE(SalesModel::session().totalCollectionText, QStringLiteral("0.0"));
+        QCOMPARE(SalesModel::session().salesHistoryPageIndex, 4);
     }
 
     void failedLoadLeavesTheHistoryEmpty_data()
@@ -268,14 +268,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         m_server->setReply("/getSalesDetailsFromUserID/", {200, QJsonDocument(records(3)).toJson()});
         QCoro::waitFor(CommonSalesController::loadSales("2026-12-06", m_fixture->pushPage()));
-        QCOMPARE(SalesModel::salesData.size(), 3);
+        QCOMPARE(SalesModel::session().salesData.size(), 3);
         m_server->setReply("/getSalesDetailsFromUserID/", {status, body});
         QCoro::waitFor(CommonSalesController::loadSales("2026-12-07", m_fixture->pushPage()));
-        QVERIFY(SalesModel::salesData.isEmpty());
-        QVERIFY(SalesModel::collectionData.isEmpty());
-        QCOMPARE(SalesModel::totalRevenue, 0.0);
-        QVERIFY(SalesModel::totalRevenueText.isEmpty());
-        QVERIFY(SalesModel::revenueByPaymentMethod.isEmpty());
+        QVERIFY(SalesModel::session().salesData.isEmpty());
+        QVERIFY(SalesModel::session().collectionData.isEmpty());
+        QCOMPARE(SalesModel::session().totalRevenue, 0.0);
+        QVERIFY(SalesModel::session().totalRevenueText.isEmpty());
+        QVERIFY(SalesModel::session().revenueByPaymentMethod.isEmpty());
         QVERIFY(logContains(" error fetching sales histroy "));
     }
 
@@ -301,10 +301,10 @@ private Q_SLOTS:
 
     void todaysHistorySetsTheDateField()
     {
-        SalesModel::saleHistoryDateController = "2020-01-01";
+        SalesModel::session().saleHistoryDateController = "2020-01-01";
         m_server->setReply("/getSalesDetailsFromUserID/", {200, "[]"});
         QCoro::waitFor(CommonSalesController::load_historical_sales(m_fixture->pushPage()));
-        QCOMPARE(SalesModel::saleHistoryDateController, QDate::currentDate().toString("dd-MMM-yy"));
+        QCOMPARE(SalesModel::session().saleHistoryDateController, QDate::currentDate().toString("dd-MMM-yy"));
         const QUrlQuery form(QString::fromUtf8(m_server->requests().last().body));
         QCOMPARE(form.queryItemValue("date"), QDate::currentDate().toString("yyyy-MM-dd"));
     }
@@ -316,14 +316,14 @@ private Q_SLOTS:
         const QJsonObject topUp = seedFile("balance_top_ups.json").first().toObject();
         const QString day = topUp.value("createdTime").toString().left(10);
         QCoro::waitFor(CommonSalesController::loadSales(day, m_fixture->pushPage()));
-        QCOMPARE(SalesModel::collectionData.size(), 2);
-        QCOMPARE(SalesModel::salesData.size(), 1);
-        QCOMPARE(SalesModel::salesData.first().value("returnID").toString(), QStringLiteral("RET26MG0001"));
-        QCOMPARE(SalesModel::totalCollection, 440.0);
-        QCOMPARE(SalesModel::collectionByPaymentMethod, QStringLiteral("Cash: 440.00"));
-        QCOMPARE(SalesModel::revenueByPaymentMethod, QStringLiteral("Cash: -60.00"));
-        QCOMPARE(SalesModel::totalRevenue, 500 - 60.32);
-        QCOMPARE(SalesModel::totalRevenueText, QStringLiteral("439.68"));
+        QCOMPARE(SalesModel::session().collectionData.size(), 2);
+        QCOMPARE(SalesModel::session().salesData.size(), 1);
+        QCOMPARE(SalesModel::session().salesData.first().value("returnID").toString(), QStringLiteral("RET26MG0001"));
+        QCOMPARE(SalesModel::session().totalCollection, 440.0);
+        QCOMPARE(SalesModel::session().collectionByPaymentMethod, QStringLiteral("Cash: 440.00"));
+        QCOMPARE(SalesModel::session().revenueByPaymentMethod, QStringLiteral("Cash: -60.00"));
+        QCOMPARE(SalesModel::session().totalRevenue, 500 - 60.32);
+        QCOMPARE(SalesModel::session().totalRevenueText, QStringLiteral("439.68"));
     }
 
     // --- updating a past sale ---
@@ -442,17 +442,17 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(MainSalesControllers::updateReturn(refund, m_fixture->pushPage())));
 
         QCoro::waitFor(CommonSalesController::loadSales("2026-12-02", m_fixture->pushPage()));
-        QCOMPARE(SalesModel::salesData.size(), 1);
-        QCOMPARE(SalesModel::salesData.first().value("paymentArray").toArray(),
+        QCOMPARE(SalesModel::session().salesData.size(), 1);
+        QCOMPARE(SalesModel::session().salesData.first().value("paymentArray").toArray(),
                  (QJsonArray{pay("Cash", 70), pay("Credit", 30)}));
-        QCOMPARE(SalesModel::totalCollection, 70.0);
+        QCOMPARE(SalesModel::session().totalCollection, 70.0);
 
         QCoro::waitFor(CommonSalesController::loadSales("2026-12-06", m_fixture->pushPage()));
-        const QJsonObject storedReturn = SalesModel::salesData.first();
+        const QJsonObject storedReturn = SalesModel::session().salesData.first();
         QCOMPARE(storedReturn.value("patientName").toString(), QStringLiteral("V. Nair"));
         // The day lists a refund as a positive amount; the collection counts it paid out.
         QCOMPARE(storedReturn.value("paymentArray").toArray().first().toObject().value("paymentAmount").toDouble(), 20.0);
-        QCOMPARE(SalesModel::totalCollection, 500.0 - 20.0);
+        QCOMPARE(SalesModel::session().totalCollection, 500.0 - 20.0);
 
         auto unknown = pastSaleTab("BRI99XX0001");
         QVERIFY(!QCoro::waitFor(MainSalesControllers::updateSales(unknown, m_fixture->pushPage())));

@@ -101,7 +101,7 @@ class TestSalesHistoryView : public QObject {
     {
         QWidget *page = m_fixture->pushPage(QStringLiteral("billing"));
         auto *column = new QVBoxLayout(page);
-        const SalesTab shown = SalesModel::salesViewModel().at(SalesModel::currentSalesTabIndex);
+        const SalesTab shown = SalesModel::session().salesViewModel().at(SalesModel::session().currentSalesTabIndex);
         auto *view = new SalesHistoryView(kHeight, kWidth, shown, page);
         column->addWidget(view);
         view->show();
@@ -139,25 +139,23 @@ private Q_SLOTS:
         m_server = std::make_unique<ScriptedServer>();
         ApiConstants::setBaseUrl(m_server->baseUrl());
         Responsive::init(kWidth);
-        SalesModel::smallSalesEnabled = false;
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().smallSalesEnabled = false;
+        SalesModel::session().resetSalesViewModel();
         // The first redirection drops the compact entry while compact sales is off.
-        SalesModel::salesViewModel().removeFirst();
-        SalesModel::currentSalesTabIndex = 0;
-        SalesModel::clearAllSalesHistoryData();
-        SalesModel::salesHistoryMode = SalesHistoryView::kRevenue;
-        SalesModel::salesHistoryPageIndex = 0;
-        SalesModel::salesHistoryPageCount = 0;
-        SalesModel::salesHistoryLoading = false;
-        SalesModel::saleHistoryDateController.clear();
+        SalesModel::session().salesViewModel().removeFirst();
+        SalesModel::session().currentSalesTabIndex = 0;
+        SalesModel::session().clearAllSalesHistoryData();
+        SalesModel::session().salesHistoryMode = SalesHistoryView::kRevenue;
+        SalesModel::session().salesHistoryPageIndex = 0;
+        SalesModel::session().salesHistoryPageCount = 0;
+        SalesModel::session().salesHistoryLoading = false;
+        SalesModel::session().saleHistoryDateController.clear();
     }
 
     void cleanup()
     {
         m_server.reset();
         m_fixture.reset();
-        SalesModel::smallSalesEnabled = false;
-        SalesModel::resetSalesViewModel();
     }
 
     // --- texts of one row ---
@@ -285,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(view->rows().first()->detailsLabel()->text(), QStringLiteral("Item6 (1)"));
 
         QTest::mouseClick(view->historyView()->firstPageButton(), Qt::LeftButton);
-        QCOMPARE(SalesModel::salesHistoryPageIndex, 0);
+        QCOMPARE(SalesModel::session().salesHistoryPageIndex, 0);
         QCOMPARE(view->historyView()->currentPage(), 1);
         QCOMPARE(details(view->rows()), (QStringList{"Item0 (1)", "Item1 (1)", "Item2 (1)", "Item3 (1)", "Item4 (1)",
                                                       "Item5 (1)"}));
@@ -312,8 +310,8 @@ private Q_SLOTS:
         QCOMPARE(view->breakdownIcon()->toolTip(), QStringLiteral("Cash: 60.00"));
 
         Q_EMIT view->modeDropdown()->comboBox()->activated(1);
-        QCOMPARE(SalesModel::salesHistoryMode, SalesHistoryView::kCollection);
-        QCOMPARE(SalesModel::salesHistoryPageIndex, 1);
+        QCOMPARE(SalesModel::session().salesHistoryMode, SalesHistoryView::kCollection);
+        QCOMPARE(SalesModel::session().salesHistoryPageIndex, 1);
         QCOMPARE(view->historyView()->currentPage(), 2);
         QCOMPARE(view->rows().size(), 1);
         // A top-up shows its customer in place of medicines.
@@ -323,7 +321,7 @@ private Q_SLOTS:
         QCOMPARE(view->breakdownIcon()->toolTip(), QStringLiteral("Cash: 60.00, UPI: 500.00"));
 
         Q_EMIT view->modeDropdown()->comboBox()->activated(0);
-        QCOMPARE(SalesModel::salesHistoryMode, SalesHistoryView::kRevenue);
+        QCOMPARE(SalesModel::session().salesHistoryMode, SalesHistoryView::kRevenue);
         QCOMPARE(view->historyView()->currentPage(), 1);
         QCOMPARE(view->totalLabel()->text(), QStringLiteral("₹ 560.00"));
     }
@@ -350,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(view->emptyLabel()->text(), QStringLiteral("No sales data available for this date"));
         QCOMPARE(view->totalLabel()->text(), QStringLiteral("₹ 0.00"));
         QVERIFY(view->breakdownIcon()->toolTip().isEmpty());
-        QVERIFY(!SalesModel::salesHistoryLoading);
+        QVERIFY(!SalesModel::session().salesHistoryLoading);
     }
 
     // --- the day ---
@@ -368,7 +366,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, field);
         QFETCH(QDate, date);
-        SalesModel::saleHistoryDateController = field;
+        SalesModel::session().saleHistoryDateController = field;
         SalesHistoryView *view = showView();
         QCOMPARE(view->selectedDate(), date);
         QCOMPARE(view->historyView()->dateLabel()->text(), date.toString("dd-MMM-yy"));
@@ -378,7 +376,7 @@ private Q_SLOTS:
 
     void choosingADayLoadsIt()
     {
-        SalesModel::saleHistoryDateController = "02-Dec-26";
+        SalesModel::session().saleHistoryDateController = "02-Dec-26";
         SalesHistoryView *view = showView();
         QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
         m_server->setReply("/getSalesDetailsFromUserID/", {200, day({sale(1)})});
@@ -389,8 +387,8 @@ private Q_SLOTS:
         picker->calendar()->setSelectedDate(QDate(2026, 12, 6));
         picker->accept();
         QTRY_COMPARE(m_server->countFor("/getSalesDetailsFromUserID/"), 1);
-        QTRY_VERIFY(!SalesModel::salesHistoryLoading);
-        QCOMPARE(SalesModel::saleHistoryDateController, QStringLiteral("06-Dec-26"));
+        QTRY_VERIFY(!SalesModel::session().salesHistoryLoading);
+        QCOMPARE(SalesModel::session().saleHistoryDateController, QStringLiteral("06-Dec-26"));
         QCOMPARE(view->selectedDate(), QDate(2026, 12, 6));
         QCOMPARE(view->historyView()->dateLabel()->text(), QStringLiteral("06-Dec-26"));
         const QUrlQuery form(QString::fromUtf8(m_server->requests().last().body));
@@ -409,22 +407,22 @@ private Q_SLOTS:
         QVERIFY(view->findChild<BusySpinner *>(QStringLiteral("historyLoading")));
         QCoro::waitFor(std::move(load));
         QTRY_COMPARE(view->rows().size(), 3);
-        QCOMPARE(SalesModel::saleHistoryDateController, QDate::currentDate().toString("dd-MMM-yy"));
+        QCOMPARE(SalesModel::session().saleHistoryDateController, QDate::currentDate().toString("dd-MMM-yy"));
         const QUrlQuery form(QString::fromUtf8(m_server->requests().last().body));
         QCOMPARE(form.queryItemValue("date"), QDate::currentDate().toString("yyyy-MM-dd"));
     }
 
     void refreshReloadsTheHistoryDay()
     {
-        SalesModel::saleHistoryDateController = "02-Dec-26";
+        SalesModel::session().saleHistoryDateController = "02-Dec-26";
         SalesHistoryView *view = showView();
         m_server->setReply("/getSalesDetailsFromUserID/", {200, day({sale(1), sale(2)})});
         QTest::mouseClick(view->historyView()->refreshButton(), Qt::LeftButton);
         // While it loads the list shows only the loading indicator.
-        QVERIFY(SalesModel::salesHistoryLoading);
+        QVERIFY(SalesModel::session().salesHistoryLoading);
         QVERIFY(view->findChild<BusySpinner *>(QStringLiteral("historyLoading")));
         QVERIFY(view->rows().isEmpty());
-        QTRY_VERIFY(!SalesModel::salesHistoryLoading);
+        QTRY_VERIFY(!SalesModel::session().salesHistoryLoading);
         QTRY_COMPARE(view->rows().size(), 2);
         QVERIFY(!view->findChild<BusySpinner *>(QStringLiteral("historyLoading")));
         const QUrlQuery form(QString::fromUtf8(m_server->requests().last().body));
@@ -448,11 +446,11 @@ private Q_SLOTS:
         QPointer<SalesHistoryView> view = showView(&page);
         m_server->setReply("/getSalesDetailsFromUserID/", {200, day({sale(1), sale(2), sale(3)})});
         QTest::mouseClick(view->historyView()->refreshButton(), Qt::LeftButton);
-        QVERIFY(SalesModel::salesHistoryLoading);
+        QVERIFY(SalesModel::session().salesHistoryLoading);
         // A tab switch replaces the billing screen while the load runs.
         m_fixture->navigator()->replaceCurrent(new QWidget);
         QTRY_VERIFY(view.isNull());
-        QTRY_VERIFY(!SalesModel::salesHistoryLoading);
+        QTRY_VERIFY(!SalesModel::session().salesHistoryLoading);
 
         SalesHistoryView *next = showView();
         QVERIFY(!next->findChild<BusySpinner *>(QStringLiteral("historyLoading")));
@@ -496,13 +494,13 @@ private Q_SLOTS:
     void tapOnATopUpDoesNothing()
     {
         SalesHistoryView *view = showView();
-        SalesModel::salesHistoryMode = SalesHistoryView::kCollection;
+        SalesModel::session().salesHistoryMode = SalesHistoryView::kCollection;
         loadThroughView(view, {topUp("Vikram Nair", 500)});
         tapRow(view, 0);
         QTest::qWait(150);
-        QCOMPARE(SalesModel::salesViewModel().size(), 1);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 0);
-        QVERIFY(!SalesModel::salesViewModel().first().sales->isViewMode);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 1);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 0);
+        QVERIFY(!SalesModel::session().salesViewModel().first().sales->isViewMode);
     }
 
     void tapOpensThePastBillReadOnly_data()
@@ -539,22 +537,22 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QVERIFY(!record.isEmpty());
         QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
-        SalesModel::salesHistoryMode = SalesHistoryView::kCollection;
+        SalesModel::session().salesHistoryMode = SalesHistoryView::kCollection;
         QPointer<SalesHistoryView> view = showView();
         loadThroughView(view, {record});
-        const std::shared_ptr<SalesTabModel> before = SalesModel::salesViewModel().first().sales;
+        const std::shared_ptr<SalesTabModel> before = SalesModel::session().salesViewModel().first().sales;
         // What the billing screens see each time they are told the tab changed.
         QList<bool> loadingSeen;
         connect(SharedStates::get<MainSalesControllers>(), &ChangeNotifier::changed, this, [&loadingSeen] {
-            const SalesTab &last = SalesModel::salesViewModel().last();
+            const SalesTab &last = SalesModel::session().salesViewModel().last();
             loadingSeen << (last.sales && last.sales->isLoading && last.sales->isViewMode && last.sales->isPastSales);
         });
 
         tapRow(view, 0);
         // The new tab's screen is in front at once; its Edit button is bound there.
-        QCOMPARE(SalesModel::salesViewModel().size(), 2);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 1);
-        const std::shared_ptr<SalesTabModel> opened = SalesModel::salesViewModel().last().sales;
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 2);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 1);
+        const std::shared_ptr<SalesTabModel> opened = SalesModel::session().salesViewModel().last().sales;
         auto *edit = new QPushButton(QStringLiteral("Edit"), m_fixture->navigator()->currentPage());
         edit->show();
         opened->editButtonFocus.bind(edit);
@@ -587,12 +585,12 @@ private Q_SLOTS:
         QFETCH(bool, compact);
         QFETCH(int, limit);
         if (compact) {
-            SalesModel::smallSalesEnabled = true;
-            SalesModel::resetSalesViewModel();
+            SalesModel::session().smallSalesEnabled = true;
+            SalesModel::session().resetSalesViewModel();
         }
-        while (SalesModel::salesViewModel().size() < limit)
-            SalesModel::salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
-        SalesModel::currentSalesTabIndex = 3;
+        while (SalesModel::session().salesViewModel().size() < limit)
+            SalesModel::session().salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
+        SalesModel::session().currentSalesTabIndex = 3;
         SalesHistoryView *view = showView();
         loadThroughView(view, {seedRecord("sales.json")});
         QPointer<SalesHistoryView> guard(view);
@@ -600,9 +598,9 @@ private Q_SLOTS:
         QTest::qWait(150);
         QCOMPARE(flashText(), QStringLiteral("Max of %1 tabs can be opened, please close an existing tab to open a new one.")
                                   .arg(limit));
-        QCOMPARE(SalesModel::salesViewModel().size(), limit);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 3);
-        for (const SalesTab &tab : SalesModel::salesViewModel())
+        QCOMPARE(SalesModel::session().salesViewModel().size(), limit);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 3);
+        for (const SalesTab &tab : SalesModel::session().salesViewModel())
             QVERIFY(!tab.base()->isLoading && !(tab.sales && tab.sales->isViewMode));
         QVERIFY(guard);
         QVERIFY(guard->isVisible());
@@ -615,8 +613,8 @@ private Q_SLOTS:
         SalesHistoryView *view = showView();
         loadThroughView(view, {broken});
         tapRow(view, 0);
-        const std::shared_ptr<SalesTabModel> opened = SalesModel::salesViewModel().last().sales;
-        QCOMPARE(SalesModel::salesViewModel().size(), 2);
+        const std::shared_ptr<SalesTabModel> opened = SalesModel::session().salesViewModel().last().sales;
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 2);
         QTRY_COMPARE(flashText(), SalesHistoryView::kPastBillNotLoaded);
         QVERIFY(!opened->isLoading);
         QVERIFY(!opened->isViewMode);
@@ -628,32 +626,32 @@ private Q_SLOTS:
 
     void compactSaleOpensInTheCompactTab()
     {
-        SalesModel::smallSalesEnabled = true;
-        SalesModel::resetSalesViewModel();
-        SalesModel::currentSalesTabIndex = 1;
-        QVERIFY(SalesModel::salesViewModel().first().isSmallSales());
-        const std::shared_ptr<SalesTabModel> billTab = SalesModel::salesViewModel().at(1).sales;
+        SalesModel::session().smallSalesEnabled = true;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().currentSalesTabIndex = 1;
+        QVERIFY(SalesModel::session().salesViewModel().first().isSmallSales());
+        const std::shared_ptr<SalesTabModel> billTab = SalesModel::session().salesViewModel().at(1).sales;
         SalesHistoryView *view = showView();
         loadThroughView(view, {seedRecord("small_sales.json")});
         tapRow(view, 0);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 0);
-        const std::shared_ptr<SmallSalesModel> compact = SalesModel::salesViewModel().first().small;
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 0);
+        const std::shared_ptr<SmallSalesModel> compact = SalesModel::session().salesViewModel().first().small;
         QTRY_VERIFY(compact->itemsList.size() >= 3);
         QCOMPARE(compact->itemsList.first()->skuID, QStringLiteral("SKU-000001"));
         // The tab beside the view showed its loading only while the sale loaded.
         QVERIFY(!billTab->isLoading);
-        QCOMPARE(SalesModel::salesViewModel().size(), 2);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 2);
     }
 
     void compactSaleWithCompactSalesOff()
     {
         SalesHistoryView *view = showView();
         loadThroughView(view, {seedRecord("small_sales.json")});
-        const std::shared_ptr<SalesTabModel> billTab = SalesModel::salesViewModel().first().sales;
+        const std::shared_ptr<SalesTabModel> billTab = SalesModel::session().salesViewModel().first().sales;
         tapRow(view, 0);
         QCOMPARE(flashText(), QStringLiteral("Small sales not allowed for this device. Please contact store admin."));
-        QCOMPARE(SalesModel::salesViewModel().size(), 1);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 0);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 1);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 0);
         QVERIFY(!billTab->isLoading);
     }
 };

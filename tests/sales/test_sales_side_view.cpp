@@ -120,7 +120,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         QVERIFY(useStandInSession(m_backend));
         m_tab = openOneBillTab();
-        SalesModel::sideViewRowIndex = 0;
+        SalesModel::session().sideViewRowIndex = 0;
         fill(*row(0), kOtherParacetamol, "Parsanvo 650 10 Tablets");
         m_page = m_fixture->pushPage();
         new QVBoxLayout(m_page);
@@ -130,9 +130,9 @@ private Q_SLOTS:
     void cleanup()
     {
         m_tab.reset();
-        SalesModel::resetSalesViewModel();
-        SalesModel::currentSalesTabIndex = 0;
-        SalesModel::sideViewRowIndex = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().currentSalesTabIndex = 0;
+        SalesModel::session().sideViewRowIndex = 0;
         m_fixture.reset();
     }
 
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         m_tab->itemsList.append(std::make_shared<SalesGridData>());
         m_tab->itemsList.append(std::make_shared<SalesGridData>());
-        SalesModel::sideViewRowIndex = index;
+        SalesModel::session().sideViewRowIndex = index;
         QCOMPARE(SalesSideView::rowForSideView(*m_tab), m_tab->itemsList.at(row));
         m_tab->itemsList.clear();
         QCOMPARE(SalesSideView::rowForSideView(*m_tab), nullptr);
@@ -587,7 +587,7 @@ private Q_SLOTS:
         auto view = make(asking);
         QCoro::Task<void> replacing = view->replaceItemWithAlternate(0);
         // The clerk moves on to the other row while the alternate loads.
-        SalesModel::sideViewRowIndex = 1;
+        SalesModel::session().sideViewRowIndex = 1;
         view->setRow(other);
         waitForTask(std::move(replacing));
         QCOMPARE(asking->skuID, kWithPicture);
@@ -616,14 +616,14 @@ private Q_SLOTS:
         m_tab->itemsList.append(other);
         QCoro::Task<bool> loading = CommonSalesController::loadSkuImageOfRow(asking, m_page);
         if (meanwhile == QLatin1String("current")) {
-            SalesModel::sideViewRowIndex = 1;
+            SalesModel::session().sideViewRowIndex = 1;
         } else if (meanwhile == QLatin1String("repicked")) {
             RowPickCounter::next(asking);
             asking->selectedItem.skuID = kOtherParacetamol;
         } else if (meanwhile == QLatin1String("removed")) {
             m_tab->itemsList.removeFirst();
         } else if (meanwhile == QLatin1String("closed")) {
-            SalesModel::salesViewModel().clear();
+            SalesModel::session().salesViewModel().clear();
             m_tab.reset();
         }
         QCOMPARE(waitForTask(std::move(loading)), stored);

@@ -118,8 +118,8 @@ class TestSalesSubmission : public QObject {
         auto tab = std::make_shared<SalesTabModel>();
         tab->itemsList.clear();
         tab->selectedCustomer = customer();
-        SalesModel::salesViewModel().append(SalesTab{tab, nullptr});
-        SalesModel::currentSalesTabIndex = int(SalesModel::salesViewModel().size()) - 1;
+        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().currentSalesTabIndex = int(SalesModel::session().salesViewModel().size()) - 1;
         return tab;
     }
     // Totals as the calculation leaves them, from the rows' amounts.
@@ -185,9 +185,9 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         m_platform = FakePlatform::install();
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesViewModel().clear();
-        SalesModel::salesDrafts.clear();
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().salesDrafts.clear();
         StoreSettings::isCrossSalesAllowed = false;
         StoreSettings::allowNegativeInventoryAdjustment = false;
         StoreSettings::autoSendBillWithDefaultWhatsappMsg = false;
@@ -209,8 +209,8 @@ private Q_SLOTS:
     void cleanup()
     {
         SalesSubmissionSeams::reset();
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesDrafts.clear();
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesDrafts.clear();
         PlatformServices::clear();
         m_fixture.reset();
     }
@@ -219,7 +219,7 @@ private Q_SLOTS:
     {
         auto tab = openTab();
         tab->draftID = QStringLiteral("SDR-0042");
-        SalesModel::salesDrafts.append(SalesDraftModel::setDataFromJson(QJsonObject{{"draftID", "SDR-0042"}}));
+        SalesModel::session().salesDrafts.append(SalesDraftModel::setDataFromJson(QJsonObject{{"draftID", "SDR-0042"}}));
         tab->itemsList = {itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "2", "0", 50}}),
                           itemRow("SKU-000024", "6 Tablets", {{"INV-000037", "AN27271", "1", "0", 30, true}}),
                           itemRow("SKU-000002", "10 Tablets", {{"INV-000004", "DH22987", "1", "0", 20}}, true)};
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("aux invoiceID: BRIA")));
         // Draft deleted here and on the server; the tab is a new bill again.
         QCOMPARE(m_deletedDrafts, QStringList{"SDR-0042"});
-        QVERIFY(SalesModel::salesDrafts.isEmpty());
+        QVERIFY(SalesModel::session().salesDrafts.isEmpty());
         QCOMPARE(tab->itemsList.size(), 1);
         QVERIFY(tab->itemsList.first()->skuID.isEmpty());
         QVERIFY(tab->selectedCustomer.userID.isEmpty());

@@ -3,6 +3,7 @@
 #include "sales/model/alternative_medicine_data.h"
 #include "sales/model/sales_customer_search_data.h"
 #include "sales/model/sales_model.h"
+#include "support/app_fixture.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/model/small_sales_model.h"
 #include "sales/utils/sales_utils.h"
@@ -42,24 +43,27 @@ void fill(SalesGridData &row, const QString &name)
 
 class TestSalesTabModel : public QObject {
     Q_OBJECT
+    // The sales session the tests work in.
+    AppFixture m_app;
+
 private Q_SLOTS:
     void cleanup()
     {
         CalculationClock::reset();
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
     }
 
     void tabListIsMadeOnFirstUse()
     {
-        SalesModel::resetSalesViewModel();
-        QList<SalesTab> &tabs = SalesModel::salesViewModel();
+        SalesModel::session().resetSalesViewModel();
+        QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
         QCOMPARE(tabs.size(), 2);
         QVERIFY(tabs[0].isSmallSales());
         QVERIFY(!tabs[1].isSmallSales());
         QCOMPARE(tabs[0].base()->tabLabel, QStringLiteral("Small Sales\n(1 Pay Mode)"));
         QCOMPARE(tabs[1].base()->tabLabel, QStringLiteral("New Sell"));
         tabs.removeFirst();
-        QCOMPARE(SalesModel::salesViewModel().size(), 1); // the same list, not made again
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 1); // the same list, not made again
     }
 
     void newTabStartsEditableWithOneRowAndTodaysDate()

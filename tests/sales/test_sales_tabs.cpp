@@ -32,7 +32,7 @@ const QString kDataLossMessage =
 QStringList tabLabels()
 {
     QStringList labels;
-    for (const SalesTab &tab : SalesModel::salesViewModel())
+    for (const SalesTab &tab : SalesModel::session().salesViewModel())
         labels << (tab.isSmallSales() ? QStringLiteral("*") : tab.sales->tabLabel);
     return labels;
 }
@@ -41,10 +41,10 @@ QStringList tabLabels()
 // then one bill tab per label.
 void openTabs(bool smallSales, const QStringList &labels)
 {
-    SalesModel::resetSalesViewModel();
-    SalesModel::smallSalesEnabled = smallSales;
-    SalesModel::currentSalesTabIndex = 0;
-    QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    SalesModel::session().resetSalesViewModel();
+    SalesModel::session().smallSalesEnabled = smallSales;
+    SalesModel::session().currentSalesTabIndex = 0;
+    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     tabs.clear();
     if (smallSales)
         tabs.append(SalesTab{nullptr, std::make_shared<SmallSalesModel>()});
@@ -58,16 +58,16 @@ void openTabs(bool smallSales, const QStringList &labels)
 CustomerTabs customerTabs()
 {
     CustomerTabs out;
-    for (const QString &phone : SalesModel::customerTabs.keys())
-        out.append({phone, SalesModel::customerTabs.value(phone)});
+    for (const QString &phone : SalesModel::session().customerTabs.keys())
+        out.append({phone, SalesModel::session().customerTabs.value(phone)});
     return out;
 }
 
 void setCustomerTabs(const CustomerTabs &entries)
 {
-    SalesModel::customerTabs.clear();
+    SalesModel::session().customerTabs.clear();
     for (const auto &[phone, tabs] : entries)
-        SalesModel::customerTabs.insert(phone, tabs);
+        SalesModel::session().customerTabs.insert(phone, tabs);
 }
 
 void fillRow(SalesGridData &row, const QString &item, const QString &batch, const QString &packs, const QString &loose)
@@ -123,9 +123,6 @@ private Q_SLOTS:
     void cleanup()
     {
         m_fixture.reset();
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
-        SalesModel::currentSalesTabIndex = 0;
     }
 
     void newTabUpToTheLimit_data()
@@ -140,23 +137,23 @@ private Q_SLOTS:
         QFETCH(bool, smallSales);
         QFETCH(int, limit);
         openTabs(smallSales, {QStringLiteral("A")});
-        while (SalesModel::salesViewModel().size() < limit - 1)
+        while (SalesModel::session().salesViewModel().size() < limit - 1)
             QVERIFY(CommonSalesController::newTab(m_fixture->pushPage()));
         // The last one that fits is appended, shown and empty.
         QVERIFY(CommonSalesController::newTab(m_fixture->pushPage()));
-        QCOMPARE(SalesModel::salesViewModel().size(), limit);
-        QCOMPARE(SalesModel::currentSalesTabIndex, limit - 1);
-        const SalesTab &last = SalesModel::salesViewModel().last();
+        QCOMPARE(SalesModel::session().salesViewModel().size(), limit);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, limit - 1);
+        const SalesTab &last = SalesModel::session().salesViewModel().last();
         QVERIFY(!last.isSmallSales());
         QCOMPARE(last.sales->tabLabel, QStringLiteral("New Sell"));
         QCOMPARE(last.sales->itemsList.size(), 1);
         QCOMPARE(shownScreen(), QStringLiteral("SalesView"));
         QVERIFY(flash().isEmpty());
 
-        SalesModel::currentSalesTabIndex = smallSales ? 1 : 0;
+        SalesModel::session().currentSalesTabIndex = smallSales ? 1 : 0;
         QVERIFY(!CommonSalesController::newTab(m_fixture->pushPage()));
-        QCOMPARE(SalesModel::salesViewModel().size(), limit);
-        QCOMPARE(SalesModel::currentSalesTabIndex, smallSales ? 1 : 0);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), limit);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, smallSales ? 1 : 0);
         QCOMPARE(flash(), QStringLiteral("Max of %1 tabs can be opened, please close an existing tab to open a new one.")
                               .arg(limit));
     }
@@ -179,7 +176,7 @@ private Q_SLOTS:
         QSignalSpy rebuilt(SharedStates::get<SalesProvider>(), &ChangeNotifier::changed);
         const int depth = m_fixture->navigator()->depth();
         CommonSalesController::changeTab(index, m_fixture->navigator()->currentPage());
-        QCOMPARE(SalesModel::currentSalesTabIndex, index);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, index);
         QCOMPARE(rebuilt.count(), 1);
         QCOMPARE(shownScreen(), screen);
         QCOMPARE(m_fixture->navigator()->depth(), depth); // replaced, not pushed
@@ -189,11 +186,11 @@ private Q_SLOTS:
     void changeTabToATabThatIsNotOpenChangesNothing()
     {
         openTabs(false, {QStringLiteral("A"), QStringLiteral("B")});
-        SalesModel::currentSalesTabIndex = 1;
+        SalesModel::session().currentSalesTabIndex = 1;
         QWidget *page = m_fixture->navigator()->currentPage();
         CommonSalesController::changeTab(5, page);
         CommonSalesController::changeTab(-1, page);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 1);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 1);
         QCOMPARE(m_fixture->navigator()->currentPage(), page);
     }
 
@@ -224,11 +221,11 @@ private Q_SLOTS:
         QFETCH(QStringList, left);
         QFETCH(int, shown);
         openTabs(smallSales, labels);
-        SalesModel::currentSalesTabIndex = current;
-        std::weak_ptr<SalesTabModel> gone = SalesModel::salesViewModel().at(closed).sales;
+        SalesModel::session().currentSalesTabIndex = current;
+        std::weak_ptr<SalesTabModel> gone = SalesModel::session().salesViewModel().at(closed).sales;
         QVERIFY(QCoro::waitFor(CommonSalesController::closeTab(closed, m_fixture->pushPage(), 1200, 800)));
         QCOMPARE(tabLabels(), left);
-        QCOMPARE(SalesModel::currentSalesTabIndex, shown);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, shown);
         QCOMPARE(shownScreen(), QStringLiteral("SalesView"));
         QVERIFY(gone.expired()); // released with everything it owned
         QVERIFY(!openDialog<WarningDialog>(m_fixture->window()));
@@ -246,10 +243,10 @@ private Q_SLOTS:
         QFETCH(bool, smallSales);
         QFETCH(int, index);
         openTabs(smallSales, {QStringLiteral("A")});
-        SalesModel::currentSalesTabIndex = index;
+        SalesModel::session().currentSalesTabIndex = index;
         QVERIFY(!QCoro::waitFor(CommonSalesController::closeTab(index, m_fixture->pushPage(), 1200, 800)));
         QCOMPARE(tabLabels().size(), smallSales ? 2 : 1);
-        QCOMPARE(SalesModel::currentSalesTabIndex, index);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, index);
         QVERIFY(logContains(QStringLiteral("One tab is mandatory, hence not closing!")));
         QVERIFY(flash().isEmpty());
     }
@@ -274,7 +271,7 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QFETCH(bool, pastSales);
         openTabs(false, {QStringLiteral("A"), QStringLiteral("B")});
-        SalesTabModel &tab = *SalesModel::salesViewModel().at(1).sales;
+        SalesTabModel &tab = *SalesModel::session().salesViewModel().at(1).sales;
         tab.isPastSales = pastSales;
         while (tab.itemsList.size() < rows)
             tab.itemsList.append(std::make_shared<SalesGridData>());
@@ -295,8 +292,8 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, closed);
         openTabs(false, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-        SalesModel::currentSalesTabIndex = 1;
-        SalesTabModel &typed = *SalesModel::salesViewModel().at(1).sales;
+        SalesModel::session().currentSalesTabIndex = 1;
+        SalesTabModel &typed = *SalesModel::session().salesViewModel().at(1).sales;
         fillRow(*typed.itemsList.first(), QStringLiteral("Parsanvo 500"), QStringLiteral("MH20001"), QStringLiteral("2"),
                 QString());
         typed.itemsList.append(std::make_shared<SalesGridData>());
@@ -321,10 +318,10 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(std::move(*task)), closed);
         if (closed) {
             QCOMPARE(tabLabels(), (QStringList{"A", "C"}));
-            QCOMPARE(SalesModel::currentSalesTabIndex, 1);
+            QCOMPARE(SalesModel::session().currentSalesTabIndex, 1);
         } else {
             QCOMPARE(tabLabels(), (QStringList{"A", "B", "C"}));
-            QCOMPARE(SalesModel::currentSalesTabIndex, 1);
+            QCOMPARE(SalesModel::session().currentSalesTabIndex, 1);
         }
     }
 
@@ -333,13 +330,13 @@ private Q_SLOTS:
         // The list changed while the clerk answered: the asked tab is closed
         // where it is now, its neighbour stays.
         openTabs(false, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-        SalesTabModel &typed = *SalesModel::salesViewModel().at(2).sales;
+        SalesTabModel &typed = *SalesModel::session().salesViewModel().at(2).sales;
         fillRow(*typed.itemsList.first(), QStringLiteral("Item"), QString(), QStringLiteral("1"), QString());
         typed.itemsList.append(std::make_shared<SalesGridData>());
         std::optional<QCoro::Task<bool>> task;
         WarningDialog *dialog = askToClose(task, 2);
         QVERIFY(dialog);
-        SalesModel::salesViewModel().removeAt(0);
+        SalesModel::session().salesViewModel().removeAt(0);
         QTest::mouseClick(dialog->proceedButton(), Qt::LeftButton);
         QVERIFY(QCoro::waitFor(std::move(*task)));
         QCOMPARE(tabLabels(), QStringList{QStringLiteral("B")});
@@ -378,7 +375,7 @@ private Q_SLOTS:
         CommonSalesController::closeTabFunction(1, m_fixture->pushPage());
         QCOMPARE(tabLabels(), (QStringList{"A", "C"}));
         QCOMPARE(customerTabs(), (CustomerTabs{{QStringLiteral("9000000003"), {1}}}));
-        QCOMPARE(SalesModel::salesViewModel().at(1).sales->tabLabel, QStringLiteral("C"));
+        QCOMPARE(SalesModel::session().salesViewModel().at(1).sales->tabLabel, QStringLiteral("C"));
     }
 
     void theFirstRedirectionDropsTheCompactEntry_data()
@@ -392,15 +389,15 @@ private Q_SLOTS:
     {
         QFETCH(int, current);
         QFETCH(int, after);
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
-        SalesModel::currentSalesTabIndex = current;
-        const std::shared_ptr<SalesTabModel> bill = SalesModel::salesViewModel().at(1).sales;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().smallSalesEnabled = false;
+        SalesModel::session().currentSalesTabIndex = current;
+        const std::shared_ptr<SalesTabModel> bill = SalesModel::session().salesViewModel().at(1).sales;
         std::unique_ptr<QWidget> page(CommonSalesController().salesScreenRedirection());
         QCOMPARE(page->property("screenClass").toString(), QStringLiteral("SalesView"));
-        QCOMPARE(SalesModel::salesViewModel().size(), 1);
-        QCOMPARE(SalesModel::salesViewModel().first().sales, bill);
-        QCOMPARE(SalesModel::currentSalesTabIndex, after);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 1);
+        QCOMPARE(SalesModel::session().salesViewModel().first().sales, bill);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, after);
         // A new tab then fits up to nine bill tabs.
         for (int i = 0; i < 8; ++i)
             QVERIFY(CommonSalesController::newTab(m_fixture->pushPage()));
@@ -409,13 +406,13 @@ private Q_SLOTS:
 
     void withCompactSalesOnTheCompactTabStays()
     {
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = true;
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().smallSalesEnabled = true;
+        SalesModel::session().currentSalesTabIndex = 0;
         std::unique_ptr<QWidget> page(CommonSalesController().salesScreenRedirection());
         QCOMPARE(page->property("screenClass").toString(), QStringLiteral("SmallSalesView"));
-        QCOMPARE(SalesModel::salesViewModel().size(), 2);
-        QVERIFY(SalesModel::salesViewModel().first().isSmallSales());
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 2);
+        QVERIFY(SalesModel::session().salesViewModel().first().isSmallSales());
     }
 
     void focusOnFirstEmptyRow_data()

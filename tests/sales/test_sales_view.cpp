@@ -51,15 +51,15 @@ namespace {
 // then `count` bill tabs; `current` is shown.
 void openTabs(bool smallSales, int count, int current)
 {
-    SalesModel::resetSalesViewModel();
-    SalesModel::smallSalesEnabled = smallSales;
-    QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    SalesModel::session().resetSalesViewModel();
+    SalesModel::session().smallSalesEnabled = smallSales;
+    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     tabs.clear();
     if (smallSales)
         tabs.append(SalesTab{nullptr, std::make_shared<SmallSalesModel>()});
     for (int i = 0; i < count; ++i)
         tabs.append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
-    SalesModel::currentSalesTabIndex = current;
+    SalesModel::session().currentSalesTabIndex = current;
 }
 
 std::shared_ptr<SalesGridData> itemRow(const QString &skuID)
@@ -126,7 +126,7 @@ class TestSalesView : public QObject {
         return view;
     }
 
-    std::shared_ptr<SalesTabModel> tabAt(int index) const { return SalesModel::salesViewModel().at(index).sales; }
+    std::shared_ptr<SalesTabModel> tabAt(int index) const { return SalesModel::session().salesViewModel().at(index).sales; }
 
 private Q_SLOTS:
     void init()
@@ -153,9 +153,6 @@ private Q_SLOTS:
     {
         m_fixture.reset();
         ShortcutManager::resetForTesting();
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
-        SalesModel::currentSalesTabIndex = 0;
         StoreSettings::isCrossSalesAllowed = false;
     }
 
@@ -436,7 +433,7 @@ private Q_SLOTS:
         SalesView *view = show();
         QVERIFY(view);
         next ? view->onNextTab() : view->onPreviousTab();
-        QCOMPARE(SalesModel::currentSalesTabIndex, expected);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, expected);
     }
 
     void oneTabCannotBeNavigated()
@@ -445,7 +442,7 @@ private Q_SLOTS:
         QVERIFY(view);
         view->onNextTab();
         QCOMPARE(m_warnings, QStringList{QStringLiteral("Need at least 2 tabs to navigate between")});
-        QCOMPARE(SalesModel::currentSalesTabIndex, 0);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 0);
     }
 
     void openTabByDigit_data()
@@ -470,7 +467,7 @@ private Q_SLOTS:
         SalesView *view = show();
         QVERIFY(view);
         view->onOpenTab(digit);
-        QCOMPARE(SalesModel::currentSalesTabIndex, expected);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, expected);
         if (digit == 7)
             QVERIFY(logContains(QStringLiteral("Tab 7 does not exist. Only 3 tabs are open.")));
     }
@@ -482,7 +479,7 @@ private Q_SLOTS:
         QVERIFY(view);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_3, Qt::ControlModifier, QStringLiteral("3"));
         QCoreApplication::sendEvent(view, &press);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 2);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 2);
     }
 
     void newTabStopsAtTheLimit_data()
@@ -502,11 +499,11 @@ private Q_SLOTS:
         QFETCH(int, bills);
         QFETCH(int, after);
         openTabs(smallSales, bills, smallSales ? 1 : 0);
-        const int before = int(SalesModel::salesViewModel().size());
+        const int before = int(SalesModel::session().salesViewModel().size());
         SalesView *view = show();
         QVERIFY(view);
         view->onNewTab();
-        QCOMPARE(int(SalesModel::salesViewModel().size()), after);
+        QCOMPARE(int(SalesModel::session().salesViewModel().size()), after);
         if (before == after) {
             QVERIFY(m_warnings.isEmpty());
             QVERIFY(logContains(QStringLiteral("Max of %1 tabs can be opened, please close an existing tab to open a new one.")
@@ -519,7 +516,7 @@ private Q_SLOTS:
         SalesView *view = show();
         QVERIFY(view);
         view->onCloseTab();
-        QCOMPARE(SalesModel::salesViewModel().size(), 1);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 1);
         QVERIFY(logContains(QStringLiteral("One tab is mandatory, hence not closing!")));
     }
 
@@ -703,7 +700,7 @@ private Q_SLOTS:
                                                        {QStringLiteral("paymentAmount"), 45}}}},
                                {QStringLiteral("aux"), QJsonArray()}};
         };
-        SalesModel::saleHistoryDateController = QStringLiteral("02-Dec-26");
+        SalesModel::session().saleHistoryDateController = QStringLiteral("02-Dec-26");
         std::shared_ptr<SalesTabModel> tab = editedPastSale(invoiceID);
         SalesView *view = show();
         QVERIFY(view);
@@ -810,7 +807,7 @@ private Q_SLOTS:
         QVERIFY(!tab->isLoading);
         QVERIFY(!tab->showCashMngmt);
         QVERIFY(!tab->showAlternateOnly);
-        QCOMPARE(SalesModel::sideViewRowIndex, 0);
+        QCOMPARE(SalesModel::session().sideViewRowIndex, 0);
         QVERIFY(tab->itemsList.last()->skuID.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!asking->selectedItem.skuImage.isEmpty(), 5000);
         QVERIFY(other->selectedItem.skuImage.isEmpty());
@@ -849,7 +846,7 @@ private Q_SLOTS:
         const std::shared_ptr<SalesTabModel> tab =
             QCoro::waitFor(MainSalesControllers::openDraftOnNewTab(draft, m_fixture->navigator()->currentPage()));
         QVERIFY(tab);
-        const int index = SalesModel::currentSalesTabIndex;
+        const int index = SalesModel::session().currentSalesTabIndex;
         QTRY_VERIFY_WITH_TIMEOUT(tab->isLoading, 5000);
         QPointer<QWidget> first = m_fixture->navigator()->currentPage();
         CommonSalesController::changeTab(0, first);

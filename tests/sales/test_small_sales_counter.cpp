@@ -106,7 +106,7 @@ class TestSmallSalesCounter : public QObject {
     std::unique_ptr<AppFixture> m_fixture;
     std::unique_ptr<ScriptedServer> m_server;
 
-    std::shared_ptr<SmallSalesModel> compactTab() { return SalesModel::salesViewModel().first().small; }
+    std::shared_ptr<SmallSalesModel> compactTab() { return SalesModel::session().salesViewModel().first().small; }
 
     QList<RecordedRequest> requestsTo(const QString &path) const
     {
@@ -122,14 +122,14 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = true;
-        SalesModel::smallSalesDraftsLoaded = false;
-        SalesModel::cashUserDetails = SalesCustomerSearchData();
-        SalesModel::cashUserDetails.userID = "CUS-0001";
-        SalesModel::cashUserDetails.name = "Cash Customer";
-        SalesModel::cashUserDetails.phoneNo = "0000000000";
-        SalesModel::cashUserDetails.age = "40";
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().smallSalesEnabled = true;
+        SalesModel::session().smallSalesDraftsLoaded = false;
+        SalesModel::session().cashUserDetails = SalesCustomerSearchData();
+        SalesModel::session().cashUserDetails.userID = "CUS-0001";
+        SalesModel::session().cashUserDetails.name = "Cash Customer";
+        SalesModel::session().cashUserDetails.phoneNo = "0000000000";
+        SalesModel::session().cashUserDetails.age = "40";
         StoreSettings::isCrossSalesAllowed = false;
         m_server = std::make_unique<ScriptedServer>();
         m_server->setReply("/getInvoiceNumber/", {200, R"({"invoice_number": 4711})"});
@@ -147,8 +147,8 @@ private Q_SLOTS:
     {
         QCoro::waitFor(SmallSalesControllers::autoDraftsSaved());
         SalesSubmissionSeam::instance() = SalesSubmissionSeam();
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().smallSalesEnabled = false;
         StoreSettings::isCrossSalesAllowed = false;
         ApiConstants::prodDBHeaders().remove("posID");
         m_server.reset();
@@ -312,8 +312,8 @@ private Q_SLOTS:
 
     void orderObjectAndWalkInCustomer()
     {
-        SalesModel::cashUserDetails.whatsappNo = "0000000000";
-        SalesModel::cashUserDetails.isPremium = true;
+        SalesModel::session().cashUserDetails.whatsappNo = "0000000000";
+        SalesModel::session().cashUserDetails.isPremium = true;
         const QJsonObject order = SmallSalesControllers::createOrderObject(
             QJsonArray{QJsonObject{{"skuID", "S"}}}, SmallSalesControllers::getPaymentArray("Card", 12.5), "9",
             "smallSales", 1.25, 12.5, 13.75);
@@ -490,9 +490,9 @@ private Q_SLOTS:
         fireAndForget(SmallSalesControllers::autoDraftController(tab, page), "save 2");
         QCoro::waitFor(SmallSalesControllers::autoDraftsSaved());
 
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         QCoro::waitFor(SmallSalesControllers::fetchAllAutoDrafts(m_fixture->pushPage()));
-        QVERIFY(SalesModel::smallSalesDraftsLoaded);
+        QVERIFY(SalesModel::session().smallSalesDraftsLoaded);
         auto reopened = compactTab();
         QTRY_COMPARE(reopened->itemsList.size(), 2);
         QCOMPARE(reopened->itemsList.first()->skuID, QStringLiteral("SKU-000001"));
@@ -505,11 +505,11 @@ private Q_SLOTS:
     {
         m_server->setReply("/getSmallSalesDrafts/", {500, R"({"error":"down"})"});
         QCoro::waitFor(SmallSalesControllers::fetchAllAutoDrafts(m_fixture->pushPage()));
-        QVERIFY(!SalesModel::smallSalesDraftsLoaded);
+        QVERIFY(!SalesModel::session().smallSalesDraftsLoaded);
         // The failed load is tried again at the next opening.
         m_server->setReply("/getSmallSalesDrafts/", {200, R"({"drafts":"[]"})"});
         QCoro::waitFor(SmallSalesControllers::fetchAllAutoDrafts(m_fixture->pushPage()));
-        QVERIFY(SalesModel::smallSalesDraftsLoaded);
+        QVERIFY(SalesModel::session().smallSalesDraftsLoaded);
         QCoro::waitFor(SmallSalesControllers::fetchAllAutoDrafts(m_fixture->pushPage()));
         QCOMPARE(m_server->countFor("/getSmallSalesDrafts/"), 2);
         QCOMPARE(compactTab()->itemsList.size(), 1);
@@ -528,7 +528,7 @@ private Q_SLOTS:
     {
         m_server->setReply("/getSmallSalesDrafts/", {200, R"({"drafts":"not json"})"});
         QCoro::waitFor(SmallSalesControllers::fetchAllAutoDrafts(m_fixture->pushPage()));
-        QVERIFY(!SalesModel::smallSalesDraftsLoaded);
+        QVERIFY(!SalesModel::session().smallSalesDraftsLoaded);
         QVERIFY(logContains("An error occurred while getting small sales draft: "));
     }
 
@@ -537,7 +537,7 @@ private Q_SLOTS:
         QVERIFY(useStandInSession(m_backend));
         ApiConstants::prodDBHeaders().insert("posID", "POS-0002");
         QCoro::waitFor(SmallSalesControllers::fetchAllAutoDrafts(m_fixture->pushPage()));
-        QVERIFY(SalesModel::smallSalesDraftsLoaded);
+        QVERIFY(SalesModel::session().smallSalesDraftsLoaded);
         auto tab = compactTab();
         QTRY_COMPARE(tab->itemsList.size(), 3);
         QCOMPARE(tab->itemsList.at(0)->rowDraftID, QStringLiteral("BSD_26MG0001"));
@@ -567,7 +567,7 @@ private Q_SLOTS:
         QVERIFY(useStandInSession(m_backend));
         StoreSettings::allowNegativeInventory = false;
         auto tab = compactTab();
-        SalesModel::sideViewRowIndex = 7;
+        SalesModel::session().sideViewRowIndex = 7;
         SalesItemSearchModel item;
         item.skuID = skuID;
         item.medicineName = "picked";
@@ -580,7 +580,7 @@ private Q_SLOTS:
         QVERIFY(!tab->isLoading);
         QVERIFY(!tab->showCashMngmt);
         QVERIFY(!tab->showAlternateOnly);
-        QCOMPARE(SalesModel::sideViewRowIndex, 0);
+        QCOMPARE(SalesModel::session().sideViewRowIndex, 0);
         FlashBar *bar = FlashBar::current(page->window());
         if (warning.isEmpty())
             QVERIFY(!bar || bar->text() != "No Sellable Inventory");

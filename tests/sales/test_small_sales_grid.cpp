@@ -104,7 +104,7 @@ class TestSmallSalesGrid : public QObject {
     QList<QPair<QString, int>> m_searches;
     QList<QPair<QString, int>> m_picks;
 
-    std::shared_ptr<SmallSalesModel> tab() { return SalesModel::salesViewModel().first().small; }
+    std::shared_ptr<SmallSalesModel> tab() { return SalesModel::session().salesViewModel().first().small; }
 
     SmallSalesGridSection *makeGrid()
     {
@@ -165,14 +165,14 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = true;
-        SalesModel::currentSalesTabIndex = 0;
-        SalesModel::salesHistoryLoading = false;
-        SalesModel::cashUserDetails = SalesCustomerSearchData();
-        SalesModel::cashUserDetails.userID = "CUS-0001";
-        SalesModel::cashUserDetails.name = "Cash Customer";
-        SalesModel::cashUserDetails.phoneNo = "0000000000";
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().smallSalesEnabled = true;
+        SalesModel::session().currentSalesTabIndex = 0;
+        SalesModel::session().salesHistoryLoading = false;
+        SalesModel::session().cashUserDetails = SalesCustomerSearchData();
+        SalesModel::session().cashUserDetails.userID = "CUS-0001";
+        SalesModel::session().cashUserDetails.name = "Cash Customer";
+        SalesModel::session().cashUserDetails.phoneNo = "0000000000";
         StoreSettings::isCrossSalesAllowed = false;
         StoreSettings::allowNegativeInventory = false;
         m_server = std::make_unique<ScriptedServer>();
@@ -192,8 +192,8 @@ private Q_SLOTS:
         QCoro::waitFor(SmallSalesControllers::autoDraftsSaved());
         SmallSalesGridSection::negativeInventoryDialog = {};
         SalesSubmissionSeam::instance() = SalesSubmissionSeam();
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().smallSalesEnabled = false;
         StoreSettings::isCrossSalesAllowed = false;
         StoreSettings::allowNegativeInventory = false;
         m_server.reset();
@@ -458,7 +458,7 @@ private Q_SLOTS:
     void saveValidRowOnTheStandIn()
     {
         QVERIFY(useStandInSession(m_backend));
-        SalesModel::cashUserDetails = SalesCustomerSearchData();
+        SalesModel::session().cashUserDetails = SalesCustomerSearchData();
         tab()->itemsList = {sellableRow("Cash"), sellableRow("UPI"), std::make_shared<SalesGridData>()};
         makeGrid();
         auto second = tab()->itemsList.at(1);
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QVERIFY2(second->rowDraftID.startsWith("BRI"), qPrintable(second->rowDraftID));
         QCOMPARE(tab()->submittedRowCount, 2);
         QCOMPARE(FlashBar::current(m_fixture->window())->text(), QStringLiteral("Sales Succesfull"));
-        QVERIFY(!SalesModel::cashUserDetails.userID.isEmpty());
+        QVERIFY(!SalesModel::session().cashUserDetails.userID.isEmpty());
         QTRY_VERIFY(tab()->itemsList.at(2)->itemSearchTextFocus.hasFocus());
         // Locked: the saved pay mode in capitals, Edit in place of Save.
         QVERIFY(view(1)->payModeText()->isVisible());
@@ -479,7 +479,7 @@ private Q_SLOTS:
         QVERIFY(!view(1)->payModeRadio("UPI")->isVisible());
         QVERIFY(!view(1)->deleteButton()->isVisible());
         QVERIFY(!view(1)->itemCell()->field()->isEnabled() || view(1)->itemCell()->field()->isReadOnly());
-        QTRY_VERIFY(!SalesModel::salesHistoryLoading);
+        QTRY_VERIFY(!SalesModel::session().salesHistoryLoading);
         QVERIFY(tab()->showCashMngmt);
         // The first row was left alone.
         QVERIFY(!tab()->itemsList.first()->isPastRow);
@@ -575,7 +575,7 @@ private Q_SLOTS:
 
     void noWalkInCustomerRecord()
     {
-        SalesModel::cashUserDetails = SalesCustomerSearchData();
+        SalesModel::session().cashUserDetails = SalesCustomerSearchData();
         m_server->setReply("/searchUserByContactNo/", {200, R"({"data":[]})"});
         tab()->itemsList = {sellableRow("Cash")};
         makeGrid();
@@ -635,7 +635,7 @@ private Q_SLOTS:
         QVERIFY(view(0)->payModeRadio(shown)->isSelected());
         QCOMPARE(view(0)->payModeRadio(shown)->isVisible(), !locked);
         QCOMPARE(view(0)->payModeText()->isVisible(), locked);
-        QVERIFY(!SalesModel::salesHistoryLoading);
+        QVERIFY(!SalesModel::session().salesHistoryLoading);
     }
 
     void enterPressesTheRowButton()
@@ -1105,7 +1105,7 @@ private Q_SLOTS:
         QVERIFY(row->isPastRow);
         QVERIFY(row->isRowSubmitted);
         QCOMPARE(row->rowDraftID, QStringLiteral("BRI26MG0300"));
-        QVERIFY(!SalesModel::salesHistoryLoading);
+        QVERIFY(!SalesModel::session().salesHistoryLoading);
     }
 
     void itemTextGoesToTheScreen()
@@ -1158,7 +1158,7 @@ private Q_SLOTS:
         connect(SharedStates::get<SalesSideViewController>(), &ChangeNotifier::changed, this, [&] { ++told; });
         QVERIFY(view(1)->alternateButton()->isVisible());
         QTest::mouseClick(view(1)->alternateButton(), Qt::LeftButton);
-        QCOMPARE(SalesModel::sideViewRowIndex, 1);
+        QCOMPARE(SalesModel::session().sideViewRowIndex, 1);
         QVERIFY(!tab()->showCashMngmt);
         QVERIFY(!tab()->showAlternateOnly);
         QCOMPARE(told, 1);

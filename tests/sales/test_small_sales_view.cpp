@@ -50,10 +50,10 @@ const QString kDataLossMessage =
 // A fresh tab list: the compact tab first when compact sales is on, then `billTabs` bill tabs.
 void openTabs(bool smallSales, int billTabs)
 {
-    SalesModel::resetSalesViewModel();
-    SalesModel::smallSalesEnabled = smallSales;
-    SalesModel::currentSalesTabIndex = 0;
-    QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    SalesModel::session().resetSalesViewModel();
+    SalesModel::session().smallSalesEnabled = smallSales;
+    SalesModel::session().currentSalesTabIndex = 0;
+    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     tabs.clear();
     if (smallSales)
         tabs.append(SalesTab{nullptr, std::make_shared<SmallSalesModel>()});
@@ -179,7 +179,7 @@ private Q_SLOTS:
         m_server->setReply(QStringLiteral("/getSmallSalesDrafts/"), {200, R"({"drafts": "[]"})"});
         ApiConstants::setBaseUrl(m_server->baseUrl());
         // Loaded already, but where a test opens the screen for the first time in a run.
-        SalesModel::smallSalesDraftsLoaded = true;
+        SalesModel::session().smallSalesDraftsLoaded = true;
         StoreSettings::isCrossSalesAllowed = false;
         openTabs(true, 2);
     }
@@ -187,9 +187,6 @@ private Q_SLOTS:
     {
         m_fixture.reset();
         m_server.reset();
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
-        SalesModel::currentSalesTabIndex = 0;
         StoreSettings::defaultSidebarUserPreference = false;
     }
 
@@ -199,7 +196,7 @@ private Q_SLOTS:
         std::unique_ptr<QWidget> page(ScreenFactory::create(QStringLiteral("SmallSalesView")));
         auto *view = qobject_cast<SmallSalesView *>(page.get());
         QVERIFY(view);
-        QCOMPARE(view->tabModel(), SalesModel::salesViewModel().first().small);
+        QCOMPARE(view->tabModel(), SalesModel::session().salesViewModel().first().small);
         QCOMPARE(view->titleLabel()->text(), QStringLiteral("Manage Sales"));
         QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("SmallSales"));
         QVERIFY(view->grid());
@@ -211,13 +208,13 @@ private Q_SLOTS:
     {
         StoreSettings::defaultSidebarUserPreference = true;
         SharedStates::get<CollapseProvider>()->setCollapse(false);
-        SalesModel::smallSalesDraftsLoaded = false;
+        SalesModel::session().smallSalesDraftsLoaded = false;
         SmallSalesView *view = openScreen();
         // Auto-drafts once per run, then today's history.
         QTRY_COMPARE(requestsTo(QStringLiteral("/getSmallSalesDrafts/")), 1);
-        QTRY_VERIFY(SalesModel::smallSalesDraftsLoaded);
+        QTRY_VERIFY(SalesModel::session().smallSalesDraftsLoaded);
         QTRY_VERIFY(SharedStates::get<CollapseProvider>()->isCollapsed);
-        QTRY_COMPARE(SalesModel::saleHistoryDateController, QDate::currentDate().toString(QStringLiteral("dd-MMM-yy")));
+        QTRY_COMPARE(SalesModel::session().saleHistoryDateController, QDate::currentDate().toString(QStringLiteral("dd-MMM-yy")));
         // The first empty row has the focus.
         QTRY_VERIFY(itemCell(view, 0) && itemCell(view, 0)->hasFocus());
 
@@ -229,15 +226,15 @@ private Q_SLOTS:
     void everyTabSwitchOpensTheScreenAgain()
     {
         openScreen();
-        SalesModel::currentSalesTabIndex = 1;
-        SalesModel::saleHistoryDateController = QStringLiteral("01-Jan-20");
+        SalesModel::session().currentSalesTabIndex = 1;
+        SalesModel::session().saleHistoryDateController = QStringLiteral("01-Jan-20");
         CommonSalesController::changeTab(0, m_fixture->navigator()->currentPage());
         auto *again = qobject_cast<SmallSalesView *>(m_fixture->navigator()->currentPage());
         QVERIFY(again);
-        QCOMPARE(again->tabModel(), SalesModel::salesViewModel().first().small);
+        QCOMPARE(again->tabModel(), SalesModel::session().salesViewModel().first().small);
         QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("SmallSales"));
         // Today's history is loaded again at every opening.
-        QTRY_COMPARE(SalesModel::saleHistoryDateController, QDate::currentDate().toString(QStringLiteral("dd-MMM-yy")));
+        QTRY_COMPARE(SalesModel::session().saleHistoryDateController, QDate::currentDate().toString(QStringLiteral("dd-MMM-yy")));
     }
 
     void closingStopsThePendingSearch()
@@ -352,10 +349,10 @@ private Q_SLOTS:
     void aRowSoldByUpiThenTheRefresh()
     {
         m_server->setReply(QStringLiteral("/getInvoiceNumber/"), {200, R"({"invoice_number": 4711})"});
-        SalesModel::cashUserDetails = SalesCustomerSearchData();
-        SalesModel::cashUserDetails.userID = QStringLiteral("CUS-0001");
-        SalesModel::cashUserDetails.name = QStringLiteral("Cash Customer");
-        SalesModel::cashUserDetails.phoneNo = QStringLiteral("0000000000");
+        SalesModel::session().cashUserDetails = SalesCustomerSearchData();
+        SalesModel::session().cashUserDetails.userID = QStringLiteral("CUS-0001");
+        SalesModel::session().cashUserDetails.name = QStringLiteral("Cash Customer");
+        SalesModel::session().cashUserDetails.phoneNo = QStringLiteral("0000000000");
         salesSent = 0;
         SalesSubmissionSeam &seam = SalesSubmissionSeam::instance();
         seam.medicineEntry = [](const SalesMultipleBatchGridData &batch, const SalesGridData &row) {
@@ -454,10 +451,10 @@ private Q_SLOTS:
         QFETCH(int, shown);
         SmallSalesView *view = openScreen();
         fillRows(*view->tabModel(), {"S1", "S2"}, 0);
-        SalesModel::sideViewRowIndex = sideViewRowIndex;
+        SalesModel::session().sideViewRowIndex = sideViewRowIndex;
         view->buildView();
         QCOMPARE(view->sideView()->row(), view->tabModel()->itemsList.at(shown));
-        SalesModel::sideViewRowIndex = 0;
+        SalesModel::session().sideViewRowIndex = 0;
     }
 
     void emptyTextClearsTheRowButItsAlternates()
@@ -515,14 +512,14 @@ private Q_SLOTS:
         QFETCH(QString, logLine);
         openTabs(smallSales, billTabs);
         SmallSalesView *view = openScreen();
-        SalesModel::currentSalesTabIndex = current;
+        SalesModel::session().currentSalesTabIndex = current;
         if (action == QLatin1String("next"))
             view->onNextTab();
         else if (action == QLatin1String("previous"))
             view->onPreviousTab();
         else
             view->onOpenTab(action.mid(4).toInt());
-        QCOMPARE(SalesModel::currentSalesTabIndex, expected);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, expected);
         if (!logLine.isEmpty())
             QVERIFY2(logContains(logLine), qPrintable(logLine));
     }
@@ -533,9 +530,9 @@ private Q_SLOTS:
         QTRY_VERIFY(itemCell(view, 0) && itemCell(view, 0)->hasFocus());
         QTest::keyClick(itemCell(view, 0), Qt::Key_5, Qt::ControlModifier);
         QVERIFY(logContains(QStringLiteral("Tab 5 does not exist. Only 3 tabs are open.")));
-        QCOMPARE(SalesModel::currentSalesTabIndex, 0);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 0);
         QTest::keyClick(itemCell(view, 0), Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 2);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 2);
         QVERIFY(m_fixture->navigator()->currentPage() != view);
     }
 
@@ -581,13 +578,13 @@ private Q_SLOTS:
         openTabs(smallSales, billTabs);
         SmallSalesView *view = openScreen();
         view->onCloseTab();
-        QTRY_COMPARE(SalesModel::salesViewModel().size(), tabsAfter);
+        QTRY_COMPARE(SalesModel::session().salesViewModel().size(), tabsAfter);
         QTest::qWait(20);
-        QCOMPARE(SalesModel::salesViewModel().size(), tabsAfter);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), tabsAfter);
         if (!logLine.isEmpty())
             QTRY_VERIFY2(logContains(logLine), qPrintable(logLine));
         if (smallSales)
-            QVERIFY(SalesModel::salesViewModel().first().isSmallSales());
+            QVERIFY(SalesModel::session().salesViewModel().first().isSmallSales());
     }
 
     void newTab_data()
@@ -611,7 +608,7 @@ private Q_SLOTS:
         openTabs(smallSales, billTabs);
         SmallSalesView *view = openScreen();
         view->onNewTab();
-        QCOMPARE(SalesModel::salesViewModel().size(), tabsAfter);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), tabsAfter);
         QVERIFY2(logContains(logLine), qPrintable(logLine));
     }
 

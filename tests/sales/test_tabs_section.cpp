@@ -25,14 +25,14 @@ class TestTabsSection : public QObject {
     // The open tabs: the compact-sales tab first when asked for, then bill tabs.
     static void openTabs(bool compact, int billTabs, int current = 0)
     {
-        QList<SalesTab> &tabs = SalesModel::salesViewModel();
+        QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
         tabs.clear();
-        SalesModel::smallSalesEnabled = compact;
+        SalesModel::session().smallSalesEnabled = compact;
         if (compact)
             tabs.append(SalesTab{nullptr, std::make_shared<SmallSalesModel>()});
         for (int i = 0; i < billTabs; ++i)
             tabs.append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
-        SalesModel::currentSalesTabIndex = current;
+        SalesModel::session().currentSalesTabIndex = current;
     }
 
     TabsSection *newRow()
@@ -49,17 +49,14 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         Responsive::init(1200);
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().smallSalesEnabled = false;
+        SalesModel::session().currentSalesTabIndex = 0;
         AdminData::posList.clear();
     }
     void cleanup()
     {
         m_fixture.reset();
-        SalesModel::resetSalesViewModel();
-        SalesModel::smallSalesEnabled = false;
-        SalesModel::currentSalesTabIndex = 0;
         AdminData::posList.clear();
     }
 
@@ -121,7 +118,7 @@ private Q_SLOTS:
     void clickSelectsAndCurrentTabStandsOut()
     {
         openTabs(true, 3, 2);
-        SalesModel::salesViewModel()[1].sales->tabLabel = QStringLiteral("Asha Rao");
+        SalesModel::session().salesViewModel()[1].sales->tabLabel = QStringLiteral("Asha Rao");
         TabsSection *row = newRow();
         QCOMPARE(row->tabLabel(0)->fullText(), QStringLiteral("Small Sales"));
         QCOMPARE(row->tabLabel(1)->fullText(), QStringLiteral("Asha Rao"));
@@ -170,7 +167,7 @@ private Q_SLOTS:
     void longLabelIsCutOnOneLine()
     {
         openTabs(false, 1);
-        SalesModel::salesViewModel()[0].sales->tabLabel =
+        SalesModel::session().salesViewModel()[0].sales->tabLabel =
             QStringLiteral("Venkataraghavan Subramaniam Iyer of Mylapore");
         TabsSection *row = newRow();
         row->window()->show();
@@ -188,17 +185,17 @@ private Q_SLOTS:
         SessionContext::currentPosID = QStringLiteral("POS-1");
         AdminData::posList = {PosAdminData{QStringLiteral("POS-9"), QStringLiteral("Back"), false},
                               PosAdminData{QStringLiteral("POS-1"), QStringLiteral("Counter"), false}};
-        const std::shared_ptr<SalesTabModel> shown = SalesModel::salesViewModel().at(3).sales;
+        const std::shared_ptr<SalesTabModel> shown = SalesModel::session().salesViewModel().at(3).sales;
         TabsSection *row = newRow();
         QCOMPARE(row->tabCount(), 9);
         QVERIFY(!row->newTabButton());
 
         QCoro::waitFor(setup()->toggleSystemStatus(1, true, row));
-        QVERIFY(SalesModel::smallSalesEnabled);
+        QVERIFY(SalesModel::session().smallSalesEnabled);
         QVERIFY(AdminData::posList.at(1).allowSmallSales);
-        QVERIFY(SalesModel::salesViewModel().first().isSmallSales());
+        QVERIFY(SalesModel::session().salesViewModel().first().isSmallSales());
         // The same bill stays in front.
-        QCOMPARE(SalesModel::salesViewModel().at(SalesModel::currentSalesTabIndex).sales, shown);
+        QCOMPARE(SalesModel::session().salesViewModel().at(SalesModel::session().currentSalesTabIndex).sales, shown);
         QCOMPARE(row->tabCount(), 10);
         QVERIFY(!row->closeButton(0));
         QVERIFY(row->closeButton(1));
@@ -208,10 +205,10 @@ private Q_SLOTS:
 
         // Switched on again: no second compact tab.
         QCoro::waitFor(setup()->toggleSystemStatus(1, true, row));
-        QCOMPARE(SalesModel::salesViewModel().size(), 10);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 10);
 
         // Closing a bill tab opens room for one more.
-        SalesModel::salesViewModel().removeLast();
+        SalesModel::session().salesViewModel().removeLast();
         row->buildView();
         QVERIFY(row->newTabButton());
     }
@@ -228,21 +225,21 @@ private Q_SLOTS:
         // Another terminal's switch changes nothing of this one's tabs.
         QCoro::waitFor(setup()->toggleSystemStatus(0, true, row));
         QVERIFY(AdminData::posList.at(0).allowSmallSales);
-        QCOMPARE(SalesModel::salesViewModel().size(), 3);
-        QVERIFY(SalesModel::smallSalesEnabled);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 3);
+        QVERIFY(SalesModel::session().smallSalesEnabled);
         QCOMPARE(changed.size(), 1);
 
         // Off: compact sales stops; the tab goes when the sales screen next opens.
         QCoro::waitFor(setup()->toggleSystemStatus(1, false, row));
-        QVERIFY(!SalesModel::smallSalesEnabled);
-        QCOMPARE(SalesModel::salesViewModel().size(), 3);
+        QVERIFY(!SalesModel::session().smallSalesEnabled);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 3);
         QCOMPARE(changed.size(), 2);
         // Now a plain tab, it shows a close control and the limit is 9 again.
         QVERIFY(row->closeButton(0));
 
         // A row that is not there changes nothing.
         QCoro::waitFor(setup()->toggleSystemStatus(5, true, row));
-        QVERIFY(!SalesModel::smallSalesEnabled);
+        QVERIFY(!SalesModel::session().smallSalesEnabled);
         QCOMPARE(changed.size(), 2);
     }
 
@@ -257,10 +254,10 @@ private Q_SLOTS:
             QCoro::waitFor(CommonSalesController::closeTab(index, screen, 800, 1200));
         });
         row->closeButton(0)->click();
-        QCOMPARE(SalesModel::salesViewModel().size(), 1);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 1);
         row->newTabButton()->click();
-        QCOMPARE(SalesModel::salesViewModel().size(), 2);
-        QCOMPARE(SalesModel::currentSalesTabIndex, 1);
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 2);
+        QCOMPARE(SalesModel::session().currentSalesTabIndex, 1);
     }
 };
 

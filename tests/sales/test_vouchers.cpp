@@ -81,16 +81,16 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         m_tab = std::make_shared<SalesTabModel>();
-        SalesModel::resetSalesViewModel();
-        SalesModel::salesViewModel() = {SalesTab{m_tab, nullptr}};
-        SalesModel::currentSalesTabIndex = 0;
+        SalesModel::session().resetSalesViewModel();
+        SalesModel::session().salesViewModel() = {SalesTab{m_tab, nullptr}};
+        SalesModel::session().currentSalesTabIndex = 0;
         m_tab->totalAmount = 600;
         m_tab->totalAmountNet = 600;
     }
     void cleanup()
     {
         m_tab.reset();
-        SalesModel::resetSalesViewModel();
+        SalesModel::session().resetSalesViewModel();
         m_fixture.reset();
     }
 

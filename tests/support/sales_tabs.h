@@ -8,12 +8,12 @@
 // The sales state with one open bill tab, the current one; compact sales off.
 inline std::shared_ptr<SalesTabModel> openOneBillTab()
 {
-    SalesModel::resetSalesViewModel();
-    SalesModel::smallSalesEnabled = false;
-    QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    SalesModel::session().resetSalesViewModel();
+    SalesModel::session().smallSalesEnabled = false;
+    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     tabs.clear();
     auto tab = std::make_shared<SalesTabModel>();
     tabs.append(SalesTab{tab, nullptr});
-    SalesModel::currentSalesTabIndex = 0;
+    SalesModel::session().currentSalesTabIndex = 0;
     return tab;
 }

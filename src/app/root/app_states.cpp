@@ -21,6 +21,7 @@
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/controllers/sales_side_view_controller.h"
 #include "sales/controllers/small_sales_controllers.h"
+#include "sales/model/sales_model.h"
 #include "setup/controllers/setup_module_provider.h"
 #include "startup/controllers/login_view_controller.h"
 #include "startup/controllers/pos_setup_view_controller.h"
@@ -69,7 +70,7 @@ std::vector<AppStates::Slot> table()
 // The fixed order of the root's shared state objects.
 std::vector<AppStates::Slot> rootTable()
 {
-    return table<State<SalesProvider>, State<MigrationProvider>, State<SessionProvider>, State<SettingProvider>,
+    return table<State<SalesProvider>, State<SalesModel>, State<MigrationProvider>, State<SessionProvider>, State<SettingProvider>,
                  State<SupplierProvider>, State<InventorySearch>, State<NegativeinventoryProvider>,
                  State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
                  State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>,

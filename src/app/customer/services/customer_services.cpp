@@ -6,7 +6,7 @@
 
 void removeTabByIndex(int index)
 {
-    auto &customerTabs = SalesModel::customerTabs;
+    auto &customerTabs = SalesModel::session().customerTabs;
     // The last customer in the map's order that holds the index.
     QString owner;
     bool found = false;

@@ -58,7 +58,7 @@ QString twoDecimals(double x)
 
 bool isCompactSalesShown()
 {
-    return SalesModel::smallSalesEnabled && SalesModel::currentSalesTabIndex == 0;
+    return SalesModel::session().smallSalesEnabled && SalesModel::session().currentSalesTabIndex == 0;
 }
 
 // Auxiliary choice of a batch row; without a tab only the batch's flag can say.

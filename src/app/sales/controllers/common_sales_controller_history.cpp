@@ -278,14 +278,14 @@ QDateTime CommonSalesController::convertDateToDateTimeFormat(const QString &text
 void CommonSalesController::moveToLastPage()
 {
     const QList<QJsonObject> &list =
-        SalesModel::salesHistoryMode == QLatin1String("Revenue") ? SalesModel::salesData : SalesModel::collectionData;
-    SalesModel::salesHistoryPageCount = static_cast<int>((list.size() + kRecordsPerPage - 1) / kRecordsPerPage);
-    SalesModel::salesHistoryPageIndex = SalesModel::salesHistoryPageCount - 1;
+        SalesModel::session().salesHistoryMode == QLatin1String("Revenue") ? SalesModel::session().salesData : SalesModel::session().collectionData;
+    SalesModel::session().salesHistoryPageCount = static_cast<int>((list.size() + kRecordsPerPage - 1) / kRecordsPerPage);
+    SalesModel::session().salesHistoryPageIndex = SalesModel::session().salesHistoryPageCount - 1;
 }
 
 QCoro::Task<void> CommonSalesController::loadSales(QString date, QWidget *context)
 {
-    SalesModel::clearAllSalesHistoryData();
+    SalesModel::session().clearAllSalesHistoryData();
     const QString day = convertDateToDateTimeFormat(date).date().toString(QStringLiteral("yyyy-MM-dd"));
     FormFields form;
     form.insert(QStringLiteral("date"), day);
@@ -297,14 +297,14 @@ QCoro::Task<void> CommonSalesController::loadSales(QString date, QWidget *contex
         co_return;
     }
     const SalesHistorySummary summary = aggregateSalesHistory(takeArray(*reply));
-    SalesModel::totalRevenue = summary.totalRevenue;
-    SalesModel::totalCollection = summary.totalCollection;
-    SalesModel::totalRevenueText = NumberText::shortestWithFraction(summary.totalRevenue);
-    SalesModel::totalCollectionText = NumberText::shortestWithFraction(summary.totalCollection);
-    SalesModel::revenueByPaymentMethod = summary.revenueByPaymentMethod;
-    SalesModel::collectionByPaymentMethod = summary.collectionByPaymentMethod;
-    SalesModel::collectionData = summary.collectionData;
-    SalesModel::salesData = summary.salesData;
+    SalesModel::session().totalRevenue = summary.totalRevenue;
+    SalesModel::session().totalCollection = summary.totalCollection;
+    SalesModel::session().totalRevenueText = NumberText::shortestWithFraction(summary.totalRevenue);
+    SalesModel::session().totalCollectionText = NumberText::shortestWithFraction(summary.totalCollection);
+    SalesModel::session().revenueByPaymentMethod = summary.revenueByPaymentMethod;
+    SalesModel::session().collectionByPaymentMethod = summary.collectionByPaymentMethod;
+    SalesModel::session().collectionData = summary.collectionData;
+    SalesModel::session().salesData = summary.salesData;
     // The pager moves only when a record came.
     if (!summary.collectionData.isEmpty())
         moveToLastPage();
@@ -313,6 +313,6 @@ QCoro::Task<void> CommonSalesController::loadSales(QString date, QWidget *contex
 QCoro::Task<void> CommonSalesController::load_historical_sales(QWidget *context)
 {
     const QDate today = QDate::currentDate();
-    SalesModel::saleHistoryDateController = today.toString(QStringLiteral("dd-MMM-yy"));
+    SalesModel::session().saleHistoryDateController = today.toString(QStringLiteral("dd-MMM-yy"));
     co_await loadSales(today.toString(QStringLiteral("yyyy-MM-dd")), context);
 }

@@ -7,7 +7,6 @@
 
 #include <QHash>
 
-int SalesModel::sideViewRowIndex = 0;
 
 namespace {
 

@@ -138,7 +138,7 @@ QCoro::Task<void> CommonSalesController::_automaticBarcodeProcessing(std::shared
         completeCalculationController(*liveTab, dynamic_cast<SalesTabModel *>(liveTab.get()) == nullptr);
         liveTab->showCashMngmt = false;
         const qsizetype position = liveTab->itemsList.indexOf(liveRow);
-        SalesModel::sideViewRowIndex = position < 0 ? 0 : int(position);
+        SalesModel::session().sideViewRowIndex = position < 0 ? 0 : int(position);
         auto next = std::make_shared<SalesGridData>();
         liveTab->itemsList.append(next);
         Logger::writeLog(kSalesTag + QStringLiteral(" barcode row filled, new row ") + QString::number(liveTab->itemsList.size()));

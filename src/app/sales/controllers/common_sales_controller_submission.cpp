@@ -119,8 +119,8 @@ bool CommonSalesController::isAuxSale(const SalesInventoryItemData &batch, const
         return batch.isAuxSale;
     if (row)
         return row->isAuxSale;
-    const QList<SalesTab> &tabs = SalesModel::salesViewModel();
-    const int index = SalesModel::currentSalesTabIndex;
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    const int index = SalesModel::session().currentSalesTabIndex;
     if (index < 0 || index >= tabs.size())
         return batch.isAuxSale;
     const SalesTab &shown = tabs.at(index);

@@ -159,7 +159,7 @@ public:
     // search appends nothing.
     static QCoro::Task<void> searchCustomerByXParameter(std::shared_ptr<SalesTabModel> tab, QWidget *context);
     // Makes the customer the tab's customer, fetches the advance balance and
-    // lists the tab under the customer's number in SalesModel::customerTabs.
+    // lists the tab under the customer's number in SalesModel::session().customerTabs.
     // A number stored as "+91" and ten digits goes into the tab as the ten digits.
     static QCoro::Task<void> onSelectCustomerFromSearch(std::shared_ptr<SalesTabModel> tab,
                                                         SalesCustomerSearchData customer, QWidget *context);
@@ -181,7 +181,7 @@ public:
     // History, message templates, drafts and the bill logo, as far as each is
     // not loaded yet.
     QCoro::Task<void> functionsToCallAtSalesStartup(QWidget *context);
-    // Replaces SalesModel::salesDrafts with the server's list and notifies;
+    // Replaces SalesModel::session().salesDrafts with the server's list and notifies;
     // the list stays empty when the fetch fails.
     QCoro::Task<void> fetchAllMainSalesDrafts(QWidget *context);
     // The draft fetched by its ID ({"draft": {...}}), nothing on failure.
@@ -194,7 +194,7 @@ public:
     // draft could not be loaded or the tab closed meanwhile.
     static QCoro::Task<bool> loadDraftsOnNewTab(std::shared_ptr<SalesTabModel> tab, QWidget *context);
     // The drafts list's delete: true when the server answered (the entry then
-    // leaves SalesModel::salesDrafts), false otherwise.
+    // leaves SalesModel::session().salesDrafts), false otherwise.
     QCoro::Task<bool> deleteMainSalesDraft(SalesDraftModel draft, QWidget *context);
     // Loads the store's bill logo for printing (startupSteps.loadStoreLogo).
     static QCoro::Task<void> getStorePrintLogo(QWidget *context);

@@ -21,7 +21,7 @@ const QString kSalesTag = QStringLiteral("SALES      | ");
 // Index of the tab in the open tabs, -1 when it was closed.
 int indexOfTab(const SalesTabModel *tab)
 {
-    const QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     for (qsizetype i = 0; i < tabs.size(); ++i)
         if (tabs.at(i).sales.get() == tab)
             return int(i);
@@ -43,7 +43,7 @@ QString MainSalesControllers::tenDigitMobileNumber(const QString &number)
 QCoro::Task<void> MainSalesControllers::searchCustomerByXParameter(std::shared_ptr<SalesTabModel> tab,
                                                                    QWidget *context)
 {
-    const qint64 requestID = ++SalesModel::customerSearchRequestCounter;
+    const qint64 requestID = ++SalesModel::session().customerSearchRequestCounter;
     const QString text = tab->customerNameController;
     const std::weak_ptr<SalesTabModel> weakTab = tab;
     tab.reset();
@@ -53,7 +53,7 @@ QCoro::Task<void> MainSalesControllers::searchCustomerByXParameter(std::shared_p
     const std::shared_ptr<SalesTabModel> live = weakTab.lock();
     // A newer search may have started while this one was sent; only the
     // latest answer is listed.
-    if (!records || !live || requestID != SalesModel::customerSearchRequestCounter)
+    if (!records || !live || requestID != SalesModel::session().customerSearchRequestCounter)
         co_return;
     for (const QJsonValue &record : *records) {
         const std::optional<SalesCustomerSearchData> customer = SalesCustomerSearchData::setDataToModel(record.toObject());
@@ -97,10 +97,10 @@ QCoro::Task<void> MainSalesControllers::onSelectCustomerFromSearch(std::shared_p
         co_return;
     }
     live->selectedCustomer.advanceBalance = balance;
-    if (QList<int> *indexes = SalesModel::customerTabs.find(customer.phoneNo))
+    if (QList<int> *indexes = SalesModel::session().customerTabs.find(customer.phoneNo))
         indexes->append(index);
     else
-        SalesModel::customerTabs.insert(customer.phoneNo, {index});
+        SalesModel::session().customerTabs.insert(customer.phoneNo, {index});
     live->tabLabel = live->customerNameController;
 }
 

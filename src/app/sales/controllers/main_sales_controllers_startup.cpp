@@ -21,7 +21,7 @@ const QString kSalesTag = QStringLiteral("SALES      | ");
 // The day's history is the sales module's own; the bill logo comes through the
 // wiring, as start-up services sit above sales.
 MainSalesControllers::StartupSteps MainSalesControllers::startupSteps{
-    [] { return SalesModel::salesData.isEmpty(); },
+    [] { return SalesModel::session().salesData.isEmpty(); },
     [](QWidget *context) { return CommonSalesController::load_historical_sales(context); },
     nullptr};
 
@@ -32,7 +32,7 @@ QCoro::Task<void> MainSalesControllers::functionsToCallAtSalesStartup(QWidget *c
     const QPointer<QWidget> screen(context);
 
     // A compact-sales terminal loads the day's history from its own screen.
-    if (!SalesModel::smallSalesEnabled) {
+    if (!SalesModel::session().smallSalesEnabled) {
         const StartupSteps steps = startupSteps;
         if (steps.isSalesHistoryEmpty && steps.loadSalesHistory) {
             if (steps.isSalesHistoryEmpty())
@@ -45,7 +45,7 @@ QCoro::Task<void> MainSalesControllers::functionsToCallAtSalesStartup(QWidget *c
         co_return;
     if (whatsappOrderMessage.isEmpty())
         fireAndForget(getWhatsappMessage(screen.data()), QStringLiteral("fetching the WhatsApp message templates"));
-    if (SalesModel::salesDrafts.isEmpty())
+    if (SalesModel::session().salesDrafts.isEmpty())
         co_await fetchAllMainSalesDrafts(screen.data());
     if (!self)
         co_return;
@@ -55,18 +55,18 @@ QCoro::Task<void> MainSalesControllers::functionsToCallAtSalesStartup(QWidget *c
 QCoro::Task<void> MainSalesControllers::fetchAllMainSalesDrafts(QWidget *context)
 {
     const QPointer<MainSalesControllers> self(this);
-    SalesModel::salesDrafts.clear();
+    SalesModel::session().salesDrafts.clear();
     const std::optional<QJsonObject> reply = co_await SalesServices::getSalesDraftService(context);
     if (!self)
         co_return;
     // A second fetch that ran meanwhile has filled the list already.
-    SalesModel::salesDrafts.clear();
+    SalesModel::session().salesDrafts.clear();
     if (reply) {
         const QJsonValue drafts = reply->value(QLatin1String("drafts"));
         if (!drafts.isArray())
             Logger::writeLog(kSalesTag + QStringLiteral(" drafts reply without a \"drafts\" list"));
         for (const QJsonValue &draft : drafts.toArray())
-            SalesModel::salesDrafts.append(SalesDraftModel::setDataFromJson(draft.toObject()));
+            SalesModel::session().salesDrafts.append(SalesDraftModel::setDataFromJson(draft.toObject()));
     }
     notifyListeners();
 }
@@ -92,7 +92,7 @@ QCoro::Task<std::shared_ptr<SalesTabModel>> MainSalesControllers::openDraftOnNew
     }
     if (!CommonSalesController::newTab(screen.data()))
         co_return std::shared_ptr<SalesTabModel>();
-    const std::shared_ptr<SalesTabModel> tab = SalesModel::salesViewModel().last().sales;
+    const std::shared_ptr<SalesTabModel> tab = SalesModel::session().salesViewModel().last().sales;
     if (tab)
         tab->draftResponse = record.toObject();
     co_return tab;
@@ -140,7 +140,7 @@ QCoro::Task<bool> MainSalesControllers::deleteMainSalesDraft(SalesDraftModel dra
     const std::optional<QJsonDocument> reply = co_await SalesServices::deleteMainSalesDraftService(body, context);
     if (!reply)
         co_return false;
-    SalesModel::salesDrafts.removeIf([&draft](const SalesDraftModel &entry) { return entry.draftID == draft.draftID; });
+    SalesModel::session().salesDrafts.removeIf([&draft](const SalesDraftModel &entry) { return entry.draftID == draft.draftID; });
     if (self)
         notifyListeners();
     co_return true;

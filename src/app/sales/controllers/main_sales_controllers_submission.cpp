@@ -692,7 +692,7 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
 
     const QString draftID = tab->draftID;
     if (!draftID.isEmpty()) {
-        SalesModel::salesDrafts.removeIf([&draftID](const SalesDraftModel &d) { return d.draftID == draftID; });
+        SalesModel::session().salesDrafts.removeIf([&draftID](const SalesDraftModel &d) { return d.draftID == draftID; });
         co_await SalesSubmissionSeams::deleteMainSalesDraft(draftID, screen.data());
         if (!self || weakTab.expired())
             co_return;

@@ -167,9 +167,9 @@ QCoro::Task<void> MainSalesControllers::onClickingVerifyOTP(std::shared_ptr<Sale
 double MainSalesControllers::getExtraOnlineDiscountForCategory(const QString &category, const QString &subCategory)
 {
     const QString key = subCategory + QLatin1Char(' ') + category;
-    if (SalesModel::extraOnlineDiscountValueMap.contains(key))
-        return CommonSalesController::convertToDouble(SalesModel::extraOnlineDiscountValueMap.value(key));
-    return SalesModel::extraOnlineDiscountValue;
+    if (SalesModel::session().extraOnlineDiscountValueMap.contains(key))
+        return CommonSalesController::convertToDouble(SalesModel::session().extraOnlineDiscountValueMap.value(key));
+    return SalesModel::session().extraOnlineDiscountValue;
 }
 
 void MainSalesControllers::onChangingOnlineDiscount(bool selected, SalesTabModel &tab)

@@ -129,7 +129,7 @@ QCoro::Task<void> MainSalesControllers::saveEditSalesDraft(std::shared_ptr<Sales
         live->draftID = NumberText::textOf(reply->value(QLatin1String("draftID")));
         if (!hadDraft) {
             const SalesCustomerSearchData &c = live->selectedCustomer;
-            SalesModel::salesDrafts.append(SalesDraftModel::setDataFromJson(QJsonObject{
+            SalesModel::session().salesDrafts.append(SalesDraftModel::setDataFromJson(QJsonObject{
                 {QStringLiteral("draftID"), live->draftID},
                 {QStringLiteral("userDetails"),
                  QJsonObject{{QStringLiteral("name"), c.name},

@@ -79,7 +79,7 @@ std::optional<QList<AlternativeMedicineData>> readAlternates(const QJsonArray &e
 
 std::shared_ptr<SalesTabBase> CommonSalesController::tabOfRow(const SalesGridData *row)
 {
-    for (const SalesTab &tab : SalesModel::salesViewModel()) {
+    for (const SalesTab &tab : SalesModel::session().salesViewModel()) {
         const SalesTabBase *base = tab.base();
         if (base && std::any_of(base->itemsList.cbegin(), base->itemsList.cend(),
                                 [row](const std::shared_ptr<SalesGridData> &r) { return r.get() == row; }))
@@ -90,8 +90,8 @@ std::shared_ptr<SalesTabBase> CommonSalesController::tabOfRow(const SalesGridDat
 
 std::shared_ptr<SalesTabBase> CommonSalesController::currentTab()
 {
-    const QList<SalesTab> &tabs = SalesModel::salesViewModel();
-    const int index = SalesModel::currentSalesTabIndex;
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    const int index = SalesModel::session().currentSalesTabIndex;
     if (index < 0 || index >= tabs.size())
         return nullptr;
     return baseOf(tabs.at(index));

@@ -5,14 +5,14 @@
 
 QWidget *CommonSalesController::salesScreenRedirection()
 {
-    if (SalesModel::smallSalesEnabled && SalesModel::currentSalesTabIndex == 0)
+    if (SalesModel::session().smallSalesEnabled && SalesModel::session().currentSalesTabIndex == 0)
         return ScreenFactory::create(QStringLiteral("SmallSalesView"));
     // A compact tab left first while compact sales is off would shadow tab 0.
-    QList<SalesTab> &tabs = SalesModel::salesViewModel();
-    if (!SalesModel::smallSalesEnabled && !tabs.isEmpty() && tabs.first().isSmallSales()) {
+    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    if (!SalesModel::session().smallSalesEnabled && !tabs.isEmpty() && tabs.first().isSmallSales()) {
         tabs.removeFirst();
-        if (SalesModel::currentSalesTabIndex > 0)
-            --SalesModel::currentSalesTabIndex;
+        if (SalesModel::session().currentSalesTabIndex > 0)
+            --SalesModel::session().currentSalesTabIndex;
     }
     return ScreenFactory::create(QStringLiteral("SalesView"));
 }

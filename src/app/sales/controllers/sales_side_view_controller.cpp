@@ -15,12 +15,12 @@ void SalesSideViewController::redrawHistoryViews()
 
 SalesHistoryLoading::SalesHistoryLoading()
 {
-    SalesModel::salesHistoryLoading = true;
+    SalesModel::session().salesHistoryLoading = true;
     SalesSideViewController::redrawHistoryViews();
 }
 
 SalesHistoryLoading::~SalesHistoryLoading()
 {
-    SalesModel::salesHistoryLoading = false;
+    SalesModel::session().salesHistoryLoading = false;
     SalesSideViewController::redrawHistoryViews();
 }

@@ -13,7 +13,7 @@ public:
     static void redrawHistoryViews();
 };
 
-// Holds SalesModel::salesHistoryLoading up for the life of one history load,
+// Holds SalesModel::session().salesHistoryLoading up for the life of one history load,
 // however it ends, and has the history views redraw at both ends.
 class SalesHistoryLoading {
 public:

@@ -55,7 +55,7 @@ void SalesSubmissionSeam::defaultPrescriptionAlert(SalesTabBase &tab, QWidget *c
 {
     // The alert outlives this call; it holds the tab the way its list does.
     std::shared_ptr<SalesTabBase> held;
-    for (const SalesTab &open : SalesModel::salesViewModel()) {
+    for (const SalesTab &open : SalesModel::session().salesViewModel()) {
         if (open.base() == &tab)
             held = open.small ? std::shared_ptr<SalesTabBase>(open.small) : std::shared_ptr<SalesTabBase>(open.sales);
     }

@@ -24,7 +24,7 @@ const QString kSalesTag = QStringLiteral("SALES      | ");
 
 int tabLimit()
 {
-    return SalesModel::kMaxSalesTabs + (SalesModel::smallSalesEnabled ? 1 : 0);
+    return SalesModel::kMaxSalesTabs + (SalesModel::session().smallSalesEnabled ? 1 : 0);
 }
 
 // The tab object of an entry, whichever its kind: what a closing holds on to
@@ -38,7 +38,7 @@ std::shared_ptr<const void> identityOf(const SalesTab &tab)
 
 int indexOfTab(const std::shared_ptr<const void> &identity)
 {
-    const QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     for (int i = 0; i < tabs.size(); ++i) {
         if (identityOf(tabs.at(i)) == identity)
             return i;
@@ -56,7 +56,7 @@ QString CommonSalesController::maxTabsMessage(int limit)
 
 bool CommonSalesController::newTab(QWidget *context)
 {
-    QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     const int limit = tabLimit();
     if (tabs.size() >= limit) {
         showWarningFlashBar(context, maxTabsMessage(limit));
@@ -71,25 +71,25 @@ void CommonSalesController::changeTab(int index, QWidget *context)
 {
     Q_UNUSED(context)
     // A tab shortcut may name a tab that is not open.
-    if (index < 0 || index >= SalesModel::salesViewModel().size()) {
+    if (index < 0 || index >= SalesModel::session().salesViewModel().size()) {
         Logger::writeLog(kSalesTag + QStringLiteral(" no tab at index ") + QString::number(index)
                          + QStringLiteral(", tab not changed"));
         return;
     }
-    SalesModel::currentSalesTabIndex = index;
+    SalesModel::session().currentSalesTabIndex = index;
     if (SharedStates::store())
         SharedStates::get<SalesProvider>()->notifyListeners();
     if (Navigator *navigator = GlobalKeyService::navigator())
         navigator->replaceCurrent(CommonSalesController().salesScreenRedirection());
     Logger::writeLog(kSalesTag + QStringLiteral(" changed tab, current tab index: ")
-                     + QString::number(SalesModel::currentSalesTabIndex));
+                     + QString::number(SalesModel::session().currentSalesTabIndex));
 }
 
 QCoro::Task<bool> CommonSalesController::closeTab(int index, QWidget *context, double dialogWidth,
                                                   double dialogHeight)
 {
-    const QList<SalesTab> &tabs = SalesModel::salesViewModel();
-    if (tabs.size() == 1 || (tabs.size() == 2 && SalesModel::smallSalesEnabled)) {
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    if (tabs.size() == 1 || (tabs.size() == 2 && SalesModel::session().smallSalesEnabled)) {
         Logger::writeLog(QStringLiteral("One tab is mandatory, hence not closing!"));
         co_return false;
     }
@@ -134,16 +134,16 @@ QCoro::Task<bool> CommonSalesController::closeTab(int index, QWidget *context, d
 
 void CommonSalesController::closeTabFunction(int index, QWidget *context)
 {
-    QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     if (index < 0 || index >= tabs.size())
         return;
     removeTabByIndex(index);
     tabs.removeAt(index);
     int next = qMin(index, static_cast<int>(tabs.size()) - 1);
     // Closing a bill tab never lands on the compact-sales tab.
-    if (SalesModel::smallSalesEnabled && next == 0 && tabs.size() > 1)
+    if (SalesModel::session().smallSalesEnabled && next == 0 && tabs.size() > 1)
         next = 1;
-    SalesModel::currentSalesTabIndex = next;
+    SalesModel::session().currentSalesTabIndex = next;
     changeTab(next, context);
 }
 

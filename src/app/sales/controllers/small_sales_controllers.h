@@ -54,7 +54,7 @@ public:
     static QJsonObject createOrderObject(const QJsonArray &lines, const std::optional<QJsonArray> &payments,
                                          const QString &invoiceNumber, const QString &saleType, double discountAmount,
                                          double billAmount, double goodsValue);
-    // The walk-in customer block from SalesModel::cashUserDetails.
+    // The walk-in customer block from SalesModel::session().cashUserDetails.
     static QJsonObject getUserDetails();
     // [{"paymentMethod", "paymentAmount" rounded}] for "Cash", "UPI" or "Card".
     static std::optional<QJsonArray> getPaymentArray(const QString &payMode, double amount);

@@ -45,7 +45,7 @@ bool draftsLoading = false;
 
 std::shared_ptr<SmallSalesModel> compactTab()
 {
-    QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     if (tabs.isEmpty() || !tabs.first().isSmallSales())
         return nullptr;
     return tabs.first().small;
@@ -91,7 +91,7 @@ QCoro::Task<int> SmallSalesControllers::onSelectSkuFromSearch(QWidget *context, 
     tab->isLoading = false;
     tab->showAlternateOnly = item.isSaltSearch;
     tab->showCashMngmt = false;
-    SalesModel::sideViewRowIndex = n - 1;
+    SalesModel::session().sideViewRowIndex = n - 1;
 
     if (row->batchSearchTextFocus.canRequestFocus())
         row->batchSearchTextFocus.requestFocus();
@@ -115,7 +115,7 @@ QCoro::Task<int> SmallSalesControllers::onSelectSkuFromSearch(QWidget *context, 
         if (!page)
             co_return n - 1;
     }
-    SalesModel::sideViewRowIndex = n - 1;
+    SalesModel::session().sideViewRowIndex = n - 1;
     tab->notifyListeners();
     co_return n - 1;
 }
@@ -145,7 +145,7 @@ bool SmallSalesControllers::validationBeforeSubmission(QWidget *context, SalesGr
 
 QJsonObject SmallSalesControllers::getUserDetails()
 {
-    const SalesCustomerSearchData &c = SalesModel::cashUserDetails;
+    const SalesCustomerSearchData &c = SalesModel::session().cashUserDetails;
     return QJsonObject{{QStringLiteral("userID"), c.userID},       {QStringLiteral("patientName"), c.name},
                        {QStringLiteral("abhaNumber"), c.abhaNumber}, {QStringLiteral("mobileNo"), c.phoneNo},
                        {QStringLiteral("patienWhNo"), c.whatsappNo}, {QStringLiteral("dob"), c.dateOfBirth},
@@ -167,7 +167,7 @@ QJsonObject SmallSalesControllers::createOrderObject(const QJsonArray &lines, co
                                                      double discountAmount, double billAmount, double goodsValue)
 {
     QJsonObject order;
-    order.insert(QStringLiteral("userID"), SalesModel::cashUserDetails.userID);
+    order.insert(QStringLiteral("userID"), SalesModel::session().cashUserDetails.userID);
     order.insert(QStringLiteral("medicineArray"), lines);
     order.insert(QStringLiteral("salesInvoiceNumber"), invoiceNumber);
     order.insert(QStringLiteral("salesDatetime"), salesDateTimeNow());
@@ -176,7 +176,7 @@ QJsonObject SmallSalesControllers::createOrderObject(const QJsonArray &lines, co
     order.insert(QStringLiteral("paymentArray"), payments ? QJsonValue(*payments) : QJsonValue(QJsonValue::Null));
     order.insert(QStringLiteral("userDetails"), getUserDetails());
     order.insert(QStringLiteral("gstAmount"), 0);
-    order.insert(QStringLiteral("patientName"), SalesModel::cashUserDetails.name);
+    order.insert(QStringLiteral("patientName"), SalesModel::session().cashUserDetails.name);
     order.insert(QStringLiteral("goodsValue"), goodsValue);
     order.insert(QStringLiteral("saleType"), saleType);
     return order;
@@ -336,7 +336,7 @@ QCoro::Task<void> SmallSalesControllers::autoDraftsSaved()
 QCoro::Task<void> SmallSalesControllers::fetchAllAutoDrafts(QWidget *context)
 {
     // One load per run; a second opening while the first load runs waits for nothing.
-    if (SalesModel::smallSalesDraftsLoaded || draftsLoading)
+    if (SalesModel::session().smallSalesDraftsLoaded || draftsLoading)
         co_return;
     draftsLoading = true;
     const QPointer<QWidget> page(context);
@@ -349,7 +349,7 @@ QCoro::Task<void> SmallSalesControllers::fetchAllAutoDrafts(QWidget *context)
         if (const std::shared_ptr<SmallSalesModel> tab = compactTab())
             setBackendDataToView(tab, drafts->first().toObject(), kSmallDraft, page.data());
     }
-    SalesModel::smallSalesDraftsLoaded = true;
+    SalesModel::session().smallSalesDraftsLoaded = true;
 }
 
 QCoro::Task<void> SmallSalesControllers::deleteDraft(QString draftID, QWidget *context)

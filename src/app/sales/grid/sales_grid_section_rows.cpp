@@ -340,7 +340,7 @@ void SalesGridSection::onAlternatePressed(std::weak_ptr<SalesGridData> weakRow)
     if (!row || !t)
         return;
     openSidePanel();
-    SalesModel::sideViewRowIndex = rowNumberOf(row.get()) - 1;
+    SalesModel::session().sideViewRowIndex = rowNumberOf(row.get()) - 1;
     t->showAlternateOnly = false;
     t->showCashMngmt = false;
     notify();

@@ -399,14 +399,14 @@ QCoro::Task<void> SmallSalesGridSection::onSubmit(std::shared_ptr<SalesGridData>
 
     std::optional<QJsonObject> reply;
     try {
-        if (SalesModel::cashUserDetails.userID.isEmpty()) {
+        if (SalesModel::session().cashUserDetails.userID.isEmpty()) {
             const std::optional<QJsonArray> users = co_await SmallSalesControllers::fetchCashUserDetails(self.data());
             const std::optional<SalesCustomerSearchData> cash =
                 users && !users->isEmpty() ? SalesCustomerSearchData::setDataToModel(users->first().toObject())
                                            : std::nullopt;
             if (!cash)
                 throw std::runtime_error("no walk-in customer record");
-            SalesModel::cashUserDetails = *cash;
+            SalesModel::session().cashUserDetails = *cash;
         }
         reply = co_await SmallSalesControllers::submitSmallSalesController(row, self.data());
     } catch (const std::exception &error) {
@@ -513,7 +513,7 @@ void SmallSalesGridSection::showAlternates(const std::shared_ptr<SalesGridData> 
         return;
     if (CollapseProvider *collapse = sharedState<CollapseProvider>(); collapse && collapse->isCollapsed)
         collapse->openSidebar();
-    SalesModel::sideViewRowIndex = serialNumberOf(row.get()) - 1;
+    SalesModel::session().sideViewRowIndex = serialNumberOf(row.get()) - 1;
     m_tab->showAlternateOnly = false;
     m_tab->showCashMngmt = false;
     refreshRow(row.get());

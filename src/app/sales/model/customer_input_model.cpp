@@ -68,4 +68,3 @@ SalesCustomerSearchData CustomerInputModel::getCustomerDataFromInputModel(qint64
 
 // The bill screens' customer search numbering (SalesModel).
 #include "sales/model/sales_model.h"
-qint64 SalesModel::customerSearchRequestCounter = 0;

@@ -3,20 +3,7 @@
 #include "sales/model/sales_tab_model.h"
 #include "sales/model/small_sales_model.h"
 
-namespace {
-
-struct TabList {
-    QList<SalesTab> tabs;
-    bool made = false;
-};
-
-TabList &tabList()
-{
-    static TabList list;
-    return list;
-}
-
-} // namespace
+#include "core/state/shared_states.h"
 
 SalesTabBase *SalesTab::base() const
 {
@@ -25,26 +12,24 @@ SalesTabBase *SalesTab::base() const
     return sales.get();
 }
 
+SalesModel &SalesModel::session()
+{
+    return *SharedStates::get<SalesModel>();
+}
+
 QList<SalesTab> &SalesModel::salesViewModel()
 {
-    TabList &list = tabList();
-    if (!list.made) {
-        list.made = true;
-        list.tabs = {SalesTab{nullptr, std::make_shared<SmallSalesModel>()},
-                     SalesTab{std::make_shared<SalesTabModel>(), nullptr}};
+    if (!m_tabsMade) {
+        m_tabsMade = true;
+        m_tabs = {SalesTab{nullptr, std::make_shared<SmallSalesModel>()},
+                  SalesTab{std::make_shared<SalesTabModel>(), nullptr}};
     }
-    return list.tabs;
+    return m_tabs;
 }
 
 void SalesModel::resetSalesViewModel()
 {
-    tabList() = TabList();
+    m_tabs.clear();
+    m_tabsMade = false;
     customerTabs.clear();
 }
-
-int SalesModel::currentSalesTabIndex = 0;
-bool SalesModel::smallSalesEnabled = false;
-QJsonObject SalesModel::extraOnlineDiscountValueMap;
-double SalesModel::extraOnlineDiscountValue = 0;
-InsertionOrderedMap<QString, QList<int>> SalesModel::customerTabs;
-QList<SalesDraftModel> SalesModel::salesDrafts;

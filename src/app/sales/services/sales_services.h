@@ -59,7 +59,7 @@ public:
     // --- Customers of a bill, the drafts list and the start-up checks ---
     // The customer records found for the text, in the reply's order; nothing
     // when the reply is stale (its "requestID" is no longer
-    // SalesModel::customerSearchRequestCounter) or anything fails.
+    // SalesModel::session().customerSearchRequestCounter) or anything fails.
     static QCoro::Task<std::optional<QJsonArray>> searchCustomerByXParameterService(QString text, qint64 requestID,
                                                                                    QWidget *context);
     // The customer's advance balance in whole rupees; 0 on any failure.

@@ -68,7 +68,7 @@ QCoro::Task<std::optional<QJsonArray>> SalesServices::searchCustomerByXParameter
         Logger::writeLog(kSalesTag + QStringLiteral(" customer search answer with ") + QString::number(answer->size())
                          + QStringLiteral(" keys"));
         const QJsonValue answeredID = answer->value(QLatin1String("requestID"));
-        if (!answeredID.isDouble() || answeredID.toInteger(-1) != SalesModel::customerSearchRequestCounter) {
+        if (!answeredID.isDouble() || answeredID.toInteger(-1) != SalesModel::session().customerSearchRequestCounter) {
             Logger::writeLog(kSalesTag + QStringLiteral(" stale customer search answer dropped: ")
                              + jsonText(answeredID));
             co_return std::nullopt;

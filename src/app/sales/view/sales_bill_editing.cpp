@@ -157,7 +157,7 @@ QCoro::Task<void> SalesBillEditing::onUpdate(std::shared_ptr<SalesTabModel> tab,
         stored = co_await MainSalesControllers::updateReturn(tab, page.data());
     else
         stored = co_await MainSalesControllers::updateSales(tab, page.data());
-    co_await CommonSalesController::loadSales(SalesModel::saleHistoryDate().value_or(QDate::currentDate()).toString(QStringLiteral("yyyy-MM-dd")),
+    co_await CommonSalesController::loadSales(SalesModel::session().saleHistoryDate().value_or(QDate::currentDate()).toString(QStringLiteral("yyyy-MM-dd")),
                                               page.data());
     if (stored && !stored->isEmpty())
         tab->paymentArray = *stored;

@@ -258,7 +258,7 @@ SalesHistoryView::SalesHistoryView(double height, double width, SalesTab tab, QW
     setObjectName(QStringLiteral("salesHistoryView"));
     if (SharedStates::store())
         mainSalesCtrl = SharedStates::get<MainSalesControllers>();
-    if (const std::optional<QDate> shown = SalesModel::saleHistoryDate())
+    if (const std::optional<QDate> shown = SalesModel::session().saleHistoryDate())
         m_selectedDate = *shown;
 
     auto *column = new QVBoxLayout(this);
@@ -274,7 +274,7 @@ SalesHistoryView::SalesHistoryView(double height, double width, SalesTab tab, QW
     params.rowsBuilder = [this](int first, int end) { return _buildSalesHistoryList(first, end); };
     params.itemsPerPage = kRowsPerPage;
     params.totalItems = static_cast<int>(currentList().size());
-    params.currentPage = SalesModel::salesHistoryPageIndex + 1;
+    params.currentPage = SalesModel::session().salesHistoryPageIndex + 1;
     params.onPageChanged = [this](int page) { _onPageChanged(page); };
     m_history = new CommonHistoryView(std::move(params), this);
     column->addWidget(m_history);
@@ -289,12 +289,12 @@ SalesHistoryView::~SalesHistoryView() = default;
 
 const QList<QJsonObject> &SalesHistoryView::currentList()
 {
-    return SalesModel::salesHistoryMode == kRevenue ? SalesModel::salesData : SalesModel::collectionData;
+    return SalesModel::session().salesHistoryMode == kRevenue ? SalesModel::session().salesData : SalesModel::session().collectionData;
 }
 
 double SalesHistoryView::currentTotal()
 {
-    return SalesModel::salesHistoryMode == kRevenue ? SalesModel::totalRevenue : SalesModel::totalCollection;
+    return SalesModel::session().salesHistoryMode == kRevenue ? SalesModel::session().totalRevenue : SalesModel::session().totalCollection;
 }
 
 QWidget *SalesHistoryView::_buildFilterAndTotalSection()
@@ -309,7 +309,7 @@ QWidget *SalesHistoryView::_buildFilterAndTotalSection()
     look.width = 0.07 * m_width;
     look.height = 0.04 * m_height;
     m_mode = new CommonSingleSelectDropdown<QString>(
-        {kRevenue, kCollection}, SalesModel::salesHistoryMode, [](const QString &mode) { return mode; },
+        {kRevenue, kCollection}, SalesModel::session().salesHistoryMode, [](const QString &mode) { return mode; },
         [this](const std::optional<QString> &mode) {
             if (mode)
                 onModeChosen(*mode);
@@ -335,12 +335,12 @@ QWidget *SalesHistoryView::_buildFilterAndTotalSection()
 
 void SalesHistoryView::buildView()
 {
-    if (m_mode->value() != SalesModel::salesHistoryMode)
-        m_mode->setValue(SalesModel::salesHistoryMode);
+    if (m_mode->value() != SalesModel::session().salesHistoryMode)
+        m_mode->setValue(SalesModel::session().salesHistoryMode);
     m_total->setText(QStringLiteral("₹ ") + Rounding::toFixed(currentTotal(), 2));
-    m_breakdown->setToolTip(SalesModel::salesHistoryMode == kRevenue ? SalesModel::revenueByPaymentMethod
-                                                                     : SalesModel::collectionByPaymentMethod);
-    m_history->setState(m_selectedDate, static_cast<int>(currentList().size()), SalesModel::salesHistoryPageIndex + 1);
+    m_breakdown->setToolTip(SalesModel::session().salesHistoryMode == kRevenue ? SalesModel::session().revenueByPaymentMethod
+                                                                     : SalesModel::session().collectionByPaymentMethod);
+    m_history->setState(m_selectedDate, static_cast<int>(currentList().size()), SalesModel::session().salesHistoryPageIndex + 1);
 }
 
 QWidget *SalesHistoryView::_buildSalesHistoryList(int first, int end)
@@ -351,7 +351,7 @@ QWidget *SalesHistoryView::_buildSalesHistoryList(int first, int end)
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (SalesModel::salesHistoryLoading) {
+    if (SalesModel::session().salesHistoryLoading) {
         auto *spinner = new BusySpinner(qMax(16.0, 0.02 * (m_width + m_height)), Styles::loadingColor(), 2, list);
         spinner->setObjectName(QStringLiteral("historyLoading"));
         column->addStretch(1);
@@ -403,14 +403,14 @@ QLabel *SalesHistoryView::emptyLabel() const
 
 void SalesHistoryView::onModeChosen(const QString &mode)
 {
-    SalesModel::salesHistoryMode = mode;
+    SalesModel::session().salesHistoryMode = mode;
     CommonSalesController::moveToLastPage();
     buildView();
 }
 
 void SalesHistoryView::_onPageChanged(int page)
 {
-    SalesModel::salesHistoryPageIndex = page - 1;
+    SalesModel::session().salesHistoryPageIndex = page - 1;
     buildView();
 }
 
@@ -424,7 +424,7 @@ QCoro::Task<void> SalesHistoryView::loadDay(QString day, QWidget *context)
 QCoro::Task<void> SalesHistoryView::loadToday(QWidget *context)
 {
     const QDate today = QDate::currentDate();
-    SalesModel::saleHistoryDateController = today.toString(kShownDate);
+    SalesModel::session().saleHistoryDateController = today.toString(kShownDate);
     co_await loadDay(today.toString(kServerDate), context);
 }
 
@@ -432,7 +432,7 @@ QCoro::Task<void> SalesHistoryView::_onDateChanged(QDate date)
 {
     const QPointer<SalesHistoryView> self(this);
     m_selectedDate = date;
-    SalesModel::saleHistoryDateController = date.toString(kShownDate);
+    SalesModel::session().saleHistoryDateController = date.toString(kShownDate);
     // The task runs up to its first wait at once: the flag is up for this redraw.
     QCoro::Task<void> load = loadDay(date.toString(kServerDate), this);
     buildView();
@@ -445,10 +445,10 @@ QCoro::Task<void> SalesHistoryView::_onRefresh()
 {
     const QPointer<SalesHistoryView> self(this);
     QDate day = m_selectedDate;
-    if (const std::optional<QDate> shown = SalesModel::saleHistoryDate())
+    if (const std::optional<QDate> shown = SalesModel::session().saleHistoryDate())
         day = *shown;
     else
-        Logger::writeLog(kSalesTag + QStringLiteral(" history date not readable: ") + SalesModel::saleHistoryDateController
+        Logger::writeLog(kSalesTag + QStringLiteral(" history date not readable: ") + SalesModel::session().saleHistoryDateController
                          + QStringLiteral(", refreshing ") + m_selectedDate.toString(kShownDate));
     QCoro::Task<void> load = loadDay(day.toString(kServerDate), this);
     buildView();
@@ -491,7 +491,7 @@ QCoro::Task<void> SalesHistoryView::openPastBill(QJsonObject record)
     const QPointer<QWidget> window(this->window());
     if (!CommonSalesController::newTab(this))
         co_return;
-    std::shared_ptr<SalesTabModel> tab = SalesModel::salesViewModel().last().sales;
+    std::shared_ptr<SalesTabModel> tab = SalesModel::session().salesViewModel().last().sales;
     if (!tab)
         co_return;
     if (self)

@@ -111,7 +111,7 @@ std::shared_ptr<SalesGridData> SalesSideView::rowForSideView(const SalesTabBase 
 {
     if (tab.itemsList.isEmpty())
         return nullptr;
-    const qsizetype index = std::clamp<qsizetype>(SalesModel::sideViewRowIndex, 0, tab.itemsList.size() - 1);
+    const qsizetype index = std::clamp<qsizetype>(SalesModel::session().sideViewRowIndex, 0, tab.itemsList.size() - 1);
     return tab.itemsList.at(index);
 }
 

@@ -57,8 +57,8 @@ const QString kTag = QStringLiteral("SALES      | ");
 
 std::shared_ptr<SalesTabModel> tabShownNow()
 {
-    QList<SalesTab> &tabs = SalesModel::salesViewModel();
-    const int index = SalesModel::currentSalesTabIndex;
+    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    const int index = SalesModel::session().currentSalesTabIndex;
     if (index >= 0 && index < tabs.size() && tabs.at(index).sales)
         return tabs.at(index).sales;
     for (const SalesTab &t : tabs)
@@ -236,7 +236,7 @@ void SalesView::buildLayout()
             co_return;
         co_await self->onSelectItem(self->m_tab->itemsList.at(rowNumber - 1), std::move(suggestion), rowNumber);
         if (self)
-            SalesModel::sideViewRowIndex = rowNumber - 1;
+            SalesModel::session().sideViewRowIndex = rowNumber - 1;
     };
     config.onRefresh = [self] {
         if (self)
@@ -338,7 +338,7 @@ void SalesView::buildToolRow()
 
     if (!m_drafts) {
         m_drafts = new DraftsDropDownWidget(
-            QStringLiteral("Sales Drafts"), &SalesModel::salesDrafts,
+            QStringLiteral("Sales Drafts"), &SalesModel::session().salesDrafts,
             [self](int index) {
                 if (self)
                     fireAndForget(self->onSelectDraft(index), QStringLiteral("open draft"));
@@ -633,7 +633,7 @@ QCoro::Task<void> SalesView::onSelectItem(std::shared_ptr<SalesGridData> row, Sa
     tab->isLoading = false;
     tab->showAlternateOnly = isSalt;
     tab->showCashMngmt = false;
-    SalesModel::sideViewRowIndex = rowNumber - 1;
+    SalesModel::session().sideViewRowIndex = rowNumber - 1;
     self->buildView();
     row->batchSearchTextFocus.requestFocus();
     if (isSalt)
@@ -743,9 +743,9 @@ QCoro::Task<void> SalesView::onPrint()
 QCoro::Task<void> SalesView::onSelectDraft(int index)
 {
     QPointer<SalesView> self(this);
-    if (index < 0 || index >= SalesModel::salesDrafts.size())
+    if (index < 0 || index >= SalesModel::session().salesDrafts.size())
         co_return;
-    const SalesDraftModel draft = SalesModel::salesDrafts.at(index);
+    const SalesDraftModel draft = SalesModel::session().salesDrafts.at(index);
     std::shared_ptr<SalesTabModel> tab = m_tab;
     tab->isLoading = true;
     buildView();

@@ -23,7 +23,7 @@ const QString kTag = QStringLiteral("SALES      | ");
 
 int tabCount()
 {
-    return int(SalesModel::salesViewModel().size());
+    return int(SalesModel::session().salesViewModel().size());
 }
 } // namespace
 
@@ -144,7 +144,7 @@ void SalesView::onOpenTab(int number)
                        warn(QStringLiteral("No tabs available to switch to"));
                        return;
                    }
-                   const int index = number == 0 ? 0 : (SalesModel::smallSalesEnabled ? number : number - 1);
+                   const int index = number == 0 ? 0 : (SalesModel::session().smallSalesEnabled ? number : number - 1);
                    if (index < count)
                        CommonSalesController::changeTab(index, this);
                    else
@@ -163,8 +163,8 @@ void SalesView::onPreviousTab()
                        warn(QStringLiteral("Need at least 2 tabs to navigate between"));
                        return;
                    }
-                   int target = SalesModel::currentSalesTabIndex - 1;
-                   if (target < (SalesModel::smallSalesEnabled ? 1 : 0))
+                   int target = SalesModel::session().currentSalesTabIndex - 1;
+                   if (target < (SalesModel::session().smallSalesEnabled ? 1 : 0))
                        target = count - 1;
                    CommonSalesController::changeTab(target, this);
                    Logger::writeLog(kTag + QStringLiteral(" Previous tab via dynamic shortcut: ") + QString::number(target));
@@ -180,9 +180,9 @@ void SalesView::onNextTab()
                        warn(QStringLiteral("Need at least 2 tabs to navigate between"));
                        return;
                    }
-                   int target = SalesModel::currentSalesTabIndex + 1;
+                   int target = SalesModel::session().currentSalesTabIndex + 1;
                    if (target > count - 1)
-                       target = SalesModel::smallSalesEnabled ? 1 : 0;
+                       target = SalesModel::session().smallSalesEnabled ? 1 : 0;
                    CommonSalesController::changeTab(target, this);
                    Logger::writeLog(kTag + QStringLiteral(" Next tab via dynamic shortcut: ") + QString::number(target));
                });
@@ -378,7 +378,7 @@ void SalesView::onCloseTab()
     }
     fireAndForget(
         [](QWidget *ctx, double h, double w) -> QCoro::Task<void> {
-            co_await CommonSalesController::closeTab(SalesModel::currentSalesTabIndex, ctx, h, w);
+            co_await CommonSalesController::closeTab(SalesModel::session().currentSalesTabIndex, ctx, h, w);
         }(this, windowHeight(), windowWidth()),
         QStringLiteral("close tab"));
     Logger::writeLog(kTag + QStringLiteral(" Current tab closed via dynamic shortcut"));
@@ -387,7 +387,7 @@ void SalesView::onCloseTab()
 void SalesView::onNewTab()
 {
     runGuarded(QStringLiteral(" Error creating new tab: "), QString(), [this] {
-        const int limit = SalesModel::smallSalesEnabled ? 10 : 9;
+        const int limit = SalesModel::session().smallSalesEnabled ? 10 : 9;
         if (tabCount() < limit) {
             CommonSalesController::newTab(this);
             Logger::writeLog(kTag + QStringLiteral(" New tab created via dynamic shortcut"));

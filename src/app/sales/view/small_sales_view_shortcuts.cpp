@@ -32,7 +32,7 @@ QString errorText(const std::exception &error)
 
 int tabCount()
 {
-    return int(SalesModel::salesViewModel().size());
+    return int(SalesModel::session().salesViewModel().size());
 }
 
 } // namespace
@@ -59,7 +59,7 @@ void SmallSalesView::keyPressEvent(QKeyEvent *event)
 void SmallSalesView::onNewTab()
 {
     try {
-        const int limit = SalesModel::smallSalesEnabled ? SalesModel::kMaxSalesTabs + 1 : SalesModel::kMaxSalesTabs;
+        const int limit = SalesModel::session().smallSalesEnabled ? SalesModel::kMaxSalesTabs + 1 : SalesModel::kMaxSalesTabs;
         if (tabCount() >= limit) {
             log(QStringLiteral("Max of ") + QString::number(limit)
                 + QStringLiteral(" tabs can be opened, please close an existing tab to open a new one."));
@@ -81,7 +81,7 @@ void SmallSalesView::onCloseTab()
             return;
         }
         // The compact tab this screen shows is never closed.
-        if (SalesModel::smallSalesEnabled) {
+        if (SalesModel::session().smallSalesEnabled) {
             if (count == 2)
                 log(QStringLiteral("Cannot close small sales tab when it's the only remaining tab"));
             return;
@@ -95,7 +95,7 @@ void SmallSalesView::onCloseTab()
 QCoro::Task<void> SmallSalesView::closeCurrentTab()
 {
     const QSizeF size = screenSize();
-    co_await CommonSalesController::closeTab(SalesModel::currentSalesTabIndex, this, size.width(), size.height());
+    co_await CommonSalesController::closeTab(SalesModel::session().currentSalesTabIndex, this, size.width(), size.height());
     log(QStringLiteral("Tab closed via dynamic shortcut"));
 }
 
@@ -105,9 +105,9 @@ void SmallSalesView::onNextTab()
         const int count = tabCount();
         if (count < 2)
             return;
-        int next = SalesModel::currentSalesTabIndex + 1;
+        int next = SalesModel::session().currentSalesTabIndex + 1;
         if (next >= count)
-            next = SalesModel::smallSalesEnabled ? 1 : 0;
+            next = SalesModel::session().smallSalesEnabled ? 1 : 0;
         CommonSalesController::changeTab(next, this);
         log(QStringLiteral("Next tab via dynamic shortcut: ") + QString::number(next));
     } catch (const std::exception &error) {
@@ -121,8 +121,8 @@ void SmallSalesView::onPreviousTab()
         const int count = tabCount();
         if (count < 2)
             return;
-        const int first = SalesModel::smallSalesEnabled ? 1 : 0;
-        int previous = SalesModel::currentSalesTabIndex - 1;
+        const int first = SalesModel::session().smallSalesEnabled ? 1 : 0;
+        int previous = SalesModel::session().currentSalesTabIndex - 1;
         if (previous < first)
             previous = count - 1;
         CommonSalesController::changeTab(previous, this);
@@ -138,7 +138,7 @@ void SmallSalesView::onOpenTab(int n)
         const int count = tabCount();
         if (count == 0)
             return;
-        const int index = SalesModel::smallSalesEnabled ? n : qMax(0, n - 1);
+        const int index = SalesModel::session().smallSalesEnabled ? n : qMax(0, n - 1);
         if (index < count) {
             CommonSalesController::changeTab(index, this);
             log(QStringLiteral("Open tab ") + QString::number(n) + QStringLiteral(" via dynamic shortcut: ")

@@ -50,7 +50,7 @@ private:
 
 int tabLimit()
 {
-    return SalesModel::kMaxSalesTabs + (SalesModel::smallSalesEnabled ? 1 : 0);
+    return SalesModel::kMaxSalesTabs + (SalesModel::session().smallSalesEnabled ? 1 : 0);
 }
 
 } // namespace
@@ -79,11 +79,11 @@ TabsSection::TabsSection(double height, double width, QWidget *parent)
 QList<QWidget *> TabsSection::getTabs()
 {
     QList<QWidget *> cells;
-    const QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     const QSize cellSize(qMax(1, qRound(0.079 * m_width)), qMax(1, qRound(0.05 * m_height)));
     for (int i = 0; i < tabs.size(); ++i) {
-        const bool current = i == SalesModel::currentSalesTabIndex;
-        const bool compact = i == 0 && SalesModel::smallSalesEnabled && tabs.at(i).isSmallSales();
+        const bool current = i == SalesModel::session().currentSalesTabIndex;
+        const bool compact = i == 0 && SalesModel::session().smallSalesEnabled && tabs.at(i).isSmallSales();
         auto *cell = new TabCell(current, nullptr);
         cell->setObjectName(QStringLiteral("salesTab") + QString::number(i));
         cell->setFixedSize(cellSize);
@@ -125,14 +125,14 @@ QList<QWidget *> TabsSection::getTabs()
 TabsSection::BuiltFrom TabsSection::currentInputs() const
 {
     BuiltFrom from;
-    const QList<SalesTab> &tabs = SalesModel::salesViewModel();
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     for (const SalesTab &t : tabs) {
         const SalesTabBase *tab = t.base();
         from.labels.append(tab ? tab->tabLabel : QString());
     }
-    from.current = SalesModel::currentSalesTabIndex;
+    from.current = SalesModel::session().currentSalesTabIndex;
     from.compactFirst = !tabs.isEmpty() && tabs.first().isSmallSales();
-    from.smallSalesEnabled = SalesModel::smallSalesEnabled;
+    from.smallSalesEnabled = SalesModel::session().smallSalesEnabled;
     from.labelFont = Responsive::f(3);
     from.closeSide = qMax(10, qRound(Responsive::f(4)));
     return from;

@@ -10,7 +10,7 @@ class QHBoxLayout;
 class QScrollArea;
 
 // The row of open bill tabs along the foot of the billing screens: one cell
-// per open tab (SalesModel::salesViewModel), a close control on every bill
+// per open tab (SalesModel::session().salesViewModel), a close control on every bill
 // tab and a "+" while fewer tabs than the limit are open (9, or 10 with the
 // compact-sales tab). It keeps no state: every build reads the open tabs,
 // the current tab and the compact-sales switch, and it builds again whenever

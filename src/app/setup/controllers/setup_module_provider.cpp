@@ -19,13 +19,13 @@ QCoro::Task<void> SetupModuleProvider::toggleSystemStatus(int index, bool value,
     PosAdminData &pos = AdminData::posList[index];
     pos.allowSmallSales = value;
     if (!pos.posID.isEmpty() && pos.posID == SessionContext::currentPosID) {
-        SalesModel::smallSalesEnabled = value;
-        QList<SalesTab> &tabs = SalesModel::salesViewModel();
+        SalesModel::session().smallSalesEnabled = value;
+        QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
         if (value && (tabs.isEmpty() || !tabs.first().isSmallSales())) {
             tabs.prepend(SalesTab{nullptr, std::make_shared<SmallSalesModel>()});
             // The tab in front stays the same bill.
             if (tabs.size() > 1)
-                ++SalesModel::currentSalesTabIndex;
+                ++SalesModel::session().currentSalesTabIndex;
         }
     }
     notifyListeners();

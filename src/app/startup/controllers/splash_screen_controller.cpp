@@ -218,8 +218,8 @@ QCoro::Task<void> SplashScreenController::_getOnlineExtraDiscount(QWidget *conte
         const QJsonValue valueMap = result->value(QLatin1String("valueMap"));
         if (!valueMap.isObject() && !valueMap.isUndefined() && !valueMap.isNull())
             throw StepError("\"valueMap\" is not a map");
-        SalesModel::extraOnlineDiscountValue = discount;
-        SalesModel::extraOnlineDiscountValueMap = valueMap.toObject();
+        SalesModel::session().extraOnlineDiscountValue = discount;
+        SalesModel::session().extraOnlineDiscountValueMap = valueMap.toObject();
         notifyListeners();
         Logger::writeLog(QStringLiteral("Extra discount response: ") + compactJson(*result));
     } catch (const std::exception &error) {
