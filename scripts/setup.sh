@@ -11,7 +11,7 @@ PACKAGES=(
   libssl-dev libmongoc-dev libbson-dev libbenchmark-dev libmimalloc-dev
   libfreexl-dev xlsx2csv python3-openpyxl python3-aiosmtpd openssl clang libclang-rt-14-dev
   xvfb xauth x11vnc xcompmgr fonts-crosextra-carlito fonts-noto-core
-  poppler-utils zbar-tools python3-reportlab python3-fonttools
+  poppler-utils zbar-tools python3-reportlab python3-fonttools locales
 )
 
 missing=()

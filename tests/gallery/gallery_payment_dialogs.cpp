@@ -22,8 +22,8 @@ std::shared_ptr<SalesTabModel> demoTab(double net)
 {
     auto tab = std::make_shared<SalesTabModel>();
     tab->itemsList.append(std::make_shared<SalesGridData>());
-    tab->totalAmount = net;
-    tab->totalAmountNet = net;
+    tab->totalAmount = Money::fromDouble(net);
+    tab->totalAmountNet = Money::fromDouble(net);
     tab->selectedCustomer.userID = QStringLiteral("CUS-0002");
     tab->selectedCustomer.name = QStringLiteral("Vikram Nair");
     tab->selectedCustomer.phoneNo = QStringLiteral("9000001002");

@@ -22,8 +22,8 @@ std::shared_ptr<SalesTabModel> demoTab()
     static const std::shared_ptr<SalesTabModel> tab = [] {
         auto t = std::make_shared<SalesTabModel>();
         t->tabLabel = QStringLiteral("Asha Rao");
-        t->totalAmountNet = 563;
-        t->totalDiscountValueNet = 42.5;
+        t->totalAmountNet = Money::fromDouble(563);
+        t->totalDiscountValueNet = Money::fromDouble(42.5);
         t->paymentModeAmounts = {{QStringLiteral("UPI"), 563}};
         t->isPrescriptionAttached = true;
         t->hasSalesBill = t->hasAuxBill = t->hasReturnBill = t->hasReturnAuxBill = true;

@@ -20,7 +20,7 @@ std::shared_ptr<SalesMultipleBatchGridData> demoBatch(const QString &batchNo, co
     batch->discount = QStringLiteral("10");
     batch->sellRate = rate;
     batch->gst = QStringLiteral("5");
-    batch->amount = amount;
+    batch->amount = Money::fromDouble(amount);
     return batch;
 }
 
@@ -37,9 +37,9 @@ std::shared_ptr<SalesGridData> demoRow(const QString &name, const QString &payMo
     row->discount = QStringLiteral("10");
     row->sellRate = QStringLiteral("29.25");
     row->gst = QStringLiteral("5");
-    row->rowAmount = 58.50;
+    row->rowAmount = Money::fromDouble(58.50);
     row->paymentMode = payMode;
-    row->multipleBatches.append(demoBatch(row->batchNo, row->quantityBulk, row->sellRate, row->rowAmount));
+    row->multipleBatches.append(demoBatch(row->batchNo, row->quantityBulk, row->sellRate, row->rowAmount.toDouble()));
     return row;
 }
 
@@ -52,7 +52,7 @@ QWidget *buildSmallSalesGrid()
     auto spread = demoRow(QStringLiteral("Azithral 500 Tablet"), QStringLiteral("Cash"));
     spread->batchNo = spread->expiry = spread->mrp = spread->discount = QStringLiteral("*");
     spread->quantityBulk = QStringLiteral("5");
-    spread->rowAmount = 146.25;
+    spread->rowAmount = Money::fromDouble(146.25);
     spread->multipleBatches = {demoBatch(QStringLiteral("AZ2201"), QStringLiteral("3"), QStringLiteral("29.25"), 87.75),
                                demoBatch(QStringLiteral("AZ2305"), QStringLiteral("2"), QStringLiteral("29.25"), 58.50)};
     spread->hasMultipleBatches = true;

@@ -516,9 +516,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("netTotal");
         QTest::addColumn<QString>("roundOff");
         QTest::addColumn<QString>("netShown");
-        QTest::newRow("sale with rounding") << Kind::Sale << "123.46" << "0.54" << "124.00";
+        // The net shown is the net charged, rounded halves away from zero.
+        QTest::newRow("sale rounded down") << Kind::Sale << "123.46" << "-0.46" << "123.00";
+        QTest::newRow("sale rounded up") << Kind::Sale << "123.50" << "0.50" << "124.00";
         QTest::newRow("whole net total has no round off") << Kind::Sale << "124.00" << QString() << "124.00";
-        QTest::newRow("return with rounding: round off, no net total") << Kind::SaleReturn << "99.10" << "0.90"
+        QTest::newRow("return with rounding: round off, no net total") << Kind::SaleReturn << "99.10" << "-0.10"
                                                                        << QString();
         QTest::newRow("empty net total") << Kind::AuxSale << "" << QString() << "0.00";
     }

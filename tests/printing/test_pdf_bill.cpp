@@ -222,17 +222,19 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("NotoSansBill-Bold"), QStringLiteral("NotoSansBill-Regular")}));
     }
 
+    // The bill prints, words and asks the QR code for the net it is charged:
+    // 123.40 is charged 123.
     void upiCodeOfARoundedNetTotal()
     {
         auto model = print_fixtures::sale(1);
-        model->paymentData.netTotalAmount = QStringLiteral("123.46");
+        model->paymentData.netTotalAmount = QStringLiteral("123.40");
         const QString path = write(QStringLiteral("GST INVOICE"), model);
         const QString text = laidOut(path);
-        QVERIFY2(text.contains(QStringLiteral("Round Off: 0.54")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("Net Total: 124.00")));
-        QVERIFY(text.contains(QStringLiteral("Total in Words: ") + words(124)));
+        QVERIFY2(text.contains(QStringLiteral("Round Off: -0.40")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Net Total: 123.00")));
+        QVERIFY(text.contains(QStringLiteral("Total in Words: ") + words(123)));
         QCOMPARE(pdf_reading::qrCodes(path),
-                 QStringList{QStringLiteral("upi://pay?pa=citycare@upi&pn=City Care Pharmacy&am=124.0&tn=INV/24/007")});
+                 QStringList{QStringLiteral("upi://pay?pa=citycare@upi&pn=City Care Pharmacy&am=123.0&tn=INV/24/007")});
     }
 
     // Values cannot close themselves and add parameters to the payment link.

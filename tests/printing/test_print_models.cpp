@@ -39,10 +39,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rounding");
         QTest::addColumn<QString>("ceilTotal");
         QTest::addColumn<bool>("present");
-        QTest::newRow("paise") << "123.46" << "0.54" << "124.00" << true;
+        // The net charged: halves away from zero, as the payment rounds it.
+        QTest::newRow("paise down") << "123.46" << "-0.46" << "123.00" << true;
+        QTest::newRow("a sale of 123.40") << "123.40" << "-0.40" << "123.00" << true;
+        QTest::newRow("paise up") << "123.51" << "0.49" << "124.00" << true;
+        QTest::newRow("half a rupee up") << "123.50" << "0.50" << "124.00" << true;
         QTest::newRow("whole") << "124" << "0.00" << "124.00" << false;
         QTest::newRow("whole with decimals") << "124.00" << "0.00" << "124.00" << false;
-        QTest::newRow("one paisa") << "10.01" << "0.99" << "11.00" << true;
+        QTest::newRow("one paisa") << "10.01" << "-0.01" << "10.00" << true;
+        QTest::newRow("negative") << "-12.40" << "0.40" << "-12.00" << true;
+        QTest::newRow("negative half") << "-12.50" << "-0.50" << "-13.00" << true;
         QTest::newRow("empty") << "" << "0.00" << "0.00" << false;
         QTest::newRow("not a number") << "abc" << "0.00" << "0.00" << false;
         QTest::newRow("three decimals round up to whole") << "99.999" << "0.00" << "100.00" << false;
@@ -64,7 +70,7 @@ private Q_SLOTS:
         for (const AbstractPrintDataModel *model : std::initializer_list<const AbstractPrintDataModel *>{
                  &tab.sale, &purchaseReturn}) {
             const double r = model->getRoundingOnNetTotalAmount();
-            QVERIFY(r >= 0 && r < 1);
+            QVERIFY(r >= -0.5 && r <= 0.5);
             QCOMPARE(money(r), rounding);
             QCOMPARE(money(model->getNetTotalAmountCeil()), ceilTotal);
             QCOMPARE(model->isRoundingPresent(), present);
@@ -79,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(tab.sale.getRoundingOnNetTotalAmount(), 0.0);
         QCOMPARE(tab.sale.getNetTotalAmountCeil(), 99.999);
         tab.sale.paymentData.netTotalAmount = QStringLiteral("123.46");
-        QVERIFY(std::abs(tab.sale.getNetTotalAmountCeil() - 124.0) < 1e-9);
+        QVERIFY(std::abs(tab.sale.getNetTotalAmountCeil() - 123.0) < 1e-9);
     }
 
     void premiumSavingsMessage_data()

@@ -359,8 +359,8 @@ private Q_SLOTS:
         QCOMPARE(batchNumbers.size(), int(row->multipleBatches.size()));
         // The batch rows are on screen under the item, and the bill has its total.
         QTRY_VERIFY2(grid()->batchRowWidget(0, 0) && grid()->batchRowWidget(0, 1), "the batch rows are not shown");
-        QTRY_VERIFY2(bill()->totalAmountNet > 0, "no total for the bill");
-        QVERIFY2(grid()->totalLabel()->text().contains(QString::number(qRound64(bill()->totalAmountNet))),
+        QTRY_VERIFY2(bill()->totalAmountNet.toDouble() > 0, "no total for the bill");
+        QVERIFY2(grid()->totalLabel()->text().contains(QString::number(bill()->totalAmountNet.roundedRupees())),
                  qPrintable(grid()->totalLabel()->text()));
     }
 
@@ -422,7 +422,7 @@ private Q_SLOTS:
     {
         QVERIFY(sell());
         QTRY_VERIFY(grid()->isPaymentDetailsEnabled());
-        const double total = bill()->totalAmountNet;
+        const double total = bill()->totalAmountNet.toDouble();
         QVERIFY(total > 2);
         click(grid()->paymentDetailsButton());
         PaymentDetailsDialog *dialog = nullptr;
@@ -636,8 +636,8 @@ private Q_SLOTS:
         click(sell()->editButton());
         QTRY_VERIFY2_WITH_TIMEOUT(sell()->updateButton() && !bill()->isViewMode && !bill()->isLoading,
                                   "Edit did not make the past sale editable", kServerWait);
-        const qint64 due = qRound64(bill()->totalAmountNet);
-        QVERIFY2(due > 0, qPrintable(QString::number(bill()->totalAmountNet)));
+        const qint64 due = bill()->totalAmountNet.roundedRupees();
+        QVERIFY2(due > 0, qPrintable(bill()->totalAmountNet.toText(2)));
         pay({{QStringLiteral("Card"), due}});
         if (QTest::currentTestFailed())
             return;
@@ -683,8 +683,8 @@ private Q_SLOTS:
         std::shared_ptr<SalesGridData> row = bill()->itemsList.first();
         QTRY_VERIFY_WITH_TIMEOUT(!bill()->isLoading, kServerWait);
         QCOMPARE(row->skuID, QStringLiteral("SKU-000001"));
-        QTRY_VERIFY2(bill()->totalAmountNet < 0, qPrintable(QString::number(bill()->totalAmountNet)));
-        const qint64 refund = qRound64(-bill()->totalAmountNet);
+        QTRY_VERIFY2(bill()->totalAmountNet.toDouble() < 0, qPrintable(bill()->totalAmountNet.toText(2)));
+        const qint64 refund = (-bill()->totalAmountNet).roundedRupees();
         pay({{QStringLiteral("Cash"), refund}});
         if (QTest::currentTestFailed())
             return;

@@ -2,6 +2,7 @@
 #include "core/session/store_settings.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/common_sales_provider.h"
+#include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "support/app_fixture.h"
@@ -11,6 +12,7 @@
 #include "support/log_lines.h"
 
 #include <QDate>
+#include <QJsonObject>
 #include <QtTest>
 #include <memory>
 
@@ -175,45 +177,102 @@ private Q_SLOTS:
 
         QCOMPARE(row->sellRate, QStringLiteral("90.00"));
         QCOMPARE(row->multipleBatches.first()->sellRate, QStringLiteral("90.00"));
-        QCOMPARE(row->multipleBatches.first()->amount, 225.0);
-        QCOMPARE(row->rowAmount, 225.0);
-        QCOMPARE(row->goodsValue, 250.0);
-        QCOMPARE(row->totalAmount, 225.0);
-        QCOMPARE(row->totalDiscountValue, 25.0);
-        QCOMPARE(tab.goodsValue, 250.0);
-        QCOMPARE(tab.totalAmount, 225.0);
-        QCOMPARE(tab.totalDiscountValue, 25.0);
-        QCOMPARE(tab.goodsValueNet, 250.0);
-        QCOMPARE(tab.totalAmountNet, 225.0);
-        QCOMPARE(tab.totalDiscountValueNet, 25.0);
-        QCOMPARE(tab.totalGSTValue, 24.11);
-        QCOMPARE(tab.premiumSavings, 13.0);
-        QCOMPARE(tab.premiumSavingsOriginal, 13.0);
+        QCOMPARE(row->multipleBatches.first()->amount.toDouble(), 225.0);
+        QCOMPARE(row->rowAmount.toDouble(), 225.0);
+        QCOMPARE(row->goodsValue.toDouble(), 250.0);
+        QCOMPARE(row->totalAmount.toDouble(), 225.0);
+        QCOMPARE(row->totalDiscountValue.toDouble(), 25.0);
+        QCOMPARE(tab.goodsValue.toDouble(), 250.0);
+        QCOMPARE(tab.totalAmount.toDouble(), 225.0);
+        QCOMPARE(tab.totalDiscountValue.toDouble(), 25.0);
+        QCOMPARE(tab.goodsValueNet.toDouble(), 250.0);
+        QCOMPARE(tab.totalAmountNet.toDouble(), 225.0);
+        QCOMPARE(tab.totalDiscountValueNet.toDouble(), 25.0);
+        QCOMPARE(tab.totalGSTValue.toDouble(), 24.11);
+        QCOMPARE(tab.premiumSavings.toDouble(), 13.0);
+        QCOMPARE(tab.premiumSavingsOriginal.toDouble(), 13.0);
         QCOMPARE(totals.value("totalAmountValueNet"), 225.0);
         QCOMPARE(totals.value("totalGoodsValue"), 250.0);
         QVERIFY(logContains(QStringLiteral("SALES      |  Single Batch - SKU: SKU-1")));
         QVERIFY(logContains(QStringLiteral("SALES      |  Discount-to-Rate Sync - SKU: SKU-1 Parent SR: 90.00, Batch SR: 90.00")));
     }
 
+    // Row amounts add up in whole paise: 163.20 + 199.60 + 66.70 is 429.50,
+    // and the bill is charged 430 (summed as doubles it was 429.4999...: 429).
+    void netEndingInHalfARupeeIsChargedTheRupeeAbove()
+    {
+        SalesTabModel tab;
+        QList<Row> rows;
+        for (const QString &mrp : {QStringLiteral("163.20"), QStringLiteral("199.60"), QStringLiteral("66.70")})
+            rows.append(itemRow(QStringLiteral("SKU-") + mrp, QStringLiteral("10"), QStringLiteral("12"),
+                                {batchRow(mrp, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"))},
+                                QStringLiteral("0")));
+        setRows(tab, rows);
+        CommonSalesController::completeCalculationController(tab);
+        QCOMPARE(tab.totalAmount.toText(2), QStringLiteral("429.50"));
+        QCOMPARE(tab.totalAmountNet.toText(2), QStringLiteral("430.00"));
+        QCOMPARE(tab.goodsValueNet.toText(2), QStringLiteral("430.00"));
+
+        // 430 in cash settles it, and the order bills 430.
+        tab.cashAmountController = QStringLiteral("430");
+        MainSalesControllers::calculateRemainingBalanceAndPaymentMode(tab);
+        QCOMPARE(tab.remainingBalance, qint64(0));
+        QCOMPARE(tab.unsettledBalance, qint64(0));
+        const QJsonObject order = MainSalesControllers::createSalesOrderObject(
+            tab, {}, {}, {}, QStringLiteral("MG-1"), tab.totalDiscountValue, tab.totalAmount, Money(), tab.goodsValue,
+            QStringLiteral("mainSales"));
+        QCOMPARE(order.value("billAmount").toInteger(), 430);
+        QCOMPARE(order.value("goodsValue").toDouble(), 429.5);
+    }
+
+    // A recalculation that changes nothing writes and logs nothing; an edit
+    // writes and logs the row it changed, and only that row.
+    void onlyTheEditedRowIsWrittenAndLogged()
+    {
+        SalesTabModel tab;
+        const Row first = itemRow(QStringLiteral("SKU-E1"), QStringLiteral("10"), QStringLiteral("12"),
+                                  {batchRow(QStringLiteral("100"), QStringLiteral("1"), QStringLiteral("0"))},
+                                  QStringLiteral("10"));
+        const Row second = itemRow(QStringLiteral("SKU-E2"), QStringLiteral("10"), QStringLiteral("12"),
+                                   {batchRow(QStringLiteral("50"), QStringLiteral("2"), QStringLiteral("0"))},
+                                   QStringLiteral("0"));
+        setRows(tab, {first, second});
+        CommonSalesController::completeCalculationController(tab);
+        QVERIFY(logContains(QStringLiteral("Single Batch - SKU: SKU-E1")));
+        QVERIFY(logContains(QStringLiteral("Single Batch - SKU: SKU-E2")));
+
+        Logger::resetForTesting();
+        CommonSalesController::completeCalculationController(tab);
+        QVERIFY(!logContains(QStringLiteral("Single Batch - SKU:")));
+        QCOMPARE(tab.totalAmount.toText(2), QStringLiteral("190.00"));
+
+        first->multipleBatches.first()->quantityBulk = QStringLiteral("3");
+        CommonSalesController::completeCalculationController(tab);
+        QVERIFY(logContains(QStringLiteral("Single Batch - SKU: SKU-E1")));
+        QVERIFY(!logContains(QStringLiteral("Single Batch - SKU: SKU-E2")));
+        QCOMPARE(first->multipleBatches.first()->amount.toText(2), QStringLiteral("270.00"));
+        QCOMPARE(tab.totalAmount.toText(2), QStringLiteral("370.00"));
+    }
+
     void workedExampleReturn()
     {
         SalesTabModel tab;
         const Row row = workedExampleRow(true);
-        row->totalAmount = 7; // a return row keeps its sale totals as they were
+        row->totalAmount = Money::fromDouble(7); // a return row keeps its sale totals as they were
         setRows(tab, {row});
         CommonSalesController::completeCalculationController(tab);
 
-        QCOMPARE(row->rowAmount, -225.0);
-        QCOMPARE(row->totalAmount, 7.0);
-        QCOMPARE(tab.goodsValueReturn, -250.0);
-        QCOMPARE(tab.totalAmountReturn, -225.0);
-        QCOMPARE(tab.totalDiscountValueReturn, -25.0);
-        QCOMPARE(tab.totalGSTValue, -24.11);
-        QCOMPARE(tab.totalAmountNet, -225.0);
-        QCOMPARE(tab.goodsValueNet, -250.0);
-        QCOMPARE(tab.totalAmount, 0.0);
+        QCOMPARE(row->rowAmount.toDouble(), -225.0);
+        QCOMPARE(row->totalAmount.toDouble(), 7.0);
+        QCOMPARE(tab.goodsValueReturn.toDouble(), -250.0);
+        QCOMPARE(tab.totalAmountReturn.toDouble(), -225.0);
+        QCOMPARE(tab.totalDiscountValueReturn.toDouble(), -25.0);
+        QCOMPARE(tab.totalGSTValue.toDouble(), -24.11);
+        QCOMPARE(tab.totalAmountNet.toDouble(), -225.0);
+        QCOMPARE(tab.goodsValueNet.toDouble(), -250.0);
+        QCOMPARE(tab.totalAmount.toDouble(), 0.0);
         // A return pays back; it earns no premium savings.
-        QCOMPARE(tab.premiumSavings, 0.0);
+        QCOMPARE(tab.premiumSavings.toDouble(), 0.0);
     }
 
     // A bill with a sale and a return: only the sale earns savings.
@@ -222,8 +281,8 @@ private Q_SLOTS:
         SalesTabModel tab;
         setRows(tab, {workedExampleRow(false), workedExampleRow(true)});
         CommonSalesController::completeCalculationController(tab);
-        QCOMPARE(tab.totalAmountNet, 0.0);
-        QCOMPARE(tab.premiumSavings, 13.0);
+        QCOMPARE(tab.totalAmountNet.toDouble(), 0.0);
+        QCOMPARE(tab.premiumSavings.toDouble(), 13.0);
     }
 
     void netTiesRoundAwayFromZero_data()
@@ -248,11 +307,11 @@ private Q_SLOTS:
         row->sellRate = QStringLiteral("224.50");
         setRows(tab, {row});
         CommonSalesController::completeCalculationController(tab);
-        QCOMPARE(tab.totalAmountNet, net);
-        QCOMPARE(tab.goodsValueNet, goodsNet);
-        QCOMPARE(tab.totalDiscountValueNet, discountNet);
+        QCOMPARE(tab.totalAmountNet.toDouble(), net);
+        QCOMPARE(tab.goodsValueNet.toDouble(), goodsNet);
+        QCOMPARE(tab.totalDiscountValueNet.toDouble(), discountNet);
         QCOMPARE(row->discount, QStringLiteral("25.17"));
-        QCOMPARE(isReturn ? tab.totalAmountReturn : tab.totalAmount, isReturn ? -224.5 : 224.5);
+        QCOMPARE((isReturn ? tab.totalAmountReturn : tab.totalAmount).toDouble(), isReturn ? -224.5 : 224.5);
     }
 
     // Savings round per row (half away from zero) before the bill's floor.
@@ -280,7 +339,7 @@ private Q_SLOTS:
         }
         setRows(tab, rows);
         CommonSalesController::completeCalculationController(tab);
-        QCOMPARE(tab.premiumSavings, billSavings);
+        QCOMPARE(tab.premiumSavings.toDouble(), billSavings);
     }
 
     // Which of the four bills a batch row's money goes to.
@@ -315,13 +374,13 @@ private Q_SLOTS:
         setRows(tab, {itemRow(QStringLiteral("SKU-B"), QStringLiteral("10"), QStringLiteral("12"), {b},
                               QStringLiteral("0"), isReturn)});
         CommonSalesController::completeCalculationController(tab);
-        const QMap<QString, double> amounts{{"main", tab.totalAmount},
-                                            {"aux", tab.totalAmountAux},
-                                            {"return", -tab.totalAmountReturn},
-                                            {"returnAux", -tab.totalAmountReturnAux}};
+        const QMap<QString, double> amounts{{"main", tab.totalAmount.toDouble()},
+                                            {"aux", tab.totalAmountAux.toDouble()},
+                                            {"return", -tab.totalAmountReturn.toDouble()},
+                                            {"returnAux", -tab.totalAmountReturnAux.toDouble()}};
         for (auto it = amounts.cbegin(); it != amounts.cend(); ++it)
             QCOMPARE(it.value(), it.key() == bucket ? 100.0 : 0.0);
-        QCOMPARE(tab.totalAmountNet, isReturn ? -100.0 : 100.0);
+        QCOMPARE(tab.totalAmountNet.toDouble(), isReturn ? -100.0 : 100.0);
     }
 
     // In compact sales with cross sales the row's own box decides.
@@ -338,8 +397,8 @@ private Q_SLOTS:
         const QMap<QString, double> totals = CommonSalesController::completeCalculationController(tab);
         QCOMPARE(totals.value("totalAmountAux"), 100.0);
         QCOMPARE(totals.value("totalAmountValue"), 50.0);
-        QCOMPARE(boxed->totalAmountAux, 100.0);
-        QCOMPARE(plain->totalAmount, 50.0);
+        QCOMPARE(boxed->totalAmountAux.toDouble(), 100.0);
+        QCOMPARE(plain->totalAmount.toDouble(), 50.0);
     }
 
     void emptyRowContributesNothing()
@@ -349,8 +408,8 @@ private Q_SLOTS:
                             {batchRow(QStringLiteral("100"), QStringLiteral("1"), QStringLiteral("0"))}, "0");
         tab.itemsList = {empty};
         CommonSalesController::completeCalculationController(tab);
-        QCOMPARE(tab.totalAmountNet, 0.0);
-        QCOMPARE(empty->multipleBatches.first()->amount, 0.0);
+        QCOMPARE(tab.totalAmountNet.toDouble(), 0.0);
+        QCOMPARE(empty->multipleBatches.first()->amount.toDouble(), 0.0);
         QVERIFY(empty->sellRate.isEmpty());
     }
 
@@ -374,7 +433,7 @@ private Q_SLOTS:
         QCOMPARE(first->sellRate, QStringLiteral("100.00")); // default discount 0 re-applied
         QCOMPARE(second->discount, QStringLiteral("10.00"));
         QCOMPARE(row->sellRate, QStringLiteral("1")); // the item row's cells are not used
-        QCOMPARE(tab.totalAmount, 100.0 + 198.0);
+        QCOMPARE(tab.totalAmount.toDouble(), 100.0 + 198.0);
         QVERIFY(logContains(QStringLiteral("SALES      |  Multi Batch - SKU: SKU-M")));
     }
 
@@ -430,7 +489,7 @@ private Q_SLOTS:
         CommonSalesController::updateParentRowDisplay(*row);
         QCOMPARE(b->discount, discount);
         QCOMPARE(row->discount, discount);
-        QCOMPARE(tab.totalAmount, 100.0 - discount.toDouble());
+        QCOMPARE(tab.totalAmount.toDouble(), 100.0 - discount.toDouble());
         QCOMPARE(logContains(QStringLiteral(" skipping discount application for batch: B-100 as manual override is enabled")),
                  !override);
     }
@@ -453,7 +512,7 @@ private Q_SLOTS:
         QCOMPARE(row->mrp, QStringLiteral("80"));
         QCOMPARE(row->discount, QStringLiteral("5.00"));
         QVERIFY(!row->hasMultipleBatches);
-        QCOMPARE(tab.totalAmount, 76.0);
+        QCOMPARE(tab.totalAmount.toDouble(), 76.0);
     }
 
     void recalculationClearsEnteredPayments()
@@ -532,15 +591,17 @@ private Q_SLOTS:
             }
         };
         const auto figures = [](const SalesTabModel &t) {
-            QList<double> out{t.goodsValue,       t.totalAmount,         t.goodsValueAux,      t.totalAmountAux,
-                              t.goodsValueReturn, t.totalAmountReturn,   t.goodsValueReturnAux, t.totalAmountReturnAux,
-                              t.totalAmountNet,   t.goodsValueNet,       t.totalGSTValue,       t.premiumSavings};
+            QList<double> out;
+            for (const Money m : {t.goodsValue, t.totalAmount, t.goodsValueAux, t.totalAmountAux, t.goodsValueReturn,
+                                  t.totalAmountReturn, t.goodsValueReturnAux, t.totalAmountReturnAux, t.totalAmountNet,
+                                  t.goodsValueNet, t.totalGSTValue, t.premiumSavings})
+                out << m.toDouble();
             for (const auto &row : t.itemsList) {
-                out << row->rowAmount;
+                out << row->rowAmount.toDouble();
                 if (row->multipleBatches.size() == 1) // several: the item row's cells are not worked out
                     out << row->sellRate.toDouble() << row->discount.toDouble();
                 for (const auto &b : row->multipleBatches)
-                    out << b->amount;
+                    out << b->amount.toDouble();
             }
             return out;
         };
@@ -572,7 +633,7 @@ private Q_SLOTS:
         setRows(tab, {workedExampleRow(false)});
         const QMap<QString, double> totals = provider.completeCalculationController(tab);
         QCOMPARE(totals.value("totalAmountValue"), 225.0);
-        QCOMPARE(tab.totalAmount, 225.0);
+        QCOMPARE(tab.totalAmount.toDouble(), 225.0);
         // Once before the work and once after it.
         QCOMPARE(changed.count(), 2);
     }
@@ -583,12 +644,12 @@ private Q_SLOTS:
         SalesTabModel tab;
         const Row row = workedExampleRow(false);
         setRows(tab, {row});
-        tab.totalAmountNet = 999;
+        tab.totalAmountNet = Money::fromDouble(999);
         tab.cashAmountController = QStringLiteral("10");
         const QMap<QString, double> totals = CommonSalesController::completeCalculationController(tab, true);
-        QCOMPARE(row->rowAmount, 225.0);
+        QCOMPARE(row->rowAmount.toDouble(), 225.0);
         QCOMPARE(totals.value("totalAmountValueNet"), 225.0);
-        QCOMPARE(tab.totalAmountNet, 999.0);
+        QCOMPARE(tab.totalAmountNet.toDouble(), 999.0);
         QCOMPARE(tab.cashAmountController, QStringLiteral("10"));
     }
 };

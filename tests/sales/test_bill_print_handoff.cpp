@@ -9,6 +9,9 @@
 #include "printing/models/sales_bill_model.h"
 #include "printing/models/sales_return_aux_bill_model.h"
 #include "printing/models/sales_return_bill_model.h"
+#include "printing/pdf/pdf_bottom_section.h"
+#include "core/calculations/money_utils.h"
+#include "core/calculations/price_calculation_functions.h"
 #include "printing/views/common_structure_print.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
@@ -18,7 +21,9 @@
 #include "sales/model/sales_tab_model.h"
 #include "sales/services/invoice_services.h"
 #include "sales/view/bill_option_dialog.h"
+#include "root/app_states.h"
 #include "support/app_fixture.h"
+#include "support/money_text.h"
 #include "support/log_lines.h"
 #include "support/open_dialog.h"
 #include "support/rest_targets.h"
@@ -278,9 +283,10 @@ private Q_SLOTS:
         QVERIFY(isReturnNumber(ret));
         QCOMPARE(tab->salesAuxBillModel->paymentData.invoiceNumber, sale);
         QCOMPARE(tab->salesReturnAuxBillModel->paymentData.invoiceNumber, ret);
-        // The auxiliary bill has no GST parts; only the main sale is summarised.
+        // The auxiliary bill has no GST parts; only the main sale is summarised,
+        // its GST of 10.71 in halves that add up to it.
         QCOMPARE(tab->salesBillModel->paymentData.aggregatedGSTInfo,
-                 QStringLiteral("GST : 12.00% CGST: 5.36 SGST: 5.36"));
+                 QStringLiteral("GST : 12.00% CGST: 5.36 SGST: 5.35"));
         const SalesBillGridData &aux = tab->salesAuxBillModel->gridItems.first();
         QVERIFY(aux.hsnCode.toString().isEmpty() && aux.batchNumber.toString().isEmpty() && aux.cgst.isEmpty());
         QCOMPARE(tab->salesAuxBillModel->paymentData.netTotalAmount, QStringLiteral("100"));
@@ -364,6 +370,75 @@ private Q_SLOTS:
         StoreSettings::isCrossSalesAllowed = false;
     }
 
+    // The net a bill is charged is the net it prints, words and asks the QR
+    // code for: a sale of 123.40 is charged 123 and printed 123.00.
+    void chargedNetIsThePrintedNet()
+    {
+        StoreSettings::upiID = QStringLiteral("citycare@upi");
+        StoreSettings::storeName = QStringLiteral("City Care");
+        const Tab tab = tabWith({row("Alpha", {QStringLiteral("12"), QStringLiteral("123.40"), QStringLiteral("1")})});
+        tab->cashAmountController = QStringLiteral("123");
+        MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*tab);
+        QCOMPARE(tab->paymentModeAmounts.value(QStringLiteral("Cash")), qint64(123));
+        QCOMPARE(tab->unsettledBalance, qint64(0));
+
+        QVERIFY(waitForTask(MainSalesControllers::setDataInBillModel(tab, m_page, false)));
+        const SalesBillModel &bill = *tab->salesBillModel;
+        const auto text = [](double x) { return PriceCalculationFunctions::applyPrecisionOnStringDouble(x); };
+        QCOMPARE(text(bill.getNetTotalAmountCeil()), QStringLiteral("123.00"));
+        QVERIFY(bill.isRoundingPresent());
+        QCOMPARE(text(bill.getRoundingOnNetTotalAmount()), QStringLiteral("-0.40"));
+        QCOMPARE(MoneyUtils::convertAmountToWords(bill.getNetTotalAmountCeil()),
+                 MoneyUtils::convertAmountToWords(123));
+        const PDFBottomSection bottom(bill, 560, 842, 147, PdfFont::regular(), PdfFont::boldFace());
+        QVERIFY(bottom.showsUpiQrCode());
+        QCOMPARE(bottom.upiPaymentLink(), QStringLiteral("upi://pay?pa=citycare@upi&pn=City Care&am=123.0&tn=")
+                                              + bill.getInvoiceId());
+        StoreSettings::upiID.clear();
+    }
+
+    // CGST and SGST add up to the GST of their rate, and the summary adds up
+    // to the GST amount the order sends. 225.05 at 12 % holds 24.11 of GST
+    // (its row is charged 225.10, whose GST would be 24.12).
+    void gstHalvesAddUpToTheOrdersGst()
+    {
+        const Tab tab = tabWith({row("Alpha", {QStringLiteral("12"), QStringLiteral("225.05"), QStringLiteral("1")}),
+                                 row("Beta", {QStringLiteral("5"), QStringLiteral("10.50"), QStringLiteral("1")})});
+        QVERIFY(waitForTask(MainSalesControllers::setDataInBillModel(tab, m_page, false)));
+        const QMap<double, double> sums = QCoro::waitFor(MainSalesControllers::calculateGSTForBill(tab));
+        QCOMPARE(sums.value(12), 24.11);
+        QCOMPARE(sums.value(5), 0.5);
+
+        const QString summary = tab->salesBillModel->paymentData.aggregatedGSTInfo;
+        static const QRegularExpression part(
+            QStringLiteral("GST : ([0-9.]+)% CGST: ([0-9.]+) SGST: ([0-9.]+)"));
+        Money printed;
+        int parts = 0;
+        for (auto it = part.globalMatch(summary); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const Money halves = Money::read(m.captured(2)) + Money::read(m.captured(3));
+            QCOMPARE(halves, Money::fromDouble(sums.value(m.captured(1).toDouble())));
+            printed += halves;
+            ++parts;
+        }
+        QCOMPARE(parts, 2);
+        QVERIFY2(summary.contains(QStringLiteral("CGST: 12.06 SGST: 12.05")), qPrintable(summary));
+
+        ScriptedServer server;
+        server.setReply("/createSalesOrderWrapper/", {200, R"({"mainInvoiceID":"BRI-1"})"});
+        ApiConstants::setBaseUrl(server.baseUrl());
+        tab->selectedCustomer.userID = QStringLiteral("CUS-0002");
+        for (const Row &r : tab->itemsList)
+            r->selectedItem.skuID = r->skuID;
+        tab->paymentModeAmounts = {{QStringLiteral("Cash"), tab->totalAmountNet.roundedRupees()}};
+        waitForTask(AppStates::get<MainSalesControllers>()->submitSalesAndReturn(tab, m_page));
+        QJsonObject order;
+        for (const RecordedRequest &r : server.requests())
+            if (r.path == QLatin1String("/createSalesOrderWrapper/"))
+                order = QJsonDocument::fromJson(r.body).object().value("mainOrderObject").toObject();
+        QCOMPARE(Money::fromDouble(order.value("gstAmount").toDouble()), printed);
+    }
+
     void summaryText_data()
     {
         QTest::addColumn<QList<double>>("rates");
@@ -376,6 +451,11 @@ private Q_SLOTS:
         QTest::newRow("nothing above 0") << QList<double>{5, 12} << QList<double>{0, 0} << "";
         QTest::newRow("28 is summarised") << QList<double>{28} << QList<double>{2.8} << "GST : 28.00% CGST: 1.40 SGST: 1.40";
         QTest::newRow("a refund sum is not a part") << QList<double>{12} << QList<double>{-3} << "";
+        // Halves of an odd paisa: CGST and SGST still add up to the GST.
+        QTest::newRow("odd paisa") << QList<double>{12, 5} << QList<double>{24.11, 0.05}
+                                   << "GST : 5.00% CGST: 0.03 SGST: 0.02 | GST : 12.00% CGST: 12.06 SGST: 12.05";
+        QTest::newRow("half of a paisa tie") << QList<double>{18} << QList<double>{12.01}
+                                             << "GST : 18.00% CGST: 6.01 SGST: 6.00";
     }
     void summaryText()
     {
@@ -429,7 +509,7 @@ private Q_SLOTS:
         manualReturnNoBatch->quantityBulk = QStringLiteral("1");
         manualReturnNoBatch->expiry = QStringLiteral("2027-05-25");
         manualReturnNoBatch->discount = QStringLiteral("7.5");
-        manualReturnNoBatch->rowAmount = -46.25;
+        manualReturnNoBatch->rowAmount = Money::fromDouble(-46.25);
         waitForTask(MainSalesControllers::setDataInBillModel(tab, m_page, false));
 
         const QList<SalesBillGridData> &sale = tab->salesBillModel->gridItems;

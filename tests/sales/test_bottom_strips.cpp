@@ -65,7 +65,7 @@ private Q_SLOTS:
         QTest::newRow("a refund shows no status") << QStringList{"Cash"} << -200.0 << false << 0.0 << QList<Tag>{};
         QTest::newRow("zero bill") << QStringList{"Cash"} << 0.0 << false << 0.0 << QList<Tag>{};
         QTest::newRow("prescription alone") << QStringList{} << 0.0 << true << 0.0 << QList<Tag>{rx};
-        QTest::newRow("all three, one decimal") << QStringList{"UPI"} << 500.0 << true << 12.345
+        QTest::newRow("all three, one decimal") << QStringList{"UPI"} << 500.0 << true << 12.34
                                                 << QList<Tag>{paid, rx, savedTag(QStringLiteral("Rs. 12.3 saved"))};
         QTest::newRow("whole rupees saved") << QStringList{} << 500.0 << false << 40.0
                                             << QList<Tag>{savedTag(QStringLiteral("Rs. 40.0 saved"))};
@@ -81,9 +81,9 @@ private Q_SLOTS:
         SalesTabModel tab;
         for (const QString &mode : modes)
             tab.paymentModeAmounts.insert(mode, 100);
-        tab.totalAmountNet = net;
+        tab.totalAmountNet = Money::fromDouble(net);
         tab.isPrescriptionAttached = prescription;
-        tab.totalDiscountValueNet = saved;
+        tab.totalDiscountValueNet = Money::fromDouble(saved);
         const QList<Tag> shown = BottomTagsContainer::tagsFor(tab);
         QCOMPARE(shown.size(), tags.size());
         for (int i = 0; i < tags.size(); ++i) {

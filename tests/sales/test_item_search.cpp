@@ -384,7 +384,7 @@ private Q_SLOTS:
         for (const auto &batch : row(1)->multipleBatches)
             packs += batch->quantityBulk.toLongLong();
         QCOMPARE(packs, 1);
-        QVERIFY(row(1)->rowAmount > 0 || m_tab->totalAmount > 0);
+        QVERIFY(row(1)->rowAmount.toDouble() > 0 || m_tab->totalAmount.toDouble() > 0);
         QCOMPARE(m_tab->itemsList.size(), 3);
         QVERIFY(row(2)->skuID.isEmpty());
         QVERIFY(!m_tab->showCashMngmt);

@@ -134,20 +134,20 @@ private Q_SLOTS:
 
     void switchingOnRepricesTheSoldBatches()
     {
-        QCOMPARE(m_tab->totalAmountNet, 180.0 + 85.0 - 90.0);
-        m_tab->premiumSavings = 12;
+        QCOMPARE(m_tab->totalAmountNet.toDouble(), 180.0 + 85.0 - 90.0);
+        m_tab->premiumSavings = Money::fromDouble(12);
         m_tab->cashAmountController = QStringLiteral("100");
         MainSalesControllers::onChangingOnlineDiscount(true, *m_tab);
 
         QCOMPARE(discountsOf(*m_tab), (QStringList{"15.0/15.0", "*/12.0/22.0", "10/10"}));
         // 2 x 85 + 44 + 39 - 90, the return row unchanged.
-        QCOMPARE(m_tab->totalAmountNet, 163.0);
+        QCOMPARE(m_tab->totalAmountNet.toDouble(), 163.0);
         QCOMPARE(m_tab->onlineDiscountAmountController, QStringLiteral("12"));
-        QCOMPARE(m_tab->goodsValueNet, 300.0);
-        QCOMPARE(m_tab->totalDiscountValueNet, 137.0);
+        QCOMPARE(m_tab->goodsValueNet.toDouble(), 300.0);
+        QCOMPARE(m_tab->totalDiscountValueNet.toDouble(), 137.0);
         QVERIFY(m_tab->isOnlineDiscountSelected);
-        QCOMPARE(m_tab->premiumSavingsOriginal, 12.0);
-        QCOMPARE(m_tab->premiumSavings, 0.0);
+        QCOMPARE(m_tab->premiumSavingsOriginal.toDouble(), 12.0);
+        QCOMPARE(m_tab->premiumSavings.toDouble(), 0.0);
         // The payments stay and the balance follows the new net amount.
         QCOMPARE(m_tab->cashAmountController, QStringLiteral("100"));
         QCOMPARE(m_tab->paymentModeAmounts.value("Cash"), 100);
@@ -158,13 +158,13 @@ private Q_SLOTS:
 
     void switchingOffRestoresEverything()
     {
-        m_tab->premiumSavings = 12;
+        m_tab->premiumSavings = Money::fromDouble(12);
         MainSalesControllers::onChangingOnlineDiscount(true, *m_tab);
         MainSalesControllers::onChangingOnlineDiscount(false, *m_tab);
         QCOMPARE(discountsOf(*m_tab), (QStringList{"10.0/10.0", "*/10.0/20.0", "10/10"}));
-        QCOMPARE(m_tab->totalAmountNet, 175.0);
+        QCOMPARE(m_tab->totalAmountNet.toDouble(), 175.0);
         QVERIFY(!m_tab->isOnlineDiscountSelected);
-        QCOMPARE(m_tab->premiumSavings, 12.0);
+        QCOMPARE(m_tab->premiumSavings.toDouble(), 12.0);
         QCOMPARE(m_tab->onlineDiscountAmountController, QStringLiteral("0"));
     }
 
@@ -184,16 +184,16 @@ private Q_SLOTS:
     // the percentage must leave the discounts, or switching on again adds it twice.
     void recalculationTakesTheDiscountOffFirst()
     {
-        m_tab->premiumSavings = 12;
+        m_tab->premiumSavings = Money::fromDouble(12);
         MainSalesControllers::onChangingOnlineDiscount(true, *m_tab);
         CommonSalesController::completeCalculationController(*m_tab);
         QVERIFY(!m_tab->isOnlineDiscountSelected);
         QCOMPARE(discountsOf(*m_tab), (QStringList{"10.0/10.0", "*/10.0/20.0", "10/10"}));
-        QCOMPARE(m_tab->totalAmountNet, 175.0);
+        QCOMPARE(m_tab->totalAmountNet.toDouble(), 175.0);
 
         MainSalesControllers::onChangingOnlineDiscount(true, *m_tab);
         QCOMPARE(discountsOf(*m_tab), (QStringList{"15.0/15.0", "*/12.0/22.0", "10/10"}));
-        QCOMPARE(m_tab->totalAmountNet, 163.0);
+        QCOMPARE(m_tab->totalAmountNet.toDouble(), 163.0);
         QVERIFY(logContains(QStringLiteral("SALES      |  taking the extra online discount off")));
     }
 

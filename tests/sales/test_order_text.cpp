@@ -1,6 +1,6 @@
 // The order texts of a submission are written directly: they must read back
 // as the same JSON and the same numbers as the slow path gives.
-#include "core/utils/rounding.h"
+#include "core/calculations/money.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/utils/json_text_writer.h"
 
@@ -28,18 +28,28 @@ private Q_SLOTS:
         QCOMPARE(CommonSalesController::orderNumber(text), CommonSalesController::convertToDouble(text));
     }
 
-    void centsAsTheDecimalRounding_data()
+    void amountsAsTheNumbersOfTheirTexts_data()
     {
-        QTest::addColumn<double>("amount");
-        for (const double a : {0.0, 80.1, 26.7 * 3, 1.005, 2.675, 10.125, 99.556, 1e7 + 0.015, 123456789.125, -4.355,
-                               0.1 + 0.2, 53.4, 1.0 / 3.0, 1e12 + 0.005})
-            QTest::newRow(qPrintable(QString::number(a, 'g', 17))) << a;
-        QTest::newRow("nan") << std::nan("");
+        QTest::addColumn<qint64>("paise");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("whole") << qint64(22500) << QByteArray("225");
+        QTest::newRow("tenths") << qint64(42950) << QByteArray("429.5");
+        QTest::newRow("paise") << qint64(8010) << QByteArray("80.1");
+        QTest::newRow("one paisa") << qint64(1) << QByteArray("0.01");
+        QTest::newRow("negative") << qint64(-435) << QByteArray("-4.35");
+        QTest::newRow("zero") << qint64(0) << QByteArray("0");
+        QTest::newRow("large") << qint64(1234567891234) << QByteArray("12345678912.34");
     }
-    void centsAsTheDecimalRounding()
+    void amountsAsTheNumbersOfTheirTexts()
     {
-        QFETCH(double, amount);
-        QCOMPARE(JsonTextWriter::cents(amount), Rounding::r2OrZero(amount));
+        QFETCH(qint64, paise);
+        QFETCH(QByteArray, written);
+        const Money amount = Money::fromPaise(paise);
+        JsonTextWriter out;
+        out.beginArray().value(amount).endArray();
+        QCOMPARE(out.text(), QByteArray("[") + written + "]");
+        // Read back, the number is the amount's text read as a number.
+        QCOMPARE(QJsonDocument::fromJson(out.text()).array().first().toDouble(), amount.toText(2).toDouble());
     }
 
     void writtenTextIsJson()

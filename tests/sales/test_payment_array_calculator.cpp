@@ -86,7 +86,8 @@ private Q_SLOTS:
         QFETCH(Amounts, amounts);
         QFETCH(QStringList, expected);
         const Amounts given = amounts;
-        PaymentArrayCalculator calculator(amounts, mainSale, auxSale, mainReturn, auxReturn);
+        PaymentArrayCalculator calculator(amounts, Money::fromDouble(mainSale), Money::fromDouble(auxSale),
+                                          Money::fromDouble(mainReturn), Money::fromDouble(auxReturn));
         const QMap<QString, QJsonArray> result = calculator.calculate();
         QCOMPARE(result.keys(), (QStringList{"auxReturn", "auxSales", "mainReturn", "mainSales"}));
         QCOMPARE(describe(result.value("mainSales")), expected.at(0));
@@ -99,8 +100,8 @@ private Q_SLOTS:
     void salesAndReturnArraysOfATabAgree()
     {
         SalesTabModel tab;
-        tab.totalAmount = 1000;
-        tab.totalAmountReturn = -300;
+        tab.totalAmount = Money::fromDouble(1000);
+        tab.totalAmountReturn = Money::fromDouble(-300);
         tab.paymentModeAmounts = {{"Cash", 800}, {"Add Balance", 100}};
         const Amounts before = tab.paymentModeAmounts;
         const QMap<QString, QJsonArray> sales = MainSalesControllers::getPaymentArraySales(tab);

@@ -4,6 +4,7 @@
 #include "sales/controllers/payment_array_calculator.h"
 #include "sales/model/sales_tab_model.h"
 #include "support/log_lines.h"
+#include "support/money_text.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,13 @@
 #include <QtTest>
 
 using Amounts = QMap<QString, qint64>;
+
+namespace {
+Money rs(double rupees)
+{
+    return Money::fromDouble(rupees);
+}
+} // namespace
 Q_DECLARE_METATYPE(Amounts)
 
 class TestPaymentBalance : public QObject {
@@ -89,7 +97,7 @@ private Q_SLOTS:
         QFETCH(bool, writeOffAfter);
 
         SalesTabModel tab;
-        tab.totalAmountNet = net;
+        tab.totalAmountNet = Money::fromDouble(net);
         tab.upiAmountController = fields[0];
         tab.cashAmountController = fields[1];
         tab.cardAmountController = fields[2];
@@ -117,7 +125,7 @@ private Q_SLOTS:
     void logLinesOfTheRebuild()
     {
         SalesTabModel tab;
-        tab.totalAmountNet = 500;
+        tab.totalAmountNet = Money::fromDouble(500);
         tab.cashAmountController = QStringLiteral("600");
         tab.advancesAmountController = QStringLiteral("10");
         MainSalesControllers::calculateRemainingBalanceAndPaymentMode(tab);
@@ -127,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("SALES      |  amount added is more than payable amount.")));
 
         SalesTabModel refund;
-        refund.totalAmountNet = -10;
+        refund.totalAmountNet = Money::fromDouble(-10);
         MainSalesControllers::calculateRemainingBalanceAndPaymentMode(refund);
         QVERIFY(logContains(QStringLiteral("SALES      |  calculating remaining balance fr=or return")));
         QVERIFY(logContains(QStringLiteral("SALES      |  amount added is less than to return.")));
@@ -150,7 +158,7 @@ private Q_SLOTS:
 
         SalesTabModel tab;
         tab.paymentSubmitButtonFocus.bind(submit);
-        tab.totalAmountNet = 500;
+        tab.totalAmountNet = Money::fromDouble(500);
         tab.cashAmountController = QStringLiteral("300");
         MainSalesControllers::calculateRemainingBalanceAndPaymentMode(tab);
         QCOMPARE(tab.unsettledBalance, qint64(200));
@@ -168,13 +176,13 @@ private Q_SLOTS:
         PaymentArrayCalculator::Column main;
         PaymentArrayCalculator::Column aux;
         // 700 cash over a main sale of 500 and an auxiliary sale of 300.
-        QCOMPARE(PaymentArrayCalculator::_allocateToColumn("Cash", main, 700, 500), 500.0);
-        QCOMPARE(PaymentArrayCalculator::_allocateToColumn("Cash", aux, 700 - 500, 300), 200.0);
+        QCOMPARE(PaymentArrayCalculator::_allocateToColumn("Cash", main, rs(700), rs(500)), rs(500));
+        QCOMPARE(PaymentArrayCalculator::_allocateToColumn("Cash", aux, rs(700 - 500), rs(300)), rs(200));
         // Then 100 UPI: main is full, auxiliary takes it.
-        QCOMPARE(PaymentArrayCalculator::_allocateToColumn("UPI", main, 100, 500), 0.0);
-        QCOMPARE(PaymentArrayCalculator::_allocateToColumn("UPI", aux, 100, 300), 100.0);
-        QCOMPARE(main, (PaymentArrayCalculator::Column{{"Cash", 500}}));
-        QCOMPARE(aux, (PaymentArrayCalculator::Column{{"Cash", 200}, {"UPI", 100}}));
+        QCOMPARE(PaymentArrayCalculator::_allocateToColumn("UPI", main, rs(100), rs(500)), rs(0));
+        QCOMPARE(PaymentArrayCalculator::_allocateToColumn("UPI", aux, rs(100), rs(300)), rs(100));
+        QCOMPARE(main, (PaymentArrayCalculator::Column{{"Cash", rs(500)}}));
+        QCOMPARE(aux, (PaymentArrayCalculator::Column{{"Cash", rs(200)}, {"UPI", rs(100)}}));
         // A full column gets no entry at all.
         QVERIFY(!main.contains("UPI"));
     }
@@ -198,18 +206,18 @@ private Q_SLOTS:
         QFETCH(double, taken);
         QFETCH(double, booked);
         // Already in the column: 50 of cash, and a negative advance that takes no room.
-        PaymentArrayCalculator::Column column{{"Cash", 50}, {"Advances", -200}};
-        QCOMPARE(PaymentArrayCalculator::_allocateToColumn("Card", column, amount, columnTotal), taken);
-        QCOMPARE(column.value("Card"), booked);
+        PaymentArrayCalculator::Column column{{"Cash", rs(50)}, {"Advances", rs(-200)}};
+        QCOMPARE(PaymentArrayCalculator::_allocateToColumn("Card", column, rs(amount), rs(columnTotal)), rs(taken));
+        QCOMPARE(column.value("Card"), rs(booked));
         QCOMPARE(column.contains("Card"), booked > 0);
-        QCOMPARE(column.value("Cash"), 50.0);
+        QCOMPARE(column.value("Cash"), rs(50));
     }
 
     void calculatorKeepsItsInputs()
     {
-        const PaymentArrayCalculator calc({{"Cash", 100}}, 100, 0, -20, 0);
+        const PaymentArrayCalculator calc({{"Cash", 100}}, rs(100), rs(0), rs(-20), rs(0));
         QCOMPARE(calc.paymentModeAmounts.value("Cash"), qint64(100));
-        QCOMPARE(calc.mainReturnTotal, -20.0);
+        QCOMPARE(calc.mainReturnTotal, rs(-20));
     }
 };
 

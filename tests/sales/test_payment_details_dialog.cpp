@@ -71,8 +71,8 @@ class TestPaymentDetailsDialog : public QObject {
         m_tab = std::make_shared<SalesTabModel>();
         m_tab->itemsList.append(std::make_shared<SalesGridData>());
         m_tab->itemsList.append(std::make_shared<SalesGridData>());
-        m_tab->totalAmount = net;
-        m_tab->totalAmountNet = net;
+        m_tab->totalAmount = Money::fromDouble(net);
+        m_tab->totalAmountNet = Money::fromDouble(net);
         SalesModel::session().resetSalesViewModel();
         SalesModel::session().salesViewModel() = {SalesTab{m_tab, nullptr}};
         SalesModel::session().currentSalesTabIndex = 0;
@@ -680,8 +680,8 @@ private Q_SLOTS:
             QVERIFY2(m_backend->start(), m_backend->output().constData());
         }
         QVERIFY(useStandInSession(*m_backend));
-        m_tab->totalAmount = 600;
-        m_tab->totalAmountNet = 600;
+        m_tab->totalAmount = Money::fromDouble(600);
+        m_tab->totalAmountNet = Money::fromDouble(600);
         auto *dialog = open();
         QTRY_VERIFY(dialog->upiField()->hasFocus());
         QVERIFY(dialog->voucherValueField()->isVisibleTo(dialog));

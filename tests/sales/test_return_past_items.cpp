@@ -136,8 +136,8 @@ private Q_SLOTS:
         QCOMPARE(batch.gst, QStringLiteral("12"));
         // Priced again from MRP and discount: 2 packs at 90.
         QCOMPARE(CommonSalesController::convertToDouble(batch.sellRate), 90.0);
-        QCOMPARE(m_tab->totalAmountReturn, -180.0);
-        QCOMPARE(m_tab->totalAmountNet, -180.0);
+        QCOMPARE(m_tab->totalAmountReturn.toDouble(), -180.0);
+        QCOMPARE(m_tab->totalAmountNet.toDouble(), -180.0);
         QVERIFY(logContains(QStringLiteral("SALES      |  adding return item to grid data: B1")));
     }
 
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(m_row->quantityBulk, QStringLiteral("3"));
         QCOMPARE(m_row->quantityLoose, QStringLiteral("7"));
         // 1 pack and 3 of 10 loose, then 2 packs and 4 loose, at 90 a pack.
-        QCOMPARE(m_tab->totalAmountReturn, -(117.0 + 216.0));
+        QCOMPARE(m_tab->totalAmountReturn.toDouble(), -(117.0 + 216.0));
     }
 
     void anAuxiliaryBatchGoesToTheAuxiliaryReturn()
@@ -163,8 +163,8 @@ private Q_SLOTS:
         QVERIFY(batches.at(0)->batchInventory.isAuxSale);
         QVERIFY(CommonSalesController::isAuxBatchRow(*m_tab, *m_row, *batches.at(0)));
         QVERIFY(!CommonSalesController::isAuxBatchRow(*m_tab, *m_row, *batches.at(1)));
-        QCOMPARE(m_tab->totalAmountReturnAux, -90.0);
-        QCOMPARE(m_tab->totalAmountReturn, -90.0);
+        QCOMPARE(m_tab->totalAmountReturnAux.toDouble(), -90.0);
+        QCOMPARE(m_tab->totalAmountReturn.toDouble(), -90.0);
     }
 
     // With nothing typed the row keeps what it showed, rather than a return

@@ -276,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(row->multipleBatches.first()->discount, discount);
         // The bill is recomputed, which clears the entered payments.
         QVERIFY(m_tab->cashAmountController.isEmpty() || m_tab->cashAmountController == "0");
-        QVERIFY(m_tab->totalAmount > 0);
+        QVERIFY(m_tab->totalAmount.toDouble() > 0);
     }
 
     void theProviderTellsItsListenersAfterRowChanges()

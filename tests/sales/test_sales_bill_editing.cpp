@@ -72,7 +72,7 @@ class TestSalesBillEditing : public QObject {
         tab->invoiceDateController = "2026-12-02";
         tab->selectedCustomer.userID = "CUS-0002";
         tab->itemsList = {itemRow({"1", "", "50", "45", "5"}), std::make_shared<SalesGridData>()};
-        tab->totalAmountNet = 45;
+        tab->totalAmountNet = Money::fromDouble(45);
         tab->paymentModeAmounts = {{"Cash", 45}};
         tab->paymentArray = QJsonArray{pay("Cash", 40)};
         return tab;
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QFETCH(QStringList, messages);
         SalesTabModel tab;
         tab.itemsList = rows;
-        tab.totalAmountNet = net;
+        tab.totalAmountNet = Money::fromDouble(net);
         QCOMPARE(SalesBillEditing::validateSalesGridFields(tab), messages);
     }
 

@@ -43,7 +43,7 @@ std::shared_ptr<SalesMultipleBatchGridData> batchRow(const QString &batchNo, con
     batch->discount = QStringLiteral("10.00");
     batch->expiry = QStringLiteral("Mar-28");
     batch->originalExpiryDate = QStringLiteral("25/03/2028");
-    batch->amount = amount;
+    batch->amount = Money::fromDouble(amount);
     batch->batchInventory.inventoryID = "INV-" + batchNo;
     return batch;
 }
@@ -333,9 +333,9 @@ private Q_SLOTS:
             row->quantityBulk = row->multipleBatches.first()->quantityBulk = QString::number(i + 1);
         }
         CommonSalesController::completeCalculationController(*tab);
-        QVERIFY(tab->totalAmountNet > 10);
+        QVERIFY(tab->totalAmountNet.toDouble() > 10);
         tab->upiAmountController = QStringLiteral("10");
-        tab->cashAmountController = QString::number(qRound64(tab->totalAmountNet) - 10);
+        tab->cashAmountController = QString::number(tab->totalAmountNet.roundedRupees() - 10);
         MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*tab);
         const QMap<QString, qint64> paid = tab->paymentModeAmounts;
         QCOMPARE(paid.value("UPI"), 10);

@@ -272,7 +272,7 @@ private slots:
         SalesItemRow *widget = grid.row(0);
         QLineEdit *itemField = widget->item->field();
         first->mrp = QStringLiteral("120");
-        first->rowAmount = 240;
+        first->rowAmount = Money::fromDouble(240);
         grid.common.notifyRowChanged(grid.tab.get(), first.get());
         QCOMPARE(widget->mrp->text(), QStringLiteral("120"));
         QCOMPARE(widget->amount->text(), QStringLiteral("240.00"));
@@ -822,15 +822,15 @@ private slots:
         focusAndWait(grid.row(0)->quantity->bulk());
         QTest::keyClicks(grid.row(0)->quantity->bulk(), QStringLiteral("2"));
         QTRY_COMPARE_WITH_TIMEOUT(row->multipleBatches.size(), 1, 2000);
-        QTRY_VERIFY(grid.tab->totalAmountNet > 0);
-        const double before = grid.tab->totalAmountNet;
+        QTRY_VERIFY(grid.tab->totalAmountNet.toDouble() > 0);
+        const double before = grid.tab->totalAmountNet.toDouble();
         focusAndWait(grid.row(0)->sellRate);
         grid.row(0)->sellRate->selectAll();
         QTest::keyClicks(grid.row(0)->sellRate, QStringLiteral("50"));
         QCOMPARE(row->sellRate, QStringLiteral("50"));
         QVERIFY(!row->isDiscountBased);
-        QTRY_VERIFY(grid.tab->totalAmountNet < before);
-        QTRY_COMPARE(grid.section->totalLabel()->text(), QString::number(grid.tab->totalAmountNet, 'f', 2));
+        QTRY_VERIFY(grid.tab->totalAmountNet.toDouble() < before);
+        QTRY_COMPARE(grid.section->totalLabel()->text(), grid.tab->totalAmountNet.toText(2));
         QVERIFY(grid.row(0)->sellRate->hasFocus());
     }
 
@@ -1142,8 +1142,8 @@ private slots:
         Grid grid({itemRow(QStringLiteral("SKU1"))});
         for (auto it = payments.begin(); it != payments.end(); ++it)
             grid.tab->paymentModeAmounts.insert(it.key(), it.value().toLongLong());
-        grid.tab->totalAmountNet = net;
-        grid.tab->totalDiscountValueNet = saved;
+        grid.tab->totalAmountNet = Money::fromDouble(net);
+        grid.tab->totalDiscountValueNet = Money::fromDouble(saved);
         grid.tab->isPrescriptionAttached = prescription;
         grid.refresh();
         QCOMPARE(grid.section->tagTexts(), tags);
@@ -1180,7 +1180,7 @@ private slots:
         QFETCH(bool, submit);
         QFETCH(bool, payment);
         Grid grid({itemRow(QStringLiteral("SKU1"))}, view, past);
-        grid.tab->totalAmountNet = net;
+        grid.tab->totalAmountNet = Money::fromDouble(net);
         grid.tab->unsettledBalance = unsettled;
         grid.tab->isSubmitLoading = loading;
         grid.refresh();
@@ -1210,7 +1210,7 @@ private slots:
         QFETCH(QString, advances);
         QFETCH(bool, isReturn);
         Grid grid({itemRow(QStringLiteral("SKU1"))});
-        grid.tab->totalAmountNet = net;
+        grid.tab->totalAmountNet = Money::fromDouble(net);
         grid.tab->selectedCustomer.userID = QStringLiteral("U1");
         grid.tab->selectedCustomer.advanceBalance = balance;
         std::optional<bool> openedAsReturn;
@@ -1244,15 +1244,15 @@ private slots:
         double totalWhenOpened = -1;
         grid.section->seams().openPaymentDialog = [&totalWhenOpened](std::shared_ptr<SalesTabModel> t, bool,
                                                                      QWidget *) -> QCoro::Task<void> {
-            totalWhenOpened = t->totalAmountNet;
-            t->paymentModeAmounts = {{QStringLiteral("Cash"), qRound64(t->totalAmountNet)}};
+            totalWhenOpened = t->totalAmountNet.toDouble();
+            t->paymentModeAmounts = {{QStringLiteral("Cash"), t->totalAmountNet.roundedRupees()}};
             co_return;
         };
         QCoro::waitFor(grid.section->openPaymentDetails());
         QVERIFY(!grid.section->isQuantityPending());
         QCOMPARE(row->multipleBatches.size(), 2); // 3 packs of B1, 1 of B2
         QVERIFY2(totalWhenOpened > 0, qPrintable(QString::number(totalWhenOpened)));
-        QCOMPARE(totalWhenOpened, grid.tab->totalAmountNet);
+        QCOMPARE(totalWhenOpened, grid.tab->totalAmountNet.toDouble());
         QTest::qWait(1200); // past the quantity pause
         QCOMPARE(grid.tab->paymentModeAmounts, (QMap<QString, qint64>{{QStringLiteral("Cash"), qRound64(totalWhenOpened)}}));
     }
@@ -1262,7 +1262,7 @@ private slots:
     void paymentDetailsOpensThePaymentDialog()
     {
         Grid grid({itemRow(QStringLiteral("SKU1"))});
-        grid.tab->totalAmountNet = 100;
+        grid.tab->totalAmountNet = Money::fromDouble(100);
         grid.tab->selectedCustomer.userID = QStringLiteral("U1");
         bool finished = false;
         auto run = [&]() -> QCoro::Task<void> {
@@ -1287,7 +1287,7 @@ private slots:
     void paymentDetailsNeedsACustomer()
     {
         Grid grid({itemRow(QStringLiteral("SKU1"))});
-        grid.tab->totalAmountNet = 100;
+        grid.tab->totalAmountNet = Money::fromDouble(100);
         bool opened = false;
         grid.section->seams().openPaymentDialog = [&opened](std::shared_ptr<SalesTabModel>, bool,
                                                             QWidget *) -> QCoro::Task<void> {

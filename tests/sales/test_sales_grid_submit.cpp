@@ -120,8 +120,8 @@ private Q_SLOTS:
     void submitPostsTheBillWithTheSpinner()
     {
         Opened grid = open({soldRow(QStringLiteral("5"))});
-        QVERIFY(grid.tab->totalAmountNet > 0);
-        grid.tab->paymentModeAmounts = {{QStringLiteral("Cash"), qint64(std::llround(grid.tab->totalAmountNet))}};
+        QVERIFY(grid.tab->totalAmountNet.toDouble() > 0);
+        grid.tab->paymentModeAmounts = {{QStringLiteral("Cash"), qint64(grid.tab->totalAmountNet.roundedRupees())}};
         QVERIFY(grid.section->isSubmitEnabled());
         bool spinnerSeen = false;
         QTimer watch;
@@ -146,7 +146,7 @@ private Q_SLOTS:
         auto row = soldRow(QStringLiteral("5"));
         row->gst = QStringLiteral("12");
         Opened grid = open({row});
-        grid.tab->paymentModeAmounts = {{QStringLiteral("Cash"), qint64(std::llround(grid.tab->totalAmountNet))}};
+        grid.tab->paymentModeAmounts = {{QStringLiteral("Cash"), qint64(grid.tab->totalAmountNet.roundedRupees())}};
         QVERIFY(grid.section->isSubmitEnabled());
         grid.section->submitButton()->click();
         QTRY_VERIFY(!grid.tab->errorProvider->errors.isEmpty());

@@ -76,10 +76,10 @@ class TestSalesHistory : public QObject {
         tab->previousCreditAmount = 40;
         tab->creditAmountController = "25";
         tab->selectedCustomer.userID = "CUS-0002";
-        tab->totalAmountNet = 99.5;
-        tab->goodsValueNet = 110;
-        tab->totalDiscountValueNet = 10.5;
-        tab->totalGSTValue = 4.74;
+        tab->totalAmountNet = Money::fromDouble(99.5);
+        tab->goodsValueNet = Money::fromDouble(110);
+        tab->totalDiscountValueNet = Money::fromDouble(10.5);
+        tab->totalGSTValue = Money::fromDouble(4.74);
         return tab;
     }
 

@@ -71,7 +71,7 @@ std::shared_ptr<SalesGridData> itemRow(const QString &skuID, const QString &pack
         batch->discount = QStringLiteral("5");
         batch->expiry = QStringLiteral("Sep-29");
         batch->originalExpiryDate = QStringLiteral("25/09/2029");
-        batch->amount = line.amount;
+        batch->amount = Money::fromDouble(line.amount);
         batch->batchInventory.inventoryID = line.inventoryID;
         batch->batchInventory.batchNo = line.batchNo;
         batch->batchInventory.isAuxSale = line.aux;
@@ -81,7 +81,7 @@ std::shared_ptr<SalesGridData> itemRow(const QString &skuID, const QString &pack
     }
     row->quantityBulk = QString::number(packs);
     row->quantityLoose = QStringLiteral("0");
-    row->rowAmount = isReturn ? -amount : amount;
+    row->rowAmount = Money::fromDouble(isReturn ? -amount : amount);
     return row;
 }
 
@@ -125,12 +125,12 @@ class TestSalesSubmission : public QObject {
     // Totals as the calculation leaves them, from the rows' amounts.
     static void setTotals(SalesTabModel &tab)
     {
-        tab.totalAmount = tab.totalAmountAux = tab.totalAmountReturn = tab.totalAmountReturnAux = 0;
+        tab.totalAmount = tab.totalAmountAux = tab.totalAmountReturn = tab.totalAmountReturnAux = Money();
         for (const auto &row : tab.itemsList)
             for (const auto &batch : row->multipleBatches) {
                 const bool aux = batch->batchInventory.isAuxSale;
-                double &total = row->isReturnRow ? (aux ? tab.totalAmountReturnAux : tab.totalAmountReturn)
-                                                 : (aux ? tab.totalAmountAux : tab.totalAmount);
+                Money &total = row->isReturnRow ? (aux ? tab.totalAmountReturnAux : tab.totalAmountReturn)
+                                                : (aux ? tab.totalAmountAux : tab.totalAmount);
                 total += row->isReturnRow ? -batch->amount : batch->amount;
             }
         tab.goodsValue = tab.totalAmount;
@@ -384,7 +384,7 @@ private Q_SLOTS:
         tab->itemsList = {itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "1", "0", 25}})};
         setTotals(*tab);
         tab->totalAmountAux = tab->totalAmount;
-        tab->totalAmount = 0;
+        tab->totalAmount = Money::fromDouble(0);
         tab->advancesAmountController = QStringLiteral("10");
         tab->paymentModeAmounts = {{"Advances", 10}, {"Cash", 15}};
         waitForTask(sales()->submitSalesAndReturn(tab, m_fixture->pushPage()));
@@ -399,6 +399,66 @@ private Q_SLOTS:
         QCOMPARE(aux.value("advance").toInteger(), 10); // no main sale: the advance goes here
         QCOMPARE(aux.value("gstAmount").toDouble(), 0.0);
         QCOMPARE(tab->whatsappBillName, QStringLiteral("PRODUCT INFORMATION"));
+    }
+
+    // With cross sales the submitted tab's "Aux" switch decides the bills,
+    // also when another tab is shown while "Quantity Alert!" is open.
+    void auxiliaryBillsOfTheSubmittedTabWhileAnotherIsShown()
+    {
+        ScriptedServer server;
+        server.setReply("/getInvoiceNumber/", {200, R"({"invoice_number":"MG-000010"})"});
+        server.setReply("/createSalesOrderWrapper/", {200, R"({"auxInvoiceID":"BRIA-10"})"});
+        server.setReply("/salesReturnWrapper/", {200, R"({"auxReturnID":"RETA-10"})"});
+        ApiConstants::setBaseUrl(server.baseUrl());
+        StoreSettings::isCrossSalesAllowed = true;
+        auto submitted = openTab();
+        const int submittedIndex = SalesModel::session().currentSalesTabIndex;
+        submitted->isAuxSale = true;
+        // The first batch row of this row has no quantity: the alert asks.
+        auto asked = itemRow("SKU-000003", "10 Tablets",
+                             {{"INV-000009", "X1", "0", "0", 0}, {"INV-000010", "X2", "1", "0", 25}});
+        auto sold = itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "1", "0", 25}});
+        auto returned = itemRow("SKU-000002", "10 Tablets", {{"INV-000004", "DH22987", "1", "0", 20}}, true);
+        submitted->itemsList = {asked, sold, returned};
+        submitted->totalAmountAux = Money::fromRupees(50);
+        submitted->totalAmountReturnAux = Money::fromRupees(-20);
+        submitted->totalAmountNet = Money::fromRupees(30);
+        submitted->paymentModeAmounts = {{"Cash", 30}};
+
+        // While the alert is open the clerk moves to a tab whose switch is off.
+        auto shown = std::make_shared<SalesTabModel>();
+        bool alerted = false;
+        QTimer *poll = new QTimer(m_fixture->window());
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, shown, &alerted] {
+            if (WarningDialog *d = openDialog<WarningDialog>(m_fixture->window())) {
+                poll->stop();
+                poll->deleteLater();
+                alerted = true;
+                SalesModel::session().salesViewModel().append(SalesTab{shown, nullptr});
+                SalesModel::session().currentSalesTabIndex = int(SalesModel::session().salesViewModel().size()) - 1;
+                d->done(WarningDialog::Proceeded);
+            }
+        });
+        poll->start(10);
+        waitForTask(sales()->onPressSubmit(submitted, m_fixture->pushPage(), 700, 1000));
+        QVERIFY(alerted);
+        QVERIFY(SalesModel::session().currentSalesTabIndex != submittedIndex);
+
+        QJsonObject sale, refund;
+        for (const RecordedRequest &r : server.requests()) {
+            if (r.path == "/createSalesOrderWrapper/")
+                sale = bodyOf(r);
+            else if (r.path == "/salesReturnWrapper/")
+                refund = bodyOf(r);
+        }
+        QCOMPARE(sale.value("mainOrderObject").toObject(), QJsonObject());
+        const QJsonArray auxLines = sale.value("auxOrderObject").toObject().value("medicineArray").toArray();
+        QCOMPARE(auxLines.size(), 1);
+        QCOMPARE(auxLines.first().toObject().value("skuID").toString(), QStringLiteral("SKU-000001"));
+        QCOMPARE(refund.value("mainOrderObject").toObject(), QJsonObject());
+        const QJsonArray auxReturns = refund.value("auxOrderObject").toObject().value("returnArray").toArray();
+        QCOMPARE(auxReturns.size(), 1);
+        QVERIFY(auxReturns.first().toObject().value("aux").toBool());
     }
 
     void validationMessages_data()
@@ -443,7 +503,7 @@ private Q_SLOTS:
         } else if (kind == "expired") {
             tab->itemsList.first()->originalExpiryDate = QStringLiteral("25/01/2020");
         } else if (kind == "amount") {
-            tab->itemsList.first()->rowAmount = 0;
+            tab->itemsList.first()->rowAmount = Money::fromDouble(0);
         } else if (kind == "nobatch") {
             tab->itemsList.first()->multipleBatches.clear();
         } else if (kind == "customer") {
@@ -457,7 +517,7 @@ private Q_SLOTS:
         }
         setTotals(*tab);
         if (kind != "payment")
-            tab->paymentModeAmounts = {{"Cash", qint64(tab->totalAmountNet)}};
+            tab->paymentModeAmounts = {{"Cash", tab->totalAmountNet.roundedRupees()}};
         const bool valid = waitForTask(sales()->validationsBeforeSalesSubmission(tab, m_fixture->pushPage(), 700, 1000));
         QCOMPARE(tab->errorProvider->errors, errors);
         QCOMPARE(valid, errors.isEmpty());
@@ -475,7 +535,7 @@ private Q_SLOTS:
         QFETCH(bool, proceed);
         auto tab = openTab();
         auto zero = itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "0", "0", 0}});
-        zero->rowAmount = 0;
+        zero->rowAmount = Money::fromDouble(0);
         tab->itemsList = {std::make_shared<SalesGridData>(), zero};
         setTotals(*tab);
         answerWarning(proceed);
@@ -560,7 +620,7 @@ private Q_SLOTS:
         auto tab = openTab();
         tab->itemsList = {itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "10", "0", 250}})};
         setTotals(*tab);
-        tab->premiumSavings = 7;
+        tab->premiumSavings = Money::fromDouble(7);
         tab->selectedCustomer.isPremium = false;
         tab->paymentModeAmounts = {{"UPI", 250}};
         QWidget *page = m_fixture->pushPage();
@@ -700,8 +760,8 @@ private Q_SLOTS:
                            itemRow("SKU-000024", "6 Tablets", {{"INV-000037", "AN27271", "2", "0", 60.4, true}})};
         copy->selectedCustomer = customer();
         setTotals(*copy);
-        copy->goodsValueAux = 64.0;
-        copy->totalDiscountValueAux = 3.6;
+        copy->goodsValueAux = Money::fromDouble(64.0);
+        copy->totalDiscountValueAux = Money::fromDouble(3.6);
         copy->invoiceID = QStringLiteral("BRIA26000001");
         copy->whatsappBillName = QStringLiteral("PRODUCT INFORMATION");
         copy->salesBillModel->paymentData.invoiceNumber = QStringLiteral("MG-1");
@@ -783,7 +843,8 @@ private Q_SLOTS:
 
         SalesTabModel tab;
         const QJsonObject order = MainSalesControllers::createSalesOrderObject(
-            tab, {}, {}, {}, "MG-1", 1.5, 99.5, 12.346, 100, "mainSales", std::optional<qint64>(0));
+            tab, {}, {}, {}, "MG-1", Money::fromDouble(1.5), Money::fromDouble(99.5), Money::fromDouble(12.346),
+            Money::fromDouble(100), "mainSales", std::optional<qint64>(0));
         QCOMPARE(order.value("billAmount").toInteger(), 100);
         QCOMPARE(order.value("gstAmount").toDouble(), 12.35);
         QVERIFY(!order.contains("advance")); // never 0
@@ -791,7 +852,8 @@ private Q_SLOTS:
         QVERIFY2(stamp.match(order.value("salesDatetime").toString()).hasMatch(),
                  qPrintable(order.value("salesDatetime").toString()));
         const QJsonObject back =
-            MainSalesControllers::createReturnOrderObject(tab, {}, {}, {}, "MG-R1", -99.5, -80);
+            MainSalesControllers::createReturnOrderObject(tab, {}, {}, {}, "MG-R1", Money::fromDouble(-99.5),
+                                                          Money::fromDouble(-80));
         QCOMPARE(back.value("billAmount").toInteger(), 100);
         QCOMPARE(back.value("goodsValue").toDouble(), 80.0);
         const QDateTime t(QDate(2026, 3, 4), QTime(5, 6, 7, 89));

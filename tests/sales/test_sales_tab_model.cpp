@@ -30,7 +30,7 @@ void fill(SalesGridData &row, const QString &name)
     row.quantityBulk = "2";
     row.mrp = "10.00";
     row.isReturnRow = true;
-    row.totalAmount = 20;
+    row.totalAmount = Money::fromDouble(20);
     row.multipleBatches.append(std::make_shared<SalesMultipleBatchGridData>());
     row.sellableBatches.append(SalesInventoryItemData{});
     AlternativeMedicineData alternate;
@@ -102,7 +102,7 @@ private Q_SLOTS:
         const std::shared_ptr<SalesBillModel> oldBill = tab.salesBillModel;
         tab.customerNameController = "Asha";
         tab.tabLabel = "Asha";
-        tab.totalAmountNet = 120;
+        tab.totalAmountNet = Money::fromDouble(120);
         tab.isPastSales = true;
         tab.isViewMode = true;
         tab.cashAmountController = "120";
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(tab.invoiceDateController, QStringLiteral("2026-03-07"));
         QVERIFY(tab.customerNameController.isEmpty());
         QCOMPARE(tab.tabLabel, QStringLiteral("New Sell"));
-        QCOMPARE(tab.totalAmountNet, 0.0);
+        QCOMPARE(tab.totalAmountNet.toDouble(), 0.0);
         QVERIFY(!tab.isPastSales);
         QVERIFY(tab.isViewMode); // the callers set it
         QVERIFY(tab.cashAmountController.isEmpty());

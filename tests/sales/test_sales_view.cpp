@@ -335,7 +335,7 @@ private Q_SLOTS:
         QFETCH(QString, advances);
         SalesView *view = show();
         QVERIFY(view);
-        view->tab()->totalAmountNet = net;
+        view->tab()->totalAmountNet = Money::fromDouble(net);
         view->tab()->selectedCustomer.advanceBalance = balance;
         view->openPaymentDetailsDialog();
         QCoreApplication::processEvents();
@@ -352,14 +352,14 @@ private Q_SLOTS:
     {
         SalesView *view = show();
         QVERIFY(view);
-        view->tab()->totalAmountNet = 0;
+        view->tab()->totalAmountNet = Money::fromDouble(0);
         view->onCustomerPayment();
         QCOMPARE(m_customerPopups, 1);
         QVERIFY(m_paymentOpened.isEmpty());
         QVERIFY(m_popupNext);
         m_popupNext(); // a zero bill opens nothing after "Next"
         QVERIFY(m_paymentOpened.isEmpty());
-        view->tab()->totalAmountNet = 120;
+        view->tab()->totalAmountNet = Money::fromDouble(120);
         m_popupNext();
         QCOMPARE(m_paymentOpened, QList<bool>{false});
     }
@@ -369,7 +369,7 @@ private Q_SLOTS:
         SalesView *view = show();
         QVERIFY(view);
         view->tab()->selectedCustomer.userID = QStringLiteral("U1");
-        view->tab()->totalAmountNet = 80;
+        view->tab()->totalAmountNet = Money::fromDouble(80);
         view->onCustomerPayment();
         QCOMPARE(m_customerPopups, 0);
         QCOMPARE(m_paymentOpened, QList<bool>{false});
@@ -404,7 +404,7 @@ private Q_SLOTS:
         view->onCustomerPayment();
         QVERIFY(!view->gridSection()->isQuantityPending());
         QCOMPARE(m_paymentOpened, QList<bool>{false});
-        QVERIFY2(view->tab()->totalAmountNet > 0, qPrintable(QString::number(view->tab()->totalAmountNet)));
+        QVERIFY2(view->tab()->totalAmountNet.toDouble() > 0, qPrintable(view->tab()->totalAmountNet.toText(2)));
     }
 
     void nextAndPreviousTabWrap_data()
@@ -631,7 +631,7 @@ private Q_SLOTS:
         QCoro::waitFor(view->onDeleteRow());
         QCOMPARE(tab->itemsList.size(), 1);
         QVERIFY(tab->itemsList.first()->skuID.isEmpty());
-        QCOMPARE(tab->totalAmountNet, 0.0);
+        QCOMPARE(tab->totalAmountNet.toDouble(), 0.0);
     }
 
     void toggleCustomerFlipsTheSection()
@@ -672,7 +672,7 @@ private Q_SLOTS:
         row->sellRate = QStringLiteral("45");
         row->gst = QStringLiteral("5");
         tab->itemsList = {row, std::make_shared<SalesGridData>()};
-        tab->totalAmountNet = 45;
+        tab->totalAmountNet = Money::fromDouble(45);
         tab->paymentModeAmounts = {{QStringLiteral("Cash"), 45}};
         tab->paymentArray = QJsonArray{QJsonObject{{QStringLiteral("paymentMethod"), QStringLiteral("Cash")},
                                                    {QStringLiteral("paymentAmount"), 40}}};

@@ -49,12 +49,12 @@ std::shared_ptr<SalesGridData> makeRow(const QString &skuID, const QList<Batch> 
         batch->mrp = "50";
         batch->discount = "10";
         batch->expiry = "Mar-28";
-        batch->amount = b.amount;
+        batch->amount = Money::fromDouble(b.amount);
         batch->batchInventory.inventoryID = "INV-" + b.batchNo;
         batch->batchInventory.isAuxSale = b.isAux;
-        (b.isAux ? row->totalAmountAux : row->totalAmount) += b.amount;
-        (b.isAux ? row->goodsValueAux : row->goodsValue) += b.amount + 5;
-        (b.isAux ? row->totalDiscountValueAux : row->totalDiscountValue) += 5;
+        (b.isAux ? row->totalAmountAux : row->totalAmount) += Money::fromDouble(b.amount);
+        (b.isAux ? row->goodsValueAux : row->goodsValue) += Money::fromDouble(b.amount + 5);
+        (b.isAux ? row->totalDiscountValueAux : row->totalDiscountValue) += Money::fromRupees(5);
         row->multipleBatches.append(batch);
     }
     return row;
@@ -138,7 +138,7 @@ private Q_SLOTS:
         alertsOpened = 0;
         SalesSubmissionSeam &seam = SalesSubmissionSeam::instance();
         seam.medicineEntry = [](const SalesMultipleBatchGridData &batch, const SalesGridData &row) {
-            return QJsonObject{{"skuID", row.skuID}, {"batchNo", batch.batchNo}, {"totalAmount", batch.amount}};
+            return QJsonObject{{"skuID", row.skuID}, {"batchNo", batch.batchNo}, {"totalAmount", batch.amount.toDouble()}};
         };
         seam.submitSmallSale = fakeSubmit;
         seam.prescriptionAlert = [](SalesTabBase &, QWidget *, double, double) { ++alertsOpened; };
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QFETCH(double, amount);
         QFETCH(bool, given);
         QFETCH(int, sentAmount);
-        const auto array = SmallSalesControllers::getPaymentArray(mode, amount);
+        const auto array = SmallSalesControllers::getPaymentArray(mode, Money::fromDouble(amount));
         QCOMPARE(array.has_value(), given);
         if (given)
             QCOMPARE(*array, (QJsonArray{QJsonObject{{"paymentMethod", mode}, {"paymentAmount", sentAmount}}}));
@@ -296,7 +296,7 @@ private Q_SLOTS:
             QCOMPARE(sent.main.value("paymentArray").toArray().first().toObject().value("paymentAmount").toInt(), 100);
             QCOMPARE(sent.main.value("billAmount").toInt(), 100);
             QCOMPARE(sent.main.value("gstAmount").toInt(), 0);
-            QCOMPARE(sent.main.value("goodsValue").toDouble(), row->goodsValue);
+            QCOMPARE(sent.main.value("goodsValue").toDouble(), row->goodsValue.toDouble());
         }
         if (!sent.aux.isEmpty()) {
             QCOMPARE(sent.aux.value("saleType").toString(), QStringLiteral("smallSalesAux"));
@@ -315,8 +315,8 @@ private Q_SLOTS:
         SalesModel::session().cashUserDetails.whatsappNo = "0000000000";
         SalesModel::session().cashUserDetails.isPremium = true;
         const QJsonObject order = SmallSalesControllers::createOrderObject(
-            QJsonArray{QJsonObject{{"skuID", "S"}}}, SmallSalesControllers::getPaymentArray("Card", 12.5), "9",
-            "smallSales", 1.25, 12.5, 13.75);
+            QJsonArray{QJsonObject{{"skuID", "S"}}}, SmallSalesControllers::getPaymentArray("Card", Money::fromDouble(12.5)),
+            "9", "smallSales", Money::fromDouble(1.25), Money::fromDouble(12.5), Money::fromDouble(13.75));
         QCOMPARE(order.keys(), (QStringList{"billAmount", "discountAmount", "goodsValue", "gstAmount", "medicineArray",
                                             "patientName", "paymentArray", "saleType", "salesDatetime",
                                             "salesInvoiceNumber", "userDetails", "userID"}));
@@ -334,7 +334,8 @@ private Q_SLOTS:
         QCOMPARE(user.value("mobileNo").toString(), QStringLiteral("0000000000"));
         // No pay mode, no payment array.
         const QJsonObject unpaid =
-            SmallSalesControllers::createOrderObject({}, SmallSalesControllers::getPaymentArray("", 1), "9", "smallSales", 0, 1, 1);
+            SmallSalesControllers::createOrderObject({}, SmallSalesControllers::getPaymentArray("", Money::fromRupees(1)), "9",
+                                                     "smallSales", Money(), Money::fromRupees(1), Money::fromRupees(1));
         QVERIFY(unpaid.value("paymentArray").isNull());
     }
 

@@ -152,11 +152,11 @@ class TestSmallSalesGrid : public QObject {
         batch->expiry = "Sep-29";
         batch->originalExpiryDate = "25/09/2029";
         batch->batchInventory = row->sellableBatches.first();
-        batch->amount = 29.02;
+        batch->amount = Money::fromDouble(29.02);
         row->multipleBatches.append(batch);
-        row->totalAmount = 29.02;
-        row->goodsValue = 29.02;
-        row->rowAmount = 29.02;
+        row->totalAmount = Money::fromDouble(29.02);
+        row->goodsValue = Money::fromDouble(29.02);
+        row->rowAmount = Money::fromDouble(29.02);
         return row;
     }
 
@@ -516,8 +516,8 @@ private Q_SLOTS:
         QTest::keyClicks(bulk, "2");
         grid->runPendingQuantityChange();
         QVERIFY(!row->multipleBatches.isEmpty());
-        QVERIFY(row->rowAmount > 0);
-        QCOMPARE(view(0)->amountLabel()->text(), QString::number(row->rowAmount, 'f', 2));
+        QVERIFY(row->rowAmount.toDouble() > 0);
+        QCOMPARE(view(0)->amountLabel()->text(), QString::number(row->rowAmount.toDouble(), 'f', 2));
         QRadioButton *cash = view(0)->payModeRadio("Cash")->radio();
         cash->setFocus();
         QTRY_VERIFY(cash->hasFocus());

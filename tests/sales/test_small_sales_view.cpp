@@ -103,11 +103,11 @@ std::shared_ptr<SalesGridData> sellableRow(const QString &skuID, const QString &
     batch->mrp = QStringLiteral("50");
     batch->discount = QStringLiteral("10");
     batch->expiry = QStringLiteral("Mar-28");
-    batch->amount = 45;
+    batch->amount = Money::fromDouble(45);
     batch->batchInventory.inventoryID = QStringLiteral("INV-B1");
-    row->totalAmount = 45;
-    row->goodsValue = 50;
-    row->totalDiscountValue = 5;
+    row->totalAmount = Money::fromDouble(45);
+    row->goodsValue = Money::fromDouble(50);
+    row->totalDiscountValue = Money::fromDouble(5);
     row->multipleBatches.append(batch);
     return row;
 }

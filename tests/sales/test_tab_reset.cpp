@@ -25,7 +25,7 @@ std::shared_ptr<SalesMultipleBatchGridData> batchRow(const QString &batchNo)
     batch->discount = "10.00";
     batch->gst = "12";
     batch->sellRate = "45.00";
-    batch->amount = 103.5;
+    batch->amount = Money::fromDouble(103.5);
     batch->savedQuantityBulk = 3;
     batch->savedQuantityLoose = 1;
     batch->isDiscountBased = false;
@@ -51,7 +51,7 @@ std::shared_ptr<SalesGridData> itemRow(const QString &name)
     row->gst = "12";
     row->sellRate = "45.00";
     row->originalExpiryDate = "25/03/2028";
-    row->rowAmount = 207;
+    row->rowAmount = Money::fromDouble(207);
     row->isReturnRow = true;
     row->isManualReturn = true;
     row->isManualBatching = true;
@@ -63,7 +63,7 @@ std::shared_ptr<SalesGridData> itemRow(const QString &name)
     row->isNegativeInventoryEnabled = true;
     row->isDuplicateSku = true;
     row->isAuxSale = true;
-    row->totalAmount = 207;
+    row->totalAmount = Money::fromDouble(207);
     row->pastSaleBatches = QJsonArray{QJsonObject{{"batchNo", "B1"}}};
     row->selectedItem.skuID = row->skuID;
     row->selectedItem.medicineName = name;
@@ -114,13 +114,13 @@ void fillTab(SalesTabModel &tab, int rows)
     tab.invoiceID = "BRI26MG0009";
     tab.isSubmitLoading = true;
     tab.isExternalWindowOpen = true;
-    double value = 1;
-    for (double *total : {&tab.totalAmount, &tab.goodsValue, &tab.totalDiscountValue, &tab.totalGSTValue,
+    qint64 value = 1;
+    for (Money *total : {&tab.totalAmount, &tab.goodsValue, &tab.totalDiscountValue, &tab.totalGSTValue,
                           &tab.totalAmountAux, &tab.goodsValueAux, &tab.totalDiscountValueAux, &tab.totalAmountReturn,
                           &tab.goodsValueReturn, &tab.totalDiscountValueReturn, &tab.totalAmountReturnAux,
                           &tab.goodsValueReturnAux, &tab.totalDiscountValueReturnAux, &tab.totalAmountNet,
                           &tab.goodsValueNet, &tab.totalDiscountValueNet})
-        *total = value++;
+        *total = Money::fromRupees(value++);
     tab.previousCreditAmount = 40;
     tab.tabLabel = "Vikram Nair";
     tab.saleType = "sales";
@@ -129,8 +129,8 @@ void fillTab(SalesTabModel &tab, int rows)
     tab.isPastSales = true;
     tab.isViewMode = true;
     tab.isMedicineEdited = true;
-    tab.premiumSavings = 12.5;
-    tab.premiumSavingsOriginal = 13.5;
+    tab.premiumSavings = Money::fromDouble(12.5);
+    tab.premiumSavingsOriginal = Money::fromDouble(13.5);
     tab.salesInvoiceNumber = "MG/S/0009";
     tab.posID = "POS-0001";
     tab.hasSalesBill = tab.hasAuxBill = tab.hasReturnBill = tab.hasReturnAuxBill = true;
@@ -158,10 +158,14 @@ void fillTab(SalesTabModel &tab, int rows)
 
 QList<double> totalsOf(const SalesTabModel &tab)
 {
-    return {tab.totalAmount,          tab.goodsValue,          tab.totalDiscountValue,          tab.totalGSTValue,
-            tab.totalAmountAux,       tab.goodsValueAux,       tab.totalDiscountValueAux,       tab.totalAmountReturn,
-            tab.goodsValueReturn,     tab.totalDiscountValueReturn, tab.totalAmountReturnAux,  tab.goodsValueReturnAux,
-            tab.totalDiscountValueReturnAux, tab.totalAmountNet, tab.goodsValueNet,            tab.totalDiscountValueNet};
+    QList<double> totals;
+    for (const Money m : {tab.totalAmount, tab.goodsValue, tab.totalDiscountValue, tab.totalGSTValue,
+                          tab.totalAmountAux, tab.goodsValueAux, tab.totalDiscountValueAux, tab.totalAmountReturn,
+                          tab.goodsValueReturn, tab.totalDiscountValueReturn, tab.totalAmountReturnAux,
+                          tab.goodsValueReturnAux, tab.totalDiscountValueReturnAux, tab.totalAmountNet,
+                          tab.goodsValueNet, tab.totalDiscountValueNet})
+        totals << m.toDouble();
+    return totals;
 }
 
 void verifyPartyCleared(const SalesTabModel &tab)
@@ -179,8 +183,8 @@ void verifyPartyCleared(const SalesTabModel &tab)
     QCOMPARE(tab.selectedDoctor, SalesDoctorSearchData());
     QVERIFY(tab.isCustomerSectionExpanded);
     QCOMPARE(tab.previousCreditAmount, 0);
-    QCOMPARE(tab.premiumSavings, 0.0);
-    QCOMPARE(tab.premiumSavingsOriginal, 0.0);
+    QCOMPARE(tab.premiumSavings.toDouble(), 0.0);
+    QCOMPARE(tab.premiumSavingsOriginal.toDouble(), 0.0);
     QVERIFY(!tab.isAuxSale);
     // Payments reset.
     QVERIFY(tab.upiAmountController.isEmpty());
@@ -329,8 +333,8 @@ private Q_SLOTS:
         QCOMPARE(copy->tabLabel, tab.tabLabel);
         QCOMPARE(copy->saleType, tab.saleType);
         QVERIFY(copy->isPastSales);
-        QCOMPARE(copy->premiumSavings, 12.5);
-        QCOMPARE(copy->premiumSavingsOriginal, 13.5);
+        QCOMPARE(copy->premiumSavings.toDouble(), 12.5);
+        QCOMPARE(copy->premiumSavingsOriginal.toDouble(), 13.5);
         QCOMPARE(copy->salesInvoiceNumber, tab.salesInvoiceNumber);
         QCOMPARE(copy->posID, tab.posID);
         QCOMPARE(copy->whatsappBillName, tab.whatsappBillName);
@@ -426,7 +430,7 @@ private Q_SLOTS:
         QCOMPARE(copy->packController, QStringLiteral("1x10")); // the pack text goes into the pack cell
         QCOMPARE(copy->skuID, row->skuID);
         QCOMPARE(copy->previousBatchNo, row->previousBatchNo);
-        QCOMPARE(copy->rowAmount, 207.0);
+        QCOMPARE(copy->rowAmount.toDouble(), 207.0);
         QVERIFY(copy->isReturnRow && copy->isManualReturn && copy->isManualBatching && copy->hasMultipleBatches);
         QVERIFY(copy->isFromPastSale);
         QCOMPARE(copy->selectedItem, row->selectedItem);
@@ -436,7 +440,7 @@ private Q_SLOTS:
         QVERIFY(copy->isDiscountBased);
         QVERIFY(!copy->isManualDiscount && !copy->isDroppedRow && !copy->isNegativeInventoryEnabled);
         QVERIFY(!copy->isDuplicateSku && !copy->isAuxSale);
-        QCOMPARE(copy->totalAmount, 0.0);
+        QCOMPARE(copy->totalAmount.toDouble(), 0.0);
         QVERIFY(copy->sellableBatches.isEmpty() && copy->allBatches.isEmpty());
         QVERIFY(!copy->pastSaleBatches.has_value());
         QVERIFY(copy->alternativeMedicines.isEmpty() && copy->returnMedicines.isEmpty());
@@ -458,7 +462,7 @@ private Q_SLOTS:
         QCOMPARE(copy->discount, batch->discount);
         QCOMPARE(copy->gst, batch->gst);
         QCOMPARE(copy->sellRate, batch->sellRate);
-        QCOMPARE(copy->amount, 103.5);
+        QCOMPARE(copy->amount.toDouble(), 103.5);
         QCOMPARE(copy->savedQuantityBulk, 3);
         QCOMPARE(copy->savedQuantityLoose, 1);
         QVERIFY(!copy->isDiscountBased);

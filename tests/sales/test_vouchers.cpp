@@ -84,8 +84,8 @@ private Q_SLOTS:
         SalesModel::session().resetSalesViewModel();
         SalesModel::session().salesViewModel() = {SalesTab{m_tab, nullptr}};
         SalesModel::session().currentSalesTabIndex = 0;
-        m_tab->totalAmount = 600;
-        m_tab->totalAmountNet = 600;
+        m_tab->totalAmount = Money::fromDouble(600);
+        m_tab->totalAmountNet = Money::fromDouble(600);
     }
     void cleanup()
     {
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, voucher);
         QFETCH(double, saleAmount);
         QFETCH(QString, refusal);
-        const auto why = MainSalesControllers::voucherRefusal(voucher, saleAmount, QDate(2026, 12, 15));
+        const auto why = MainSalesControllers::voucherRefusal(voucher, Money::fromDouble(saleAmount), QDate(2026, 12, 15));
         QCOMPARE(why.value_or(QString()), refusal);
     }
 
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QFETCH(double, saleAmount);
         QFETCH(QString, message);
         QVERIFY(useStandInSession(m_backend));
-        m_tab->totalAmount = saleAmount;
+        m_tab->totalAmount = Money::fromDouble(saleAmount);
         enter("Code", code);
         QCOMPARE(m_tab->voucherMessage, message);
         QVERIFY(!m_tab->isVoucherChecked);

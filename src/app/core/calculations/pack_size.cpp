@@ -10,10 +10,10 @@ namespace {
 
 const QString kSalesTag = QStringLiteral("SALES      | ");
 
-enum class Reading { NoNumber, Unreadable, Number };
+enum class Form { NoNumber, Unreadable, Number };
 
 struct Units {
-    Reading reading = Reading::NoNumber;
+    Form reading = Form::NoNumber;
     double value = 0.0;
 };
 
@@ -27,14 +27,14 @@ Units read(const QString &pack)
         const std::optional<double> a = NumberText::toDouble(counts.captured(1));
         const std::optional<double> b = NumberText::toDouble(counts.captured(2));
         if (!a || !b || !std::isfinite(*a * *b))
-            return {Reading::Unreadable, 0.0};
-        return {Reading::Number, *a * *b};
+            return {Form::Unreadable, 0.0};
+        return {Form::Number, *a * *b};
     }
     const QRegularExpressionMatch first = firstNumber.match(pack);
     if (!first.hasMatch())
         return {};
     const std::optional<double> units = NumberText::toDouble(first.captured(1));
-    return units ? Units{Reading::Number, *units} : Units{Reading::Unreadable, 0.0};
+    return units ? Units{Form::Number, *units} : Units{Form::Unreadable, 0.0};
 }
 
 } // namespace
@@ -42,32 +42,36 @@ Units read(const QString &pack)
 std::optional<double> PackSize::unitsOf(const QString &pack)
 {
     const Units units = read(pack);
-    if (units.reading != Reading::Number)
+    if (units.reading != Form::Number)
         return std::nullopt;
     return units.value;
 }
 
-double PackSize::value(const QString &pack)
+PackSize::Reading PackSize::reading(const QString &pack)
 {
     const Units units = read(pack);
     switch (units.reading) {
-    case Reading::NoNumber:
-        Logger::writeLog(kSalesTag + QStringLiteral(" no numeric value found in pack '") + pack
-                         + QStringLiteral("', using 1.0 as default"));
-        return 1.0;
-    case Reading::Unreadable:
-        Logger::writeLog(kSalesTag + QStringLiteral(" error parsing pack '") + pack
-                         + QStringLiteral("': not a finite number, using 1.0 as default"));
-        return 1.0;
-    case Reading::Number:
+    case Form::NoNumber:
+        return {1.0, kSalesTag + QStringLiteral(" no numeric value found in pack '") + pack
+                         + QStringLiteral("', using 1.0 as default")};
+    case Form::Unreadable:
+        return {1.0, kSalesTag + QStringLiteral(" error parsing pack '") + pack
+                         + QStringLiteral("': not a finite number, using 1.0 as default")};
+    case Form::Number:
         break;
     }
-    if (units.value <= 0.0) {
-        Logger::writeLog(kSalesTag + QStringLiteral(" pack value is zero or negative: ")
-                         + NumberText::shortestWithFraction(units.value) + QStringLiteral(", using 1.0 as default"));
-        return 1.0;
-    }
-    return units.value;
+    if (units.value <= 0.0)
+        return {1.0, kSalesTag + QStringLiteral(" pack value is zero or negative: ")
+                         + NumberText::shortestWithFraction(units.value) + QStringLiteral(", using 1.0 as default")};
+    return {units.value, QString()};
+}
+
+double PackSize::value(const QString &pack)
+{
+    const PackSize::Reading size = reading(pack);
+    if (!size.fallbackLog.isEmpty())
+        Logger::writeLog(size.fallbackLog);
+    return size.value;
 }
 
 qint64 PackSize::intValue(const QString &pack)

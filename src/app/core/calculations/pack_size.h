@@ -17,6 +17,14 @@ public:
     // when the text holds no number, an unreadable one, or 0. Each fallback
     // is logged with the sales tag.
     static double value(const QString &pack);
+    // value without writing the log: the size, and the log line of its
+    // fallback (empty when the text gave the size), for a caller that writes
+    // it only when it acts on the size.
+    struct Reading {
+        double value = 1.0;
+        QString fallbackLog;
+    };
+    static Reading reading(const QString &pack);
     // value rounded half away from zero: a first number below one half gives 0.
     static qint64 intValue(const QString &pack);
     // unitsOf rounded half away from zero; 0 when the text holds no number.

@@ -1,5 +1,6 @@
 #include "core/calculations/price_calculation_functions.h"
 
+#include "core/calculations/money.h"
 #include "core/calculations/number_text.h"
 #include "core/calculations/pack_size.h"
 #include "core/logging/logger.h"
@@ -25,6 +26,13 @@ double readNumber(const QVariant &value)
 QString shortest(double x)
 {
     return NumberText::shortestWithFraction(x);
+}
+
+// The exact decimal of each double (its shortest text), or nothing when one
+// is not a finite number; the rules then fall back to the double arithmetic.
+std::optional<Decimal> exact(double x)
+{
+    return Decimal::fromDouble(x);
 }
 
 } // namespace
@@ -87,32 +95,53 @@ std::optional<QMap<QString, double>> PriceCalculationFunctions::calculateAmount(
 
 double PriceCalculationFunctions::calculateSalePrice(double discount, double mrp)
 {
+    const std::optional<Decimal> d = exact(discount);
+    const std::optional<Decimal> m = exact(mrp);
+    if (d && m)
+        if (const std::optional<Money> price = Money::salePrice(*m, *d))
+            return price->toDouble();
     return Rounding::r2((100 - discount) * mrp / 100);
 }
 
 double PriceCalculationFunctions::calculateSaleLoosePrice(const QString &pack, double mrp, double discount)
 {
-    const double price = Rounding::r2(calculateSalePrice(discount, mrp) / PackSize::value(pack));
-    if (!std::isfinite(price)) {
+    const double packValue = PackSize::value(pack);
+    const std::optional<Decimal> units = exact(packValue);
+    const std::optional<Decimal> d = exact(discount);
+    const std::optional<Decimal> m = exact(mrp);
+    std::optional<Money> price;
+    if (units && d && m)
+        if (const std::optional<Money> sale = Money::salePrice(*m, *d))
+            price = sale->dividedBy(*units);
+    if (!price) {
         Logger::writeLog(kServicesTag + QStringLiteral(" error in calculating loose price: ")
                          + QStringLiteral("not a finite price for pack '") + pack + QStringLiteral("'"));
         return 0.0;
     }
-    return price;
+    return price->toDouble();
 }
 
 QString PriceCalculationFunctions::calculateLoosePrice(const QString &price, const QString &pack, bool sellLoose)
 {
     if (!sellLoose)
         return price;
+    const std::optional<Decimal> units = exact(PackSize::value(pack));
+    if (units)
+        if (const std::optional<Money> loose = Money::quotient(Decimal::read(price), *units))
+            return loose->toText(2);
     return Rounding::toFixed(readNumber(price) / PackSize::value(pack), 2);
 }
 
 double PriceCalculationFunctions::calculateDiscountFromSellRate(double mrp, double sellRate)
 {
-    if (mrp > 0)
-        return Rounding::r2((mrp - sellRate) * 100 / mrp);
-    return 0.0;
+    if (!(mrp > 0))
+        return 0.0;
+    const std::optional<Decimal> m = exact(mrp);
+    const std::optional<Decimal> rate = exact(sellRate);
+    if (m && rate)
+        if (const std::optional<Decimal> discount = Money::discountPercent(*m, *rate))
+            return discount->toDouble();
+    return Rounding::r2((mrp - sellRate) * 100 / mrp);
 }
 
 double PriceCalculationFunctions::calculateMarginFromMrpAndEffectivePurchasePrice(double effectivePurchasePrice,
@@ -120,6 +149,13 @@ double PriceCalculationFunctions::calculateMarginFromMrpAndEffectivePurchasePric
 {
     if (mrp == 0)
         return 0.0;
+    const std::optional<Decimal> m = exact(mrp);
+    const std::optional<Decimal> price = exact(effectivePurchasePrice);
+    if (m && price) {
+        const std::optional<Decimal> off = Decimal::difference(*m, *price);
+        if (const std::optional<Decimal> margin = off ? Decimal::percentage(*off, *m) : std::nullopt)
+            return margin->toDouble();
+    }
     const double margin = Rounding::r2OrZero((mrp - effectivePurchasePrice) / mrp * 100);
     if (!std::isfinite(margin)) {
         Logger::writeLog(kServicesTag + QStringLiteral(" error in calculateMarginFromMrp: ")
@@ -133,6 +169,12 @@ double PriceCalculationFunctions::calculateEffectivePurchasePriceFromMrpAndMargi
 {
     if (margin == 0)
         return mrp;
+    // mrp × (1 - margin / 100) is the sale price rule with the margin as the discount.
+    const std::optional<Decimal> m = exact(mrp);
+    const std::optional<Decimal> g = exact(margin);
+    if (m && g)
+        if (const std::optional<Money> price = Money::salePrice(*m, *g))
+            return price->toDouble();
     const double price = Rounding::r2OrZero(mrp * (1 - margin / 100));
     if (!std::isfinite(price)) {
         Logger::writeLog(kServicesTag + QStringLiteral(" error in calculateEffectivePurchasePriceFromMrpAndMargin: ")

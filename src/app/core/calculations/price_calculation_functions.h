@@ -7,7 +7,10 @@
 #include <optional>
 
 // Shared price arithmetic of purchase, inventory and sales rows. Texts that
-// are not numbers read as 0; money and percentages round with Rounding::r2.
+// are not numbers read as 0. The sale, loose and effective prices, discounts
+// and margins are worked out on the exact decimals of their arguments (Money,
+// Decimal) and rounded once, ties away from zero: a discount of 50 % on 2.01
+// gives 1.01. calculateAmount rounds its doubles with Rounding::r2.
 class PriceCalculationFunctions {
 public:
     // Amounts of a purchase row with two discounts and GST. Keys:

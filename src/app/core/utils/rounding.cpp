@@ -1,19 +1,23 @@
 #include "core/utils/rounding.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace {
 
-// Exact decimal digits of |x| (glibc prints the exact binary value), then a
-// manual round half away from zero at the wanted position.
+// Exact decimal digits of |x| (to_chars writes the exact binary value, in
+// no locale), then a manual round half away from zero at the wanted position.
 std::string roundedDigits(double x, int decimals)
 {
     constexpr int kExtra = 60; // far more digits than any tie decision needs
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals + kExtra, std::fabs(x));
-    std::string s(buf);
+    const auto [end, error] =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, decimals + kExtra);
+    if (error != std::errc())
+        return std::string("0");
+    std::string s(buf, end);
     const auto dot = s.find('.');
     std::string intPart = s.substr(0, dot);
     std::string frac = s.substr(dot + 1);

@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// Money, prices and percentages round to two decimals with ties away from zero,
-// judged on the exact binary value of the double (1.005 is stored as
-// 1.00499999... and so rounds down; 0.125 is exact and rounds up).
+// Rounding of doubles for the callers that still work in them (the bill works
+// in Money): ties away from zero, judged on the exact binary value of the
+// double (1.005 is stored as 1.00499999... and so rounds down; 0.125 is exact
+// and rounds up). Digits are written and read in no locale.
 class Rounding {
 public:
     // x rounded to `decimals` places, as text ("12.30").

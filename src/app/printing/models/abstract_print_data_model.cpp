@@ -1,8 +1,8 @@
 #include "printing/models/abstract_print_data_model.h"
 
+#include "core/calculations/money.h"
 #include "core/calculations/price_calculation_functions.h"
 
-#include <cmath>
 #include <utility>
 
 AbstractPrintDataModel::AbstractPrintDataModel(QString billName) : billName(std::move(billName)) {}
@@ -12,11 +12,22 @@ double AbstractPrintDataModel::parsed(const QString &text)
     return PriceCalculationFunctions::safeParseToDouble(text);
 }
 
+namespace {
+
+// What the net total, taken to the paisa, moves by to the whole rupee the
+// bill charges: the payment rounds the net halves away from zero, and so
+// does the print (123.40 is charged and printed 123.00, 123.50 as 124.00).
+Money roundingOf(double netTotal)
+{
+    const Money x = Money::fromDouble(netTotal);
+    return x.roundedToRupee() - x;
+}
+
+} // namespace
+
 double AbstractPrintDataModel::getRoundingOnNetTotalAmount() const
 {
-    const double x =
-        parsed(PriceCalculationFunctions::applyPrecisionOnStringDouble(getNetTotalAmount()));
-    return std::ceil(x) - x;
+    return roundingOf(getNetTotalAmount()).toDouble();
 }
 
 double AbstractPrintDataModel::getNetTotalAmountCeil() const
@@ -26,7 +37,7 @@ double AbstractPrintDataModel::getNetTotalAmountCeil() const
 
 bool AbstractPrintDataModel::isRoundingPresent() const
 {
-    return getRoundingOnNetTotalAmount() > 0;
+    return !roundingOf(getNetTotalAmount()).isZero();
 }
 
 PrintAnswer<QString> AbstractPrintDataModel::getPremiumSavingsMessage() const

@@ -41,10 +41,13 @@ public:
     virtual QString getCounterPartyGSTIN() const = 0;
     virtual QString getCounterPartyPhoneNumber() const = 0;
 
-    // What lifts the net total, taken to two decimals, to the next rupee: [0, 1).
+    // What moves the net total, taken to two decimals, to the whole rupee the
+    // bill is charged: rounded halves away from zero, as the payment rounds
+    // it, so in (-0.5, 0.5] (123.40 gives -0.40, 123.50 gives 0.50).
     double getRoundingOnNetTotalAmount() const;
-    // The unrounded net total plus that amount.
+    // The unrounded net total plus that amount: the net charged.
     double getNetTotalAmountCeil() const;
+    // That amount is not 0.
     bool isRoundingPresent() const;
     // The savings line under the item table.
     PrintAnswer<QString> getPremiumSavingsMessage() const;

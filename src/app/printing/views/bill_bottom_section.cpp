@@ -206,7 +206,7 @@ QWidget *BillBottomSection::rightBlock(const AbstractPrintDataModel &printModel)
     rows->addWidget(paymentTextWidget(QStringLiteral("Total"), money(printModel.getTotalBillAmount()), m_w, m_h));
     if (!printModel.isReturnBill())
         rows->addWidget(paymentTextWidget(QStringLiteral("You Saved"), money(printModel.getTotalSavings()), m_w, m_h));
-    if (printModel.getRoundingOnNetTotalAmount() > 0)
+    if (printModel.isRoundingPresent())
         rows->addWidget(
             paymentTextWidget(QStringLiteral("Round Off"), money(printModel.getRoundingOnNetTotalAmount()), m_w, m_h));
     if (!printModel.isReturnBill())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sales/model/bill_figures.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonArray>
@@ -24,21 +26,6 @@ struct SalesInventoryItemData;
 struct SalesItemSearchModel;
 struct SalesMultipleBatchGridData;
 
-// Goods value (MRP value) and amount (paid, GST included) of one bill kind.
-struct BillBucketSum {
-    double goodsValue = 0.0;
-    double amount = 0.0;
-};
-
-// One item row worked out from its batch rows, per bill kind. Return sums
-// are positive here; the tab's totals carry them negative.
-struct ParentRowCalculation {
-    BillBucketSum main;
-    BillBucketSum aux;
-    BillBucketSum returnMain;
-    BillBucketSum returnAux;
-    double premiumSavings = 0.0;
-};
 
 // What picking an entry of the item suggestions gave: the inventory reply
 // for a product (nothing when it was not loaded or was dropped), and for a
@@ -162,10 +149,12 @@ public:
 
     // Recomputes every row of the tab and, unless isSmallSales, the tab's
     // totals (then clears the entered payments). Returns the totals by name.
+    // A row's cells and amounts are written, and its calculation lines
+    // logged, only where its figures change.
     static QMap<QString, double> completeCalculationController(SalesTabBase &tab, bool isSmallSales = false);
     // One item row from its batch rows: writes each batch row's rate or
-    // discount cell and its amount. The auxiliary choice follows the current
-    // tab, as the grid that calls it shows that tab.
+    // discount cell and its amount. The auxiliary choice is the tab's that
+    // holds the row (nothing is worked out for a row of no open tab).
     static ParentRowCalculation getCalculationForParentRow(SalesGridData &row, bool isReturn, bool isSmallSales);
     // The same for a row of the given tab.
     static ParentRowCalculation getCalculationForParentRow(const SalesTabBase &tab, SalesGridData &row,
@@ -176,7 +165,8 @@ public:
                                                                const QString &packText, const QString &discountText,
                                                                const QString &rateText);
     // After a batch change: the item row's cells from its batch rows, the
-    // default discounts again, and the current tab recomputed.
+    // default discounts again (the premium ones for the premium customer of
+    // a bill tab), and the tab that holds the row recomputed.
     static void updateParentRowDisplay(SalesGridData &row);
     static void updateParentRowDisplay(SalesTabBase &tab, SalesGridData &row, bool isPremium, bool isSmallSales);
     // The batch's default discount into the batch row's cell, unless the
@@ -294,6 +284,7 @@ public:
     static QString getPaymentAmount(const QJsonArray &paymentArray, const QString &type);
     // Whether a batch goes to the auxiliary bill: its own flag unless cross
     // sales are allowed; then the row's choice, or without a row the choice
-    // of the tab on screen (a compact tab leaves it to the batch).
+    // of the tab on screen (a compact tab leaves it to the batch). The bill
+    // of a tab's row is decided by isAuxBatchRow with that tab.
     static bool isAuxSale(const SalesInventoryItemData &batch, const SalesGridData *row = nullptr);
 };

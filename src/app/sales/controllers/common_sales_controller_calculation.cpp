@@ -1,8 +1,8 @@
 // Row and bill arithmetic of the sales tabs.
 #include "sales/controllers/common_sales_controller.h"
 
+#include "core/calculations/money.h"
 #include "core/calculations/number_text.h"
-#include "core/calculations/price_calculation_functions.h"
 #include "core/logging/logger.h"
 #include "core/session/store_settings.h"
 #include "core/utils/rounding.h"
@@ -15,151 +15,112 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QHash>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QStringBuilder>
-#include <QVarLengthArray>
-#include <cmath>
-#include <cstring>
+
+namespace {
+// What the calculation notes beside the lines the bill's rules name.
+Q_LOGGING_CATEGORY(lcBillCalculation, "brivana.sales.calculation")
+} // namespace
 
 namespace {
 
 const QString kTag = QStringLiteral("SALES      | ");
 
-// Rounded to the given decimals through the fixed-point text and read back.
-// Remembered per value: a whole bill is rounded again after every edit, and
-// most of its figures have not changed.
-double roundedTo(double x, int decimals)
+// A row worked out from its batch rows: the rate or discount cells and the
+// batch amounts are written, and the row's lines logged, only where the
+// figures change, so an edit writes and logs the row it changed and a
+// recalculation of an unchanged bill writes and logs nothing.
+ParentRowCalculation calculateRow(const SalesTabBase &tab, SalesGridData &row, bool isReturn)
 {
-    if (x == 0.0 || !std::isfinite(x))
-        return 0.0;
-    static QHash<quint64, double> remembered[3];
-    constexpr qsizetype kMaxEntries = 8192;
-    QHash<quint64, double> *memo = decimals >= 0 && decimals <= 2 ? &remembered[decimals] : nullptr;
-    quint64 bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    if (memo) {
-        const auto it = memo->constFind(bits);
-        if (it != memo->constEnd())
-            return *it;
-        if (memo->size() >= kMaxEntries)
-            memo->clear();
+    ParentRowCalculation result;
+    const bool singleBatch = row.multipleBatches.size() == 1;
+    const QString &pack = row.selectedItem.pack;
+    for (const std::shared_ptr<SalesMultipleBatchGridData> &batchPtr : row.multipleBatches) {
+        SalesMultipleBatchGridData &batch = *batchPtr;
+        const QString &discountText = singleBatch ? row.discount : batch.discount;
+        const QString &rateText = singleBatch ? row.sellRate : batch.sellRate;
+        const bool discountDriven = singleBatch ? row.isDiscountBased : batch.isDiscountBased;
+
+        const BatchFigures figures = BillFigures::batchFigures(batch.mrp, batch.quantityBulk, batch.quantityLoose,
+                                                               discountDriven, pack, discountText, rateText);
+        const QString written = discountDriven ? figures.sellRate.toText(2) : figures.discount.toText(2);
+        QString &batchCell = discountDriven ? batch.sellRate : batch.discount;
+        QString &rowCell = discountDriven ? row.sellRate : row.discount;
+        const bool changed =
+            batch.amount != figures.amount || batchCell != written || (singleBatch && rowCell != written);
+        if (changed) {
+            if (singleBatch)
+                Logger::writeLog(kTag % QLatin1String(" Single Batch - SKU: ") % row.skuID % QLatin1String(", Item: ")
+                                 % row.itemName % QLatin1String(", Batch: ") % batch.batchNo
+                                 % QLatin1String(", InventoryID: ") % batch.batchInventory.inventoryID
+                                 % QLatin1String(", Parent Discount: ") % row.discount
+                                 % QLatin1String(", Batch Discount: ") % batch.discount);
+            else
+                Logger::writeLog(kTag % QLatin1String(" Multi Batch - SKU: ") % row.skuID % QLatin1String(", Item: ")
+                                 % row.itemName % QLatin1String(", Batch: ") % batch.batchNo
+                                 % QLatin1String(", InventoryID: ") % batch.batchInventory.inventoryID
+                                 % QLatin1String(", Using Batch Discount: ") % batch.discount);
+            if (!figures.packFallbackLog.isEmpty())
+                Logger::writeLog(figures.packFallbackLog);
+            batchCell = written;
+            if (singleBatch)
+                rowCell = written;
+            if (discountDriven && singleBatch)
+                Logger::writeLog(kTag % QLatin1String(" Discount-to-Rate Sync - SKU: ") % row.skuID
+                                 % QLatin1String(" Parent SR: ") % row.sellRate % QLatin1String(", Batch SR: ")
+                                 % batch.sellRate);
+            else if (!discountDriven && singleBatch)
+                Logger::writeLog(kTag % QLatin1String(" Discount Sync - SKU: ") % row.skuID
+                                 % QLatin1String(" Parent: ") % row.discount % QLatin1String(", Batch: ")
+                                 % batch.discount);
+            else if (!discountDriven)
+                Logger::writeLog(kTag % QLatin1String(" Multi-Batch Discount Set - SKU: ") % row.skuID
+                                 % QLatin1String(" Discount: ") % batch.discount);
+            batch.amount = figures.amount;
+        }
+
+        BillBucketSum &bucket = BillFigures::isAux(tab, row, batch)
+                                    ? (isReturn ? result.returnAux : result.aux)
+                                    : (isReturn ? result.returnMain : result.main);
+        bucket.goodsValue += figures.goodsValue;
+        bucket.amount += figures.amount;
+
+        // A return gives back what was paid: it earns no premium savings.
+        if (!isReturn) {
+            const SalesInventoryItemData &inv = batch.batchInventory;
+            const Money bulkSaving = Money::fromDouble(inv.regularBulkPrice) - Money::fromDouble(inv.premiumBulkPrice);
+            const Money looseSaving =
+                Money::fromDouble(inv.regularLoosePrice) - Money::fromDouble(inv.premiumLoosePrice);
+            result.premiumSavings += Money::product(figures.packQty, bulkSaving.toDecimal()).value_or(Money())
+                                     + Money::product(figures.looseQty, looseSaving.toDecimal()).value_or(Money());
+        }
     }
-    const double rounded = NumberText::toDouble(Rounding::toFixed(x, decimals)).value_or(0.0);
-    if (memo)
-        memo->insert(bits, rounded);
-    return rounded;
+    for (BillBucketSum *bucket : {&result.main, &result.aux, &result.returnMain, &result.returnAux}) {
+        bucket->goodsValue = bucket->goodsValue.roundedToTenth();
+        bucket->amount = bucket->amount.roundedToTenth();
+    }
+    result.premiumSavings = result.premiumSavings.roundedToRupee();
+    return result;
 }
 
-QString twoDecimals(double x)
+// The tab that holds the row; nothing (logged) for a row of no open tab.
+std::shared_ptr<SalesTabBase> tabHolding(const SalesGridData &row, const char *what)
 {
-    return Rounding::toFixed(x, 2);
+    std::shared_ptr<SalesTabBase> tab = CommonSalesController::tabOfRow(&row);
+    if (!tab)
+        qCDebug(lcBillCalculation) << "no open tab holds the row of" << row.skuID << "for" << what;
+    return tab;
 }
-
-bool isCompactSalesShown()
-{
-    return SalesModel::session().smallSalesEnabled && SalesModel::session().currentSalesTabIndex == 0;
-}
-
-// Auxiliary choice of a batch row; without a tab only the batch's flag can say.
-bool auxFor(const SalesTabBase *tab, const SalesGridData &row, const SalesMultipleBatchGridData &batchRow)
-{
-    if (!StoreSettings::isCrossSalesAllowed || !tab)
-        return batchRow.batchInventory.isAuxSale;
-    if (dynamic_cast<const SmallSalesModel *>(tab))
-        return row.isAuxSale;
-    if (const auto *sales = dynamic_cast<const SalesTabModel *>(tab))
-        return sales->isAuxSale;
-    return batchRow.batchInventory.isAuxSale;
-}
-
-// owner: the tab's handle of the row, when the caller has it; only then is
-// the row's last calculation remembered and reused.
-ParentRowCalculation calculateRow(const SalesTabBase *tab, SalesGridData &row, bool isReturn,
-                                  const std::shared_ptr<SalesGridData> *owner = nullptr);
 
 } // namespace
 
 bool CommonSalesController::isAuxBatchRow(const SalesTabBase &tab, const SalesGridData &row,
                                           const SalesMultipleBatchGridData &batchRow)
 {
-    return auxFor(&tab, row, batchRow);
+    return BillFigures::isAux(tab, row, batchRow);
 }
-
-namespace {
-
-struct BatchFigures {
-    double sellRate = 0.0;
-    double amount = 0.0;
-    double mrpLoose = 0.0;
-    double discount = 0.0;
-    double packQty = 0.0;
-    double looseQty = 0.0;
-    // MRP value of the quantities.
-    double goodsValue = 0.0;
-    // The rate and discount as their cells show them.
-    QString sellRateText;
-    QString discountText;
-};
-
-BatchFigures batchFigures(const QString &mrpText, const QString &packQtyText, const QString &looseQtyText,
-                          bool discountDriven, const QString &packText, const QString &discountText,
-                          const QString &rateText)
-{
-    const double mrp = CommonSalesController::convertToDouble(mrpText);
-    double discount = CommonSalesController::convertToDouble(discountText);
-    const double packQty = CommonSalesController::convertToDouble(packQtyText);
-    const double looseQty = CommonSalesController::convertToDouble(looseQtyText);
-    double sellRate = CommonSalesController::convertToDouble(rateText);
-
-    if (discountDriven)
-        sellRate = PriceCalculationFunctions::calculateSalePrice(discount, mrp);
-    else
-        discount = PriceCalculationFunctions::calculateDiscountFromSellRate(mrp, sellRate);
-
-    double loosePrice = 0.0;
-    double mrpLoose = 0.0;
-    if (looseQty > 0) {
-        loosePrice = PriceCalculationFunctions::calculateSaleLoosePrice(packText, mrp, discount);
-        mrpLoose = PriceCalculationFunctions::calculateSaleLoosePrice(packText, mrp, 0);
-    }
-    BatchFigures figures;
-    figures.sellRate = sellRate;
-    figures.amount = loosePrice * looseQty + packQty * sellRate;
-    figures.mrpLoose = mrpLoose;
-    figures.discount = discount;
-    figures.packQty = packQty;
-    figures.looseQty = looseQty;
-    figures.goodsValue = mrp * packQty + mrpLoose * looseQty;
-    return figures;
-}
-
-// The batch arithmetic is a pure function of the cell texts, and a bill is
-// recomputed whole after every edit: rows that did not change are answered
-// from here instead of being worked out again. Bounded, so it stays small.
-const BatchFigures &cachedBatchFigures(const QString &mrpText, const QString &packQtyText,
-                                       const QString &looseQtyText, bool discountDriven, const QString &packText,
-                                       const QString &discountText, const QString &rateText)
-{
-    static QHash<QString, BatchFigures> cache;
-    constexpr qsizetype kMaxEntries = 4096;
-    const QChar sep(0x1f);
-    const QString key = mrpText % sep % packQtyText % sep % looseQtyText % sep
-                        % (discountDriven ? QLatin1Char('d') : QLatin1Char('r')) % sep % packText % sep
-                        % discountText % sep % rateText;
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return *it;
-    if (cache.size() >= kMaxEntries)
-        cache.clear();
-    BatchFigures figures =
-        batchFigures(mrpText, packQtyText, looseQtyText, discountDriven, packText, discountText, rateText);
-    figures.sellRateText = twoDecimals(figures.sellRate);
-    figures.discountText = twoDecimals(figures.discount);
-    return *cache.insert(key, std::move(figures));
-}
-
-} // namespace
 
 QMap<QString, double> CommonSalesController::batchRowCalculationController(const QString &mrpText,
                                                                            const QString &packQtyText,
@@ -169,210 +130,30 @@ QMap<QString, double> CommonSalesController::batchRowCalculationController(const
                                                                            const QString &rateText)
 {
     const BatchFigures f =
-        batchFigures(mrpText, packQtyText, looseQtyText, discountDriven, packText, discountText, rateText);
-    return {{QStringLiteral("sellRate"), f.sellRate},
-            {QStringLiteral("amount"), f.amount},
-            {QStringLiteral("mrpLoose"), f.mrpLoose},
-            {QStringLiteral("discount"), f.discount}};
+        BillFigures::batchFigures(mrpText, packQtyText, looseQtyText, discountDriven, packText, discountText, rateText);
+    if (!f.packFallbackLog.isEmpty())
+        Logger::writeLog(f.packFallbackLog);
+    return {{QStringLiteral("sellRate"), f.sellRate.toDouble()},
+            {QStringLiteral("amount"), f.amount.toDouble()},
+            {QStringLiteral("mrpLoose"), f.mrpLoose.toDouble()},
+            {QStringLiteral("discount"), f.discount.toDouble()}};
 }
 
 ParentRowCalculation CommonSalesController::getCalculationForParentRow(SalesGridData &row, bool isReturn,
                                                                        bool isSmallSales)
 {
     Q_UNUSED(isSmallSales);
-    return calculateRow(currentTab().get(), row, isReturn);
+    const std::shared_ptr<SalesTabBase> tab = tabHolding(row, "its calculation");
+    if (!tab)
+        return {};
+    return calculateRow(*tab, row, isReturn);
 }
 
 ParentRowCalculation CommonSalesController::getCalculationForParentRow(const SalesTabBase &tab, SalesGridData &row,
                                                                        bool isReturn)
 {
-    return calculateRow(&tab, row, isReturn);
+    return calculateRow(tab, row, isReturn);
 }
-
-namespace {
-
-// What a row's figures were worked out from, and the figures: a row whose
-// cells, batch rows, flags and prices are all as they were gives the same
-// figures again (the arithmetic is a pure function of them), so it is not
-// worked out, written or logged again. Rows and batch rows are held weakly,
-// so a new object at a freed address is never taken for the old one.
-struct BatchSnapshot {
-    std::weak_ptr<const SalesMultipleBatchGridData> batch;
-    QString mrp, quantityBulk, quantityLoose, discount, sellRate;
-    bool isDiscountBased = true;
-    bool aux = false;
-    double prices[4] = {0, 0, 0, 0};
-    double amount = 0.0;
-};
-
-struct RowMemo {
-    std::weak_ptr<const SalesGridData> row;
-    QString pack, discount, sellRate;
-    bool isDiscountBased = true;
-    bool isReturn = false;
-    QVarLengthArray<BatchSnapshot, 2> batches;
-    ParentRowCalculation result;
-};
-
-QHash<const SalesGridData *, RowMemo> &rowMemos()
-{
-    static QHash<const SalesGridData *, RowMemo> memos;
-    return memos;
-}
-
-void readPrices(const SalesInventoryItemData &inv, double (&prices)[4])
-{
-    prices[0] = inv.regularBulkPrice;
-    prices[1] = inv.premiumBulkPrice;
-    prices[2] = inv.regularLoosePrice;
-    prices[3] = inv.premiumLoosePrice;
-}
-
-bool sameInputs(const RowMemo &memo, const SalesGridData &row, bool isReturn, const QVarLengthArray<bool, 4> &aux)
-{
-    if (memo.row.lock().get() != &row || memo.isReturn != isReturn || memo.isDiscountBased != row.isDiscountBased
-        || memo.batches.size() != row.multipleBatches.size() || memo.pack != row.selectedItem.pack
-        || memo.discount != row.discount || memo.sellRate != row.sellRate)
-        return false;
-    for (qsizetype i = 0; i < memo.batches.size(); ++i) {
-        const BatchSnapshot &snap = memo.batches.at(i);
-        const SalesMultipleBatchGridData &batch = *row.multipleBatches.at(i);
-        double prices[4];
-        readPrices(batch.batchInventory, prices);
-        if (snap.batch.lock().get() != &batch || snap.aux != aux.at(i) || snap.isDiscountBased != batch.isDiscountBased
-            || snap.mrp != batch.mrp || snap.quantityBulk != batch.quantityBulk
-            || snap.quantityLoose != batch.quantityLoose || snap.discount != batch.discount
-            || snap.sellRate != batch.sellRate || std::memcmp(snap.prices, prices, sizeof prices) != 0)
-            return false;
-    }
-    return true;
-}
-
-void remember(const std::shared_ptr<SalesGridData> &owner, bool isReturn, const QVarLengthArray<bool, 4> &aux,
-              const ParentRowCalculation &result)
-{
-    const SalesGridData &row = *owner;
-    QHash<const SalesGridData *, RowMemo> &memos = rowMemos();
-    // Ten full tabs fit; rows that are gone make room first.
-    constexpr qsizetype kMaxRows = 1024;
-    if (memos.size() >= kMaxRows && !memos.contains(&row)) {
-        memos.removeIf([](const auto &entry) { return entry.value().row.expired(); });
-        if (memos.size() >= kMaxRows)
-            memos.clear();
-    }
-    RowMemo &memo = memos[&row];
-    memo.row = owner;
-    memo.pack = row.selectedItem.pack;
-    memo.discount = row.discount;
-    memo.sellRate = row.sellRate;
-    memo.isDiscountBased = row.isDiscountBased;
-    memo.isReturn = isReturn;
-    memo.batches.clear();
-    for (qsizetype i = 0; i < row.multipleBatches.size(); ++i) {
-        const SalesMultipleBatchGridData &batch = *row.multipleBatches.at(i);
-        BatchSnapshot snap;
-        snap.batch = row.multipleBatches.at(i);
-        snap.mrp = batch.mrp;
-        snap.quantityBulk = batch.quantityBulk;
-        snap.quantityLoose = batch.quantityLoose;
-        snap.discount = batch.discount;
-        snap.sellRate = batch.sellRate;
-        snap.isDiscountBased = batch.isDiscountBased;
-        snap.aux = aux.at(i);
-        readPrices(batch.batchInventory, snap.prices);
-        snap.amount = batch.amount;
-        memo.batches.append(snap);
-    }
-    memo.result = result;
-}
-
-ParentRowCalculation calculateRow(const SalesTabBase *tab, SalesGridData &row, bool isReturn,
-                                  const std::shared_ptr<SalesGridData> *owner)
-{
-    QVarLengthArray<bool, 4> aux;
-    for (const std::shared_ptr<SalesMultipleBatchGridData> &batchPtr : row.multipleBatches)
-        aux.append(auxFor(tab, row, *batchPtr));
-
-    const auto known = owner ? rowMemos().constFind(&row) : rowMemos().constEnd();
-    if (known != rowMemos().constEnd() && sameInputs(*known, row, isReturn, aux)) {
-        for (qsizetype i = 0; i < known->batches.size(); ++i)
-            row.multipleBatches.at(i)->amount = known->batches.at(i).amount;
-        return known->result;
-    }
-
-    ParentRowCalculation result;
-    const bool singleBatch = row.multipleBatches.size() == 1;
-    const QString &pack = row.selectedItem.pack;
-    for (qsizetype i = 0; i < row.multipleBatches.size(); ++i) {
-        SalesMultipleBatchGridData &batch = *row.multipleBatches.at(i);
-        const QString &discountText = singleBatch ? row.discount : batch.discount;
-        const QString &rateText = singleBatch ? row.sellRate : batch.sellRate;
-        const bool discountDriven = singleBatch ? row.isDiscountBased : batch.isDiscountBased;
-
-        if (singleBatch)
-            Logger::writeLog(kTag % QLatin1String(" Single Batch - SKU: ") % row.skuID % QLatin1String(", Item: ")
-                             % row.itemName % QLatin1String(", Batch: ") % batch.batchNo
-                             % QLatin1String(", InventoryID: ") % batch.batchInventory.inventoryID
-                             % QLatin1String(", Parent Discount: ") % row.discount
-                             % QLatin1String(", Batch Discount: ") % batch.discount);
-        else
-            Logger::writeLog(kTag % QLatin1String(" Multi Batch - SKU: ") % row.skuID % QLatin1String(", Item: ")
-                             % row.itemName % QLatin1String(", Batch: ") % batch.batchNo
-                             % QLatin1String(", InventoryID: ") % batch.batchInventory.inventoryID
-                             % QLatin1String(", Using Batch Discount: ") % batch.discount);
-
-        const BatchFigures &figures = cachedBatchFigures(batch.mrp, batch.quantityBulk, batch.quantityLoose,
-                                                         discountDriven, pack, discountText, rateText);
-        if (discountDriven) {
-            const QString &rate = figures.sellRateText;
-            if (singleBatch) {
-                row.sellRate = rate;
-                batch.sellRate = rate;
-                Logger::writeLog(kTag % QLatin1String(" Discount-to-Rate Sync - SKU: ") % row.skuID
-                                 % QLatin1String(" Parent SR: ") % row.sellRate % QLatin1String(", Batch SR: ")
-                                 % batch.sellRate);
-            } else {
-                batch.sellRate = rate;
-            }
-        } else {
-            const QString &derived = figures.discountText;
-            if (singleBatch) {
-                row.discount = derived;
-                batch.discount = derived;
-                Logger::writeLog(kTag % QLatin1String(" Discount Sync - SKU: ") % row.skuID
-                                 % QLatin1String(" Parent: ") % row.discount % QLatin1String(", Batch: ")
-                                 % batch.discount);
-            } else {
-                batch.discount = derived;
-                Logger::writeLog(kTag % QLatin1String(" Multi-Batch Discount Set - SKU: ") % row.skuID
-                                 % QLatin1String(" Discount: ") % batch.discount);
-            }
-        }
-        batch.amount = figures.amount;
-
-        BillBucketSum &bucket = isReturn ? (aux.at(i) ? result.returnAux : result.returnMain)
-                                         : (aux.at(i) ? result.aux : result.main);
-        bucket.goodsValue += figures.goodsValue;
-        bucket.amount += figures.amount;
-
-        // A return gives back what was paid: it earns no premium savings.
-        if (!isReturn) {
-            const SalesInventoryItemData &inv = batch.batchInventory;
-            result.premiumSavings += figures.packQty * (inv.regularBulkPrice - inv.premiumBulkPrice)
-                                     + figures.looseQty * (inv.regularLoosePrice - inv.premiumLoosePrice);
-        }
-    }
-    for (BillBucketSum *bucket : {&result.main, &result.aux, &result.returnMain, &result.returnAux}) {
-        bucket->goodsValue = roundedTo(bucket->goodsValue, 1);
-        bucket->amount = roundedTo(bucket->amount, 1);
-    }
-    result.premiumSavings = roundedTo(result.premiumSavings, 0);
-    if (owner)
-        remember(*owner, isReturn, aux, result);
-    return result;
-}
-
-} // namespace
 
 QMap<QString, double> CommonSalesController::completeCalculationController(SalesTabBase &tab, bool isSmallSales)
 {
@@ -382,16 +163,14 @@ QMap<QString, double> CommonSalesController::completeCalculationController(Sales
         if (auto *sales = dynamic_cast<SalesTabModel *>(&tab))
             MainSalesControllers::takeOffOnlineDiscount(*sales);
     BillBucketSum main, aux, ret, retAux;
-    double netGoods = 0.0;
-    double netAmount = 0.0;
-    double gstTotal = 0.0;
-    double savings = 0.0;
+    Money gstTotal;
+    Money savings;
 
     for (const std::shared_ptr<SalesGridData> &rowPtr : tab.itemsList) {
         SalesGridData &row = *rowPtr;
         if (row.skuID.isEmpty())
             continue;
-        const ParentRowCalculation figures = calculateRow(&tab, row, row.isReturnRow, &rowPtr);
+        const ParentRowCalculation figures = calculateRow(tab, row, row.isReturnRow);
         if (row.isReturnRow) {
             row.rowAmount = -(figures.returnMain.amount + figures.returnAux.amount);
         } else {
@@ -404,13 +183,6 @@ QMap<QString, double> CommonSalesController::completeCalculationController(Sales
             row.totalDiscountValueAux = row.goodsValueAux - row.totalAmountAux;
         }
 
-        double rate = 0.0;
-        if (const auto itemRate = NumberText::toDouble(row.selectedItem.gst))
-            rate = *itemRate;
-        else
-            rate = convertToDouble(row.gst);
-        const double rowGst = roundedTo(rate / 100 * (row.rowAmount / (rate / 100 + 1)), 2);
-
         main.goodsValue += figures.main.goodsValue;
         main.amount += figures.main.amount;
         aux.goodsValue += figures.aux.goodsValue;
@@ -419,16 +191,15 @@ QMap<QString, double> CommonSalesController::completeCalculationController(Sales
         ret.amount -= figures.returnMain.amount;
         retAux.goodsValue -= figures.returnAux.goodsValue;
         retAux.amount -= figures.returnAux.amount;
-        netGoods += figures.main.goodsValue + figures.aux.goodsValue - figures.returnMain.goodsValue
-                    - figures.returnAux.goodsValue;
-        netAmount +=
-            figures.main.amount + figures.aux.amount - figures.returnMain.amount - figures.returnAux.amount;
-        gstTotal += rowGst;
+        gstTotal += row.rowAmount.taxWithin(BillFigures::gstRate(row)).value_or(Money());
         savings += figures.premiumSavings;
     }
 
-    const double goodsNet = static_cast<double>(Rounding::roundHalfAwayFromZero(netGoods));
-    const double amountNet = static_cast<double>(Rounding::roundHalfAwayFromZero(netAmount));
+    // Whole paise add up exactly: a net of 429.50 is charged 430.
+    const Money netGoods = main.goodsValue + aux.goodsValue + ret.goodsValue + retAux.goodsValue;
+    const Money netAmount = main.amount + aux.amount + ret.amount + retAux.amount;
+    const Money goodsNet = netGoods.roundedToRupee();
+    const Money amountNet = netAmount.roundedToRupee();
 
     if (!isSmallSales) {
         if (auto *sales = dynamic_cast<SalesTabModel *>(&tab)) {
@@ -447,28 +218,29 @@ QMap<QString, double> CommonSalesController::completeCalculationController(Sales
             sales->goodsValueNet = goodsNet;
             sales->totalAmountNet = amountNet;
             sales->totalDiscountValueNet = goodsNet - amountNet;
-            sales->premiumSavings = std::floor(savings);
+            sales->premiumSavings = savings.floorToRupee();
             sales->premiumSavingsOriginal = sales->premiumSavings;
             sales->totalGSTValue = gstTotal;
             sales->resetPaymentDetails();
         }
     }
 
-    return {{QStringLiteral("totalGoodsValue"), main.goodsValue},
-            {QStringLiteral("totalAmountValue"), main.amount},
-            {QStringLiteral("totalDiscountValue"), main.goodsValue - main.amount},
-            {QStringLiteral("totalGoodsValueAux"), aux.goodsValue},
-            {QStringLiteral("totalAmountAux"), aux.amount},
-            {QStringLiteral("totalDiscountValueAux"), aux.goodsValue - aux.amount},
-            {QStringLiteral("totalGoodsValueReturn"), ret.goodsValue},
-            {QStringLiteral("totalAmountReturn"), ret.amount},
-            {QStringLiteral("totalDiscountValueReturn"), ret.goodsValue - ret.amount},
-            {QStringLiteral("totalGoodsValueReturnAux"), retAux.goodsValue},
-            {QStringLiteral("totalAmountReturnAux"), retAux.amount},
-            {QStringLiteral("totalDiscountValueReturnAux"), retAux.goodsValue - retAux.amount},
-            {QStringLiteral("totalGoodsValueNet"), goodsNet},
-            {QStringLiteral("totalAmountValueNet"), amountNet},
-            {QStringLiteral("totalDiscountValueNet"), goodsNet - amountNet}};
+    const auto number = [](Money m) { return m.toDouble(); };
+    return {{QStringLiteral("totalGoodsValue"), number(main.goodsValue)},
+            {QStringLiteral("totalAmountValue"), number(main.amount)},
+            {QStringLiteral("totalDiscountValue"), number(main.goodsValue - main.amount)},
+            {QStringLiteral("totalGoodsValueAux"), number(aux.goodsValue)},
+            {QStringLiteral("totalAmountAux"), number(aux.amount)},
+            {QStringLiteral("totalDiscountValueAux"), number(aux.goodsValue - aux.amount)},
+            {QStringLiteral("totalGoodsValueReturn"), number(ret.goodsValue)},
+            {QStringLiteral("totalAmountReturn"), number(ret.amount)},
+            {QStringLiteral("totalDiscountValueReturn"), number(ret.goodsValue - ret.amount)},
+            {QStringLiteral("totalGoodsValueReturnAux"), number(retAux.goodsValue)},
+            {QStringLiteral("totalAmountReturnAux"), number(retAux.amount)},
+            {QStringLiteral("totalDiscountValueReturnAux"), number(retAux.goodsValue - retAux.amount)},
+            {QStringLiteral("totalGoodsValueNet"), number(goodsNet)},
+            {QStringLiteral("totalAmountValueNet"), number(amountNet)},
+            {QStringLiteral("totalDiscountValueNet"), number(goodsNet - amountNet)}};
 }
 
 void CommonSalesController::applyDefaultDiscount(SalesGridData &row, SalesMultipleBatchGridData &batchRow,
@@ -489,7 +261,9 @@ void CommonSalesController::applyDefaultDiscount(SalesGridData &row, SalesMultip
     } else {
         Logger::writeLog(kTag + QStringLiteral(" applying regular customer discount for batch: ") + batchRow.batchNo);
     }
-    const QString discount = twoDecimals(convertToInt(batchRow.quantityBulk) != 0 ? bulk : loose);
+    const double chosen = convertToInt(batchRow.quantityBulk) != 0 ? bulk : loose;
+    const std::optional<Decimal> exact = Decimal::fromDouble(chosen);
+    const QString discount = exact ? exact->toText(2) : Rounding::toFixed(chosen, 2);
     batchRow.discount = discount;
     if (row.multipleBatches.size() == 1)
         row.discount = discount;
@@ -497,18 +271,12 @@ void CommonSalesController::applyDefaultDiscount(SalesGridData &row, SalesMultip
 
 void CommonSalesController::updateParentRowDisplay(SalesGridData &row)
 {
-    const std::shared_ptr<SalesTabBase> tab = currentTab();
-    const bool compact = isCompactSalesShown();
-    bool premium = false;
-    if (!compact) {
-        if (const auto *sales = dynamic_cast<const SalesTabModel *>(tab.get()))
-            premium = sales->selectedCustomer.isPremium;
-    }
-    if (!tab) {
-        Logger::writeLog(kTag + QStringLiteral(" no tab shown, row display not refreshed"));
+    const std::shared_ptr<SalesTabBase> tab = tabHolding(row, "its display");
+    if (!tab)
         return;
-    }
-    updateParentRowDisplay(*tab, row, premium, compact);
+    // A compact row sells at the regular discounts.
+    const bool compact = dynamic_cast<const SmallSalesModel *>(tab.get()) != nullptr;
+    updateParentRowDisplay(*tab, row, !compact && isPremiumCustomerOf(*tab), compact);
 }
 
 void CommonSalesController::updateParentRowDisplay(SalesTabBase &tab, SalesGridData &row, bool isPremium,

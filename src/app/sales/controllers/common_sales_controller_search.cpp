@@ -164,9 +164,10 @@ qint64 CommonSalesController::batchingLogicController(SalesGridData &row, QWidge
     }
     if (row.selectedItem.skuID.isEmpty())
         return 0;
-    std::shared_ptr<SalesTabBase> tab = currentTab();
+    // The row's own tab: the tab on screen may be another by now.
+    std::shared_ptr<SalesTabBase> tab = tabOfRow(&row);
     if (!tab) {
-        Logger::writeLog(kSalesTag + QStringLiteral(" no current tab to allocate skuID ") + row.skuID);
+        Logger::writeLog(kSalesTag + QStringLiteral(" no tab holds the row to allocate skuID ") + row.skuID);
         return 0;
     }
     const qint64 bulk = NumberText::toWhole(row.quantityBulk).value_or(0);
@@ -180,7 +181,7 @@ void CommonSalesController::handleMultiBatchQuantityChange(SalesGridData &row,
                                                            std::shared_ptr<SalesMultipleBatchGridData> batchRow,
                                                            qint64 bulk, qint64 loose)
 {
-    std::shared_ptr<SalesTabBase> tab = currentTab();
+    std::shared_ptr<SalesTabBase> tab = tabOfRow(&row);
     if (!tab || !batchRow)
         return;
     if (SmartBatchingSystem::instance().handleMultiBatchQuantityChange(*tab, row, std::move(batchRow), bulk, loose))
@@ -191,7 +192,7 @@ bool CommonSalesController::onSelectExpandedBatch(SalesGridData &row,
                                                   std::shared_ptr<SalesMultipleBatchGridData> batchRow,
                                                   const SalesInventoryItemData &batch)
 {
-    std::shared_ptr<SalesTabBase> tab = currentTab();
+    std::shared_ptr<SalesTabBase> tab = tabOfRow(&row);
     if (!tab || !batchRow)
         return false;
     batchRow->previousBatchNo = batchRow->batchNo;

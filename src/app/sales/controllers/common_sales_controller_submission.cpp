@@ -6,7 +6,7 @@
 #include "core/calculations/universal_date_formatter.h"
 #include "core/logging/logger.h"
 #include "core/session/store_settings.h"
-#include "core/utils/rounding.h"
+#include "core/calculations/money.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
@@ -51,7 +51,7 @@ void CommonSalesController::writeMedicineArray(JsonTextWriter &out, const SalesM
         .key(QLatin1StringView("gst")).value(NumberText::shortestWithFraction(orderNumber(gstText)))
         .key(QLatin1StringView("hsn")).value(item.hsn)
         .key(QLatin1StringView("sellLoose")).value(item.sellLoose)
-        .key(QLatin1StringView("totalAmount")).value(JsonTextWriter::cents(batchRow.amount))
+        .key(QLatin1StringView("totalAmount")).value(batchRow.amount)
         .key(QLatin1StringView("inventoryID")).value(batchRow.batchInventory.inventoryID)
         .key(QLatin1StringView("manualSale")).value(row.isManualBatching)
         .endObject();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calculations/insertion_ordered_map.h"
+#include "core/calculations/money.h"
 #include "core/change_notifier.h"
 #include "core/network/http_response.h"
 #include "sales/model/return_medicine_model.h"
@@ -140,7 +141,8 @@ public:
     // GST taken out of the amounts of the rows printed on the GST invoice:
     // rate -> sum, every rate above 0, ascending.
     static QCoro::Task<QMap<double, double>> calculateGSTForBill(std::shared_ptr<SalesTabModel> tab);
-    // "GST : 12.00% CGST: 12.06 SGST: 12.06 | ..."; empty without a sum above 0.
+    // "GST : 12.00% CGST: 12.06 SGST: 12.05 | ..." (BillFigures::gstSummary);
+    // empty without a sum above 0.
     static QString displayGST(const QMap<double, double> &sums);
     // A new invoice number of the kind, "" when the kind's bills have theirs.
     static QCoro::Task<QString> getSalesInvoiceNumber(std::shared_ptr<SalesTabModel> tab, QWidget *context,
@@ -226,7 +228,7 @@ public:
                                                     QWidget *context);
     static QCoro::Task<void> onClickingVerifyOTP(std::shared_ptr<SalesTabModel> tab, QString otp, QWidget *context);
     // Why a looked-up voucher cannot be redeemed on this bill; nothing when it can.
-    static std::optional<QString> voucherRefusal(const QJsonObject &voucher, double saleAmount, const QDate &today);
+    static std::optional<QString> voucherRefusal(const QJsonObject &voucher, Money saleAmount, const QDate &today);
     // Switches the extra online discount on or off; a switch to the state the
     // tab is already in changes nothing.
     static void onChangingOnlineDiscount(bool selected, SalesTabModel &tab);
@@ -301,30 +303,33 @@ public:
     static QMap<QString, QJsonArray> getPaymentArraySales(const SalesTabModel &tab);
     static QMap<QString, QJsonArray> getPaymentArrayReturn(const SalesTabModel &tab);
     // The order objects of a sale and of a return.
+    // The amounts go out as JSON numbers; "billAmount" in whole rupees.
     static QJsonObject createSalesOrderObject(const SalesTabModel &tab, const QJsonArray &medicineEntries,
                                               const QJsonArray &payments, const QJsonObject &userDetails,
-                                              const QString &invoiceNumber, double discountAmount, double billAmount,
-                                              double gstAmount, double goodsValue, const QString &saleType,
+                                              const QString &invoiceNumber, Money discountAmount, Money billAmount,
+                                              Money gstAmount, Money goodsValue, const QString &saleType,
                                               std::optional<qint64> advance = std::nullopt);
     static QJsonObject createReturnOrderObject(const SalesTabModel &tab, const QJsonArray &returnEntries,
                                                const QJsonArray &payments, const QJsonObject &userDetails,
-                                               const QString &returnNumber, double totalAmountReturn,
-                                               double goodsValueReturn);
+                                               const QString &returnNumber, Money totalAmountReturn,
+                                               Money goodsValueReturn);
+    // A return entry; its "aux" is the choice of the tab that holds the row.
     static QJsonObject getReturnMedicineArray(const SalesMultipleBatchGridData &batchRow, const SalesGridData &row,
                                               const QString &userID, bool manualReturn);
     static void writeReturnMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
-                                         const SalesGridData &row, const QString &userID, bool manualReturn);
+                                         const SalesGridData &row, const QString &userID, bool manualReturn,
+                                         bool aux);
     // The order objects as the requests carry them, written from the lists'
     // and the customer block's texts; createSalesOrderObject and
     // createReturnOrderObject read these back.
     static QByteArray salesOrderText(const SalesTabModel &tab, const QByteArray &medicineEntries,
                                      const QJsonArray &payments, const QByteArray &userDetails,
-                                     const QString &invoiceNumber, double discountAmount, double billAmount,
-                                     double gstAmount, double goodsValue, const QString &saleType,
+                                     const QString &invoiceNumber, Money discountAmount, Money billAmount,
+                                     Money gstAmount, Money goodsValue, const QString &saleType,
                                      std::optional<qint64> advance = std::nullopt);
     static QByteArray returnOrderText(const SalesTabModel &tab, const QByteArray &returnEntries,
                                       const QJsonArray &payments, const QByteArray &userDetails,
-                                      const QString &returnNumber, double totalAmountReturn, double goodsValueReturn,
+                                      const QString &returnNumber, Money totalAmountReturn, Money goodsValueReturn,
                                       const QJsonArray &negativeInventoryToAdjust = QJsonArray());
     // "yyyy-MM-dd HH:mm:ss.SSS", then the microseconds' three digits when not 0.
     static QString orderDateTimeText(const QDateTime &time, int microseconds);

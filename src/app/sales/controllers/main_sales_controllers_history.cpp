@@ -2,7 +2,7 @@
 #include "sales/controllers/main_sales_controllers.h"
 
 #include "core/logging/logger.h"
-#include "core/utils/rounding.h"
+#include "core/calculations/money.h"
 #include "core/views/flash_bar.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/sales_submission_seam.h"
@@ -47,11 +47,11 @@ QJsonObject MainSalesControllers::updateSalesBody(SalesTabModel &tab, const QJso
                 medicines.append(entry(*batchRow, *row));
         }
         body.insert(QStringLiteral("medicineArray"), medicines);
-        body.insert(QStringLiteral("billAmount"), Rounding::roundHalfAwayFromZero(tab.totalAmountNet));
-        body.insert(QStringLiteral("goodsValue"), tab.goodsValueNet);
-        body.insert(QStringLiteral("discountAmount"), tab.totalDiscountValueNet);
-        body.insert(QStringLiteral("gstAmount"), tab.totalGSTValue);
-        body.insert(QStringLiteral("premiumSavings"), tab.premiumSavings);
+        body.insert(QStringLiteral("billAmount"), tab.totalAmountNet.roundedRupees());
+        body.insert(QStringLiteral("goodsValue"), tab.goodsValueNet.toDouble());
+        body.insert(QStringLiteral("discountAmount"), tab.totalDiscountValueNet.toDouble());
+        body.insert(QStringLiteral("gstAmount"), tab.totalGSTValue.toDouble());
+        body.insert(QStringLiteral("premiumSavings"), tab.premiumSavings.toDouble());
     }
     return body;
 }

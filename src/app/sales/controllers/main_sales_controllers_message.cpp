@@ -70,9 +70,9 @@ QCoro::Task<void> MainSalesControllers::sendWhatsappMessageController(QWidget *c
                 model = tab->salesBillModel;
             } else if (billType == QStringLiteral("PRODUCT INFORMATION")) {
                 SalesPaymentBillData &totals = tab->salesAuxBillModel->paymentData;
-                totals.netTotalAmount = QString::number(Rounding::roundHalfAwayFromZero(tab->totalAmountAux));
-                totals.totalBillAmount = Rounding::toFixed(tab->goodsValueAux, 2);
-                totals.totalSavings = NumberText::shortestWithFraction(tab->totalDiscountValueAux);
+                totals.netTotalAmount = tab->totalAmountAux.toText(0);
+                totals.totalBillAmount = tab->goodsValueAux.toText(2);
+                totals.totalSavings = tab->totalDiscountValueAux.toShortText();
                 model = tab->salesAuxBillModel;
             } else if (billType == QStringLiteral("RETURN INVOICE")) {
                 model = tab->salesReturnBillModel;

@@ -1,8 +1,8 @@
 // Payment balance of a bill tab: what the entered amounts cover, in whole rupees.
 #include "sales/controllers/main_sales_controllers.h"
 
+#include "core/calculations/money.h"
 #include "core/logging/logger.h"
-#include "core/utils/rounding.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_tab_model.h"
 
@@ -12,9 +12,10 @@ namespace {
 
 const QString kTag = QStringLiteral("SALES      | ");
 
-double decimalOf(const QString &text)
+// An amount field: its text as a decimal amount, 0 when it is none.
+Money amountOf(const QString &text)
 {
-    return CommonSalesController::convertToDouble(text);
+    return Money::read(text);
 }
 
 qint64 wholeOf(const QString &text)
@@ -22,10 +23,6 @@ qint64 wholeOf(const QString &text)
     return CommonSalesController::convertToInt(text);
 }
 
-qint64 rupees(double x)
-{
-    return Rounding::roundHalfAwayFromZero(x);
-}
 
 void focusSubmit(SalesTabModel &tab)
 {
@@ -41,59 +38,61 @@ void focusSubmit(SalesTabModel &tab)
 void MainSalesControllers::calculateRemainingBalanceAndPaymentMode(SalesTabModel &tab)
 {
     tab.paymentModeAmounts.clear();
-    const double upi = decimalOf(tab.upiAmountController);
-    const double cash = decimalOf(tab.cashAmountController);
-    const double card = decimalOf(tab.cardAmountController);
-    const double credit = decimalOf(tab.creditAmountController);
-    const double voucher = decimalOf(tab.voucherAmountController);
-    const double hvVoucher = decimalOf(tab.hvVoucherAmountController);
-    const double advances = decimalOf(tab.advancesAmountController);
+    const Money upi = amountOf(tab.upiAmountController);
+    const Money cash = amountOf(tab.cashAmountController);
+    const Money card = amountOf(tab.cardAmountController);
+    const Money credit = amountOf(tab.creditAmountController);
+    const Money voucher = amountOf(tab.voucherAmountController);
+    const Money hvVoucher = amountOf(tab.hvVoucherAmountController);
+    const Money advances = amountOf(tab.advancesAmountController);
+    const Money zero;
 
-    if (advances != 0) {
+    if (advances != zero) {
         Logger::writeLog(kTag + QStringLiteral(" advances is selected so adding amount to payment mode amounts."));
         tab.paymentModeAmounts.insert(QStringLiteral("Advances"), wholeOf(tab.advancesAmountController));
     }
 
-    double paid = 0.0;
-    if (upi > 0) {
+    Money paid;
+    if (upi > zero) {
         Logger::writeLog(kTag + QStringLiteral(" UPI amount is entered so adding it to payment mode amounts."));
-        tab.paymentModeAmounts.insert(QStringLiteral("UPI"), rupees(upi));
+        tab.paymentModeAmounts.insert(QStringLiteral("UPI"), upi.roundedRupees());
         paid += upi;
     }
-    if (cash != 0) {
+    if (cash != zero) {
         Logger::writeLog(kTag + QStringLiteral(" cash amount is entered so adding it to payment mode amounts."));
-        tab.paymentModeAmounts.insert(QStringLiteral("Cash"), rupees(cash));
+        tab.paymentModeAmounts.insert(QStringLiteral("Cash"), cash.roundedRupees());
         paid += cash;
     }
-    if (card > 0) {
+    if (card > zero) {
         Logger::writeLog(kTag + QStringLiteral(" card amount is entered so adding it to payment mode amounts."));
-        tab.paymentModeAmounts.insert(QStringLiteral("Card"), rupees(card));
+        tab.paymentModeAmounts.insert(QStringLiteral("Card"), card.roundedRupees());
         paid += card;
     }
-    if (credit > 0) {
+    if (credit > zero) {
         Logger::writeLog(kTag + QStringLiteral(" credit amount is entered so adding it to payment mode amounts."));
-        tab.paymentModeAmounts.insert(QStringLiteral("Credit"), rupees(credit));
+        tab.paymentModeAmounts.insert(QStringLiteral("Credit"), credit.roundedRupees());
         paid += credit;
     }
-    if (voucher > 0 && tab.isVoucherVerified) {
+    if (voucher > zero && tab.isVoucherVerified) {
         Logger::writeLog(kTag + QStringLiteral(" voucher amount is entered so adding it to payment mode amounts."));
-        tab.paymentModeAmounts.insert(QStringLiteral("Voucher"), rupees(voucher));
+        tab.paymentModeAmounts.insert(QStringLiteral("Voucher"), voucher.roundedRupees());
         paid += voucher;
     }
-    if (hvVoucher > 0) {
+    if (hvVoucher > zero) {
         Logger::writeLog(
             kTag + QStringLiteral(" halvestra voucher amount is entered so adding it to payment mode amounts."));
-        tab.paymentModeAmounts.insert(QStringLiteral("HVVoucher"), rupees(hvVoucher));
+        tab.paymentModeAmounts.insert(QStringLiteral("HVVoucher"), hvVoucher.roundedRupees());
         paid += hvVoucher;
     }
 
-    const double net = static_cast<double>(rupees(tab.totalAmountNet));
-    if (tab.totalAmountNet > 0) {
+    // The bill charges its net in whole rupees; the print shows the same.
+    const Money net = tab.totalAmountNet.roundedToRupee();
+    if (tab.totalAmountNet > zero) {
         Logger::writeLog(kTag + QStringLiteral(" net amount is positive so calling overflow function."));
-        tab.remainingBalance = rupees(net - paid) - wholeOf(tab.advancesAmountController);
+        tab.remainingBalance = (net - paid).roundedRupees() - wholeOf(tab.advancesAmountController);
         calculateBalanceOverflow(tab);
     } else {
-        tab.remainingBalance = rupees(net + paid);
+        tab.remainingBalance = (net + paid).roundedRupees();
         calculateBalanceOverflowForReturn(tab);
     }
 }
@@ -107,11 +106,11 @@ void MainSalesControllers::calculateBalanceOverflow(SalesTabModel &tab)
     if (tab.remainingBalance < 0) {
         Logger::writeLog(kTag + QStringLiteral(" amount added is more than payable amount."));
         tab.isWriteOffSelected = false;
-        const double addBalance = decimalOf(tab.addBalanceAmountController);
-        if (addBalance > 0) {
+        const Money addBalance = amountOf(tab.addBalanceAmountController);
+        if (addBalance > Money()) {
             Logger::writeLog(kTag
                              + QStringLiteral(" add balance amount is entered so adding it to payment mode amounts."));
-            tab.paymentModeAmounts.insert(QStringLiteral("Add Balance"), rupees(addBalance));
+            tab.paymentModeAmounts.insert(QStringLiteral("Add Balance"), addBalance.roundedRupees());
         } else if (tab.paymentModeAmounts.value(QStringLiteral("Cash")) > 0) {
             const qint64 change = -tab.remainingBalance;
             tab.toReturnAmountController = QString::number(change);
@@ -139,9 +138,9 @@ void MainSalesControllers::calculateBalanceOverflowForReturn(SalesTabModel &tab)
     Logger::writeLog(kTag + QStringLiteral(" calculating remaining balance fr=or return"));
     if (tab.remainingBalance < 0) {
         Logger::writeLog(kTag + QStringLiteral(" amount added is less than to return."));
-        const double addBalance = decimalOf(tab.addBalanceAmountController);
-        if (addBalance > 0) {
-            tab.paymentModeAmounts.insert(QStringLiteral("Add Balance"), rupees(addBalance));
+        const Money addBalance = amountOf(tab.addBalanceAmountController);
+        if (addBalance > Money()) {
+            tab.paymentModeAmounts.insert(QStringLiteral("Add Balance"), addBalance.roundedRupees());
             Logger::writeLog(kTag
                              + QStringLiteral(" add balance amount is entered so adding it to payment mode amounts."));
         }

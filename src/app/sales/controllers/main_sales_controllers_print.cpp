@@ -8,7 +8,7 @@
 #include "core/navigation/navigator.h"
 #include "core/session/session_context.h"
 #include "core/utils/dialog_await.h"
-#include "core/utils/rounding.h"
+#include "core/calculations/money.h"
 #include "printing/models/sales_bill_grid_data.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_grid_data.h"
@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QVariant>
 #include <chrono>
-#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -128,7 +127,7 @@ void openPreview(QWidget *context, const QString &billType, std::shared_ptr<Abst
 
 // The GST sums of the GST invoice; nothing when the tab closed or started a
 // new bill during a yield.
-QCoro::Task<std::optional<QMap<double, double>>> summedGST(std::shared_ptr<SalesTabModel> tab);
+QCoro::Task<std::optional<GstByRate>> summedGST(std::shared_ptr<SalesTabModel> tab);
 
 } // namespace
 
@@ -155,7 +154,7 @@ SalesBillGridData MainSalesControllers::setGridDataToModel(const SalesMultipleBa
     printed.discount = batchRow.discount;
     printed.cgst = CommonSalesController::getotherGST(batchRow.gst);
     printed.sgst = printed.cgst;
-    printed.totalAmount = NumberText::shortestWithFraction(std::fabs(batchRow.amount));
+    printed.totalAmount = batchRow.amount.abs().toShortText();
     Logger::writeLog(kTag + QStringLiteral(" bill grid data : ") + describe(printed));
     return printed;
 }
@@ -169,7 +168,7 @@ SalesBillGridData MainSalesControllers::setAuxGridDataToModel(const SalesMultipl
     printed.looseQuantity = isReturn ? QStringLiteral("0") : batchRow.quantityLoose;
     printed.mrp = batchRow.mrp;
     printed.discount = batchRow.discount;
-    printed.totalAmount = NumberText::shortestWithFraction(std::fabs(batchRow.amount));
+    printed.totalAmount = batchRow.amount.abs().toShortText();
     Logger::writeLog(kTag + QStringLiteral(" aux bill grid data : ") + describe(printed));
     return printed;
 }
@@ -223,11 +222,11 @@ QCoro::Task<bool> MainSalesControllers::setDataInBillModel(std::shared_ptr<Sales
                 printed.batchNumber = row.batchNo;
                 printed.expiry = CommonSalesController::convertStringToDate(row.expiry);
                 printed.mrp = row.mrp;
-                const auto discount = NumberText::toDouble(row.discount);
-                printed.discount = discount ? Rounding::toFixed(*discount, 1) : row.discount;
+                const auto discount = Decimal::parse(row.discount);
+                printed.discount = discount ? discount->toText(1) : row.discount;
                 printed.cgst = CommonSalesController::getotherGST(row.gst);
                 printed.sgst = printed.cgst;
-                printed.totalAmount = Rounding::toFixed(row.rowAmount, 2);
+                printed.totalAmount = row.rowAmount.toText(2);
                 printed.looseQuantity = QStringLiteral("0");
                 tab->salesReturnBillModel->gridItems.append(printed);
             }
@@ -312,16 +311,16 @@ QCoro::Task<bool> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
             tab->salesBillModel->paymentData.invoiceNumber = saleNumber;
         }
         tab.reset();
-        const std::optional<QMap<double, double>> sums = co_await summedGST(target.peek());
+        const std::optional<GstByRate> sums = co_await summedGST(target.peek());
         tab = target.lock(QStringLiteral("summing the GST"));
         if (!tab || !sums)
             co_return false;
         SalesPaymentBillData &record = tab->salesBillModel->paymentData;
-        record.aggregatedGSTInfo = displayGST(*sums);
-        record.netTotalAmount = Rounding::toFixed(tab->totalAmount, 2);
-        record.totalBillAmount = Rounding::toFixed(tab->goodsValue, 2);
-        record.totalSavings = NumberText::shortestWithFraction(tab->totalDiscountValue);
-        record.premiumSavings = QString::number(static_cast<qint64>(std::floor(tab->premiumSavings)));
+        record.aggregatedGSTInfo = BillFigures::gstSummary(*sums);
+        record.netTotalAmount = tab->totalAmount.toText(2);
+        record.totalBillAmount = tab->goodsValue.toText(2);
+        record.totalSavings = tab->totalDiscountValue.toShortText();
+        record.premiumSavings = tab->premiumSavings.floorToRupee().toText(0);
         record.voucherAmount = tab->voucherAmountController;
         record.onlineDiscountSelected = tab->isOnlineDiscountSelected;
         tab->hasSalesBill = true;
@@ -351,14 +350,14 @@ QCoro::Task<bool> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
         std::shared_ptr<SalesReturnBillModel> bill = tab->salesReturnBillModel;
         if (!co_await numberReturnKind(*bill))
             co_return false;
-        bill->paymentData.totalBillAmount = Rounding::toFixed(std::fabs(tab->totalAmountReturn), 2);
+        bill->paymentData.totalBillAmount = tab->totalAmountReturn.abs().toText(2);
         tab->hasReturnBill = true;
     }
     if (!tab->salesReturnAuxBillModel->gridItems.isEmpty()) {
         std::shared_ptr<SalesReturnAuxBillModel> bill = tab->salesReturnAuxBillModel;
         if (!co_await numberReturnKind(*bill))
             co_return false;
-        bill->paymentData.totalBillAmount = Rounding::toFixed(std::fabs(tab->totalAmountReturnAux), 2);
+        bill->paymentData.totalBillAmount = tab->totalAmountReturnAux.abs().toText(2);
         tab->hasReturnAuxBill = true;
     }
     if (!tab->salesAuxBillModel->gridItems.isEmpty()) {
@@ -374,9 +373,9 @@ QCoro::Task<bool> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
             bill->paymentData.invoiceNumber = saleNumber;
         }
         SalesPaymentBillData &record = bill->paymentData;
-        record.netTotalAmount = QString::number(Rounding::roundHalfAwayFromZero(tab->totalAmountAux));
-        record.totalBillAmount = Rounding::toFixed(tab->goodsValueAux, 2);
-        record.totalSavings = NumberText::shortestWithFraction(tab->totalDiscountValueAux);
+        record.netTotalAmount = tab->totalAmountAux.toText(0);
+        record.totalBillAmount = tab->goodsValueAux.toText(2);
+        record.totalSavings = tab->totalDiscountValueAux.toShortText();
         tab->hasAuxBill = true;
     }
     co_return true;
@@ -384,9 +383,9 @@ QCoro::Task<bool> MainSalesControllers::preparePaymentBillData(std::shared_ptr<S
 
 namespace {
 
-QCoro::Task<std::optional<QMap<double, double>>> summedGST(std::shared_ptr<SalesTabModel> tab)
+QCoro::Task<std::optional<GstByRate>> summedGST(std::shared_ptr<SalesTabModel> tab)
 {
-    QMap<double, double> sums;
+    GstByRate sums;
     if (!tab)
         co_return std::nullopt;
     const PrintTarget target(tab);
@@ -395,21 +394,8 @@ QCoro::Task<std::optional<QMap<double, double>>> summedGST(std::shared_ptr<Sales
     int position = 0;
     for (const std::shared_ptr<SalesGridData> &rowPtr : rows) {
         ++position;
-        const SalesGridData &row = *rowPtr;
-        // Only what the GST invoice prints: no return, dropped or empty row.
-        if (!row.skuID.isEmpty() && !row.isDroppedRow && !row.isReturnRow) {
-            for (const std::shared_ptr<SalesMultipleBatchGridData> &batchPtr : row.multipleBatches) {
-                const SalesMultipleBatchGridData &batch = *batchPtr;
-                if (CommonSalesController::isAuxBatchRow(*tab, row, batch))
-                    continue;
-                QString gstText = batch.gst;
-                gstText.remove(QLatin1Char('%'));
-                const double rate = CommonSalesController::convertToDouble(gstText);
-                if (!(rate > 0))
-                    continue;
-                sums[rate] += Rounding::r2OrZero(batch.amount / (1 + rate / 100) * rate / 100);
-            }
-        }
+        // The same sums as the order's GST amount: what the GST invoice prints.
+        BillFigures::addInvoiceGst(*tab, *rowPtr, sums);
         if (position % 10 == 1 && position > 1) {
             tab.reset();
             co_await QCoro::sleepFor(0ms);
@@ -425,20 +411,21 @@ QCoro::Task<std::optional<QMap<double, double>>> summedGST(std::shared_ptr<Sales
 
 QCoro::Task<QMap<double, double>> MainSalesControllers::calculateGSTForBill(std::shared_ptr<SalesTabModel> tab)
 {
-    co_return (co_await summedGST(std::move(tab))).value_or(QMap<double, double>());
+    const std::optional<GstByRate> sums = co_await summedGST(std::move(tab));
+    QMap<double, double> numbers;
+    if (sums)
+        for (auto it = sums->cbegin(); it != sums->cend(); ++it)
+            numbers.insert(it.key().toDouble(), it.value().toDouble());
+    co_return numbers;
 }
 
 QString MainSalesControllers::displayGST(const QMap<double, double> &sums)
 {
-    QStringList parts;
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
-        if (!(it.value() > 0))
-            continue;
-        const QString half = Rounding::toFixed(it.value() / 2, 2);
-        parts.append(QStringLiteral("GST : ") + Rounding::toFixed(it.key(), 2) + QStringLiteral("% CGST: ") + half
-                     + QStringLiteral(" SGST: ") + half);
-    }
-    return parts.join(QStringLiteral(" | "));
+    GstByRate exact;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        if (const std::optional<Decimal> rate = Decimal::fromDouble(it.key()))
+            exact[*rate] += Money::fromDouble(it.value());
+    return BillFigures::gstSummary(exact);
 }
 
 void MainSalesControllers::openSalesBill(QWidget *context, const SalesTabModel &tab)

@@ -10,11 +10,11 @@
 #include "core/navigation/global_key_service.h"
 #include "core/session/store_settings.h"
 #include "core/utils/fire_and_forget.h"
-#include "core/utils/rounding.h"
 #include "core/views/flash_bar.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/payment_array_calculator.h"
 #include "sales/controllers/sales_submission_seams.h"
+#include "sales/model/bill_figures.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_base.h"
@@ -218,7 +218,7 @@ QCoro::Task<bool> MainSalesControllers::validationsBeforeSalesSubmission(std::sh
                     co_return false;
             }
         }
-        if (row->rowAmount == 0.0 && !row->isDroppedRow)
+        if (row->rowAmount.isZero() && !row->isDroppedRow)
             errors.addError(
                 QStringLiteral("Amount in row no %1 is zero, please check all values are entered correctly.").arg(n));
         if (!tab->isPrescriptionAttached && !row->isReturnRow && needsPrescription(row->selectedItem)) {
@@ -232,7 +232,7 @@ QCoro::Task<bool> MainSalesControllers::validationsBeforeSalesSubmission(std::sh
     }
     if (tab->selectedCustomer.userID.isEmpty())
         errors.addError(QStringLiteral("Please select customer to complete sales bill."));
-    if (tab->totalAmountNet != 0.0 && tab->paymentModeAmounts.isEmpty())
+    if (!tab->totalAmountNet.isZero() && tab->paymentModeAmounts.isEmpty())
         errors.addError(QStringLiteral("Please enter payment details to proceed."));
     notifyListeners();
     co_return errors.errors.isEmpty();
@@ -292,8 +292,8 @@ QString MainSalesControllers::orderDateTimeText(const QDateTime &time, int micro
 
 QByteArray MainSalesControllers::salesOrderText(const SalesTabModel &tab, const QByteArray &medicineEntries,
                                                const QJsonArray &payments, const QByteArray &userDetails,
-                                               const QString &invoiceNumber, double discountAmount, double billAmount,
-                                               double gstAmount, double goodsValue, const QString &saleType,
+                                               const QString &invoiceNumber, Money discountAmount, Money billAmount,
+                                               Money gstAmount, Money goodsValue, const QString &saleType,
                                                std::optional<qint64> advance)
 {
     JsonTextWriter out;
@@ -305,10 +305,10 @@ QByteArray MainSalesControllers::salesOrderText(const SalesTabModel &tab, const 
         .key(QLatin1StringView("invoiceDate")).value(tab.invoiceDateController)
         .key(QLatin1StringView("salesDatetime")).value(nowOrderText())
         .key(QLatin1StringView("discountAmount")).value(discountAmount)
-        .key(QLatin1StringView("billAmount")).value(qint64(Rounding::roundHalfAwayFromZero(billAmount)))
+        .key(QLatin1StringView("billAmount")).value(billAmount.roundedRupees())
         .key(QLatin1StringView("paymentArray")).value(QJsonValue(payments))
         .key(QLatin1StringView("userDetails")).raw(userDetails.isEmpty() ? QByteArrayLiteral("{}") : userDetails)
-        .key(QLatin1StringView("gstAmount")).value(Rounding::r2OrZero(gstAmount))
+        .key(QLatin1StringView("gstAmount")).value(gstAmount)
         .key(QLatin1StringView("patientName")).value(tab.nameInInvoiceController)
         .key(QLatin1StringView("goodsValue")).value(goodsValue)
         .key(QLatin1StringView("premiumSavings")).value(tab.premiumSavings)
@@ -322,8 +322,8 @@ QByteArray MainSalesControllers::salesOrderText(const SalesTabModel &tab, const 
 
 QJsonObject MainSalesControllers::createSalesOrderObject(const SalesTabModel &tab, const QJsonArray &medicineEntries,
                                                          const QJsonArray &payments, const QJsonObject &userDetails,
-                                                         const QString &invoiceNumber, double discountAmount,
-                                                         double billAmount, double gstAmount, double goodsValue,
+                                                         const QString &invoiceNumber, Money discountAmount,
+                                                         Money billAmount, Money gstAmount, Money goodsValue,
                                                          const QString &saleType, std::optional<qint64> advance)
 {
     return QJsonDocument::fromJson(salesOrderText(tab, QJsonDocument(medicineEntries).toJson(QJsonDocument::Compact),
@@ -335,8 +335,8 @@ QJsonObject MainSalesControllers::createSalesOrderObject(const SalesTabModel &ta
 
 QByteArray MainSalesControllers::returnOrderText(const SalesTabModel &tab, const QByteArray &returnEntries,
                                                 const QJsonArray &payments, const QByteArray &userDetails,
-                                                const QString &returnNumber, double totalAmountReturn,
-                                                double goodsValueReturn, const QJsonArray &negativeInventoryToAdjust)
+                                                const QString &returnNumber, Money totalAmountReturn,
+                                                Money goodsValueReturn, const QJsonArray &negativeInventoryToAdjust)
 {
     JsonTextWriter out;
     out.beginObject()
@@ -346,8 +346,8 @@ QByteArray MainSalesControllers::returnOrderText(const SalesTabModel &tab, const
         .key(QLatin1StringView("invoiceDate")).value(tab.invoiceDateController)
         .key(QLatin1StringView("returnInvoiceNumber")).value(returnNumber)
         .key(QLatin1StringView("returnDateTime")).value(nowOrderText())
-        .key(QLatin1StringView("billAmount")).value(qint64(-Rounding::roundHalfAwayFromZero(totalAmountReturn)))
-        .key(QLatin1StringView("goodsValue")).value(goodsValueReturn * -1)
+        .key(QLatin1StringView("billAmount")).value(-totalAmountReturn.roundedRupees())
+        .key(QLatin1StringView("goodsValue")).value(-goodsValueReturn)
         .key(QLatin1StringView("paymentArray")).value(QJsonValue(payments))
         .key(QLatin1StringView("userDetails")).raw(userDetails.isEmpty() ? QByteArrayLiteral("{}") : userDetails);
     if (!negativeInventoryToAdjust.isEmpty())
@@ -358,8 +358,8 @@ QByteArray MainSalesControllers::returnOrderText(const SalesTabModel &tab, const
 
 QJsonObject MainSalesControllers::createReturnOrderObject(const SalesTabModel &tab, const QJsonArray &returnEntries,
                                                           const QJsonArray &payments, const QJsonObject &userDetails,
-                                                          const QString &returnNumber, double totalAmountReturn,
-                                                          double goodsValueReturn)
+                                                          const QString &returnNumber, Money totalAmountReturn,
+                                                          Money goodsValueReturn)
 {
     return QJsonDocument::fromJson(returnOrderText(tab, QJsonDocument(returnEntries).toJson(QJsonDocument::Compact),
                                                    payments, QJsonDocument(userDetails).toJson(QJsonDocument::Compact),
@@ -371,14 +371,18 @@ QJsonObject MainSalesControllers::getReturnMedicineArray(const SalesMultipleBatc
                                                          const SalesGridData &row, const QString &userID,
                                                          bool manualReturn)
 {
+    // The bill the batch returns to is the choice of the tab that holds the row.
+    const std::shared_ptr<SalesTabBase> tab = CommonSalesController::tabOfRow(&row);
+    const bool aux = tab ? CommonSalesController::isAuxBatchRow(*tab, row, batchRow)
+                         : CommonSalesController::isAuxSale(batchRow.batchInventory, &row);
     JsonTextWriter out;
-    writeReturnMedicineArray(out, batchRow, row, userID, manualReturn);
+    writeReturnMedicineArray(out, batchRow, row, userID, manualReturn, aux);
     return QJsonDocument::fromJson(out.text()).object();
 }
 
 void MainSalesControllers::writeReturnMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
                                                     const SalesGridData &row, const QString &userID,
-                                                    bool manualReturn)
+                                                    bool manualReturn, bool aux)
 {
     const SalesItemSearchModel &item = row.selectedItem;
     out.beginObject()
@@ -398,9 +402,9 @@ void MainSalesControllers::writeReturnMedicineArray(JsonTextWriter &out, const S
         .key(QLatin1StringView("hsn")).value(item.hsn)
         .key(QLatin1StringView("sellLoose")).value(item.sellLoose)
         .key(QLatin1StringView("subscriptionGroup")).value(item.subscriptionGroup)
-        .key(QLatin1StringView("totalAmount")).value(JsonTextWriter::cents(batchRow.amount))
+        .key(QLatin1StringView("totalAmount")).value(batchRow.amount)
         .key(QLatin1StringView("manualReturn")).value(manualReturn)
-        .key(QLatin1StringView("aux")).value(CommonSalesController::isAuxSale(batchRow.batchInventory))
+        .key(QLatin1StringView("aux")).value(aux)
         .key(QLatin1StringView("inventoryID")).value(batchRow.batchInventory.inventoryID)
         .endObject();
 }
@@ -505,9 +509,11 @@ MainSalesControllers::BillEntries MainSalesControllers::splitIntoBills(const Sal
         if (!hasItem(*row) || row->isDroppedRow)
             continue;
         for (const std::shared_ptr<SalesMultipleBatchGridData> &batchRow : row->multipleBatches) {
-            const bool aux = CommonSalesController::isAuxSale(batchRow->batchInventory);
+            // The tab being submitted decides, whichever tab is on screen meanwhile.
+            const bool aux = CommonSalesController::isAuxBatchRow(tab, *row, *batchRow);
             if (row->isReturnRow) {
-                writeReturnMedicineArray(aux ? auxReturn : mainReturn, *batchRow, *row, userID, row->isManualReturn);
+                writeReturnMedicineArray(aux ? auxReturn : mainReturn, *batchRow, *row, userID, row->isManualReturn,
+                                         aux);
                 ++(aux ? bills.auxReturnCount : bills.mainReturnCount);
             } else {
                 CommonSalesController::writeMedicineArray(aux ? auxSale : mainSale, *batchRow, *row);
@@ -558,7 +564,8 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
             co_return;
         mainOrder = salesOrderText(*tab, bills.mainSale, salePayments.value(QStringLiteral("main")), userDetails,
                                    tab->salesBillModel->paymentData.invoiceNumber, tab->totalDiscountValue,
-                                   tab->totalAmount, tab->totalGSTValue, tab->goodsValue, QStringLiteral("mainSales"),
+                                   tab->totalAmount, BillFigures::totalOf(BillFigures::invoiceGst(*tab)),
+                                   tab->goodsValue, QStringLiteral("mainSales"),
                                    advances != 0 ? std::optional<qint64>(advances) : std::nullopt);
     }
     if (bills.auxSaleCount > 0) {
@@ -566,7 +573,7 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
             co_return;
         auxOrder = salesOrderText(*tab, bills.auxSale, salePayments.value(QStringLiteral("aux")), userDetails,
                                   tab->salesAuxBillModel->paymentData.invoiceNumber, tab->totalDiscountValueAux,
-                                  tab->totalAmountAux, 0.0, tab->goodsValueAux, QStringLiteral("auxSales"),
+                                  tab->totalAmountAux, Money(), tab->goodsValueAux, QStringLiteral("auxSales"),
                                   bills.mainSaleCount == 0 && advances != 0 ? std::optional<qint64>(advances)
                                                                             : std::nullopt);
     }
@@ -710,7 +717,7 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
         clearSentPrescription(*tab);
         const SalesCustomerSearchData customer = tab->selectedCustomer;
         const QString voucherText = tab->voucherAmountController;
-        const double premiumSavings = tab->premiumSavings;
+        const double premiumSavings = tab->premiumSavings.toDouble();
         const bool online = tab->isOnlineDiscountSelected;
         WhatsAppController whatsapp;
         // Stored as "+91" and ten digits; the chat link takes the ten.

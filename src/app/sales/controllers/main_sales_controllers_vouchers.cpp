@@ -2,10 +2,10 @@
 // sent to the customer's app, and the extra online discount.
 #include "sales/controllers/main_sales_controllers.h"
 
+#include "core/calculations/money.h"
 #include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
 #include "core/network/log_masking.h"
-#include "core/utils/rounding.h"
 #include "core/utils/value_parsing.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_grid_data.h"
@@ -16,7 +16,6 @@
 #include <QDate>
 #include <QJsonDocument>
 #include <QPointer>
-#include <cmath>
 
 namespace {
 
@@ -40,6 +39,20 @@ QString voucherValueOf(const QJsonObject &voucher)
 {
     const QString text = NumberText::textOf(voucher.value(QLatin1String("voucherValue")));
     return text.isEmpty() ? QStringLiteral("0") : text;
+}
+
+// A discount cell raised (direction 1) or lowered (-1) by a percentage, as
+// its shortest text ("10.0", "12.5"). The sum is exact, so taking the
+// percentage off again gives back the cell as it was.
+QString discountChangedBy(const QString &cell, double percentage, int direction)
+{
+    const Decimal current = Decimal::read(cell);
+    const std::optional<Decimal> by = Decimal::fromDouble(percentage);
+    const std::optional<Decimal> changed =
+        by ? (direction > 0 ? Decimal::sum(current, *by) : Decimal::difference(current, *by)) : std::nullopt;
+    if (!changed)
+        return NumberText::shortestWithFraction(current.toDouble() + direction * percentage);
+    return changed->toShortText();
 }
 
 // Every item row the online discount applies to: sold, with an SKU.
@@ -73,7 +86,7 @@ QCoro::Task<void> MainSalesControllers::functionsToCallFromAmountInputBasedOnFie
     calculateRemainingBalanceAndPaymentMode(*tab);
 }
 
-std::optional<QString> MainSalesControllers::voucherRefusal(const QJsonObject &voucher, double saleAmount,
+std::optional<QString> MainSalesControllers::voucherRefusal(const QJsonObject &voucher, Money saleAmount,
                                                             const QDate &today)
 {
     bool appOnly = false;
@@ -98,7 +111,7 @@ std::optional<QString> MainSalesControllers::voucherRefusal(const QJsonObject &v
         return QStringLiteral("This voucher has expired. Please try with another voucher.");
     if (appOnly)
         return QStringLiteral("This voucher can only be redeemed by Halvestra App.");
-    if (saleAmount >= static_cast<double>(minOrderValue))
+    if (saleAmount >= Money::fromRupees(minOrderValue))
         return std::nullopt;
     return QStringLiteral("This voucher can only be redeemed on order value above Rs. %1.").arg(minOrderValue);
 }
@@ -181,7 +194,7 @@ void MainSalesControllers::onChangingOnlineDiscount(bool selected, SalesTabModel
         return;
     }
     Logger::writeLog(kTag + QStringLiteral(" giving extra online discount"));
-    const double oldNet = tab.totalAmountNet;
+    const Money oldNet = tab.totalAmountNet;
 
     if (selected) {
         tab.onlineDiscountEntries.clear();
@@ -190,14 +203,14 @@ void MainSalesControllers::onChangingOnlineDiscount(bool selected, SalesTabModel
                 getExtraOnlineDiscountForCategory(row->selectedItem.category, row->selectedItem.subCategory);
             QString text;
             for (const auto &batchRow : row->multipleBatches) {
-                text = NumberText::shortestWithFraction(CommonSalesController::convertToDouble(batchRow->discount) + d);
+                text = discountChangedBy(batchRow->discount, d, 1);
                 batchRow->discount = text;
                 tab.onlineDiscountEntries.append({{}, batchRow, d, text});
             }
             if (row->multipleBatches.size() < 2) {
                 // A row without batch rows takes the percentage on its own cell.
                 if (row->multipleBatches.isEmpty())
-                    text = NumberText::shortestWithFraction(CommonSalesController::convertToDouble(row->discount) + d);
+                    text = discountChangedBy(row->discount, d, 1);
                 row->discount = text;
                 tab.onlineDiscountEntries.append({row, {}, d, text});
             }
@@ -207,8 +220,8 @@ void MainSalesControllers::onChangingOnlineDiscount(bool selected, SalesTabModel
     }
 
     CommonSalesController::completeCalculationController(tab, true);
-    double net = 0.0;
-    double goods = 0.0;
+    Money net;
+    Money goods;
     for (const std::shared_ptr<SalesGridData> &row : tab.itemsList) {
         if (row->skuID.isEmpty())
             continue;
@@ -216,20 +229,17 @@ void MainSalesControllers::onChangingOnlineDiscount(bool selected, SalesTabModel
         if (!row->isReturnRow)
             goods += row->goodsValue + row->goodsValueAux;
     }
-    const qint64 roundedNet = Rounding::roundHalfAwayFromZero(net);
-    const qint64 roundedGoods = Rounding::roundHalfAwayFromZero(goods);
-    tab.totalAmountNet = static_cast<double>(roundedNet);
-    tab.goodsValueNet = static_cast<double>(roundedGoods);
-    tab.totalDiscountValueNet = static_cast<double>(roundedGoods - roundedNet);
+    tab.totalAmountNet = net.roundedToRupee();
+    tab.goodsValueNet = goods.roundedToRupee();
+    tab.totalDiscountValueNet = tab.goodsValueNet - tab.totalAmountNet;
     Logger::writeLog(kTag + QStringLiteral(" amount after giving extra online discount ")
-                     + QString::number(roundedNet));
-    tab.onlineDiscountAmountController =
-        QString::number(Rounding::roundHalfAwayFromZero(std::fabs(oldNet - tab.totalAmountNet)));
+                     + tab.totalAmountNet.toText(0));
+    tab.onlineDiscountAmountController = (oldNet - tab.totalAmountNet).abs().toText(0);
 
     tab.isOnlineDiscountSelected = selected;
     if (selected) {
         tab.premiumSavingsOriginal = tab.premiumSavings;
-        tab.premiumSavings = 0;
+        tab.premiumSavings = Money();
     } else {
         tab.premiumSavings = tab.premiumSavingsOriginal;
         tab.onlineDiscountAmountController = QStringLiteral("0");
@@ -255,7 +265,7 @@ void MainSalesControllers::takeOffOnlineDiscount(SalesTabModel &tab)
         // A cell rewritten since holds no online discount any more.
         if (!cell || *cell != entry.writtenText)
             continue;
-        *cell = NumberText::shortestWithFraction(CommonSalesController::convertToDouble(*cell) - entry.percentage);
+        *cell = discountChangedBy(*cell, entry.percentage, -1);
     }
     tab.onlineDiscountEntries.clear();
     tab.isOnlineDiscountSelected = false;

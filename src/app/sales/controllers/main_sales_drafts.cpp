@@ -3,7 +3,7 @@
 
 #include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
-#include "core/utils/rounding.h"
+#include "core/calculations/money.h"
 #include "core/views/flash_bar.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_draft_model.h"
@@ -47,7 +47,7 @@ QList<OrderedJsonObject> MainSalesControllers::arrangeMedicineArrayDataToSubmitD
             line.insert(QStringLiteral("gst"), CommonSalesController::convertToDouble(gstText));
             line.insert(QStringLiteral("hsn"), item.hsn);
             line.insert(QStringLiteral("sellLoose"), item.sellLoose);
-            line.insert(QStringLiteral("totalAmount"), Rounding::r2OrZero(batch->amount));
+            line.insert(QStringLiteral("totalAmount"), batch->amount.toDouble());
             line.insert(QStringLiteral("isReturnRow"), row->isReturnRow);
             line.insert(QStringLiteral("isManualReturn"), row->isManualReturn);
             line.insert(QStringLiteral("isNegativeInventoryEnabled"), row->isNegativeInventoryEnabled);

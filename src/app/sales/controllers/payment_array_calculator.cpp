@@ -1,9 +1,7 @@
 #include "sales/controllers/payment_array_calculator.h"
 
-#include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
 #include "core/models/payment_modes.h"
-#include "core/utils/rounding.h"
 
 #include <QJsonObject>
 
@@ -12,25 +10,25 @@
 #include <cstdlib>
 #include <utility>
 
-PaymentArrayCalculator::PaymentArrayCalculator(QMap<QString, qint64> paymentModeAmounts, double mainSalesTotal,
-                                               double auxSalesTotal, double mainReturnTotal, double auxReturnTotal)
+PaymentArrayCalculator::PaymentArrayCalculator(QMap<QString, qint64> paymentModeAmounts, Money mainSalesTotal,
+                                               Money auxSalesTotal, Money mainReturnTotal, Money auxReturnTotal)
     : paymentModeAmounts(std::move(paymentModeAmounts)), mainSalesTotal(mainSalesTotal), auxSalesTotal(auxSalesTotal),
       mainReturnTotal(mainReturnTotal), auxReturnTotal(auxReturnTotal)
 {
 }
 
-double PaymentArrayCalculator::_allocateToColumn(const QString &method, Column &column, double amount,
-                                                 double columnTotal)
+Money PaymentArrayCalculator::_allocateToColumn(const QString &method, Column &column, Money amount,
+                                                Money columnTotal)
 {
-    double booked = 0.0;
+    Money booked;
     for (auto it = column.cbegin(); it != column.cend(); ++it)
-        if (it.value() > 0)
+        if (it.value() > Money())
             booked += it.value();
-    const double room = std::fabs(columnTotal) - booked;
-    if (!(room > 0))
-        return 0.0;
-    const double take = std::min(amount, room);
-    if (!(take > 0))
+    const Money room = columnTotal.abs() - booked;
+    if (room <= Money())
+        return Money();
+    const Money take = std::min(amount, room);
+    if (take <= Money())
         return take;
     column[method] += take;
     return take;
@@ -55,34 +53,34 @@ QJsonObject entry(const QString &method, qint64 amount)
 
 QMap<QString, QJsonArray> PaymentArrayCalculator::calculate()
 {
-    Logger::writeLog(QStringLiteral("totalSales: ") + NumberText::shortestWithFraction(mainSalesTotal), true);
-    Logger::writeLog(QStringLiteral("totalSaleAux: ") + NumberText::shortestWithFraction(auxSalesTotal), true);
-    Logger::writeLog(QStringLiteral("totalReturn: ") + NumberText::shortestWithFraction(mainReturnTotal), true);
-    Logger::writeLog(QStringLiteral("totalReturnAux: ") + NumberText::shortestWithFraction(auxReturnTotal), true);
+    Logger::writeLog(QStringLiteral("totalSales: ") + mainSalesTotal.toShortText(), true);
+    Logger::writeLog(QStringLiteral("totalSaleAux: ") + auxSalesTotal.toShortText(), true);
+    Logger::writeLog(QStringLiteral("totalReturn: ") + mainReturnTotal.toShortText(), true);
+    Logger::writeLog(QStringLiteral("totalReturnAux: ") + auxReturnTotal.toShortText(), true);
     Logger::writeLog(QStringLiteral("paymentModeAmounts: ") + mapText(paymentModeAmounts), true);
     _normalizeTotals();
-    if (mainSalesTotal > 0)
+    if (mainSalesTotal > Money())
         _handleAddBalanceRemoval();
     _handleNegativeAdvance();
     for (const QString &method : PaymentModes::SalesPaymentTypes) {
         const qint64 amount = paymentModeAmounts.value(method, 0);
         if (amount > 0)
-            _distributePaymentAcrossColumns(method, double(amount));
+            _distributePaymentAcrossColumns(method, Money::fromRupees(amount));
     }
     return _buildPaymentArrays();
 }
 
 void PaymentArrayCalculator::_normalizeTotals()
 {
-    const auto round = [](double x) { return double(Rounding::roundHalfAwayFromZero(x)); };
-    if (mainSalesTotal > 0)
-        mainSalesTotal = round(mainSalesTotal);
-    if (auxSalesTotal > 0)
-        auxSalesTotal = round(auxSalesTotal);
-    if (mainReturnTotal < 0)
-        mainReturnTotal = round(mainReturnTotal);
-    if (auxReturnTotal < 0)
-        auxReturnTotal = round(auxReturnTotal);
+    const Money zero;
+    if (mainSalesTotal > zero)
+        mainSalesTotal = mainSalesTotal.roundedToRupee();
+    if (auxSalesTotal > zero)
+        auxSalesTotal = auxSalesTotal.roundedToRupee();
+    if (mainReturnTotal < zero)
+        mainReturnTotal = mainReturnTotal.roundedToRupee();
+    if (auxReturnTotal < zero)
+        auxReturnTotal = auxReturnTotal.roundedToRupee();
 }
 
 void PaymentArrayCalculator::_handleAddBalanceRemoval()
@@ -120,46 +118,47 @@ void PaymentArrayCalculator::_handleNegativeAdvance()
     const qint64 a = paymentModeAmounts.value(advances, 0);
     if (a >= 0)
         return;
-    const double size = double(-a);
-    if (mainSalesTotal > 0) {
+    const Money size = Money::fromRupees(-a);
+    if (mainSalesTotal > Money()) {
         mainSalesTotal += size;
-        mainSales[advances] = double(a);
+        mainSales[advances] = Money::fromRupees(a);
         if (!m_mainSalesOrder.contains(advances))
             m_mainSalesOrder.append(advances);
         Logger::writeLog(QStringLiteral("Negative ADVANCE: Added %1 to totalSales. New total: %2")
                              .arg(-a)
-                             .arg(NumberText::shortestWithFraction(mainSalesTotal)));
-    } else if (auxSalesTotal > 0) {
+                             .arg(mainSalesTotal.toShortText()));
+    } else if (auxSalesTotal > Money()) {
         auxSalesTotal += size;
-        auxSales[advances] = double(a);
+        auxSales[advances] = Money::fromRupees(a);
         if (!m_auxSalesOrder.contains(advances))
             m_auxSalesOrder.append(advances);
         Logger::writeLog(QStringLiteral("Negative ADVANCE: Added %1 to totalSaleAux. New total: %2")
                              .arg(-a)
-                             .arg(NumberText::shortestWithFraction(auxSalesTotal)));
+                             .arg(auxSalesTotal.toShortText()));
     }
 }
 
-double PaymentArrayCalculator::place(const QString &method, Column &column, QStringList &order, double amount,
-                                     double total)
+Money PaymentArrayCalculator::place(const QString &method, Column &column, QStringList &order, Money amount,
+                                    Money total)
 {
-    const double placed = _allocateToColumn(method, column, amount, total);
-    if (placed > 0 && !order.contains(method))
+    const Money placed = _allocateToColumn(method, column, amount, total);
+    if (placed > Money() && !order.contains(method))
         order.append(method);
     return placed;
 }
 
-void PaymentArrayCalculator::_distributePaymentAcrossColumns(const QString &method, double amount)
+void PaymentArrayCalculator::_distributePaymentAcrossColumns(const QString &method, Money amount)
 {
-    double left = amount;
-    if (mainSalesTotal > 0)
+    const Money zero;
+    Money left = amount;
+    if (mainSalesTotal > zero)
         left -= place(method, mainSales, m_mainSalesOrder, left, mainSalesTotal);
-    if (auxSalesTotal > 0 && left > 0)
+    if (auxSalesTotal > zero && left > zero)
         left -= place(method, auxSales, m_auxSalesOrder, left, auxSalesTotal);
-    if (mainReturnTotal < 0 && left > 0)
-        left -= place(method, mainReturn, m_mainReturnOrder, left, std::fabs(mainReturnTotal));
-    if (auxReturnTotal < 0 && left > 0)
-        place(method, auxReturn, m_auxReturnOrder, left, std::fabs(auxReturnTotal));
+    if (mainReturnTotal < zero && left > zero)
+        left -= place(method, mainReturn, m_mainReturnOrder, left, mainReturnTotal.abs());
+    if (auxReturnTotal < zero && left > zero)
+        place(method, auxReturn, m_auxReturnOrder, left, auxReturnTotal.abs());
 }
 
 QMap<QString, QJsonArray> PaymentArrayCalculator::_buildPaymentArrays() const
@@ -167,10 +166,10 @@ QMap<QString, QJsonArray> PaymentArrayCalculator::_buildPaymentArrays() const
     const auto build = [](const Column &column, const QStringList &order, bool isReturn) {
         QJsonArray list;
         for (const QString &method : order) {
-            const double v = column.value(method);
-            if (std::fabs(v) <= 0.01)
+            const Money v = column.value(method);
+            if (v.abs() <= Money::fromPaise(1))
                 continue;
-            const qint64 rounded = Rounding::roundHalfAwayFromZero(v);
+            const qint64 rounded = v.roundedRupees();
             list.append(entry(method, isReturn ? -std::llabs(rounded) : rounded));
         }
         return list;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/calculations/money.h"
+
 #include <QJsonArray>
 #include <QMap>
 #include <QString>
@@ -10,15 +12,15 @@
 class PaymentArrayCalculator {
 public:
     // One bill's column: payment method -> amount booked to that bill.
-    using Column = QMap<QString, double>;
+    using Column = QMap<QString, Money>;
 
-    PaymentArrayCalculator(QMap<QString, qint64> paymentModeAmounts, double mainSalesTotal, double auxSalesTotal,
-                           double mainReturnTotal, double auxReturnTotal);
+    PaymentArrayCalculator(QMap<QString, qint64> paymentModeAmounts, Money mainSalesTotal, Money auxSalesTotal,
+                           Money mainReturnTotal, Money auxReturnTotal);
 
     // Books as much of `amount` under `method` as the column still has room
     // for (its total's size less the positive amounts already in it); returns
     // the part it took. A full column is left as it is.
-    static double _allocateToColumn(const QString &method, Column &column, double amount, double columnTotal);
+    static Money _allocateToColumn(const QString &method, Column &column, Money amount, Money columnTotal);
 
     // "mainSales", "auxSales", "mainReturn", "auxReturn" -> payment entries
     // {"paymentMethod", "paymentAmount"}; amounts of the return lists are
@@ -26,10 +28,10 @@ public:
     QMap<QString, QJsonArray> calculate();
 
     QMap<QString, qint64> paymentModeAmounts;
-    double mainSalesTotal = 0.0;
-    double auxSalesTotal = 0.0;
-    double mainReturnTotal = 0.0;
-    double auxReturnTotal = 0.0;
+    Money mainSalesTotal;
+    Money auxSalesTotal;
+    Money mainReturnTotal;
+    Money auxReturnTotal;
 
     Column mainSales;
     Column auxSales;
@@ -40,10 +42,10 @@ private:
     void _normalizeTotals();
     void _handleAddBalanceRemoval();
     void _handleNegativeAdvance();
-    void _distributePaymentAcrossColumns(const QString &method, double amount);
+    void _distributePaymentAcrossColumns(const QString &method, Money amount);
     QMap<QString, QJsonArray> _buildPaymentArrays() const;
     // Books into a column and remembers the method's first placement there.
-    double place(const QString &method, Column &column, QStringList &order, double amount, double total);
+    Money place(const QString &method, Column &column, QStringList &order, Money amount, Money total);
 
     // Methods of each column in the order they were first placed.
     QStringList m_mainSalesOrder;

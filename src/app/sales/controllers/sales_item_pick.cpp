@@ -282,9 +282,8 @@ std::optional<bool> CommonSalesController::onSelectBatch(SalesGridData &row, con
                      + batch.batchNo + QStringLiteral(" for skuID: ") + row.skuID
                      + QStringLiteral(".---------------------------------------------"));
     if (fromUserAction) {
+        // The row's own tab decides and is recomputed, whichever tab is shown.
         std::shared_ptr<SalesTabBase> tab = tabOfRow(&row);
-        if (!tab)
-            tab = currentTab();
         if (!tab) {
             Logger::writeLog(kSalesTag + QStringLiteral(" no tab for the batch choice of skuID ") + row.skuID);
             return false;
@@ -319,7 +318,7 @@ void CommonSalesController::clearAllBatchLevelDetails(SalesGridData &row)
                           &row.discount})
         text->clear();
     row.originalExpiryDate.clear();
-    row.rowAmount = 0.0;
+    row.rowAmount = Money();
     row.multipleBatches.clear();
     row.hasMultipleBatches = false;
     row.isManualBatching = false;

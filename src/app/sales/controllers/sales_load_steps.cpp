@@ -71,7 +71,7 @@ void fillCellsOfRow(SalesGridData &row, const QJsonObject &entry)
     row.mrp = text("mrp");
     row.discount = text("discount");
     row.originalExpiryDate = text("originalExpiryDate");
-    row.rowAmount = CommonSalesController::convertToDouble(entry.value(QLatin1String("amount")));
+    row.rowAmount = Money::fromDouble(CommonSalesController::convertToDouble(entry.value(QLatin1String("amount"))));
 }
 
 void fillBatchRow(SalesMultipleBatchGridData &batch, const QJsonObject &entry)
@@ -87,7 +87,7 @@ void fillBatchRow(SalesMultipleBatchGridData &batch, const QJsonObject &entry)
     batch.originalExpiryDate = text("originalExpiryDate");
     batch.savedQuantityBulk = static_cast<int>(CommonSalesController::convertToDouble(entry.value(QLatin1String("quantityBulk"))));
     batch.savedQuantityLoose = static_cast<int>(CommonSalesController::convertToDouble(entry.value(QLatin1String("quantityLoose"))));
-    batch.amount = CommonSalesController::convertToDouble(entry.value(QLatin1String("amount")));
+    batch.amount = Money::fromDouble(CommonSalesController::convertToDouble(entry.value(QLatin1String("amount"))));
     const QJsonValue rate = entry.value(QLatin1String("sellRate"));
     batch.sellRate = rate.isUndefined() || rate.isNull() ? QStringLiteral("0") : NumberText::textOf(rate);
     batch.isDiscountBased = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calculations/money.h"
 #include "core/change_notifier.h"
 
 #include <QCoroTask>
@@ -52,12 +53,12 @@ public:
                                                                               QWidget *context);
     // A compact sale order; payments null when the pay mode has none.
     static QJsonObject createOrderObject(const QJsonArray &lines, const std::optional<QJsonArray> &payments,
-                                         const QString &invoiceNumber, const QString &saleType, double discountAmount,
-                                         double billAmount, double goodsValue);
+                                         const QString &invoiceNumber, const QString &saleType, Money discountAmount,
+                                         Money billAmount, Money goodsValue);
     // The walk-in customer block from SalesModel::session().cashUserDetails.
     static QJsonObject getUserDetails();
     // [{"paymentMethod", "paymentAmount" rounded}] for "Cash", "UPI" or "Card".
-    static std::optional<QJsonArray> getPaymentArray(const QString &payMode, double amount);
+    static std::optional<QJsonArray> getPaymentArray(const QString &payMode, Money amount);
     static QCoro::Task<std::optional<QJsonArray>> fetchCashUserDetails(QWidget *context);
     // Saves the tab's open rows as the terminal's auto-draft. Saves run one at
     // a time: a call while one is under way replaces the waiting one, which is

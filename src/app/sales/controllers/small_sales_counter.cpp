@@ -2,9 +2,9 @@
 // row, the walk-in customer, the auto-drafts and correcting a sold row's pay mode.
 #include "sales/controllers/small_sales_controllers.h"
 
+#include "core/calculations/money.h"
 #include "core/logging/logger.h"
 #include "core/session/store_settings.h"
-#include "core/utils/rounding.h"
 #include "core/views/flash_bar.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/sales_submission_seam.h"
@@ -154,30 +154,30 @@ QJsonObject SmallSalesControllers::getUserDetails()
                        {QStringLiteral("counterpartyGSTIN"), QString()}};
 }
 
-std::optional<QJsonArray> SmallSalesControllers::getPaymentArray(const QString &payMode, double amount)
+std::optional<QJsonArray> SmallSalesControllers::getPaymentArray(const QString &payMode, Money amount)
 {
     if (payMode != QLatin1String("Card") && payMode != QLatin1String("UPI") && payMode != QLatin1String("Cash"))
         return std::nullopt;
     return QJsonArray{QJsonObject{{QStringLiteral("paymentMethod"), payMode},
-                                  {QStringLiteral("paymentAmount"), Rounding::roundHalfAwayFromZero(amount)}}};
+                                  {QStringLiteral("paymentAmount"), amount.roundedRupees()}}};
 }
 
 QJsonObject SmallSalesControllers::createOrderObject(const QJsonArray &lines, const std::optional<QJsonArray> &payments,
                                                      const QString &invoiceNumber, const QString &saleType,
-                                                     double discountAmount, double billAmount, double goodsValue)
+                                                     Money discountAmount, Money billAmount, Money goodsValue)
 {
     QJsonObject order;
     order.insert(QStringLiteral("userID"), SalesModel::session().cashUserDetails.userID);
     order.insert(QStringLiteral("medicineArray"), lines);
     order.insert(QStringLiteral("salesInvoiceNumber"), invoiceNumber);
     order.insert(QStringLiteral("salesDatetime"), salesDateTimeNow());
-    order.insert(QStringLiteral("discountAmount"), discountAmount);
-    order.insert(QStringLiteral("billAmount"), Rounding::roundHalfAwayFromZero(billAmount));
+    order.insert(QStringLiteral("discountAmount"), discountAmount.toDouble());
+    order.insert(QStringLiteral("billAmount"), billAmount.roundedRupees());
     order.insert(QStringLiteral("paymentArray"), payments ? QJsonValue(*payments) : QJsonValue(QJsonValue::Null));
     order.insert(QStringLiteral("userDetails"), getUserDetails());
     order.insert(QStringLiteral("gstAmount"), 0);
     order.insert(QStringLiteral("patientName"), SalesModel::session().cashUserDetails.name);
-    order.insert(QStringLiteral("goodsValue"), goodsValue);
+    order.insert(QStringLiteral("goodsValue"), goodsValue.toDouble());
     order.insert(QStringLiteral("saleType"), saleType);
     return order;
 }
@@ -196,6 +196,7 @@ QCoro::Task<std::optional<QJsonObject>> SmallSalesControllers::submitSmallSalesC
     QJsonArray mainLines;
     QJsonArray auxLines;
     for (const std::shared_ptr<SalesMultipleBatchGridData> &batchRow : row->multipleBatches) {
+        // The compact tab's rule: with cross sales allowed the row's box decides.
         const bool aux = StoreSettings::isCrossSalesAllowed ? row->isAuxSale : batchRow->batchInventory.isAuxSale;
         (aux ? auxLines : mainLines).append(seam.medicineEntry(*batchRow, *row));
     }
@@ -265,7 +266,7 @@ QJsonObject SmallSalesControllers::getMedicineArrayForDraft(const QString &draft
     line.insert(QStringLiteral("gst"), item.gst);
     line.insert(QStringLiteral("hsn"), item.hsn);
     line.insert(QStringLiteral("sellLoose"), item.sellLoose);
-    line.insert(QStringLiteral("totalAmount"), Rounding::r2(batchRow.amount));
+    line.insert(QStringLiteral("totalAmount"), batchRow.amount.toDouble());
     line.insert(QStringLiteral("paymentMode"), row.paymentMode);
     line.insert(QStringLiteral("inventoryID"), batchRow.batchInventory.inventoryID);
     line.insert(QStringLiteral("isNegativeInventoryEnabled"), row.isNegativeInventoryEnabled);

@@ -117,7 +117,7 @@ void SalesBatchRow::refresh(const SalesTabModel &tab, int rowNumber, int batchIn
     discount->setModelText(data->discount);
     sellRate->setModelText(data->sellRate);
     setLabel(gst, data->gst);
-    setLabel(amount, QString::number(data->amount, 'f', 2));
+    setLabel(amount, data->amount.toText(2));
 
     const bool view = tab.isViewMode;
     // Editable by mouse outside view mode; the keyboard never stops on them

@@ -667,7 +667,7 @@ void SalesGridSection::refreshBar()
             m_tags->layout()->addWidget(new BottomTagsContainer(m_config.height, m_config.width, tag, m_tags));
         m_shownTags = tags;
     }
-    const QString total = QString::number(t->totalAmountNet, 'f', 2);
+    const QString total = t->totalAmountNet.toText(2);
     if (m_total->text() != total)
         m_total->setText(total);
 
@@ -676,11 +676,12 @@ void SalesGridSection::refreshBar()
     m_clip->setVisible(!view);
     m_paymentBlock->setVisible(!view || past);
     m_submit->setVisible(!view && !past);
-    const bool paymentEnabled = t->totalAmountNet != 0 && !view;
+    const bool paymentEnabled = !t->totalAmountNet.isZero() && !view;
     m_paymentDetails->setEnabled(paymentEnabled);
-    const bool due = t->totalAmountNet != 0 && t->unsettledBalance != 0;
+    const bool due = !t->totalAmountNet.isZero() && t->unsettledBalance != 0;
     m_paymentDetails->setBackground(QColor(due ? 0xFF34A0A4 : 0xFF7F7F7F));
-    const bool submitEnabled = t->unsettledBalance == 0 && t->totalAmountNet != 0 && !view && !t->isSubmitLoading;
+    const bool submitEnabled =
+        t->unsettledBalance == 0 && !t->totalAmountNet.isZero() && !view && !t->isSubmitLoading;
     m_submit->setEnabled(submitEnabled);
     m_submit->setLoading(t->isSubmitLoading);
 
@@ -737,7 +738,7 @@ QCoro::Task<void> SalesGridSection::openPaymentDetails()
     // would otherwise recalculate after the dialog and clear the payment
     // entered against the old total.
     settlePendingEdits();
-    const bool isReturn = t->totalAmountNet <= 0;
+    const bool isReturn = t->totalAmountNet <= Money();
     Logger::writeLog(kSalesTag + (isReturn ? QStringLiteral(" opening negative payment dialog")
                                            : QStringLiteral(" opening positive payment dialog")));
     PaymentDetailsDialog::presetAdvances(*t);

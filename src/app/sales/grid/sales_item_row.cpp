@@ -166,7 +166,7 @@ void SalesItemRow::refresh(const SalesTabModel &tab, int rowNumber)
     discount->setModelText(r.discount);
     sellRate->setModelText(r.sellRate);
     gst->setModelText(r.gst);
-    setLabel(amount, QString::number(r.rowAmount, 'f', 2));
+    setLabel(amount, r.rowAmount.toText(2));
 
     const bool multi = r.hasMultipleBatches;
     item->setReadOnlyCell(SalesReadOnlyHelper::isViewOrPastSalesItemReadOnly(tab, r));

@@ -482,7 +482,7 @@ void SmallSalesItemRowView::refresh(int n)
     m_sellRate->setReadOnlyCell(closed);
     m_gst->setModelText(row.gst);
     m_gst->setReadOnlyCell(closed);
-    m_amount->setText(QString::number(row.rowAmount, 'f', 2));
+    m_amount->setText(row.rowAmount.toText(2));
 
     for (PaymentModeRadio *radio : std::as_const(m_radios)) {
         radio->setGroupValue(row.paymentMode);
@@ -706,5 +706,5 @@ void SmallSalesBatchRowView::refresh(int n, int j)
     m_sellRate->setModelText(b.sellRate);
     m_sellRate->setReadOnlyCell(closed);
     m_gst->setText(b.gst);
-    m_amount->setText(QString::number(b.amount, 'f', 2));
+    m_amount->setText(b.amount.toText(2));
 }

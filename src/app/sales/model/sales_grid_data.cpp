@@ -7,7 +7,7 @@ void SalesGridData::clearDataExceptAlternativeMedicines(bool maintainStateOfRetu
     for (QString *text : {&itemName, &packController, &batchNo, &expiry, &quantityBulk, &quantityLoose, &mrp, &discount,
                           &gst, &sellRate, &skuID, &pack, &previousBatchNo})
         text->clear();
-    rowAmount = 0.0;
+    rowAmount = Money();
     if (!maintainStateOfReturn)
         isReturnRow = false;
     multipleBatches.clear();
@@ -29,8 +29,8 @@ void SalesGridData::clearDataExceptAlternativeMedicines(bool maintainStateOfRetu
     isRowSubmitted = false;
     isRowSaving = false;
     isAuxSale = false;
-    totalAmount = goodsValue = totalDiscountValue = 0.0;
-    totalAmountAux = goodsValueAux = totalDiscountValueAux = 0.0;
+    totalAmount = goodsValue = totalDiscountValue = Money();
+    totalAmountAux = goodsValueAux = totalDiscountValueAux = Money();
     Logger::writeLog(QStringLiteral("DEBUG: clearDataExceptAlternativeMedicines completed"));
 }
 

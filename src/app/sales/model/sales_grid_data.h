@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calculations/money.h"
 #include "core/models/scroll_offset.h"
 #include "sales/model/alternative_medicine_data.h"
 #include "sales/model/return_medicine_model.h"
@@ -35,7 +36,7 @@ struct SalesGridData {
     QString originalExpiryDate; // "dd/MM/yyyy"
     QString sellRate;
     bool isDiscountBased = true;
-    double rowAmount = 0.0;
+    Money rowAmount;
     bool isReturnRow = false;
     bool isManualDiscount = false;
     bool isFromPastSale = false;
@@ -64,12 +65,12 @@ struct SalesGridData {
     // A submission or pay-mode update of the compact row is running.
     bool isRowSaving = false;
     bool isAuxSale = false;
-    double totalAmount = 0.0;
-    double goodsValue = 0.0;
-    double totalDiscountValue = 0.0;
-    double totalAmountAux = 0.0;
-    double goodsValueAux = 0.0;
-    double totalDiscountValueAux = 0.0;
+    Money totalAmount;
+    Money goodsValue;
+    Money totalDiscountValue;
+    Money totalAmountAux;
+    Money goodsValueAux;
+    Money totalDiscountValueAux;
 
     // --- The compact grid ---
     // The pay mode a sold compact row is stored with, kept while its pay mode

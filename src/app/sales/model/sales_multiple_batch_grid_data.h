@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calculations/money.h"
 #include "core/models/scroll_offset.h"
 #include "sales/model/sales_inventory_item_data.h"
 #include "widgets/focus_handle.h"
@@ -12,7 +13,7 @@
 struct SalesMultipleBatchGridData {
     QString originalExpiryDate; // "dd/MM/yyyy"
     bool isDiscountBased = true;
-    double amount = 0.0;
+    Money amount;
     QString batchNo;
     QString expiry;
     QString quantityBulk;

@@ -78,11 +78,11 @@ void SalesTabModel::resetBillState()
     invoiceID.clear();
     isSubmitLoading = false;
     isExternalWindowOpen = false;
-    for (double *total : {&totalAmount, &goodsValue, &totalDiscountValue, &totalGSTValue, &totalAmountAux, &goodsValueAux,
+    for (Money *total : {&totalAmount, &goodsValue, &totalDiscountValue, &totalGSTValue, &totalAmountAux, &goodsValueAux,
                           &totalDiscountValueAux, &totalAmountReturn, &goodsValueReturn, &totalDiscountValueReturn,
                           &totalAmountReturnAux, &goodsValueReturnAux, &totalDiscountValueReturnAux, &totalAmountNet,
                           &goodsValueNet, &totalDiscountValueNet})
-        *total = 0.0;
+        *total = Money();
     previousCreditAmount = 0;
     tabLabel = QStringLiteral("New Sell");
     saleType.clear();
@@ -90,8 +90,8 @@ void SalesTabModel::resetBillState()
     showAlternateOnly = false;
     isPastSales = false;
     isMedicineEdited = false;
-    premiumSavings = 0.0;
-    premiumSavingsOriginal = 0.0;
+    premiumSavings = Money();
+    premiumSavingsOriginal = Money();
     salesInvoiceNumber.clear();
     hasSalesBill = hasAuxBill = hasReturnBill = hasReturnAuxBill = false;
     isAuxSale = false;

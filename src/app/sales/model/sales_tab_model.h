@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calculations/money.h"
 #include "core/models/scroll_offset.h"
 #include "printing/models/customer_bill_data.h"
 #include "printing/models/sales_aux_bill_model.h"
@@ -54,22 +55,24 @@ public:
     bool isSubmitLoading = false;
     bool isExternalWindowOpen = false;
 
-    double totalAmount = 0.0;
-    double goodsValue = 0.0;
-    double totalDiscountValue = 0.0;
-    double totalGSTValue = 0.0;
-    double totalAmountAux = 0.0;
-    double goodsValueAux = 0.0;
-    double totalDiscountValueAux = 0.0;
-    double totalAmountReturn = 0.0;
-    double goodsValueReturn = 0.0;
-    double totalDiscountValueReturn = 0.0;
-    double totalAmountReturnAux = 0.0;
-    double goodsValueReturnAux = 0.0;
-    double totalDiscountValueReturnAux = 0.0;
-    double totalAmountNet = 0.0;
-    double goodsValueNet = 0.0;
-    double totalDiscountValueNet = 0.0;
+    // The bill's totals (goods value, amount, discount) per bill kind, the
+    // returns negative, and their net.
+    Money totalAmount;
+    Money goodsValue;
+    Money totalDiscountValue;
+    Money totalGSTValue;
+    Money totalAmountAux;
+    Money goodsValueAux;
+    Money totalDiscountValueAux;
+    Money totalAmountReturn;
+    Money goodsValueReturn;
+    Money totalDiscountValueReturn;
+    Money totalAmountReturnAux;
+    Money goodsValueReturnAux;
+    Money totalDiscountValueReturnAux;
+    Money totalAmountNet;
+    Money goodsValueNet;
+    Money totalDiscountValueNet;
 
     ScrollOffset scrollController;
     QString saleType;
@@ -134,9 +137,9 @@ public:
     bool hasReturnAuxBill = false;
     // With cross sales allowed, the whole bill goes to the auxiliary bill.
     bool isAuxSale = false;
-    double premiumSavings = 0.0;
+    Money premiumSavings;
     // premiumSavings kept aside while the online discount is on.
-    double premiumSavingsOriginal = 0.0;
+    Money premiumSavingsOriginal;
     QString salesInvoiceNumber;
     FocusHandle paymentSubmitButtonFocus;
     // Bound by the doctor field when it is built.

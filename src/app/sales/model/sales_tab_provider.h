@@ -19,8 +19,8 @@ public:
     bool isPastSales() const { return _tabModel->isPastSales; }
     bool isSubmitLoading() const { return _tabModel->isSubmitLoading; }
     bool isViewMode() const { return _tabModel->isViewMode; }
-    double totalAmountNet() const { return _tabModel->totalAmountNet; }
-    double totalDiscountValueNet() const { return _tabModel->totalDiscountValueNet; }
+    Money totalAmountNet() const { return _tabModel->totalAmountNet; }
+    Money totalDiscountValueNet() const { return _tabModel->totalDiscountValueNet; }
     bool isPrescriptionAttached() const { return _tabModel->isPrescriptionAttached; }
     const QMap<QString, qint64> &paymentModeAmounts() const { return _tabModel->paymentModeAmounts; }
     bool isExternalWindowOpen() const { return _tabModel->isExternalWindowOpen; }

@@ -101,8 +101,8 @@ void SalesTabModel::clearCustomerData()
     selectedDoctor = SalesDoctorSearchData();
     isCustomerSectionExpanded = true;
     previousCreditAmount = 0;
-    premiumSavings = 0.0;
-    premiumSavingsOriginal = 0.0;
+    premiumSavings = Money();
+    premiumSavingsOriginal = Money();
     isAuxSale = false;
     rebuildBillModels();
     resetPaymentDetails();

@@ -1,7 +1,5 @@
 #include "sales/utils/json_text_writer.h"
 
-#include "core/utils/rounding.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -144,18 +142,6 @@ JsonTextWriter &JsonTextWriter::value(double number)
     else
         m_out += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
     return *this;
-}
-
-double JsonTextWriter::cents(double amount)
-{
-    // An amount already on whole paise rounds to itself; only the others
-    // need the decimal rounding.
-    const double scaled = amount * 100.0;
-    const double nearest = std::round(scaled);
-    // Within a millionth of a paisa of whole paise, far from any half paisa.
-    if (std::fabs(scaled) < 1e9 && std::fabs(scaled - nearest) <= 1e-6)
-        return nearest / 100.0;
-    return Rounding::r2OrZero(amount);
 }
 
 JsonTextWriter &JsonTextWriter::value(bool flag)

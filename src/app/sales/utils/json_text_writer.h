@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/calculations/money.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -22,6 +24,8 @@ public:
     JsonTextWriter &value(qint64 number);
     JsonTextWriter &value(int number) { return value(qint64(number)); }
     JsonTextWriter &value(double number);
+    // An amount as the JSON number of its double (25, 12.5, 12.35).
+    JsonTextWriter &value(Money amount) { return value(amount.toDouble()); }
     JsonTextWriter &value(bool flag);
     JsonTextWriter &value(const QJsonValue &value);
     // JSON text written as it is (an object or list written elsewhere).
@@ -31,9 +35,6 @@ public:
     void reserve(qsizetype bytes) { m_out.reserve(bytes); }
 
     static void appendString(QByteArray &out, const QString &text);
-    // The amount rounded to 2 decimals as Rounding::r2OrZero does, quicker
-    // for an amount that is already on whole paise.
-    static double cents(double amount);
 
 private:
     void separate();

@@ -40,7 +40,7 @@ BottomTagsContainer::BottomTagsContainer(double height, double width, const Tag 
 QList<BottomTagsContainer::Tag> BottomTagsContainer::tagsFor(const SalesTabModel &tab)
 {
     QList<Tag> tags;
-    if (!tab.paymentModeAmounts.isEmpty() && tab.totalAmountNet > 0) {
+    if (!tab.paymentModeAmounts.isEmpty() && tab.totalAmountNet > Money()) {
         if (tab.paymentModeAmounts.contains(QStringLiteral("Credit")))
             tags.append({QStringLiteral("Credit"), AppIcons::Kind::Check, QColor(kCreditColor), false});
         else if (tab.paymentModeAmounts.contains(QStringLiteral("Add Balance")))
@@ -51,8 +51,8 @@ QList<BottomTagsContainer::Tag> BottomTagsContainer::tagsFor(const SalesTabModel
     if (tab.isPrescriptionAttached)
         tags.append({QStringLiteral("Prescription Attached"), AppIcons::Kind::AttachFile, QColor(kPrescriptionColor),
                      true});
-    if (tab.totalDiscountValueNet > 0)
-        tags.append({QStringLiteral("Rs. ") + QString::number(tab.totalDiscountValueNet, 'f', 1)
+    if (tab.totalDiscountValueNet > Money())
+        tags.append({QStringLiteral("Rs. ") + tab.totalDiscountValueNet.toText(1)
                          + QStringLiteral(" saved"),
                      AppIcons::Kind::Coins, QColor(kSavedColor), true});
     return tags;

@@ -2,17 +2,17 @@
 // brought up to date from the tab, and how the dialog is opened.
 #include "sales/view/payment_details_dialog.h"
 
+#include "core/calculations/money.h"
 #include "core/logging/logger.h"
 #include "core/session/store_settings.h"
 #include "core/utils/dialog_await.h"
-#include "core/utils/rounding.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/view/payment_details_dialog_parts.h"
 #include "widgets/app_icons.h"
-#include "widgets/buttons/focusable_button.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/buttons/focusable_button.h"
 #include "widgets/rounded_frame.h"
 #include "widgets/styles.h"
 
@@ -469,7 +469,7 @@ void PaymentDetailsDialog::updateStates()
     if (m_closed)
         return;
     const SalesTabModel &tab = *m_tab;
-    const qint64 total = Rounding::roundHalfAwayFromZero(tab.totalAmountNet);
+    const qint64 total = tab.totalAmountNet.roundedRupees();
     m_total->setText(rupeesText(total));
 
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
@@ -479,7 +479,7 @@ void PaymentDetailsDialog::updateStates()
             edit->setText(value);
     }
 
-    const bool writeOffShown = StoreSettings::allowWriteOff && tab.totalAmountNet > 0;
+    const bool writeOffShown = StoreSettings::allowWriteOff && tab.totalAmountNet > Money();
     for (const Row &row : std::as_const(m_rows)) {
         bool shown = true;
         bool ticked = false;
@@ -592,18 +592,18 @@ bool PaymentDetailsDialog::isCreditCheckPending() const
 
 qint64 PaymentDetailsDialog::creditRoom(const SalesTabModel &tab)
 {
-    double others = 0;
+    Money others;
     for (const QString *text : {&tab.upiAmountController, &tab.cashAmountController, &tab.cardAmountController,
                                 &tab.advancesAmountController, &tab.voucherAmountController,
                                 &tab.hvVoucherAmountController})
-        others += CommonSalesController::convertToDouble(*text);
-    return Rounding::roundHalfAwayFromZero(tab.totalAmountNet) - Rounding::roundHalfAwayFromZero(others);
+        others += Money::read(*text);
+    return tab.totalAmountNet.roundedRupees() - others.roundedRupees();
 }
 
 void PaymentDetailsDialog::presetAdvances(SalesTabModel &tab)
 {
-    const qint64 net = Rounding::roundHalfAwayFromZero(tab.totalAmountNet);
-    if (tab.totalAmountNet > 0) {
+    const qint64 net = tab.totalAmountNet.roundedRupees();
+    if (tab.totalAmountNet > Money()) {
         const qint64 advances = qBound<qint64>(0, tab.selectedCustomer.advanceBalance, net);
         tab.advancesAmountController = QString::number(advances);
     } else {
@@ -628,11 +628,11 @@ QCoro::Task<std::optional<int>> PaymentDetailsDialog::openForTab(QWidget *contex
 {
     if (!tab)
         co_return std::nullopt;
-    if (Rounding::roundHalfAwayFromZero(tab->totalAmountNet) == 0) {
+    if (tab->totalAmountNet.roundedRupees() == 0) {
         Logger::writeLog(QStringLiteral("The amount is zero so there is no need to open payment popup"));
         co_return std::nullopt;
     }
     presetAdvances(*tab);
     MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*tab);
-    co_return co_await show(context, screenHeight, screenWidth, tab, tab->totalAmountNet < 0);
+    co_return co_await show(context, screenHeight, screenWidth, tab, tab->totalAmountNet < Money());
 }

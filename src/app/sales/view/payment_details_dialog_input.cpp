@@ -2,10 +2,10 @@
 // fields, the credit cap, the voucher buttons, the arrow keys, the focus
 // kept across application switches, the payment QR request and the actions
 // of its tick boxes and buttons.
+#include "core/calculations/money.h"
 #include "core/logging/logger.h"
 #include "core/session/session_context.h"
 #include "core/session/store_settings.h"
-#include "core/utils/rounding.h"
 #include "core/views/flash_bar.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
@@ -371,8 +371,8 @@ QCoro::Task<void> PaymentDetailsDialog::refreshCustomerAdvances()
     co_await MainSalesControllers::onSelectCustomerFromSearch(tab, customer, this);
     if (!self || !self->isOpen())
         co_return;
-    if (tab->totalAmountNet > 0) {
-        const qint64 net = Rounding::roundHalfAwayFromZero(tab->totalAmountNet);
+    if (tab->totalAmountNet > Money()) {
+        const qint64 net = tab->totalAmountNet.roundedRupees();
         tab->advancesAmountController = QString::number(qMin(tab->selectedCustomer.advanceBalance, net));
     }
     MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*tab);

@@ -91,7 +91,7 @@ QStringList SalesBillEditing::validateSalesGridFields(const SalesTabModel &tab)
     }
     if (!anyChecked)
         return {QStringLiteral("Please add at least one item to the sales")};
-    if (tab.totalAmountNet == 0.0)
+    if (tab.totalAmountNet.isZero())
         messages.append(QStringLiteral("Total amount cannot be zero. Please check item quantities and rates."));
     return messages;
 }

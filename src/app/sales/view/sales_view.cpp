@@ -664,21 +664,22 @@ void SalesView::openPaymentDetailsDialog()
     // The payment is for the bill as typed, a quantity in its pause included.
     if (m_grid)
         m_grid->settlePendingEdits();
-    const double net = m_tab->totalAmountNet;
-    if (net == 0) {
+    const Money net = m_tab->totalAmountNet;
+    if (net.isZero()) {
         Logger::writeLog(QStringLiteral("The amount is zero so there is no need to open payment popup"));
         return;
     }
-    if (net > 0) {
+    if (net > Money()) {
         Logger::writeLog(kTag + QStringLiteral(" opening positive payment dialog via dynamic shortcut"));
-        const double advance = std::min(double(m_tab->selectedCustomer.advanceBalance), net);
-        m_tab->advancesAmountController = QString::number(qint64(std::round(advance)));
+        // The advance covers at most the net in whole rupees, as charged.
+        const qint64 advance = std::min(m_tab->selectedCustomer.advanceBalance, net.roundedRupees());
+        m_tab->advancesAmountController = QString::number(advance);
     } else {
         Logger::writeLog(kTag + QStringLiteral(" opening negative payment dialog via dynamic shortcut"));
         m_tab->advancesAmountController = QStringLiteral("0");
     }
     MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*m_tab);
-    fireAndForget(openPaymentDialogTask(net < 0), QStringLiteral("payment dialog"));
+    fireAndForget(openPaymentDialogTask(net < Money()), QStringLiteral("payment dialog"));
 }
 
 QCoro::Task<void> SalesView::openPaymentDialogTask(bool isReturn)

@@ -227,7 +227,7 @@ void SalesView::onCustomerPayment()
             [self] {
                 if (!self)
                     return;
-                if (self->m_tab->totalAmountNet != 0) {
+                if (!self->m_tab->totalAmountNet.isZero()) {
                     self->openPaymentDetailsDialog();
                     return;
                 }
