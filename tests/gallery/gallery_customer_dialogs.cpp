@@ -46,10 +46,10 @@ QWidget *buildCustomerDialogs()
     const QStringList kept{M::mobileNo, M::patientName, M::abhaNumber, M::whatsappNo, M::patientAge, M::dob,
                            M::address, M::city, M::pincode, M::community, M::userID, M::gender, M::profession};
     const bool keptPremium = M::neighbourhood;
-    CustomerInputModel::clearAllFields();
+    CustomerInputModel::session().clearAllFields();
     CustomerInputDialog registerDialog(1280, demoTab(), false, QStringLiteral("9876543210"));
     form->addRow(QStringLiteral("CustomerInputDialog (register)"), dialogPreview(registerDialog));
-    CustomerInputModel::assignFromSelectedCustomer(demoTab()->selectedCustomer);
+    CustomerInputModel::session().assignFromSelectedCustomer(demoTab()->selectedCustomer);
     CustomerInputDialog updateDialog(1280, demoTab(), true, std::nullopt);
     form->addRow(QStringLiteral("CustomerInputDialog (update)"), dialogPreview(updateDialog));
     QString *fields[] = {&M::mobileNo, &M::patientName, &M::abhaNumber, &M::whatsappNo, &M::patientAge, &M::dob,
@@ -93,8 +93,8 @@ QWidget *buildCustomerDialogs()
         fireAndForget(
             [](QPointer<QWidget> ctx, QPointer<QLabel> label) -> QCoro::Task<void> {
                 auto tab = std::make_shared<SalesTabModel>();
-                CustomerInputModel::clearAllFields();
-                CustomerInputModel::patientName = QStringLiteral("Asha Rao");
+                CustomerInputModel::session().clearAllFields();
+                CustomerInputModel::session().patientName = QStringLiteral("Asha Rao");
                 co_await CustomerInputDialog::show(ctx, 1280, tab, false, QStringLiteral("Asha Rao"));
                 if (label)
                     label->setText(tab->selectedCustomer.userID.isEmpty()

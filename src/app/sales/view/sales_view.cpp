@@ -57,7 +57,7 @@ const QString kTag = QStringLiteral("SALES      | ");
 
 std::shared_ptr<SalesTabModel> tabShownNow()
 {
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     const int index = SalesModel::session().currentSalesTabIndex;
     if (index >= 0 && index < tabs.size() && tabs.at(index).sales)
         return tabs.at(index).sales;
@@ -65,7 +65,7 @@ std::shared_ptr<SalesTabModel> tabShownNow()
         if (t.sales)
             return t.sales;
     auto tab = std::make_shared<SalesTabModel>();
-    tabs.append(SalesTab{tab, nullptr});
+    SalesModel::session().tabs().append(SalesTab{tab, nullptr});
     return tab;
 }
 
