@@ -72,10 +72,13 @@ class TestStoreSwitch : public QObject {
 
     Navigator *nav() const { return m_fixture->navigator(); }
 
+    // A click into the field, what it holds selected and typed over (the
+    // screen fills in the number of the user signed in last).
     static void typeInto(QLineEdit *field, const QString &text)
     {
         QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
         field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
         QTest::keyClicks(field, text);
     }
 

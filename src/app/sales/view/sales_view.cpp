@@ -338,7 +338,11 @@ void SalesView::buildToolRow()
 
     if (!m_drafts) {
         m_drafts = new DraftsDropDownWidget(
-            QStringLiteral("Sales Drafts"), &SalesModel::session().salesDrafts,
+            // The session's list, read anew: a session that ends takes its list along.
+            QStringLiteral("Sales Drafts"),
+            std::function<QList<SalesDraftModel> *()>([] {
+                return SharedStates::store() ? &SalesModel::session().salesDrafts : nullptr;
+            }),
             [self](int index) {
                 if (self)
                     fireAndForget(self->onSelectDraft(index), QStringLiteral("open draft"));
