@@ -108,8 +108,8 @@ private Q_SLOTS:
         CustomerDetailsPopup::setDoctorFieldFactory({});
         SalesModel::session().resetSalesViewModel();
         m_tab.reset();
-        m_fixture.reset();
         CustomerInputModel::session().clearAllFields();
+        m_fixture.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -111,8 +111,8 @@ private Q_SLOTS:
     {
         m_tab.reset();
         m_server.reset();
-        m_fixture.reset();
         CustomerInputModel::session().clearAllFields();
+        m_fixture.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
