@@ -502,6 +502,27 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
     }
 
+    // A splash that another one replaced while its fetches were out (a forced
+    // logout after a sign-out, say) hands nothing over when they end: only the
+    // splash on screen opens the sign-in screen, so a form being typed stays.
+    void aReplacedSplashOpensNothing()
+    {
+        m_server->setSilent(QStringLiteral("/getBrivanaConfig/"));
+        m_server->setSilent(QStringLiteral("/getHalvestraConfigByKey/"));
+        controller()->fetchTimeout = std::chrono::milliseconds(300);
+        QSignalSpy finished(controller(), &SplashScreenController::startupFinished);
+        m_fixture->navigator()->replaceAll(
+            ScreenFactory::create(QStringLiteral("SplashScreenView"), {false, QString(), QString()}));
+        QVERIFY(QTest::qWaitFor([this] { return m_server->countFor(QStringLiteral("/getHalvestraConfigByKey/")) == 1; },
+                                5000));
+        m_fixture->navigator()->replaceAll(
+            ScreenFactory::create(QStringLiteral("SplashScreenView"), {true, QStringLiteral("Logged out"), QString()}));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+        controller()->fetchTimeout = std::chrono::milliseconds(15000);
+        QCOMPARE(m_signInOpened, 1);
+        QCOMPARE(m_signInArgs, (QVariantList{true, QStringLiteral("Logged out")}));
+    }
+
     void fifteenSecondsByDefault() { QCOMPARE(controller()->fetchTimeout, std::chrono::milliseconds(15000)); }
 
     // The store switcher's choice reaches the service: the next sign-in opens that store.

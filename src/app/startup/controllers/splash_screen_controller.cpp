@@ -105,7 +105,11 @@ QCoro::Task<void> SplashScreenController::_performWebStartup(QWidget *context)
         co_return;
     model.isLoggedIn = false;
     notifyListeners();
-    redirectTo(ctx);
+    // Only the splash still on screen hands over: one that another splash
+    // replaced meanwhile (a forced logout after a sign-out) opens nothing, or
+    // it would replace the sign-in screen the other one opened.
+    if (GlobalKeyService::isMounted(ctx))
+        redirectTo(ctx);
     Q_EMIT startupFinished();
 }
 
