@@ -258,7 +258,7 @@ void resetTabs(int count)
 {
     SalesModel::session().resetSalesViewModel();
     SalesModel::session().smallSalesEnabled = false;
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    SalesTabList &tabs = SalesModel::session().tabs();
     tabs.clear();
     for (int i = 0; i < count; ++i)
         tabs.append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});

@@ -103,7 +103,7 @@ struct Bill {
         for (int i = 1; i < kRows; ++i)
             tab->itemsList.append(filledRow(i));
         tab->itemsList.append(std::make_shared<SalesGridData>());
-        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().tabs().append(SalesTab{tab, nullptr});
         SalesModel::session().currentSalesTabIndex = 0;
         CommonSalesController::completeCalculationController(*tab);
         debounce.setSingleShot(true);

@@ -2,7 +2,6 @@
 #include "core/models/dummy_batch_inventory.h"
 #include "core/models/inventory_search.h"
 #include "core/models/inventory_status.h"
-#include "core/models/negative_inventory_model.h"
 #include "core/models/negativeinventory_provider.h"
 #include "core/models/payment_modes.h"
 #include "core/models/side_view_inventory_model.h"
@@ -136,18 +135,18 @@ private Q_SLOTS:
 
     void negativeInventoryHolder()
     {
-        QVERIFY(NegativeInventoryModel::dummyBatchInventory.isEmpty());
-        QVERIFY(NegativeInventoryModel::negativeInventoryDialogKey.isNull());
-        NegativeInventoryModel::dummyBatchInventory.append(DummyBatchInventory());
-        NegativeInventoryModel::dummyBatchInventory[0].bulkAdjustController = "2";
-        QCOMPARE(NegativeInventoryModel::dummyBatchInventory.first().bulkAdjustController, QStringLiteral("2"));
+        NegativeinventoryProvider provider; // the session's object
+        QVERIFY(provider.dummyBatchInventory.isEmpty());
+        QVERIFY(provider.negativeInventoryDialogKey.isNull());
+        provider.dummyBatchInventory.append(DummyBatchInventory());
+        provider.dummyBatchInventory[0].bulkAdjustController = "2";
+        QCOMPARE(provider.dummyBatchInventory.first().bulkAdjustController, QStringLiteral("2"));
         {
             QObject form;
-            NegativeInventoryModel::negativeInventoryDialogKey = &form;
-            QVERIFY(!NegativeInventoryModel::negativeInventoryDialogKey.isNull());
+            provider.negativeInventoryDialogKey = &form;
+            QVERIFY(!provider.negativeInventoryDialogKey.isNull());
         }
-        QVERIFY(NegativeInventoryModel::negativeInventoryDialogKey.isNull()); // the form is gone
-        NegativeInventoryModel::dummyBatchInventory.clear();
+        QVERIFY(provider.negativeInventoryDialogKey.isNull()); // the form is gone
     }
 
     void sideViewMargins_data()
@@ -198,7 +197,7 @@ private Q_SLOTS:
         search.resetState();
         QVERIFY(search.searchText.isEmpty());
         QCOMPARE(spy.count(), 1);
-        NegativeinventoryProvider provider; // a state object with nothing of its own
+        NegativeinventoryProvider provider;
         QSignalSpy providerSpy(&provider, &ChangeNotifier::changed);
         provider.notifyListeners();
         QCOMPARE(providerSpy.count(), 1);

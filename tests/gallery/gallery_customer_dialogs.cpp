@@ -41,22 +41,25 @@ QWidget *buildCustomerDialogs()
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
 
-    // The shared form is the application's: previews leave it as they found it.
-    using M = CustomerInputModel;
-    const QStringList kept{M::mobileNo, M::patientName, M::abhaNumber, M::whatsappNo, M::patientAge, M::dob,
-                           M::address, M::city, M::pincode, M::community, M::userID, M::gender, M::profession};
-    const bool keptPremium = M::neighbourhood;
-    CustomerInputModel::clearAllFields();
+    // The shared form is the session's: previews leave it as they found it.
+    CustomerInputModel &model = CustomerInputModel::session();
+    QString *fields[] = {&model.mobileNo, &model.patientName, &model.abhaNumber, &model.whatsappNo,
+                         &model.patientAge, &model.dob, &model.address, &model.city,
+                         &model.pincode, &model.community, &model.userID, &model.gender,
+                         &model.profession};
+    QStringList kept;
+    for (QString *field : fields)
+        kept << *field;
+    const bool keptPremium = model.neighbourhood;
+    model.clearAllFields();
     CustomerInputDialog registerDialog(1280, demoTab(), false, QStringLiteral("9876543210"));
     form->addRow(QStringLiteral("CustomerInputDialog (register)"), dialogPreview(registerDialog));
-    CustomerInputModel::assignFromSelectedCustomer(demoTab()->selectedCustomer);
+    model.assignFromSelectedCustomer(demoTab()->selectedCustomer);
     CustomerInputDialog updateDialog(1280, demoTab(), true, std::nullopt);
     form->addRow(QStringLiteral("CustomerInputDialog (update)"), dialogPreview(updateDialog));
-    QString *fields[] = {&M::mobileNo, &M::patientName, &M::abhaNumber, &M::whatsappNo, &M::patientAge, &M::dob,
-                         &M::address, &M::city, &M::pincode, &M::community, &M::userID, &M::gender, &M::profession};
     for (int i = 0; i < kept.size(); ++i)
         *fields[i] = kept.at(i);
-    M::neighbourhood = keptPremium;
+    model.neighbourhood = keptPremium;
 
     CustomerDetailsPopup popup(std::make_shared<SalesTabModel>(), 800, 1280, {}, {});
     form->addRow(QStringLiteral("CustomerDetailsPopup"), dialogPreview(popup));
@@ -93,8 +96,8 @@ QWidget *buildCustomerDialogs()
         fireAndForget(
             [](QPointer<QWidget> ctx, QPointer<QLabel> label) -> QCoro::Task<void> {
                 auto tab = std::make_shared<SalesTabModel>();
-                CustomerInputModel::clearAllFields();
-                CustomerInputModel::patientName = QStringLiteral("Asha Rao");
+                CustomerInputModel::session().clearAllFields();
+                CustomerInputModel::session().patientName = QStringLiteral("Asha Rao");
                 co_await CustomerInputDialog::show(ctx, 1280, tab, false, QStringLiteral("Asha Rao"));
                 if (label)
                     label->setText(tab->selectedCustomer.userID.isEmpty()

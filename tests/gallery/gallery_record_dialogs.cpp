@@ -6,7 +6,7 @@
 // then register or edit a doctor. Without a service the dialog shows its
 // "no reply" message and stays open.
 #include "gallery/gallery_registry.h"
-#include "core/models/negative_inventory_model.h"
+#include "core/models/negativeinventory_provider.h"
 #include "core/network/api_constants.h"
 #include "core/utils/fire_and_forget.h"
 #include "widgets/buttons/focusable_button.h"
@@ -52,7 +52,7 @@ QList<DummyBatchInventory> demoRows()
 
 QCoro::Task<void> adjustDemoRows(QPointer<QWidget> context, QPointer<QLabel> outcome)
 {
-    NegativeInventoryModel::dummyBatchInventory = demoRows();
+    NegativeinventoryProvider::session().dummyBatchInventory = demoRows();
     const double width = context ? context->window()->width() : 1280;
     const std::optional<QVariant> value = co_await NegativeInventoryAdjustDialog::show(
         context, width, [](QPointer<NegativeInventoryAdjustDialog> dialog) -> QCoro::Task<void> {
@@ -64,7 +64,7 @@ QCoro::Task<void> adjustDemoRows(QPointer<QWidget> context, QPointer<QLabel> out
     if (!outcome)
         co_return;
     QStringList entries;
-    for (const DummyBatchInventory &row : NegativeInventoryModel::dummyBatchInventory)
+    for (const DummyBatchInventory &row : NegativeinventoryProvider::session().dummyBatchInventory)
         entries << row.medicineName + QStringLiteral(": ") + row.bulkAdjustController + QStringLiteral(" | ")
                        + row.looseAdjustController;
     outcome->setText((value ? QStringLiteral("Adjusted. ") : QStringLiteral("Closed without adjusting. "))
@@ -81,11 +81,11 @@ QWidget *buildRecordDialogs()
     ManageDoctor editDoctor(demoDoctor(), QString(), QString(), {});
     form->addRow(QStringLiteral("ManageDoctor (edit)"), dialogPreview(editDoctor));
     {
-        const QList<DummyBatchInventory> kept = NegativeInventoryModel::dummyBatchInventory;
-        NegativeInventoryModel::dummyBatchInventory = demoRows();
+        const QList<DummyBatchInventory> kept = NegativeinventoryProvider::session().dummyBatchInventory;
+        NegativeinventoryProvider::session().dummyBatchInventory = demoRows();
         NegativeInventoryAdjustDialog adjust(1280, {});
         form->addRow(QStringLiteral("NegativeInventoryAdjustDialog"), dialogPreview(adjust));
-        NegativeInventoryModel::dummyBatchInventory = kept;
+        NegativeinventoryProvider::session().dummyBatchInventory = kept;
     }
 
     QPointer<QWidget> context(page);

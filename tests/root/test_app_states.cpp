@@ -1,12 +1,18 @@
 #include "core/controllers/top_bar_controller.h"
 #include "core/navigation/screen_factory.h"
 #include "core/models/inventory_search.h"
+#include "core/models/negativeinventory_provider.h"
+#include "core/session/pos_terminal_state.h"
+#include "core/session/session_utils.h"
 #include "core/session/session_providers.h"
 #include "core/session/signed_in_user_state.h"
 #include "core/state/shared_states.h"
 #include "root/app_states.h"
 #include "root/my_app.h"
 #include "sales/controllers/common_sales_provider.h"
+#include "sales/model/customer_input_model.h"
+#include "sales/model/extra_online_discount.h"
+#include "sales/model/sales_model.h"
 #include "startup/controllers/splash_screen_controller.h"
 #include "support/app_fixture.h"
 #include "support/fake_platform_services.h"
@@ -103,6 +109,66 @@ private Q_SLOTS:
             });
         }
         QVERIFY(outerSeen);
+    }
+
+    // A sign-in and a sign-out end the session's objects, innermost first;
+    // the next read makes each anew, and the others keep what they hold.
+    void aNewSessionRemakesOnlyTheSessionsObjects()
+    {
+        TeardownLog log;
+        AppStates states;
+        SalesModel *sales = SharedStates::get<SalesModel>();
+        sales->salesDrafts.append(SalesDraftModel());
+        sales->cashUserDetails.userID = QStringLiteral("CUS-0001");
+        sales->smallSalesDraftsLoaded = true;
+        sales->tabs().clear();
+        CustomerInputModel::session().mobileNo = QStringLiteral("9000000001");
+        NegativeinventoryProvider::session().dummyBatchInventory.append(DummyBatchInventory());
+        SharedStates::get<PosTerminalState>()->setAllowSmallSales(true);
+        SharedStates::get<ExtraOnlineDiscount>()->keep(7.5, QJsonObject{{QStringLiteral("Tablet"), 5}});
+        QPointer<CommonSalesProvider> kept = SharedStates::get<CommonSalesProvider>();
+        QPointer<SessionProvider> session = SharedStates::get<SessionProvider>();
+        for (QObject *object : {static_cast<QObject *>(sales), static_cast<QObject *>(&CustomerInputModel::session()),
+                                static_cast<QObject *>(&NegativeinventoryProvider::session()),
+                                static_cast<QObject *>(SharedStates::get<PosTerminalState>())})
+            log.watch(object);
+        const QPointer<SalesModel> held(sales);
+
+        SharedStates::renewSession();
+        QVERIFY(!held);
+        QCOMPARE(log.order, (QStringList{QStringLiteral("NegativeinventoryProvider"), QStringLiteral("CustomerInputModel"),
+                                         QStringLiteral("SalesModel"), QStringLiteral("PosTerminalState")}));
+        QCOMPARE(AppStates::sessionNames(), (QStringList{QStringLiteral("PosTerminalState"), QStringLiteral("SalesModel"),
+                                                         QStringLiteral("CustomerInputModel"),
+                                                         QStringLiteral("NegativeinventoryProvider")}));
+        QVERIFY(kept && session);
+        QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 7.5);
+
+        SalesModel &fresh = SalesModel::session();
+        QVERIFY(fresh.salesDrafts.isEmpty());
+        QVERIFY(fresh.cashUserDetails.userID.isEmpty());
+        QVERIFY(!fresh.smallSalesDraftsLoaded);
+        QVERIFY(!fresh.smallSalesEnabled);
+        QCOMPARE(fresh.salesViewModel().size(), 2);
+        QVERIFY(fresh.salesViewModel().first().isSmallSales());
+        QVERIFY(CustomerInputModel::session().mobileNo.isEmpty());
+        QVERIFY(NegativeinventoryProvider::session().dummyBatchInventory.isEmpty());
+        QVERIFY(!SharedStates::get<PosTerminalState>()->allowSmallSales());
+    }
+
+    // Sign-out ends the local session with the session's objects.
+    void signOutStartsClean()
+    {
+        AppFixture fixture;
+        SalesModel::session().cashUserDetails.userID = QStringLiteral("CUS-0001");
+        SalesModel::session().salesData.append(QJsonObject{{QStringLiteral("invoiceID"), QStringLiteral("BRI1")}});
+        CustomerInputModel::session().patientName = QStringLiteral("Asha");
+        const QPointer<SalesModel> before = SalesModel::current();
+        SessionUtils::clearLocalSession(nullptr);
+        QVERIFY(!before);
+        QVERIFY(SalesModel::session().cashUserDetails.userID.isEmpty());
+        QVERIFY(SalesModel::session().salesData.isEmpty());
+        QVERIFY(CustomerInputModel::session().patientName.isEmpty());
     }
 
     void rootOwnsTheStateObjects()

@@ -30,25 +30,23 @@ const QStringList kFeatures{QStringLiteral("shortcuts"), QStringLiteral("startup
 // Which features a feature may call, through the headers of the operations the
 // callee offers to others. Add a pair when a feature really needs one.
 const QMap<QString, QStringList> kFeatureCalls{
-    // Sign-in loads the store's shortcut template; the splash reads the ordering platform's extra
-    // discount into the sales model; a terminal is renamed through store administration.
-    {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("sales"), QStringLiteral("setup")}},
-    // A bill tab holds the four print models of its bills; closing a tab keeps the customers'
-    // tabs in step; a past sale's print asks store administration for the name of the
-    // terminal that made it; a submission reviews the SKUs' open negative stock; the billing
-    // screens take the store's keys through the sales shortcut dispatcher and screen tracking.
-    {QStringLiteral("sales"),
-     {QStringLiteral("printing"), QStringLiteral("customer"), QStringLiteral("setup"), QStringLiteral("inventory"),
-      QStringLiteral("shortcuts")}},
-    // The customer-to-tabs map is the sales state's.
-    {QStringLiteral("customer"), {QStringLiteral("sales")}},
-    // The preview's share hands its bill link to the sales module's WhatsApp message;
-    // the A5 bill reads the purchase invoice's bill holder and rows.
-    {QStringLiteral("printing"), {QStringLiteral("sales"), QStringLiteral("purchase")}},
+    // Sign-in loads the store's shortcut template; a terminal is renamed through store
+    // administration. The extra online discount the splash reads is a step that sales
+    // registers, wired by the root: start-up does not include sales.
+    {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("setup")}},
+    // A bill tab holds the four print models of its bills; a submission reviews the SKUs' open
+    // negative stock; the billing screens take the store's keys through the sales shortcut
+    // dispatcher and screen tracking. The customers' tabs are kept by the sales tab list and a
+    // past sale's terminal name comes from a core service, so sales includes neither customer
+    // nor store administration.
+    {QStringLiteral("sales"), {QStringLiteral("printing"), QStringLiteral("inventory"), QStringLiteral("shortcuts")}},
+    // The A5 bill reads the purchase invoice's bill holder and rows. The preview's share hands
+    // its message to a sender that the root wires to sales.
+    {QStringLiteral("printing"), {QStringLiteral("purchase")}},
     // The purchase invoice holds the purchase bill to print.
     {QStringLiteral("purchase"), {QStringLiteral("printing")}},
-    // A terminal's compact-sales switch puts the compact-sales tab among the open tabs.
-    {QStringLiteral("setup"), {QStringLiteral("sales")}},
+    // A terminal's compact-sales switch writes the terminal's record in core/session, which the
+    // sales session follows: store administration does not include sales.
 };
 
 struct Include {

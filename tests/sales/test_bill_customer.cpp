@@ -37,9 +37,9 @@ class TestBillCustomer : public QObject {
     // Three bill tabs; the last is current.
     std::shared_ptr<SalesTabModel> openTabs()
     {
-        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().tabs().clear();
         for (int i = 0; i < 3; ++i)
-            SalesModel::session().salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
+            SalesModel::session().tabs().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
         SalesModel::session().currentSalesTabIndex = 2;
         return SalesModel::session().salesViewModel().last().sales;
     }
@@ -62,7 +62,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         m_page = m_fixture->pushPage();
         SalesModel::session().resetSalesViewModel();
-        CustomerInputModel::clearAllFields();
+        CustomerInputModel::session().clearAllFields();
         QVERIFY(useStandInSession(m_backend));
     }
     void cleanup()
@@ -169,7 +169,7 @@ private Q_SLOTS:
         const SalesCustomerSearchData vikram = foundCustomer(QStringLiteral("Vikram Nair"), QStringLiteral("CUS-0002"));
         QCOMPARE(vikram.userID, QStringLiteral("CUS-0002"));
         auto tab = openTabs();
-        SalesModel::session().customerTabs.clear();
+        SalesModel::session().tabs().clearCustomerTabs();
         QCoro::waitFor(MainSalesControllers::onSelectCustomerFromSearch(tab, vikram, m_page));
         QCOMPARE(tab->customerNameController, QStringLiteral("Vikram Nair"));
         QCOMPARE(tab->nameInInvoiceController, QStringLiteral("Vikram Nair"));
@@ -187,8 +187,8 @@ private Q_SLOTS:
 
         // Chosen twice in tab 2: index 2 twice under the number.
         QCoro::waitFor(MainSalesControllers::onSelectCustomerFromSearch(tab, vikram, m_page));
-        QCOMPARE(SalesModel::session().customerTabs.keys(), QStringList{"9000001002"});
-        QCOMPARE(SalesModel::session().customerTabs.value("9000001002"), (QList<int>{2, 2}));
+        QCOMPARE(SalesModel::session().customerTabs().keys(), QStringList{"9000001002"});
+        QCOMPARE(SalesModel::session().customerTabs().value("9000001002"), (QList<int>{2, 2}));
     }
 
     void tenDigitNumbers_data()
@@ -237,13 +237,13 @@ private Q_SLOTS:
     void aClosedTabOrAnotherCustomerTakesNoLateBalance()
     {
         const SalesCustomerSearchData vikram = foundCustomer(QStringLiteral("Vikram Nair"), QStringLiteral("CUS-0002"));
-        SalesModel::session().customerTabs.clear();
+        SalesModel::session().tabs().clearCustomerTabs();
         auto tab = openTabs();
         auto task = MainSalesControllers::onSelectCustomerFromSearch(tab, vikram, m_page);
-        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().tabs().clear();
         tab.reset();
         QCoro::waitFor(std::move(task));
-        QVERIFY(SalesModel::session().customerTabs.isEmpty());
+        QVERIFY(SalesModel::session().customerTabs().isEmpty());
 
         tab = openTabs();
         auto first = MainSalesControllers::onSelectCustomerFromSearch(tab, vikram, m_page);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QCoro::waitFor(std::move(first));
         QCOMPARE(tab->selectedCustomer.userID, QStringLiteral("CUS-0003"));
         QCOMPARE(tab->selectedCustomer.advanceBalance, 0);
-        QVERIFY(SalesModel::session().customerTabs.isEmpty());
+        QVERIFY(SalesModel::session().customerTabs().isEmpty());
     }
 
     void customerFormStateGoesBothWays()
@@ -267,13 +267,13 @@ private Q_SLOTS:
         customer.city = QStringLiteral("Pune");
         customer.isPremium = true;
         customer.profession.clear();
-        CustomerInputModel::assignFromSelectedCustomer(customer);
-        QCOMPARE(CustomerInputModel::patientName, QStringLiteral("Meera K"));
-        QCOMPARE(CustomerInputModel::gender, QStringLiteral("Male"));
-        QCOMPARE(CustomerInputModel::profession, QStringLiteral("Doctor"));
-        QVERIFY(CustomerInputModel::neighbourhood);
+        CustomerInputModel::session().assignFromSelectedCustomer(customer);
+        QCOMPARE(CustomerInputModel::session().patientName, QStringLiteral("Meera K"));
+        QCOMPARE(CustomerInputModel::session().gender, QStringLiteral("Male"));
+        QCOMPARE(CustomerInputModel::session().profession, QStringLiteral("Doctor"));
+        QVERIFY(CustomerInputModel::session().neighbourhood);
 
-        const SalesCustomerSearchData back = CustomerInputModel::getCustomerDataFromInputModel(75);
+        const SalesCustomerSearchData back = CustomerInputModel::session().getCustomerDataFromInputModel(75);
         QCOMPARE(back.name, QStringLiteral("Meera K"));
         QCOMPARE(back.nameInInvoice, QStringLiteral("Meera K"));
         QCOMPARE(back.userID, customer.userID);
@@ -289,10 +289,10 @@ private Q_SLOTS:
         QCOMPARE(fields.value("name"), QStringLiteral("Meera K"));
         QCOMPARE(fields.value("neighbourhood"), QStringLiteral("true"));
 
-        CustomerInputModel::clearAllFields();
-        QVERIFY(CustomerInputModel::userID.isEmpty() && CustomerInputModel::patientName.isEmpty());
-        QVERIFY(CustomerInputModel::gender.isEmpty() && CustomerInputModel::profession.isEmpty());
-        QVERIFY(!CustomerInputModel::neighbourhood);
+        CustomerInputModel::session().clearAllFields();
+        QVERIFY(CustomerInputModel::session().userID.isEmpty() && CustomerInputModel::session().patientName.isEmpty());
+        QVERIFY(CustomerInputModel::session().gender.isEmpty() && CustomerInputModel::session().profession.isEmpty());
+        QVERIFY(!CustomerInputModel::session().neighbourhood);
         QCOMPARE(MainSalesControllers::customerFormFields().value("neighbourhood"), QStringLiteral("false"));
         QCOMPARE(CustomerInputModel::genderList.first(), QString());
         QCOMPARE(CustomerInputModel::professionList,
@@ -301,10 +301,10 @@ private Q_SLOTS:
 
     void registerThenUpdateACustomer()
     {
-        CustomerInputModel::patientName = QStringLiteral("Revathi Hegde");
-        CustomerInputModel::mobileNo = QStringLiteral("9845012345");
-        CustomerInputModel::city = QStringLiteral("Bengaluru");
-        CustomerInputModel::gender = QStringLiteral("Female");
+        CustomerInputModel::session().patientName = QStringLiteral("Revathi Hegde");
+        CustomerInputModel::session().mobileNo = QStringLiteral("9845012345");
+        CustomerInputModel::session().city = QStringLiteral("Bengaluru");
+        CustomerInputModel::session().gender = QStringLiteral("Female");
         const std::optional<QString> created = QCoro::waitFor(MainSalesControllers::editOrAddCustomer(false, m_page));
         QVERIFY(created);
         QVERIFY2(created->startsWith(QStringLiteral("CUS-")), qPrintable(*created));
@@ -313,17 +313,17 @@ private Q_SLOTS:
         QCOMPARE(found.name, QStringLiteral("Revathi Hegde"));
         QCOMPARE(found.gender, QStringLiteral("Female"));
 
-        CustomerInputModel::assignFromSelectedCustomer(found);
-        CustomerInputModel::patientName = QStringLiteral("Revathi H");
+        CustomerInputModel::session().assignFromSelectedCustomer(found);
+        CustomerInputModel::session().patientName = QStringLiteral("Revathi H");
         const std::optional<QString> updated = QCoro::waitFor(MainSalesControllers::editOrAddCustomer(true, m_page));
         QCOMPARE(updated.value_or(QString()), *created);
         QCOMPARE(foundCustomer(QStringLiteral("9845012345"), *created).name, QStringLiteral("Revathi H"));
 
         // The same number again: refused, nothing returned.
-        CustomerInputModel::userID.clear();
+        CustomerInputModel::session().userID.clear();
         QVERIFY(!QCoro::waitFor(MainSalesControllers::editOrAddCustomer(false, m_page)));
         // An update of nobody's ID.
-        CustomerInputModel::userID = QStringLiteral("CUS-9999");
+        CustomerInputModel::session().userID = QStringLiteral("CUS-9999");
         QVERIFY(!QCoro::waitFor(MainSalesControllers::editOrAddCustomer(true, m_page)));
         ApiConstants::setBaseUrl(unreachableBaseUrl());
         QVERIFY(!QCoro::waitFor(MainSalesControllers::editOrAddCustomer(true, m_page)));

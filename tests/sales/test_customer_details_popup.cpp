@@ -85,11 +85,11 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         QVERIFY(useStandInSession(m_backend));
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().tabs().clear();
         m_tab = std::make_shared<SalesTabModel>();
-        SalesModel::session().salesViewModel().append(SalesTab{m_tab, nullptr});
+        SalesModel::session().tabs().append(SalesTab{m_tab, nullptr});
         SalesModel::session().currentSalesTabIndex = 0;
-        CustomerInputModel::clearAllFields();
+        CustomerInputModel::session().clearAllFields();
         // The doctor box the popup shows after "Add More Details", bound as the real one binds.
         CustomerDetailsPopup::setDoctorFieldFactory([](std::shared_ptr<SalesTabModel> tab, QWidget *parent) {
             auto *doctor = new QLineEdit(parent);
@@ -108,8 +108,8 @@ private Q_SLOTS:
         CustomerDetailsPopup::setDoctorFieldFactory({});
         SalesModel::session().resetSalesViewModel();
         m_tab.reset();
+        CustomerInputModel::session().clearAllFields();
         m_fixture.reset();
-        CustomerInputModel::clearAllFields();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -245,8 +245,8 @@ private Q_SLOTS:
         QTRY_VERIFY(openDialog<CustomerInputDialog>(m_fixture->window()));
         CustomerInputDialog *dialog = openDialog<CustomerInputDialog>(m_fixture->window());
         QVERIFY(!dialog->isUpdate());
-        QCOMPARE(CustomerInputModel::mobileNo, asMobile ? typed : QString());
-        QCOMPARE(CustomerInputModel::patientName, asMobile ? QString() : typed);
+        QCOMPARE(CustomerInputModel::session().mobileNo, asMobile ? typed : QString());
+        QCOMPARE(CustomerInputModel::session().patientName, asMobile ? QString() : typed);
         const bool digits = typed.front().isDigit();
         QCOMPARE(dialog->text(CustomerInputDialog::Field::MobileNo), digits ? typed : QString());
         QCOMPARE(dialog->text(CustomerInputDialog::Field::PatientName), digits ? QString() : typed);
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(m_tab->selectedCustomer.advanceBalance, 0);
 
         // The bill's customer updated from the form filled with it.
-        CustomerInputModel::assignFromSelectedCustomer(m_tab->selectedCustomer);
+        CustomerInputModel::session().assignFromSelectedCustomer(m_tab->selectedCustomer);
         auto update = std::make_unique<CustomerInputDialog>(1200, m_tab, true, std::nullopt, m_fixture->window());
         update->open();
         QCOMPARE(update->text(CustomerInputDialog::Field::MobileNo), QStringLiteral("9812300077"));

@@ -41,19 +41,19 @@ QUrlQuery formOf(const RecordedRequest &request)
 
 void fillSharedForm()
 {
-    CustomerInputModel::userID = QStringLiteral("CUS-0002");
-    CustomerInputModel::mobileNo = QStringLiteral("9000001002");
-    CustomerInputModel::patientName = QStringLiteral("Vikram Nair");
-    CustomerInputModel::abhaNumber = QStringLiteral("12345678901234");
-    CustomerInputModel::whatsappNo = QStringLiteral("9000001003");
-    CustomerInputModel::patientAge = QStringLiteral("41");
-    CustomerInputModel::dob = QStringLiteral("03-04-1984");
-    CustomerInputModel::address = QStringLiteral("12 MG Road");
-    CustomerInputModel::city = QStringLiteral("Mysuru");
-    CustomerInputModel::pincode = QStringLiteral("570001");
-    CustomerInputModel::gender = QStringLiteral("Male");
-    CustomerInputModel::profession = QStringLiteral("Nurse");
-    CustomerInputModel::neighbourhood = true;
+    CustomerInputModel::session().userID = QStringLiteral("CUS-0002");
+    CustomerInputModel::session().mobileNo = QStringLiteral("9000001002");
+    CustomerInputModel::session().patientName = QStringLiteral("Vikram Nair");
+    CustomerInputModel::session().abhaNumber = QStringLiteral("12345678901234");
+    CustomerInputModel::session().whatsappNo = QStringLiteral("9000001003");
+    CustomerInputModel::session().patientAge = QStringLiteral("41");
+    CustomerInputModel::session().dob = QStringLiteral("03-04-1984");
+    CustomerInputModel::session().address = QStringLiteral("12 MG Road");
+    CustomerInputModel::session().city = QStringLiteral("Mysuru");
+    CustomerInputModel::session().pincode = QStringLiteral("570001");
+    CustomerInputModel::session().gender = QStringLiteral("Male");
+    CustomerInputModel::session().profession = QStringLiteral("Nurse");
+    CustomerInputModel::session().neighbourhood = true;
 }
 
 QString flashText(QWidget *window)
@@ -104,15 +104,15 @@ private Q_SLOTS:
         m_server->setReply(kRegister, textReply("CUS-0042"));
         m_server->setReply(kUpdate, textReply("CUS-0002"));
         ApiConstants::setBaseUrl(m_server->baseUrl());
-        CustomerInputModel::clearAllFields();
+        CustomerInputModel::session().clearAllFields();
         m_tab = std::make_shared<SalesTabModel>();
     }
     void cleanup()
     {
         m_tab.reset();
         m_server.reset();
+        CustomerInputModel::session().clearAllFields();
         m_fixture.reset();
-        CustomerInputModel::clearAllFields();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -161,10 +161,10 @@ private Q_SLOTS:
         fillSharedForm();
         auto dialog = openDialog(false, QStringLiteral("typed text is ignored"));
         QVERIFY(dialog->showsMoreDetails());
-        QCOMPARE(dialog->text(Field::MobileNo), CustomerInputModel::mobileNo);
-        QCOMPARE(dialog->text(Field::PatientName), CustomerInputModel::patientName);
-        QCOMPARE(dialog->text(Field::Pincode), CustomerInputModel::pincode);
-        QCOMPARE(dialog->text(Field::Dob), CustomerInputModel::dob);
+        QCOMPARE(dialog->text(Field::MobileNo), CustomerInputModel::session().mobileNo);
+        QCOMPARE(dialog->text(Field::PatientName), CustomerInputModel::session().patientName);
+        QCOMPARE(dialog->text(Field::Pincode), CustomerInputModel::session().pincode);
+        QCOMPARE(dialog->text(Field::Dob), CustomerInputModel::session().dob);
         QCOMPARE(dialog->selectedGender(), QStringLiteral("Male"));
         QCOMPARE(dialog->selectedProfession(), QStringLiteral("Nurse"));
         QVERIFY(dialog->premiumBox()->isChecked());
@@ -197,10 +197,10 @@ private Q_SLOTS:
         dialog->premiumBox()->setChecked(false);
         QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(CustomerInputModel::patientName, QStringLiteral("Vikram Nair"));
-        QCOMPARE(CustomerInputModel::city, QStringLiteral("Mysuru"));
-        QCOMPARE(CustomerInputModel::gender, QStringLiteral("Male"));
-        QVERIFY(CustomerInputModel::neighbourhood);
+        QCOMPARE(CustomerInputModel::session().patientName, QStringLiteral("Vikram Nair"));
+        QCOMPARE(CustomerInputModel::session().city, QStringLiteral("Mysuru"));
+        QCOMPARE(CustomerInputModel::session().gender, QStringLiteral("Male"));
+        QVERIFY(CustomerInputModel::session().neighbourhood);
         QCOMPARE(m_server->requests().size(), 0);
     }
 
@@ -294,7 +294,7 @@ private Q_SLOTS:
             QVERIFY(dialog->isVisible());
             QCOMPARE(dialog->text(field), text);
             QCOMPARE(dialog->text(Field::PatientName), field == Field::PatientName ? text : QStringLiteral("Ira Bhat"));
-            QVERIFY(CustomerInputModel::mobileNo.isEmpty());
+            QVERIFY(CustomerInputModel::session().mobileNo.isEmpty());
             QCOMPARE(m_server->countFor(kRegister), 0);
             QVERIFY(!dialog->isSaving());
         } else {
@@ -390,8 +390,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QCOMPARE(m_server->countFor(path), 1);
         // The shared form holds the trimmed texts.
-        QCOMPARE(CustomerInputModel::patientName, QStringLiteral("Ira Bhat"));
-        QCOMPARE(CustomerInputModel::address, QStringLiteral("4 Temple St"));
+        QCOMPARE(CustomerInputModel::session().patientName, QStringLiteral("Ira Bhat"));
+        QCOMPARE(CustomerInputModel::session().address, QStringLiteral("4 Temple St"));
         const QString mobile = isUpdate ? QStringLiteral("9000001002") : QStringLiteral("9812345670");
         QCOMPARE(m_tab->selectedCustomer.userID, userID);
         QCOMPARE(m_tab->selectedCustomer.name, QStringLiteral("Ira Bhat"));

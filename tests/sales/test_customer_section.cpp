@@ -120,7 +120,7 @@ private Q_SLOTS:
         m_server = std::make_unique<ScriptedServer>();
         ApiConstants::setBaseUrl(m_server->baseUrl());
         SalesModel::session().customerSearchRequestCounter = 0;
-        CustomerInputModel::clearAllFields();
+        CustomerInputModel::session().clearAllFields();
         m_tab = std::make_shared<SalesTabModel>();
     }
     void cleanup()
@@ -381,8 +381,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, mobile);
         QFETCH(QString, name);
-        CustomerInputModel::userID = QStringLiteral("CUS-OLD"); // emptied with the rest of the form
-        CustomerInputModel::city = QStringLiteral("Old City");
+        CustomerInputModel::session().userID = QStringLiteral("CUS-OLD"); // emptied with the rest of the form
+        CustomerInputModel::session().city = QStringLiteral("Old City");
         m_tab->doctorRegNoController = QStringLiteral("KMC-OLD");
         m_server->setReply(kSearchPath, {200, R"({"requestID":1,"search_results":"[]"})"});
         openSection();
@@ -395,10 +395,10 @@ private Q_SLOTS:
         CustomerInputDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = openDialog<CustomerInputDialog>(m_fixture->window())) != nullptr);
         QVERIFY(!dialog->isUpdate());
-        QCOMPARE(CustomerInputModel::mobileNo, mobile);
-        QCOMPARE(CustomerInputModel::patientName, name);
-        QVERIFY(CustomerInputModel::userID.isEmpty());
-        QVERIFY(CustomerInputModel::city.isEmpty());
+        QCOMPARE(CustomerInputModel::session().mobileNo, mobile);
+        QCOMPARE(CustomerInputModel::session().patientName, name);
+        QVERIFY(CustomerInputModel::session().userID.isEmpty());
+        QVERIFY(CustomerInputModel::session().city.isEmpty());
         // The dialog has the typed text, and the box keeps it meanwhile.
         QVERIFY(dialog->text(CustomerInputDialog::Field::MobileNo) == typed
                 || dialog->text(CustomerInputDialog::Field::PatientName) == typed);
@@ -645,9 +645,9 @@ private Q_SLOTS:
         CustomerInputDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = openDialog<CustomerInputDialog>(m_fixture->window())) != nullptr);
         QVERIFY(dialog->isUpdate());
-        QCOMPARE(CustomerInputModel::mobileNo, QStringLiteral("9000001002"));
-        QCOMPARE(CustomerInputModel::patientName, QStringLiteral("Vikram N"));
-        QCOMPARE(CustomerInputModel::userID, QStringLiteral("CUS-0002"));
+        QCOMPARE(CustomerInputModel::session().mobileNo, QStringLiteral("9000001002"));
+        QCOMPARE(CustomerInputModel::session().patientName, QStringLiteral("Vikram N"));
+        QCOMPARE(CustomerInputModel::session().userID, QStringLiteral("CUS-0002"));
         QCOMPARE(dialog->text(CustomerInputDialog::Field::MobileNo), QStringLiteral("9000001002"));
         dialog->reject();
     }

@@ -64,8 +64,8 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         m_page = m_fixture->pushPage();
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().salesViewModel().clear();
-        SalesModel::session().salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
+        SalesModel::session().tabs().clear();
+        SalesModel::session().tabs().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
         SalesModel::session().currentSalesTabIndex = 0;
         SalesModel::session().salesDrafts.clear();
         SalesModel::session().smallSalesEnabled = false;
@@ -167,7 +167,7 @@ private Q_SLOTS:
     void anUnreadableDraftStaysEditable()
     {
         auto tab = std::make_shared<SalesTabModel>();
-        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().tabs().append(SalesTab{tab, nullptr});
         tab->draftResponse = QJsonObject{{"draftID", "SDR-0077"}, {"medicineArray", "not a list"}, {"userDetails", 5}};
         QVERIFY(!QCoro::waitFor(MainSalesControllers::loadDraftsOnNewTab(tab, m_page)));
         QVERIFY(!tab->isViewMode);

@@ -497,7 +497,7 @@ private Q_SLOTS:
         m_tab->itemsList = {sellingRow("SKU-A", "10 Tablets", {{"INV-1", "1", ""}}), std::make_shared<SalesGridData>()};
         auto shown = std::make_shared<SalesTabModel>();
         shown->itemsList = {sellingRow("SKU-A", "10 Tablets", {{"INV-1", "4", ""}})};
-        SalesModel::session().salesViewModel().append(SalesTab{shown, nullptr});
+        SalesModel::session().tabs().append(SalesTab{shown, nullptr});
         auto pick = CommonSalesController::onActualProductSearch(row(1), suggestion("SKU-A"), m_fixture->pushPage());
         QTRY_VERIFY(server.isWaiting("SKU-A"));
         SalesModel::session().currentSalesTabIndex = 1;
@@ -525,7 +525,7 @@ private Q_SLOTS:
         auto pick = CommonSalesController::onActualProductSearch(row(1), suggestion("SKU-A"), m_fixture->pushPage());
         QTRY_VERIFY(server.isWaiting("SKU-A"));
         if (closeTab) {
-            SalesModel::session().salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
+            SalesModel::session().tabs().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
             CommonSalesController::closeTabFunction(0, m_fixture->pushPage());
             m_tab.reset();
             QVERIFY(tab.expired());
@@ -589,7 +589,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         QVERIFY(useStandInSession(m_backend));
         SalesModel::session().resetSalesViewModel();
-        QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+        SalesTabList &tabs = SalesModel::session().tabs();
         tabs.clear();
         m_tab = std::make_shared<SalesTabModel>();
         m_tab->itemsList.append(std::make_shared<SalesGridData>());

@@ -113,7 +113,7 @@ class TestLoadBill : public QObject {
     std::shared_ptr<SalesTabModel> openTab()
     {
         auto tab = std::make_shared<SalesTabModel>();
-        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().tabs().append(SalesTab{tab, nullptr});
         SalesModel::session().currentSalesTabIndex = int(SalesModel::session().salesViewModel().size()) - 1;
         return tab;
     }
@@ -129,7 +129,7 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().tabs().clear();
         m_offline = std::make_unique<ScriptedServer>();
         m_offline->setDefaultReply({404, R"({"error":"Request not found"})"});
         ApiConstants::setBaseUrl(m_offline->baseUrl());
@@ -440,7 +440,7 @@ private Q_SLOTS:
             lines.append(entry(QStringLiteral("SKU-%1").arg(i), QStringLiteral("B%1").arg(i), 1, 0));
         auto tab = openTab();
         auto task = MainSalesControllers::setBackendDataToView(tab, pastSale(lines), "mainPastSales", m_fixture->pushPage());
-        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().tabs().clear();
         tab.reset();
         QVERIFY(!QCoro::waitFor(std::move(task)));
         QVERIFY(logContains(QStringLiteral("bill load stopped: its tab was closed")));

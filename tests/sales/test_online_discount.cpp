@@ -2,6 +2,8 @@
 // taking it off again before a recalculation resets the payments.
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
+#include "core/state/shared_states.h"
+#include "sales/model/extra_online_discount.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
@@ -66,7 +68,7 @@ class TestOnlineDiscount : public QObject {
     {
         m_tab = std::make_shared<SalesTabModel>();
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().salesViewModel() = {SalesTab{m_tab, nullptr}};
+        SalesModel::session().tabs().replaceAll({SalesTab{m_tab, nullptr}});
         SalesModel::session().currentSalesTabIndex = 0;
 
         auto one = m_tab->itemsList.first();
@@ -100,16 +102,16 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        SalesModel::session().extraOnlineDiscountValueMap = QJsonObject{{"Tablet Medicine", 5}, {"Gel Derma", "7.5"}};
-        SalesModel::session().extraOnlineDiscountValue = 2;
+        SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValueMap = QJsonObject{{"Tablet Medicine", 5}, {"Gel Derma", "7.5"}};
+        SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue = 2;
         buildTab();
     }
     void cleanup()
     {
         m_tab.reset();
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().extraOnlineDiscountValueMap = {};
-        SalesModel::session().extraOnlineDiscountValue = 0;
+        SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValueMap = {};
+        SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue = 0;
         m_fixture.reset();
     }
 

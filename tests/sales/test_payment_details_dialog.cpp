@@ -74,7 +74,7 @@ class TestPaymentDetailsDialog : public QObject {
         m_tab->totalAmount = Money::fromDouble(net);
         m_tab->totalAmountNet = Money::fromDouble(net);
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().salesViewModel() = {SalesTab{m_tab, nullptr}};
+        SalesModel::session().tabs().replaceAll({SalesTab{m_tab, nullptr}});
         SalesModel::session().currentSalesTabIndex = 0;
         m_lastRowItem->setText(QString());
         m_tab->itemsList.last()->itemSearchTextFocus.bind(m_lastRowItem);

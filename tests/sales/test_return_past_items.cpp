@@ -66,7 +66,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         m_tab = std::make_shared<SalesTabModel>();
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().salesViewModel() = {SalesTab{m_tab, nullptr}};
+        SalesModel::session().tabs().replaceAll({SalesTab{m_tab, nullptr}});
         SalesModel::session().currentSalesTabIndex = 0;
         m_row = m_tab->itemsList.first();
         m_row->isReturnRow = true;

@@ -81,7 +81,7 @@ class TestReturnRows : public QObject {
     {
         auto tab = std::make_shared<SalesTabModel>();
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().salesViewModel() = {SalesTab{tab, nullptr}};
+        SalesModel::session().tabs().replaceAll({SalesTab{tab, nullptr}});
         SalesModel::session().currentSalesTabIndex = 0;
         auto row = tab->itemsList.first();
         row->isReturnRow = true;

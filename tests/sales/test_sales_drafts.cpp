@@ -95,7 +95,7 @@ class TestSalesDrafts : public QObject {
     std::shared_ptr<SalesTabModel> openTab()
     {
         auto tab = std::make_shared<SalesTabModel>();
-        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().tabs().append(SalesTab{tab, nullptr});
         SalesModel::session().currentSalesTabIndex = int(SalesModel::session().salesViewModel().size()) - 1;
         return tab;
     }
@@ -106,7 +106,7 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().tabs().clear();
         SalesModel::session().salesDrafts.clear();
     }
     void cleanup()
@@ -294,7 +294,7 @@ private Q_SLOTS:
         auto tab = openTab();
         tab->selectedCustomer = demoCustomer();
         auto task = MainSalesControllers::saveEditSalesDraft(tab, m_fixture->pushPage());
-        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().tabs().clear();
         tab.reset();
         QCoro::waitFor(std::move(task));
         QVERIFY(SalesModel::session().salesDrafts.isEmpty());

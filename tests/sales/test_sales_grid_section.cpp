@@ -107,7 +107,7 @@ public:
         tab->itemsList = std::move(rows);
         tab->isViewMode = viewMode;
         tab->isPastSales = pastSales;
-        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().tabs().append(SalesTab{tab, nullptr});
         SalesModel::session().currentSalesTabIndex = 0;
         page = app.pushPage();
         auto *layout = new QVBoxLayout(page);

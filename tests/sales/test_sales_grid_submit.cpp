@@ -78,7 +78,7 @@ class TestSalesGridSubmit : public QObject {
         tab->selectedCustomer.userID = QStringLiteral("CUS-0002");
         tab->selectedCustomer.name = QStringLiteral("Vikram Nair");
         tab->selectedCustomer.phoneNo = QStringLiteral("+919000001002");
-        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().tabs().append(SalesTab{tab, nullptr});
         SalesModel::session().currentSalesTabIndex = int(SalesModel::session().salesViewModel().size()) - 1;
         CommonSalesController::completeCalculationController(*tab);
         QWidget *page = m_fixture->pushPage();
@@ -100,7 +100,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         m_platform = FakePlatform::install();
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().tabs().clear();
         StoreSettings::isCrossSalesAllowed = false;
         StoreSettings::allowNegativeInventoryAdjustment = false;
         StoreSettings::autoSendBillWithDefaultWhatsappMsg = false;

@@ -142,7 +142,7 @@ private Q_SLOTS:
         SalesModel::session().smallSalesEnabled = false;
         SalesModel::session().resetSalesViewModel();
         // The first redirection drops the compact entry while compact sales is off.
-        SalesModel::session().salesViewModel().removeFirst();
+        SalesModel::session().tabs().removeAt(0);
         SalesModel::session().currentSalesTabIndex = 0;
         SalesModel::session().clearAllSalesHistoryData();
         SalesModel::session().salesHistoryMode = SalesHistoryView::kRevenue;
@@ -589,7 +589,7 @@ private Q_SLOTS:
             SalesModel::session().resetSalesViewModel();
         }
         while (SalesModel::session().salesViewModel().size() < limit)
-            SalesModel::session().salesViewModel().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
+            SalesModel::session().tabs().append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
         SalesModel::session().currentSalesTabIndex = 3;
         SalesHistoryView *view = showView();
         loadThroughView(view, {seedRecord("sales.json")});

@@ -623,7 +623,7 @@ private Q_SLOTS:
         } else if (meanwhile == QLatin1String("removed")) {
             m_tab->itemsList.removeFirst();
         } else if (meanwhile == QLatin1String("closed")) {
-            SalesModel::session().salesViewModel().clear();
+            SalesModel::session().tabs().clear();
             m_tab.reset();
         }
         QCOMPARE(waitForTask(std::move(loading)), stored);

@@ -11,7 +11,7 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/model/small_sales_model.h"
-#include "core/models/negative_inventory_model.h"
+#include "core/models/negativeinventory_provider.h"
 #include "sales/view/prescription_popup.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
@@ -118,7 +118,7 @@ class TestSalesSubmission : public QObject {
         auto tab = std::make_shared<SalesTabModel>();
         tab->itemsList.clear();
         tab->selectedCustomer = customer();
-        SalesModel::session().salesViewModel().append(SalesTab{tab, nullptr});
+        SalesModel::session().tabs().append(SalesTab{tab, nullptr});
         SalesModel::session().currentSalesTabIndex = int(SalesModel::session().salesViewModel().size()) - 1;
         return tab;
     }
@@ -186,7 +186,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         m_platform = FakePlatform::install();
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().salesViewModel().clear();
+        SalesModel::session().tabs().clear();
         SalesModel::session().salesDrafts.clear();
         StoreSettings::isCrossSalesAllowed = false;
         StoreSettings::allowNegativeInventoryAdjustment = false;
@@ -702,8 +702,8 @@ private Q_SLOTS:
         poll->start(10);
         waitForTask(sales()->submitSalesAndReturn(tab, m_fixture->pushPage()));
 
-        QCOMPARE(NegativeInventoryModel::dummyBatchInventory.size(), 1);
-        QCOMPARE(NegativeInventoryModel::dummyBatchInventory.first().salesID, QStringLiteral("BRI-5"));
+        QCOMPARE(NegativeinventoryProvider::session().dummyBatchInventory.size(), 1);
+        QCOMPARE(NegativeinventoryProvider::session().dummyBatchInventory.first().salesID, QStringLiteral("BRI-5"));
         QJsonObject order;
         for (const RecordedRequest &r : server.requests())
             if (r.path == "/salesReturnWrapper/")
@@ -721,7 +721,7 @@ private Q_SLOTS:
         QCOMPARE(a.value("salesID").toString(), QStringLiteral("BRI-5"));
         QCOMPARE(a.value("quantityAdjusting").toInteger(), 2);
         QCOMPARE(a.value("tabletsAdjusting").toInteger(), 0);
-        QCOMPARE(NegativeInventoryModel::dummyBatchInventory.first().looseAdjustController, QStringLiteral("0"));
+        QCOMPARE(NegativeinventoryProvider::session().dummyBatchInventory.first().looseAdjustController, QStringLiteral("0"));
     }
 
     void aSentPrescriptionIsNotReused()

@@ -53,16 +53,16 @@ private Q_SLOTS:
         SalesModel::session().resetSalesViewModel();
     }
 
-    void tabListIsMadeOnFirstUse()
+    void tabListStartsWithTheCompactTabAndABillTab()
     {
         SalesModel::session().resetSalesViewModel();
-        QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+        SalesTabList &tabs = SalesModel::session().tabs();
         QCOMPARE(tabs.size(), 2);
         QVERIFY(tabs[0].isSmallSales());
         QVERIFY(!tabs[1].isSmallSales());
         QCOMPARE(tabs[0].base()->tabLabel, QStringLiteral("Small Sales\n(1 Pay Mode)"));
         QCOMPARE(tabs[1].base()->tabLabel, QStringLiteral("New Sell"));
-        tabs.removeFirst();
+        tabs.removeAt(0);
         QCOMPARE(SalesModel::session().salesViewModel().size(), 1); // the same list, not made again
     }
 

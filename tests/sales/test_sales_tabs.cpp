@@ -2,7 +2,6 @@
 #include "core/session/session_providers.h"
 #include "core/state/shared_states.h"
 #include "core/views/flash_bar.h"
-#include "customer/services/customer_services.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_model.h"
@@ -44,7 +43,7 @@ void openTabs(bool smallSales, const QStringList &labels)
     SalesModel::session().resetSalesViewModel();
     SalesModel::session().smallSalesEnabled = smallSales;
     SalesModel::session().currentSalesTabIndex = 0;
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    SalesTabList &tabs = SalesModel::session().tabs();
     tabs.clear();
     if (smallSales)
         tabs.append(SalesTab{nullptr, std::make_shared<SmallSalesModel>()});
@@ -58,16 +57,16 @@ void openTabs(bool smallSales, const QStringList &labels)
 CustomerTabs customerTabs()
 {
     CustomerTabs out;
-    for (const QString &phone : SalesModel::session().customerTabs.keys())
-        out.append({phone, SalesModel::session().customerTabs.value(phone)});
+    for (const QString &phone : SalesModel::session().customerTabs().keys())
+        out.append({phone, SalesModel::session().customerTabs().value(phone)});
     return out;
 }
 
 void setCustomerTabs(const CustomerTabs &entries)
 {
-    SalesModel::session().customerTabs.clear();
+    SalesModel::session().tabs().clearCustomerTabs();
     for (const auto &[phone, tabs] : entries)
-        SalesModel::session().customerTabs.insert(phone, tabs);
+        SalesModel::session().tabs().setCustomerTabs(phone, tabs);
 }
 
 void fillRow(SalesGridData &row, const QString &item, const QString &batch, const QString &packs, const QString &loose)
@@ -336,7 +335,7 @@ private Q_SLOTS:
         std::optional<QCoro::Task<bool>> task;
         WarningDialog *dialog = askToClose(task, 2);
         QVERIFY(dialog);
-        SalesModel::session().salesViewModel().removeAt(0);
+        SalesModel::session().tabs().removeAt(0);
         QTest::mouseClick(dialog->proceedButton(), Qt::LeftButton);
         QVERIFY(QCoro::waitFor(std::move(*task)));
         QCOMPARE(tabLabels(), QStringList{QStringLiteral("B")});
@@ -363,8 +362,9 @@ private Q_SLOTS:
         QFETCH(CustomerTabs, before);
         QFETCH(int, closed);
         QFETCH(CustomerTabs, after);
+        openTabs(false, {"A", "B", "C", "D", "E", "F"});
         setCustomerTabs(before);
-        removeTabByIndex(closed);
+        SalesModel::session().tabs().removeAt(closed);
         QCOMPARE(customerTabs(), after);
     }
 

@@ -53,7 +53,7 @@ void openTabs(bool smallSales, int billTabs)
     SalesModel::session().resetSalesViewModel();
     SalesModel::session().smallSalesEnabled = smallSales;
     SalesModel::session().currentSalesTabIndex = 0;
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    SalesTabList &tabs = SalesModel::session().tabs();
     tabs.clear();
     if (smallSales)
         tabs.append(SalesTab{nullptr, std::make_shared<SmallSalesModel>()});

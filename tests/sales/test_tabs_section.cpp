@@ -25,7 +25,7 @@ class TestTabsSection : public QObject {
     // The open tabs: the compact-sales tab first when asked for, then bill tabs.
     static void openTabs(bool compact, int billTabs, int current = 0)
     {
-        QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+        SalesTabList &tabs = SalesModel::session().tabs();
         tabs.clear();
         SalesModel::session().smallSalesEnabled = compact;
         if (compact)
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(SalesModel::session().salesViewModel().size(), 10);
 
         // Closing a bill tab opens room for one more.
-        SalesModel::session().salesViewModel().removeLast();
+        SalesModel::session().tabs().removeAt(SalesModel::session().tabs().size() - 1);
         row->buildView();
         QVERIFY(row->newTabButton());
     }

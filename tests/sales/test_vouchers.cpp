@@ -82,7 +82,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         m_tab = std::make_shared<SalesTabModel>();
         SalesModel::session().resetSalesViewModel();
-        SalesModel::session().salesViewModel() = {SalesTab{m_tab, nullptr}};
+        SalesModel::session().tabs().replaceAll({SalesTab{m_tab, nullptr}});
         SalesModel::session().currentSalesTabIndex = 0;
         m_tab->totalAmount = Money::fromDouble(600);
         m_tab->totalAmountNet = Money::fromDouble(600);

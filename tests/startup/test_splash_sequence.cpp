@@ -6,8 +6,9 @@
 #include "core/platform/machine_identity.h"
 #include "core/session/session_context.h"
 #include "core/utils/preferences.h"
+#include "core/state/shared_states.h"
 #include "root/app_states.h"
-#include "sales/model/sales_model.h"
+#include "sales/model/extra_online_discount.h"
 #include "startup/controllers/splash_screen_controller.h"
 #include "support/app_fixture.h"
 #include "support/fake_command_runner.h"
@@ -148,8 +149,8 @@ private Q_SLOTS:
                            {200, R"({"result": {"value": "7.5", "valueMap": {"Medicine": 5, "OTC": 8}}})"});
         MachineIdentity::setCommandRunnerForTesting(fakeCommandRunner(QStringLiteral("UUID  \r\n4C4C4544-0042 \r\n"), {}));
         seedOldChoiceLists();
-        SalesModel::session().extraOnlineDiscountValue = 1.25;
-        SalesModel::session().extraOnlineDiscountValueMap = QJsonObject{{QStringLiteral("old"), 1}};
+        SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue = 1.25;
+        SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValueMap = QJsonObject{{QStringLiteral("old"), 1}};
         m_signInArgs.clear();
         m_signInOpened = 0;
     }
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(lastRequestTo(QStringLiteral("/getHalvestraConfigByKey/"))->body.contains("key=extraDiscountOnProduct"));
         QVERIFY(lastRequestTo(QStringLiteral("/getHalvestraConfigByKey/"))->header("machineUUID").isEmpty());
         QCOMPARE(DropDownListValues::strength, QStringList{QStringLiteral("500mg")});
-        QCOMPARE(SalesModel::session().extraOnlineDiscountValue, 7.5);
+        QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 7.5);
     }
 
     void laterSplashStartsItsLinesAfresh()
@@ -381,7 +382,7 @@ private Q_SLOTS:
             QVERIFY2(changed.value(order.at(i)) == (i <= last), qPrintable(order.at(i)));
         QCOMPARE(logContains(QStringLiteral("STARTUP    |  Error in getDropDownValue: ")), stepError);
         // The other fetches are not held up by this one.
-        QCOMPARE(SalesModel::session().extraOnlineDiscountValue, 7.5);
+        QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 7.5);
         QCOMPARE(m_signInOpened, 1);
     }
 
@@ -458,8 +459,8 @@ private Q_SLOTS:
         QFETCH(bool, stepError);
         m_server->setReply(QStringLiteral("/getHalvestraConfigByKey/"), {status, body});
         QVERIFY(runSplash());
-        QCOMPARE(SalesModel::session().extraOnlineDiscountValue, value);
-        QCOMPARE(SalesModel::session().extraOnlineDiscountValueMap, valueMap);
+        QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, value);
+        QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValueMap, valueMap);
         QCOMPARE(logContains(QStringLiteral("STARTUP    |  Error in getOnlineExtraDiscount: ")), stepError);
         QCOMPARE(logContains(QStringLiteral("Extra discount response: ")), !stepError && value != 1.25);
         QCOMPARE(m_signInOpened, 1);
@@ -479,7 +480,7 @@ private Q_SLOTS:
         QCOMPARE(logCount(QStringLiteral("Error in getting config: no reply within 300 ms")), 2);
         QVERIFY(logContains(QStringLiteral("STARTUP    |  Error in getOnlineExtraDiscount: no reply within 300 ms")));
         QCOMPARE(DropDownListValues::strength, kOld);
-        QCOMPARE(SalesModel::session().extraOnlineDiscountValue, 1.25);
+        QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 1.25);
         QVERIFY(controller()->model.statusText.endsWith(QStringLiteral("Fetching configurations...")));
         QCOMPARE(m_signInOpened, 1);
     }
@@ -499,6 +500,27 @@ private Q_SLOTS:
         QTest::qWait(600); // the time-outs end the three fetches
         QCOMPARE(m_signInOpened, 0);
         m_fixture = std::make_unique<AppFixture>();
+    }
+
+    // A splash that another one replaced while its fetches were out (a forced
+    // logout after a sign-out, say) hands nothing over when they end: only the
+    // splash on screen opens the sign-in screen, so a form being typed stays.
+    void aReplacedSplashOpensNothing()
+    {
+        m_server->setSilent(QStringLiteral("/getBrivanaConfig/"));
+        m_server->setSilent(QStringLiteral("/getHalvestraConfigByKey/"));
+        controller()->fetchTimeout = std::chrono::milliseconds(300);
+        QSignalSpy finished(controller(), &SplashScreenController::startupFinished);
+        m_fixture->navigator()->replaceAll(
+            ScreenFactory::create(QStringLiteral("SplashScreenView"), {false, QString(), QString()}));
+        QVERIFY(QTest::qWaitFor([this] { return m_server->countFor(QStringLiteral("/getHalvestraConfigByKey/")) == 1; },
+                                5000));
+        m_fixture->navigator()->replaceAll(
+            ScreenFactory::create(QStringLiteral("SplashScreenView"), {true, QStringLiteral("Logged out"), QString()}));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+        controller()->fetchTimeout = std::chrono::milliseconds(15000);
+        QCOMPARE(m_signInOpened, 1);
+        QCOMPARE(m_signInArgs, (QVariantList{true, QStringLiteral("Logged out")}));
     }
 
     void fifteenSecondsByDefault() { QCOMPARE(controller()->fetchTimeout, std::chrono::milliseconds(15000)); }

@@ -10,7 +10,7 @@ inline std::shared_ptr<SalesTabModel> openOneBillTab()
 {
     SalesModel::session().resetSalesViewModel();
     SalesModel::session().smallSalesEnabled = false;
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    SalesTabList &tabs = SalesModel::session().tabs();
     tabs.clear();
     auto tab = std::make_shared<SalesTabModel>();
     tabs.append(SalesTab{tab, nullptr});

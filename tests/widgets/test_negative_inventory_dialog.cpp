@@ -1,5 +1,6 @@
 #include "core/logging/logger.h"
-#include "core/models/negative_inventory_model.h"
+#include "core/models/negativeinventory_provider.h"
+#include "root/app_states.h"
 #include "support/log_lines.h"
 #include "support/open_dialog.h"
 #include "widgets/buttons/highlighted_button.h"
@@ -38,6 +39,8 @@ DummyBatchInventory rowOf(const QString &name, qint64 bought, qint64 packs, qint
 class TestNegativeInventoryDialog : public QObject {
     Q_OBJECT
 
+    // The session's objects the dialog reads its rows from.
+    AppStates m_states;
     std::unique_ptr<QWidget> m_window;
 
     void openWindow()
@@ -67,12 +70,12 @@ private Q_SLOTS:
     {
         Responsive::init(1200);
         Logger::resetForTesting();
-        NegativeInventoryModel::dummyBatchInventory.clear();
+        NegativeinventoryProvider::session().dummyBatchInventory.clear();
     }
     void cleanup()
     {
         m_window.reset();
-        NegativeInventoryModel::dummyBatchInventory.clear();
+        NegativeinventoryProvider::session().dummyBatchInventory.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -163,7 +166,7 @@ private Q_SLOTS:
         QFETCH(QString, looseError);
         // Typed into the dialog, so the marks and the refusal of Update are seen too.
         openWindow();
-        NegativeInventoryModel::dummyBatchInventory = {rowOf(QStringLiteral("Dolo 650"), bought, packs, loose,
+        NegativeinventoryProvider::session().dummyBatchInventory = {rowOf(QStringLiteral("Dolo 650"), bought, packs, loose,
                                                              QStringLiteral("1x10"))};
         int runs = 0;
         auto dialog = openOver([&runs](QPointer<NegativeInventoryAdjustDialog>) -> QCoro::Task<void> {
@@ -174,7 +177,7 @@ private Q_SLOTS:
         QTest::keyClicks(dialog->bulkInput(0), bulkText);
         dialog->looseInput(0)->clear();
         QTest::keyClicks(dialog->looseInput(0), looseText);
-        const DummyBatchInventory &row = NegativeInventoryModel::dummyBatchInventory.first();
+        const DummyBatchInventory &row = NegativeinventoryProvider::session().dummyBatchInventory.first();
         QCOMPARE(row.bulkAdjustController, bulkText);
         QCOMPARE(row.looseAdjustController, looseText);
         QCOMPARE(dialog->bulkInput(0)->toolTip(), bulkError);
@@ -190,7 +193,7 @@ private Q_SLOTS:
     void tableShowsTheRows()
     {
         openWindow();
-        NegativeInventoryModel::dummyBatchInventory = threeRows();
+        NegativeinventoryProvider::session().dummyBatchInventory = threeRows();
         auto dialog = openOver({});
         QCOMPARE(dialog->title(), QStringLiteral("Adjust Negative Inventory"));
         QCOMPARE(dialog->headingText(NegativeInventoryAdjustDialog::BalanceQty), QStringLiteral("Balance Qty\nBulk|Loose"));
@@ -214,7 +217,7 @@ private Q_SLOTS:
         for (const QString &line : Logger::bufferedLines())
             looseLines += line.contains(QStringLiteral("Loose negative adjustment needed for ")) ? 1 : 0;
         QCOMPARE(looseLines, 2);
-        QCOMPARE(NegativeInventoryModel::negativeInventoryDialogKey.data(), static_cast<QObject *>(dialog.get()));
+        QCOMPARE(NegativeinventoryProvider::session().negativeInventoryDialogKey.data(), static_cast<QObject *>(dialog.get()));
         for (int r = 0; r < dialog->rowCount(); ++r) {
             QVERIFY(dialog->bulkInput(r)->width() >= 60 && dialog->bulkInput(r)->width() <= 80);
             QCOMPARE(dialog->bulkInput(r)->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
@@ -224,7 +227,7 @@ private Q_SLOTS:
     void balancesFollowTheTyping()
     {
         openWindow();
-        NegativeInventoryModel::dummyBatchInventory = threeRows();
+        NegativeinventoryProvider::session().dummyBatchInventory = threeRows();
         auto dialog = openOver({});
         using C = NegativeInventoryAdjustDialog;
         // Clearing both entries counts them as 0.
@@ -244,18 +247,18 @@ private Q_SLOTS:
     void inputsTakeDigitsOnly()
     {
         openWindow();
-        NegativeInventoryModel::dummyBatchInventory = threeRows();
+        NegativeinventoryProvider::session().dummyBatchInventory = threeRows();
         auto dialog = openOver({});
         dialog->bulkInput(0)->clear();
         QTest::keyClicks(dialog->bulkInput(0), QStringLiteral("a1-.2 x"));
         QCOMPARE(dialog->bulkInput(0)->text(), QStringLiteral("12"));
-        QCOMPARE(NegativeInventoryModel::dummyBatchInventory.first().bulkAdjustController, QStringLiteral("12"));
+        QCOMPARE(NegativeinventoryProvider::session().dummyBatchInventory.first().bulkAdjustController, QStringLiteral("12"));
     }
 
     void doublePressRunsOnce()
     {
         openWindow();
-        NegativeInventoryModel::dummyBatchInventory = threeRows();
+        NegativeinventoryProvider::session().dummyBatchInventory = threeRows();
         int runs = 0;
         auto dialog = openOver([&runs](QPointer<NegativeInventoryAdjustDialog>) -> QCoro::Task<void> {
             ++runs;
@@ -277,7 +280,7 @@ private Q_SLOTS:
     void failingUpdateKeepsTheDialog()
     {
         openWindow();
-        NegativeInventoryModel::dummyBatchInventory = threeRows();
+        NegativeinventoryProvider::session().dummyBatchInventory = threeRows();
         int runs = 0;
         auto dialog = openOver([&runs](QPointer<NegativeInventoryAdjustDialog>) -> QCoro::Task<void> {
             ++runs;
@@ -298,12 +301,12 @@ private Q_SLOTS:
     void updateClosesWithItsValue()
     {
         openWindow();
-        NegativeInventoryModel::dummyBatchInventory = threeRows();
+        NegativeinventoryProvider::session().dummyBatchInventory = threeRows();
         QString seenBulk;
         auto task = NegativeInventoryAdjustDialog::show(
             m_window.get(), 1200, [&seenBulk](QPointer<NegativeInventoryAdjustDialog> dialog) -> QCoro::Task<void> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-                seenBulk = NegativeInventoryModel::dummyBatchInventory.at(1).bulkAdjustController;
+                seenBulk = NegativeinventoryProvider::session().dummyBatchInventory.at(1).bulkAdjustController;
                 if (dialog)
                     dialog->closeWith(QStringLiteral("adjusted"));
             });
@@ -315,13 +318,13 @@ private Q_SLOTS:
         QVERIFY(value);
         QCOMPARE(value->toString(), QStringLiteral("adjusted"));
         QCOMPARE(seenBulk, QStringLiteral("1"));
-        QVERIFY(!NegativeInventoryModel::negativeInventoryDialogKey);
+        QVERIFY(!NegativeinventoryProvider::session().negativeInventoryDialogKey);
     }
 
     void closeIconClosesWithoutAValue()
     {
         openWindow();
-        NegativeInventoryModel::dummyBatchInventory = threeRows();
+        NegativeinventoryProvider::session().dummyBatchInventory = threeRows();
         int runs = 0;
         auto task = NegativeInventoryAdjustDialog::show(m_window.get(), 1200,
                                                         [&runs](QPointer<NegativeInventoryAdjustDialog>) -> QCoro::Task<void> {
@@ -335,8 +338,8 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(std::move(task)), std::optional<QVariant>());
         QCOMPARE(runs, 0);
         // The entries stay in the rows for the opener.
-        QCOMPARE(NegativeInventoryModel::dummyBatchInventory.first().looseAdjustController, QStringLiteral("2"));
-        QVERIFY(!NegativeInventoryModel::negativeInventoryDialogKey);
+        QCOMPARE(NegativeinventoryProvider::session().dummyBatchInventory.first().looseAdjustController, QStringLiteral("2"));
+        QVERIFY(!NegativeinventoryProvider::session().negativeInventoryDialogKey);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/controllers/top_bar_controller.h"
 #include "core/models/inventory_search.h"
 #include "core/models/negativeinventory_provider.h"
+#include "core/session/pos_terminal_state.h"
 #include "core/session/session_providers.h"
 #include "core/session/signed_in_user_state.h"
 #include "customer/controllers/customer_view_controller.h"
@@ -21,6 +22,8 @@
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/controllers/sales_side_view_controller.h"
 #include "sales/controllers/small_sales_controllers.h"
+#include "sales/model/customer_input_model.h"
+#include "sales/model/extra_online_discount.h"
 #include "sales/model/sales_model.h"
 #include "setup/controllers/setup_module_provider.h"
 #include "startup/controllers/login_view_controller.h"
@@ -37,6 +40,8 @@
 struct AppStates::Slot {
     const char *name;
     QObject *(*create)();
+    // Belongs to the signed-in session: made anew for each one.
+    bool sessionScoped = false;
     // The types this object answers for: its own class first, then the
     // interfaces of lower layers that it implements.
     std::vector<std::pair<std::type_index, void *(*)(QObject *)>> answersFor;
@@ -49,11 +54,22 @@ template <class T, class... Interfaces>
 struct State {
     static AppStates::Slot slot()
     {
-        AppStates::Slot s{T::staticMetaObject.className(), []() -> QObject * { return new T; }, {}, nullptr};
+        AppStates::Slot s{T::staticMetaObject.className(), []() -> QObject * { return new T; }, false, {}, nullptr};
         s.answersFor.emplace_back(typeid(T), [](QObject *o) -> void * { return static_cast<T *>(o); });
         (s.answersFor.emplace_back(typeid(Interfaces),
                                    [](QObject *o) -> void * { return static_cast<Interfaces *>(static_cast<T *>(o)); }),
          ...);
+        return s;
+    }
+};
+
+// A state object of the signed-in session.
+template <class T, class... Interfaces>
+struct SessionState {
+    static AppStates::Slot slot()
+    {
+        AppStates::Slot s = State<T, Interfaces...>::slot();
+        s.sessionScoped = true;
         return s;
     }
 };
@@ -67,11 +83,13 @@ std::vector<AppStates::Slot> table()
     return entries;
 }
 
-// The fixed order of the root's shared state objects.
+// The fixed order of the root's shared state objects. The terminal's record
+// stands before the sales session that watches it.
 std::vector<AppStates::Slot> rootTable()
 {
-    return table<State<SalesProvider>, State<SalesModel>, State<MigrationProvider>, State<SessionProvider>, State<SettingProvider>,
-                 State<SupplierProvider>, State<InventorySearch>, State<NegativeinventoryProvider>,
+    return table<State<SalesProvider>, SessionState<PosTerminalState>, SessionState<SalesModel>,
+                 SessionState<CustomerInputModel>, State<ExtraOnlineDiscount>, State<MigrationProvider>, State<SessionProvider>, State<SettingProvider>,
+                 State<SupplierProvider>, State<InventorySearch>, SessionState<NegativeinventoryProvider>,
                  State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
                  State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>,
                  State<BackendProcessController>, State<SplashScreenController, SignedInUserState>,
@@ -119,6 +137,19 @@ void *AppStates::obtain(std::type_index type)
     return it->second.second(slot.object.get());
 }
 
+void AppStates::renewSession()
+{
+    if (m_tearingDown || m_renewing)
+        return;
+    m_renewing = true;
+    // Innermost first, as at teardown: an outer session object is still
+    // readable while an inner one that may watch it goes.
+    for (auto it = m_slots.rbegin(); it != m_slots.rend(); ++it)
+        if (it->sessionScoped)
+            it->object.reset();
+    m_renewing = false;
+}
+
 bool AppStates::created(std::type_index type) const
 {
     const auto it = m_byType.find(type);
@@ -130,6 +161,15 @@ QStringList AppStates::names()
     QStringList out;
     for (const Slot &slot : rootTable())
         out << QString::fromLatin1(slot.name);
+    return out;
+}
+
+QStringList AppStates::sessionNames()
+{
+    QStringList out;
+    for (const Slot &slot : rootTable())
+        if (slot.sessionScoped)
+            out << QString::fromLatin1(slot.name);
     return out;
 }
 

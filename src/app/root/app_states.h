@@ -13,7 +13,9 @@
 // is the outermost). Each is created by its constructor without arguments the
 // first time something reads it and lives as long as this store, which the
 // root view owns: they go before the Qt application does. Teardown runs from
-// the innermost (last in the table) to the outermost.
+// the innermost (last in the table) to the outermost. The objects of the
+// signed-in session (marked in the table) also go, in the same order, when a
+// session ends or begins, and are made anew when next read.
 class AppStates final : public SharedStateStore {
 public:
     AppStates();
@@ -23,6 +25,7 @@ public:
 
     void *obtain(std::type_index type) override;
     bool created(std::type_index type) const override;
+    void renewSession() override;
 
     // Shorthands for the root and the tests.
     template <class T>
@@ -40,6 +43,8 @@ public:
     static QStringList names();
     // Names of the objects created so far, in table order.
     QStringList createdNames() const;
+    // Class names of the objects made anew for each session, in table order.
+    static QStringList sessionNames();
 
     struct Slot;
 
@@ -49,4 +54,5 @@ private:
     std::unordered_map<std::type_index, std::pair<std::size_t, Cast>> m_byType;
     SharedStateStore *m_previous = nullptr;
     bool m_tearingDown = false;
+    bool m_renewing = false;
 };

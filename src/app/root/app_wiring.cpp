@@ -5,15 +5,19 @@
 #include "core/navigation/screen_factory.h"
 #include "core/navigation/search_focus_hooks.h"
 #include "core/session/session_utils.h"
+#include "core/state/shared_states.h"
 #include "core/utils/reusable_methods.h"
+#include "printing/controllers/print_preview_controller.h"
 #include "purchase/services/purchase_services.h"
 #include "sales/controllers/main_sales_controllers.h"
+#include "sales/model/extra_online_discount.h"
 #include "sales/services/doctor_services.h"
 #include "sales/services/sales_services.h"
 #include "sales/view/sales_history_view.h"
 #include "shortcuts/services/global_search_focus_service.h"
 #include "shortcuts/services/shortcut_manager.h"
 #include "sku/services/sku_services.h"
+#include "startup/controllers/splash_screen_controller.h"
 #include "startup/services/login_services.h"
 #include "startup/services/startup_content_services.h"
 #include "widgets/dialogs/manage_doctor.h"
@@ -22,6 +26,8 @@
 #include "widgets/search/create_new_sku_dialog.h"
 
 #include <QHash>
+#include <QJsonObject>
+#include <QPointer>
 
 namespace {
 // A module not in this build opens inside the frame under its own menu name,
@@ -78,6 +84,19 @@ void wireSubsystems()
     MainSalesControllers::startupSteps.loadStoreLogo = &StartupContentServices::getBrivanaStoreBillLogoService;
     // The history views show their spinner while the start-up load runs.
     MainSalesControllers::startupSteps.loadSalesHistory = &SalesHistoryView::loadToday;
+    // The splash reads the extra online discount for sales, before any sign-in.
+    SplashScreenController::setExtraDiscountStep(
+        {&ExtraOnlineDiscount::fetch,
+         [](double value, QJsonObject valueMap) { SharedStates::get<ExtraOnlineDiscount>()->keep(value, std::move(valueMap)); }});
+    // The print preview's share sends the bill's message through sales.
+    PrintPreviewController::setMessageSender([](QWidget *screen, bool isCustomerPremium, QString voucherAmount,
+                                                QString phoneNumber, bool isOnlineDiscountSelected,
+                                                double premiumSavings, QString message) -> QCoro::Task<void> {
+        const QPointer<MainSalesControllers> sales(SharedStates::get<MainSalesControllers>());
+        if (sales)
+            co_await sales->sendWhatsappMessageController(screen, isCustomerPremium, voucherAmount, phoneNumber,
+                                                          isOnlineDiscountSelected, premiumSavings, message);
+    });
     NewSkuServices::setUploadOrRequestNewSku(&uploadOrRequestNewSku);
     SearchFocusHooks::install({&GlobalSearchFocusService::setSearchFocusNode, &GlobalSearchFocusService::clear,
                                [] { return GlobalSearchFocusService::focusBypassActive; }});

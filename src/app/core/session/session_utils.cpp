@@ -106,6 +106,9 @@ void SessionUtils::clearLocalSession(QWidget *context)
     signedInFlag() = false;
     clearPreferences();
     reduceHeaders();
+    // Bills, drafts, the day's history, the walk-in customer and the forms
+    // of this session go; the next sign-in starts clean.
+    SharedStates::renewSession();
     SharedStates::get<SettingProvider>()->updateLoading(false);
     SharedStates::get<SessionProvider>()->notifyListeners();
 }

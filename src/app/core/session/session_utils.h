@@ -35,8 +35,9 @@ public:
     // Starts a forced logout unless one is already running (several failing replies start one).
     static void forceLogout(QWidget *context, const QString &message);
     static bool forcedLogoutRunning();
-    // Ends the local session: preferences, header map, settings page, the
-    // signed-in flag, session listeners.
+    // Ends the local session: preferences, header map, the session's state
+    // objects (SharedStates::renewSession), settings page, the signed-in
+    // flag, session listeners.
     static void clearLocalSession(QWidget *context);
 
     // Whether a user is signed in: set by sign-in just before it notifies the

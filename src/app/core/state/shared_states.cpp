@@ -33,6 +33,12 @@ void *SharedStates::obtain(std::type_index type, const char *typeName)
     return object;
 }
 
+void SharedStates::renewSession()
+{
+    if (SharedStateStore *store = current())
+        store->renewSession();
+}
+
 bool SharedStates::created(std::type_index type)
 {
     SharedStateStore *store = current();

@@ -14,6 +14,9 @@ public:
     virtual void *obtain(std::type_index type) = 0;
     // Whether the object answering for the type has been created.
     virtual bool created(std::type_index type) const = 0;
+    // Ends the objects of the signed-in session (the innermost first), so the
+    // next read of each makes it anew; the others stay as they are.
+    virtual void renewSession() = 0;
 };
 
 class SharedStates {
@@ -30,6 +33,11 @@ public:
     {
         return created(typeid(T));
     }
+
+    // A sign-in (a store switch is one) and a sign-out start a new session:
+    // the session's objects go and are made anew when next read. Whoever
+    // held one across this point holds it through a QPointer or reads it again.
+    static void renewSession();
 
     // The root installs its store at construction; returns the one it replaces,
     // which the root puts back when it goes.

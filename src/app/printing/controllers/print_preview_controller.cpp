@@ -3,19 +3,23 @@
 #include "core/logging/logger.h"
 #include "core/navigation/global_key_service.h"
 #include "core/navigation/navigator.h"
-#include "core/state/shared_states.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/views/flash_bar.h"
 #include "printing/pdf/bill_file_name.h"
 #include "printing/pdf/pdf_generator.h"
 #include "printing/services/bill_services.h"
-#include "sales/controllers/main_sales_controllers.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
+
+PrintPreviewController::MessageSender &messageSender()
+{
+    static PrintPreviewController::MessageSender sender;
+    return sender;
+}
 
 std::chrono::milliseconds &messageDelay()
 {
@@ -49,30 +53,34 @@ struct MessageArguments {
     }
 };
 
-void scheduleMessage(const QPointer<QWidget> &screen, const QPointer<MainSalesControllers> &controller,
-                     MessageArguments arguments)
+void scheduleMessage(const QPointer<QWidget> &screen, QObject *timerContext, MessageArguments arguments)
 {
-    if (!controller)
+    const PrintPreviewController::MessageSender sender = messageSender();
+    if (!sender)
         return;
-    auto step = [screen, controller, arguments = std::move(arguments)] {
+    auto step = [screen, sender, arguments = std::move(arguments)] {
         // A model without customer, premium or voucher data has nothing to send.
         if (const QString error = arguments.unsupported(); !error.isEmpty()) {
             Logger::writeLog(QStringLiteral("PRINT      |  ") + error + QStringLiteral(", so no WhatsApp message is sent."));
             return;
         }
-        if (!screen || !controller)
+        if (!screen)
             return;
-        fireAndForget(controller->sendWhatsappMessageController(
-                          screen, arguments.isCustomerPremium.value(), arguments.voucherAmount.value(),
-                          arguments.phoneNumber, arguments.isOnlineDiscountSelected, arguments.premiumSavings.value(),
-                          arguments.message),
+        fireAndForget(sender(screen, arguments.isCustomerPremium.value(), arguments.voucherAmount.value(),
+                             arguments.phoneNumber, arguments.isOnlineDiscountSelected,
+                             arguments.premiumSavings.value(), arguments.message),
                       QStringLiteral("sending the bill's WhatsApp message"));
     };
     // Precise: a coarse timer of 3 s may fire 150 ms early.
-    QTimer::singleShot(messageDelay(), Qt::PreciseTimer, controller, std::move(step));
+    QTimer::singleShot(messageDelay(), Qt::PreciseTimer, timerContext, std::move(step));
 }
 
 } // namespace
+
+void PrintPreviewController::setMessageSender(MessageSender sender)
+{
+    messageSender() = std::move(sender);
+}
 
 void PrintPreviewController::setMessageDelayForTesting(std::chrono::milliseconds delay)
 {
@@ -82,7 +90,7 @@ void PrintPreviewController::setMessageDelayForTesting(std::chrono::milliseconds
 QCoro::Task<QString> PrintPreviewController::triggerBillUploadAndWhatsappMessage(
     QWidget *context, std::shared_ptr<const AbstractPrintDataModel> model, QString billType)
 {
-    const QPointer<MainSalesControllers> sales(SharedStates::get<MainSalesControllers>());
+    const QPointer<PrintPreviewController> self(this);
     const QPointer<QWidget> page(context);
     const QPointer<QWidget> window(mainWindow(context));
 
@@ -90,10 +98,12 @@ QCoro::Task<QString> PrintPreviewController::triggerBillUploadAndWhatsappMessage
     if (upload.failed && GlobalKeyService::isMounted(page))
         showWarningFlashBar(page, QStringLiteral("Failed to upload the bill. The message is sent without its link."));
 
-    scheduleMessage(window, sales,
-                    MessageArguments{model->isCustomerPremium(), model->getVoucherAmount(),
-                                     model->getCounterPartyPhoneNumber(), model->isOnlineDiscountSelected(),
-                                     model->getPremiumSavings(), upload.message});
+    // The timer goes with the controller: an ending application sends nothing.
+    if (self)
+        scheduleMessage(window, self.data(),
+                        MessageArguments{model->isCustomerPremium(), model->getVoucherAmount(),
+                                         model->getCounterPartyPhoneNumber(), model->isOnlineDiscountSelected(),
+                                         model->getPremiumSavings(), upload.message});
     co_await pdf_generator::sendPdfToWhatsapp(
         bill_file_name::a4BillFileName(model->getCounterPartyName(), model->getInvoiceId()));
     co_return upload.message;

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -29,4 +30,13 @@ public:
 
     // Shortens the delay for a test; zero or less restores kMessageDelay.
     static void setMessageDelayForTesting(std::chrono::milliseconds delay);
+
+    // Sends a bill's WhatsApp message (the sales module's, registered when the
+    // application is wired): the screen, the premium flag, the voucher amount,
+    // the phone number, the online-discount flag, the premium savings and the
+    // message (empty: the default invoice message). Unset, nothing is sent.
+    using MessageSender = std::function<QCoro::Task<void>(QWidget *screen, bool isCustomerPremium, QString voucherAmount,
+                                                          QString phoneNumber, bool isOnlineDiscountSelected,
+                                                          double premiumSavings, QString message)>;
+    static void setMessageSender(MessageSender sender);
 };

@@ -285,12 +285,19 @@ void CommonSalesController::moveToLastPage()
 
 QCoro::Task<void> CommonSalesController::loadSales(QString date, QWidget *context)
 {
-    SalesModel::session().clearAllSalesHistoryData();
+    // The history is the session's store's: a reply for a session that has
+    // ended is not shown in the next.
+    const QPointer<SalesModel> session = SalesModel::current();
+    session->clearAllSalesHistoryData();
     const QString day = convertDateToDateTimeFormat(date).date().toString(QStringLiteral("yyyy-MM-dd"));
     FormFields form;
     form.insert(QStringLiteral("date"), day);
     const QPointer<QWidget> page(context);
     std::optional<QJsonDocument> reply = co_await SalesServices::fetchSalesHistoryService(form, page.data());
+    if (!session) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" sales history dropped: its session has ended"));
+        co_return;
+    }
     if (!reply || !reply->isArray()) {
         Logger::writeLog(kSalesTag + QStringLiteral(" error fetching sales histroy ")
                          + (reply ? QStringLiteral("the reply is not a list") : QStringLiteral("no reply")));

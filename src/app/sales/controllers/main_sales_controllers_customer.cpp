@@ -21,11 +21,7 @@ const QString kSalesTag = QStringLiteral("SALES      | ");
 // Index of the tab in the open tabs, -1 when it was closed.
 int indexOfTab(const SalesTabModel *tab)
 {
-    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
-    for (qsizetype i = 0; i < tabs.size(); ++i)
-        if (tabs.at(i).sales.get() == tab)
-            return int(i);
-    return -1;
+    return SalesModel::session().tabs().indexOf(tab);
 }
 
 } // namespace
@@ -97,30 +93,28 @@ QCoro::Task<void> MainSalesControllers::onSelectCustomerFromSearch(std::shared_p
         co_return;
     }
     live->selectedCustomer.advanceBalance = balance;
-    if (QList<int> *indexes = SalesModel::session().customerTabs.find(customer.phoneNo))
-        indexes->append(index);
-    else
-        SalesModel::session().customerTabs.insert(customer.phoneNo, {index});
+    // The tab is this customer's now, no longer an earlier one's.
+    SalesModel::session().tabs().mapCustomer(customer.phoneNo, index);
     live->tabLabel = live->customerNameController;
 }
 
 FormFields MainSalesControllers::customerFormFields()
 {
     FormFields fields;
-    fields.insert(QStringLiteral("name"), CustomerInputModel::patientName);
-    fields.insert(QStringLiteral("phoneNo"), CustomerInputModel::mobileNo);
-    fields.insert(QStringLiteral("profession"), CustomerInputModel::profession);
-    fields.insert(QStringLiteral("dateOfBirth"), CustomerInputModel::dob);
-    fields.insert(QStringLiteral("age"), CustomerInputModel::patientAge);
-    fields.insert(QStringLiteral("city"), CustomerInputModel::city);
-    fields.insert(QStringLiteral("address"), CustomerInputModel::address);
-    fields.insert(QStringLiteral("whatsappNo"), CustomerInputModel::whatsappNo);
-    fields.insert(QStringLiteral("pinCode"), CustomerInputModel::pincode);
-    fields.insert(QStringLiteral("gender"), CustomerInputModel::gender);
+    fields.insert(QStringLiteral("name"), CustomerInputModel::session().patientName);
+    fields.insert(QStringLiteral("phoneNo"), CustomerInputModel::session().mobileNo);
+    fields.insert(QStringLiteral("profession"), CustomerInputModel::session().profession);
+    fields.insert(QStringLiteral("dateOfBirth"), CustomerInputModel::session().dob);
+    fields.insert(QStringLiteral("age"), CustomerInputModel::session().patientAge);
+    fields.insert(QStringLiteral("city"), CustomerInputModel::session().city);
+    fields.insert(QStringLiteral("address"), CustomerInputModel::session().address);
+    fields.insert(QStringLiteral("whatsappNo"), CustomerInputModel::session().whatsappNo);
+    fields.insert(QStringLiteral("pinCode"), CustomerInputModel::session().pincode);
+    fields.insert(QStringLiteral("gender"), CustomerInputModel::session().gender);
     fields.insert(QStringLiteral("neighbourhood"),
-                  CustomerInputModel::neighbourhood ? QStringLiteral("true") : QStringLiteral("false"));
-    fields.insert(QStringLiteral("userID"), CustomerInputModel::userID);
-    fields.insert(QStringLiteral("abhaNumber"), CustomerInputModel::abhaNumber);
+                  CustomerInputModel::session().neighbourhood ? QStringLiteral("true") : QStringLiteral("false"));
+    fields.insert(QStringLiteral("userID"), CustomerInputModel::session().userID);
+    fields.insert(QStringLiteral("abhaNumber"), CustomerInputModel::session().abhaNumber);
     return fields;
 }
 

@@ -6,6 +6,7 @@
 #include "core/logging/logger.h"
 #include "core/navigation/global_key_service.h"
 #include "core/navigation/navigator.h"
+#include "core/services/terminal_services.h"
 #include "core/session/session_context.h"
 #include "core/utils/dialog_await.h"
 #include "core/calculations/money.h"
@@ -16,7 +17,6 @@
 #include "sales/model/sales_tab_model.h"
 #include "sales/services/invoice_services.h"
 #include "sales/view/bill_option_dialog.h"
-#include "setup/services/admin_services.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -187,7 +187,7 @@ QCoro::Task<bool> MainSalesControllers::setDataInBillModel(std::shared_ptr<Sales
     if (isPastSales) {
         const QString posID = tab->posID;
         tab.reset();
-        const auto details = co_await AdminServices::getPosNameBasedOnPosID(screen.data(), posID);
+        const auto details = co_await TerminalServices::getPosNameBasedOnPosID(screen.data(), posID);
         tab = target.lock(QStringLiteral("looking up the point of sale"));
         if (!tab)
             co_return false;

@@ -55,9 +55,11 @@ QCoro::Task<void> MainSalesControllers::functionsToCallAtSalesStartup(QWidget *c
 QCoro::Task<void> MainSalesControllers::fetchAllMainSalesDrafts(QWidget *context)
 {
     const QPointer<MainSalesControllers> self(this);
-    SalesModel::session().salesDrafts.clear();
+    const QPointer<SalesModel> session = SalesModel::current();
+    session->salesDrafts.clear();
     const std::optional<QJsonObject> reply = co_await SalesServices::getSalesDraftService(context);
-    if (!self)
+    // Another store's drafts stay out of a session that began meanwhile.
+    if (!self || !session)
         co_return;
     // A second fetch that ran meanwhile has filled the list already.
     SalesModel::session().salesDrafts.clear();
@@ -82,8 +84,10 @@ QCoro::Task<std::shared_ptr<SalesTabModel>> MainSalesControllers::openDraftOnNew
                                                                                     QWidget *context)
 {
     const QPointer<QWidget> screen(context);
+    const QPointer<SalesModel> session = SalesModel::current();
     const std::optional<QJsonObject> reply = co_await onSelectDraft(draft, context);
-    if (!reply)
+    // A draft asked for in a session that has ended is not opened in the next.
+    if (!reply || !session)
         co_return std::shared_ptr<SalesTabModel>();
     const QJsonValue record = reply->value(QLatin1String("draft"));
     if (!record.isObject() || record.toObject().isEmpty()) {
@@ -137,10 +141,12 @@ QCoro::Task<bool> MainSalesControllers::deleteMainSalesDraft(SalesDraftModel dra
     const QPointer<MainSalesControllers> self(this);
     QJsonObject body;
     body.insert(QStringLiteral("draftID"), draft.draftID);
+    const QPointer<SalesModel> session = SalesModel::current();
     const std::optional<QJsonDocument> reply = co_await SalesServices::deleteMainSalesDraftService(body, context);
     if (!reply)
         co_return false;
-    SalesModel::session().salesDrafts.removeIf([&draft](const SalesDraftModel &entry) { return entry.draftID == draft.draftID; });
+    if (session)
+        session->salesDrafts.removeIf([&draft](const SalesDraftModel &entry) { return entry.draftID == draft.draftID; });
     if (self)
         notifyListeners();
     co_return true;

@@ -6,7 +6,7 @@
 #include "core/calculations/universal_date_formatter.h"
 #include "core/integrations/whatsapp_controller.h"
 #include "core/logging/logger.h"
-#include "core/models/negative_inventory_model.h"
+#include "core/models/negativeinventory_provider.h"
 #include "core/navigation/global_key_service.h"
 #include "core/session/store_settings.h"
 #include "core/utils/fire_and_forget.h"
@@ -428,7 +428,7 @@ void MainSalesControllers::cleanOnlySalesRowData(SalesTabModel &tab)
 QList<QJsonObject> MainSalesControllers::collectNegativeInventoryAdjustmentData()
 {
     QList<QJsonObject> adjustments;
-    for (DummyBatchInventory &row : NegativeInventoryModel::dummyBatchInventory) {
+    for (DummyBatchInventory &row : NegativeinventoryProvider::session().dummyBatchInventory) {
         if (row.bulkAdjustController.trimmed().isEmpty())
             row.bulkAdjustController = QStringLiteral("0");
         if (row.looseAdjustController.trimmed().isEmpty())
@@ -460,25 +460,25 @@ QCoro::Task<QList<QJsonObject>> MainSalesControllers::reviewNegativeInventoryFor
     }
     const QPointer<QWidget> screen(context);
     const QJsonArray records = co_await SalesSubmissionSeams::fetchCurrentNegativeInventory(context, skuIDs);
-    NegativeInventoryModel::dummyBatchInventory.clear();
+    NegativeinventoryProvider::session().dummyBatchInventory.clear();
     for (const QJsonObject &entry : entries) {
         const QString sku = entry.value(QLatin1String("skuID")).toString();
         for (const QJsonValue &value : records) {
             const QJsonObject record = value.toObject();
             if (record.value(QLatin1String("skuID")).toString() != sku)
                 continue;
-            NegativeInventoryModel::dummyBatchInventory.append(DummyBatchInventory::fromNegativeInventoryRecord(
+            NegativeinventoryProvider::session().dummyBatchInventory.append(DummyBatchInventory::fromNegativeInventoryRecord(
                 record, entry.value(QLatin1String("batchNo")).toString(), entry.value(QLatin1String("pack")).toString(),
                 CommonSalesController::convertToDouble(entry.value(QLatin1String("quantityReturned")))));
             break;
         }
     }
-    if (NegativeInventoryModel::dummyBatchInventory.isEmpty()) {
+    if (NegativeinventoryProvider::session().dummyBatchInventory.isEmpty()) {
         Logger::writeLog(kSalesTag + QStringLiteral(" no negative inventory found for return items"));
         co_return QList<QJsonObject>();
     }
     Logger::writeLog(
-        kSalesTag + QStringLiteral(" found %1 items with negative inventory").arg(NegativeInventoryModel::dummyBatchInventory.size()));
+        kSalesTag + QStringLiteral(" found %1 items with negative inventory").arg(NegativeinventoryProvider::session().dummyBatchInventory.size()));
     if (!GlobalKeyService::isMounted(screen))
         co_return QList<QJsonObject>();
     const double dialogWidth = width > 0 ? width : (screen->window() ? screen->window()->width() : 1000);

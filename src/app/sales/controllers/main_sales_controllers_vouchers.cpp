@@ -6,10 +6,11 @@
 #include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
 #include "core/network/log_masking.h"
+#include "core/state/shared_states.h"
 #include "core/utils/value_parsing.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_grid_data.h"
-#include "sales/model/sales_model.h"
+#include "sales/model/extra_online_discount.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/services/sales_services.h"
 
@@ -180,9 +181,7 @@ QCoro::Task<void> MainSalesControllers::onClickingVerifyOTP(std::shared_ptr<Sale
 double MainSalesControllers::getExtraOnlineDiscountForCategory(const QString &category, const QString &subCategory)
 {
     const QString key = subCategory + QLatin1Char(' ') + category;
-    if (SalesModel::session().extraOnlineDiscountValueMap.contains(key))
-        return CommonSalesController::convertToDouble(SalesModel::session().extraOnlineDiscountValueMap.value(key));
-    return SalesModel::session().extraOnlineDiscountValue;
+    return SharedStates::get<ExtraOnlineDiscount>()->percentFor(key);
 }
 
 void MainSalesControllers::onChangingOnlineDiscount(bool selected, SalesTabModel &tab)

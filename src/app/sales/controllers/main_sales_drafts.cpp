@@ -117,6 +117,7 @@ QCoro::Task<void> MainSalesControllers::saveEditSalesDraft(std::shared_ptr<Sales
     const std::weak_ptr<SalesTabModel> weakTab = tab;
     tab.reset();
     const QPointer<QWidget> screen(context);
+    const QPointer<SalesModel> session = SalesModel::current();
 
     const std::optional<QJsonObject> reply = co_await SalesServices::saveEditMainSalesDraftService(record, context);
     const std::shared_ptr<SalesTabModel> live = weakTab.lock();
@@ -127,9 +128,9 @@ QCoro::Task<void> MainSalesControllers::saveEditSalesDraft(std::shared_ptr<Sales
     if (reply) {
         const bool hadDraft = !live->draftID.isEmpty();
         live->draftID = NumberText::textOf(reply->value(QLatin1String("draftID")));
-        if (!hadDraft) {
+        if (!hadDraft && session) {
             const SalesCustomerSearchData &c = live->selectedCustomer;
-            SalesModel::session().salesDrafts.append(SalesDraftModel::setDataFromJson(QJsonObject{
+            session->salesDrafts.append(SalesDraftModel::setDataFromJson(QJsonObject{
                 {QStringLiteral("draftID"), live->draftID},
                 {QStringLiteral("userDetails"),
                  QJsonObject{{QStringLiteral("name"), c.name},

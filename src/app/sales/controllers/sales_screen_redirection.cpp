@@ -8,12 +8,7 @@ QWidget *CommonSalesController::salesScreenRedirection()
     if (SalesModel::session().smallSalesEnabled && SalesModel::session().currentSalesTabIndex == 0)
         return ScreenFactory::create(QStringLiteral("SmallSalesView"));
     // A compact tab left first while compact sales is off would shadow tab 0.
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
-    if (!SalesModel::session().smallSalesEnabled && !tabs.isEmpty() && tabs.first().isSmallSales()) {
-        tabs.removeFirst();
-        if (SalesModel::session().currentSalesTabIndex > 0)
-            --SalesModel::session().currentSalesTabIndex;
-    }
+    SalesModel::session().dropCompactTabWhileDisabled();
     return ScreenFactory::create(QStringLiteral("SalesView"));
 }
 

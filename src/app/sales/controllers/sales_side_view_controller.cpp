@@ -13,14 +13,16 @@ void SalesSideViewController::redrawHistoryViews()
     QMetaObject::invokeMethod(views, [views] { views->notifyListeners(); }, Qt::QueuedConnection);
 }
 
-SalesHistoryLoading::SalesHistoryLoading()
+SalesHistoryLoading::SalesHistoryLoading() : m_session(SalesModel::current())
 {
-    SalesModel::session().salesHistoryLoading = true;
+    m_session->salesHistoryLoading = true;
     SalesSideViewController::redrawHistoryViews();
 }
 
 SalesHistoryLoading::~SalesHistoryLoading()
 {
-    SalesModel::session().salesHistoryLoading = false;
+    // A session that ended meanwhile went with its flag.
+    if (m_session)
+        m_session->salesHistoryLoading = false;
     SalesSideViewController::redrawHistoryViews();
 }

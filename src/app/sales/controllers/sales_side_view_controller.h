@@ -2,6 +2,10 @@
 
 #include "core/change_notifier.h"
 
+#include <QPointer>
+
+class SalesModel;
+
 // State of the sales side view (history, alternatives, stock).
 class SalesSideViewController : public ChangeNotifier {
     Q_OBJECT
@@ -21,4 +25,7 @@ public:
     ~SalesHistoryLoading();
     SalesHistoryLoading(const SalesHistoryLoading &) = delete;
     SalesHistoryLoading &operator=(const SalesHistoryLoading &) = delete;
+
+private:
+    QPointer<SalesModel> m_session;
 };

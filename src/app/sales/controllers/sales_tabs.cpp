@@ -5,7 +5,6 @@
 #include "core/state/shared_states.h"
 #include "core/utils/dialog_await.h"
 #include "core/views/flash_bar.h"
-#include "customer/services/customer_services.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_model.h"
@@ -27,25 +26,6 @@ int tabLimit()
     return SalesModel::kMaxSalesTabs + (SalesModel::session().smallSalesEnabled ? 1 : 0);
 }
 
-// The tab object of an entry, whichever its kind: what a closing holds on to
-// while it asks.
-std::shared_ptr<const void> identityOf(const SalesTab &tab)
-{
-    if (tab.small)
-        return tab.small;
-    return tab.sales;
-}
-
-int indexOfTab(const std::shared_ptr<const void> &identity)
-{
-    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
-    for (int i = 0; i < tabs.size(); ++i) {
-        if (identityOf(tabs.at(i)) == identity)
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 QString CommonSalesController::maxTabsMessage(int limit)
@@ -56,14 +36,13 @@ QString CommonSalesController::maxTabsMessage(int limit)
 
 bool CommonSalesController::newTab(QWidget *context)
 {
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    SalesTabList &tabs = SalesModel::session().tabs();
     const int limit = tabLimit();
     if (tabs.size() >= limit) {
         showWarningFlashBar(context, maxTabsMessage(limit));
         return false;
     }
-    tabs.append(SalesTab{std::make_shared<SalesTabModel>(), nullptr});
-    changeTab(static_cast<int>(tabs.size()) - 1, context);
+    changeTab(tabs.append(SalesTab{std::make_shared<SalesTabModel>(), nullptr}), context);
     return true;
 }
 
@@ -120,7 +99,7 @@ QCoro::Task<bool> CommonSalesController::closeTab(int index, QWidget *context, d
         if (!WarningDialog::answerFor(code).value_or(false))
             co_return false;
         const std::shared_ptr<SalesTabModel> still = asked.lock();
-        const int now = still ? indexOfTab(still) : -1;
+        const int now = still ? SalesModel::session().tabs().indexOf(still.get()) : -1;
         if (now < 0) {
             Logger::writeLog(kSalesTag + QStringLiteral(" the tab to close is gone already"));
             co_return false;
@@ -134,10 +113,10 @@ QCoro::Task<bool> CommonSalesController::closeTab(int index, QWidget *context, d
 
 void CommonSalesController::closeTabFunction(int index, QWidget *context)
 {
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    SalesTabList &tabs = SalesModel::session().tabs();
     if (index < 0 || index >= tabs.size())
         return;
-    removeTabByIndex(index);
+    // The customers' tabs move along with the list.
     tabs.removeAt(index);
     int next = qMin(index, static_cast<int>(tabs.size()) - 1);
     // Closing a bill tab never lands on the compact-sales tab.

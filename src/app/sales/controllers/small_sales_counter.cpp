@@ -26,26 +26,9 @@ namespace {
 const QString kSalesTag = QStringLiteral("SALES      | ");
 const QString kSmallDraft = QStringLiteral("smallSalesDraft");
 
-// The terminal has one stored auto-draft document, so its saves form one queue.
-struct AutoDraftQueue {
-    bool running = false;
-    bool pending = false;
-    std::weak_ptr<SmallSalesModel> tab;
-    QPointer<QWidget> context;
-    ChangeNotifier drained;
-};
-
-AutoDraftQueue &autoDraftQueue()
-{
-    static AutoDraftQueue queue;
-    return queue;
-}
-
-bool draftsLoading = false;
-
 std::shared_ptr<SmallSalesModel> compactTab()
 {
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     if (tabs.isEmpty() || !tabs.first().isSmallSales())
         return nullptr;
     return tabs.first().small;
@@ -191,6 +174,8 @@ QCoro::Task<std::optional<QJsonObject>> SmallSalesControllers::submitSmallSalesC
         co_return std::nullopt;
     }
     const QPointer<QWidget> page(context);
+    // The walk-in customer and the invoice number are the session's store's.
+    const QPointer<SalesModel> session = SalesModel::current();
     // The lines as the row stands now; its totals and pay mode are read once
     // the invoice number came.
     QJsonArray mainLines;
@@ -206,6 +191,10 @@ QCoro::Task<std::optional<QJsonObject>> SmallSalesControllers::submitSmallSalesC
     co_await autoDraftsSaved();
 
     const QString number = co_await SalesServices::generateOrderIdSuffix(page.data());
+    if (!session) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" the session ended before the compact sale, nothing posted"));
+        co_return std::nullopt;
+    }
     if (number.isEmpty()) {
         Logger::writeLog(kSalesTag + QStringLiteral(" no invoice number for the compact sale, nothing posted"));
         showWarningFlashBar(page.data(), QStringLiteral("Invoice number could not be fetched. Please try again."));
@@ -292,7 +281,9 @@ QCoro::Task<void> SmallSalesControllers::autoDraftController(std::shared_ptr<Sma
 {
     Logger::writeLog(kSalesTag + QStringLiteral(" auto draft triggered saving draft to row: ")
                      + QString::number(tab->itemsList.size()));
-    AutoDraftQueue &queue = autoDraftQueue();
+    // The session's queue, held until its saves are done even when the session goes.
+    const std::shared_ptr<CompactDraftQueue> held = SalesModel::session().compactDraftQueue();
+    CompactDraftQueue &queue = *held;
     // A save still waiting is superseded: the newest state goes next.
     queue.pending = true;
     queue.tab = tab;
@@ -328,21 +319,25 @@ QCoro::Task<void> SmallSalesControllers::autoDraftController(std::shared_ptr<Sma
 
 QCoro::Task<void> SmallSalesControllers::autoDraftsSaved()
 {
-    AutoDraftQueue &queue = autoDraftQueue();
-    if (!queue.running)
+    const std::shared_ptr<CompactDraftQueue> queue = SalesModel::session().compactDraftQueue();
+    if (!queue->running)
         co_return;
-    co_await qCoro(&queue.drained, &ChangeNotifier::changed);
+    co_await qCoro(&queue->drained, &ChangeNotifier::changed);
 }
 
 QCoro::Task<void> SmallSalesControllers::fetchAllAutoDrafts(QWidget *context)
 {
-    // One load per run; a second opening while the first load runs waits for nothing.
-    if (SalesModel::session().smallSalesDraftsLoaded || draftsLoading)
+    // One load per session; a second opening while the first load runs waits for nothing.
+    const QPointer<SalesModel> session = SalesModel::current();
+    if (session->smallSalesDraftsLoaded || session->smallSalesDraftsLoading)
         co_return;
-    draftsLoading = true;
+    session->smallSalesDraftsLoading = true;
     const QPointer<QWidget> page(context);
     const std::optional<QJsonArray> drafts = co_await SalesServices::getSmallSalesDraftService(page.data());
-    draftsLoading = false;
+    // The drafts of a session that has ended (another store's) stay out of the next one.
+    if (!session)
+        co_return;
+    session->smallSalesDraftsLoading = false;
     if (!drafts)
         co_return;
     if (!drafts->isEmpty()) {
@@ -350,7 +345,7 @@ QCoro::Task<void> SmallSalesControllers::fetchAllAutoDrafts(QWidget *context)
         if (const std::shared_ptr<SmallSalesModel> tab = compactTab())
             setBackendDataToView(tab, drafts->first().toObject(), kSmallDraft, page.data());
     }
-    SalesModel::session().smallSalesDraftsLoaded = true;
+    session->smallSalesDraftsLoaded = true;
 }
 
 QCoro::Task<void> SmallSalesControllers::deleteDraft(QString draftID, QWidget *context)

@@ -55,7 +55,7 @@ qint64 submittedRows(const SmallSalesModel &tab)
 bool SmallSalesControllers::openSmallSalesFromSalesHistory(const QJsonObject &record, QWidget *context)
 {
     Logger::writeLog(kSalesTag + QStringLiteral(" opening past small sales"));
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     if (!SalesModel::session().smallSalesEnabled || tabs.isEmpty() || !tabs.first().isSmallSales()) {
         Logger::writeLog(kSalesTag + QStringLiteral(" small sales not available for this pos."));
         showWarningFlashBar(context, QStringLiteral("Small sales not allowed for this device. Please contact store admin."));

@@ -398,15 +398,20 @@ QCoro::Task<void> SmallSalesGridSection::onSubmit(std::shared_ptr<SalesGridData>
     refreshRow(row.get());
 
     std::optional<QJsonObject> reply;
+    // Each store has its own walk-in customer: one fetched for a session that
+    // has ended is not kept for the next.
+    const QPointer<SalesModel> session = SalesModel::current();
     try {
-        if (SalesModel::session().cashUserDetails.userID.isEmpty()) {
+        if (session->cashUserDetails.userID.isEmpty()) {
             const std::optional<QJsonArray> users = co_await SmallSalesControllers::fetchCashUserDetails(self.data());
+            if (!session)
+                throw std::runtime_error("the session ended while the walk-in customer was fetched");
             const std::optional<SalesCustomerSearchData> cash =
                 users && !users->isEmpty() ? SalesCustomerSearchData::setDataToModel(users->first().toObject())
                                            : std::nullopt;
             if (!cash)
                 throw std::runtime_error("no walk-in customer record");
-            SalesModel::session().cashUserDetails = *cash;
+            session->cashUserDetails = *cash;
         }
         reply = co_await SmallSalesControllers::submitSmallSalesController(row, self.data());
     } catch (const std::exception &error) {

@@ -1,19 +1,11 @@
 #include "sales/model/customer_input_model.h"
 
-QString CustomerInputModel::mobileNo;
-QString CustomerInputModel::patientName;
-QString CustomerInputModel::abhaNumber;
-QString CustomerInputModel::whatsappNo;
-QString CustomerInputModel::patientAge;
-QString CustomerInputModel::dob;
-QString CustomerInputModel::address;
-QString CustomerInputModel::city;
-QString CustomerInputModel::pincode;
-QString CustomerInputModel::community;
-QString CustomerInputModel::userID;
-QString CustomerInputModel::gender;
-QString CustomerInputModel::profession;
-bool CustomerInputModel::neighbourhood = false;
+#include "core/state/shared_states.h"
+
+CustomerInputModel &CustomerInputModel::session()
+{
+    return *SharedStates::get<CustomerInputModel>();
+}
 
 const QStringList CustomerInputModel::professionList{QString(), QStringLiteral("Doctor"), QStringLiteral("Nurse"),
                                                      QStringLiteral("Health professional"), QStringLiteral("Other")};
@@ -45,7 +37,7 @@ void CustomerInputModel::assignFromSelectedCustomer(const SalesCustomerSearchDat
     neighbourhood = customer.isPremium;
 }
 
-SalesCustomerSearchData CustomerInputModel::getCustomerDataFromInputModel(qint64 balance)
+SalesCustomerSearchData CustomerInputModel::getCustomerDataFromInputModel(qint64 balance) const
 {
     SalesCustomerSearchData customer;
     customer.userID = userID;
@@ -66,5 +58,3 @@ SalesCustomerSearchData CustomerInputModel::getCustomerDataFromInputModel(qint64
     return customer;
 }
 
-// The bill screens' customer search numbering (SalesModel).
-#include "sales/model/sales_model.h"

@@ -64,6 +64,8 @@ struct SalesGridData {
     bool isRowSubmitted = false;
     // A submission or pay-mode update of the compact row is running.
     bool isRowSaving = false;
+    // Number of the row's latest item pick (RowPickCounter); 0 before the first.
+    quint64 latestPick = 0;
     bool isAuxSale = false;
     Money totalAmount;
     Money goodsValue;

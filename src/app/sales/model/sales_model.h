@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/calculations/insertion_ordered_map.h"
 #include "core/change_notifier.h"
 #include "sales/model/sales_customer_search_data.h"
 #include "sales/model/sales_draft_model.h"
+#include "sales/model/sales_tab_list.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -11,51 +11,63 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <optional>
 
-class SalesTabBase;
-class SalesTabModel;
 class SmallSalesModel;
 
-// One entry of the open bill tabs: a sales tab or the compact-sales tab.
-struct SalesTab {
-    std::shared_ptr<SalesTabModel> sales;
-    std::shared_ptr<SmallSalesModel> small;
-    bool isSmallSales() const { return small != nullptr; }
-    // The members both kinds share.
-    SalesTabBase *base() const;
+// The compact auto-draft saves: the terminal has one stored auto-draft
+// document, so its saves form one queue. Shared by the session and the save
+// under way, so a save that outlives its session still ends and tells its
+// waiters.
+struct CompactDraftQueue {
+    bool running = false;
+    bool pending = false;
+    std::weak_ptr<SmallSalesModel> tab;
+    QPointer<QWidget> context;
+    // Told when the queue has run dry.
+    ChangeNotifier drained;
 };
 
-// Sales state of the signed-in session: one object of the root state table.
+// Sales state of the signed-in session: one object of the root state table,
+// made anew at each sign-in (a store switch is one) and sign-out. Code that
+// waits for a reply holds it through a QPointer (current()) and leaves the
+// reply alone when the session it was asked for has gone.
 class SalesModel : public ChangeNotifier {
     Q_OBJECT
 public:
-    using ChangeNotifier::ChangeNotifier;
+    // Follows the terminal's compact-sales permission from the start.
+    SalesModel();
+    ~SalesModel() override;
     static constexpr int kMaxSalesTabs = 9;
     // The session's object in the root state table.
     static SalesModel &session();
+    // The same, to hold across a wait.
+    static QPointer<SalesModel> current();
     // Open tabs; the compact-sales tab, when there is one, stands first.
-    // Made on first use as [compact-sales tab, bill tab]; the first
-    // redirection to the billing screen drops the compact entry while
-    // compact sales is off.
-    QList<SalesTab> &salesViewModel();
-    // Forgets every tab: the next use makes the list anew (sign-out, tests).
+    // Made as [compact-sales tab, bill tab]; the first redirection to the
+    // billing screen drops the compact entry while compact sales is off.
+    const QList<SalesTab> &salesViewModel() const { return m_tabs.entries(); }
+    // The same list with its operations: the only way to add, move or remove
+    // tabs and to map customers to them.
+    SalesTabList &tabs() { return m_tabs; }
+    // Back to the first list [compact-sales tab, bill tab], no customers (tests).
     void resetSalesViewModel();
     // Index in salesViewModel of the tab the billing screen shows.
     int currentSalesTabIndex = 0;
-    // Compact sales is enabled for this terminal.
+    // Compact sales is enabled for this terminal: follows the terminal's
+    // record (PosTerminalState). Switched on, the compact-sales tab is put
+    // first and the tab in front stays the same bill.
     bool smallSalesEnabled = false;
-    // The ordering platform's extra online discount: per category, and the
-    // default for a category it does not name (read at start-up).
-    QJsonObject extraOnlineDiscountValueMap;
-    double extraOnlineDiscountValue = 0;
+    // Drops the compact-sales tab standing first while compact sales is off;
+    // the current index keeps naming the same bill.
+    void dropCompactTabWhileDisabled();
 
-    // Tabs and customers.
-    // Customer's phone number -> indices of the tabs open for that customer,
-    // in the order customers were first mapped; kept in step with the tab
-    // list by removeTabByIndex when a tab closes.
-    InsertionOrderedMap<QString, QList<int>> customerTabs;
+    // Customer key -> indices of the tabs open for that customer (read only;
+    // tabs().mapCustomer writes it).
+    const SalesTabList::CustomerTabs &customerTabs() const { return m_tabs.customerTabs(); }
 
     // Main-sales drafts of the drafts list; a tab saved as a draft for the
     // first time appends its entry.
@@ -88,10 +100,14 @@ public:
     // The day that field shows as "dd-MMM-yy"; nothing when it holds another
     // shape (the "yyyy-MM-dd" of today it starts with among them).
     std::optional<QDate> saleHistoryDate() const;
-    // The walk-in cash customer of compact sales, filled once per run.
+    // The walk-in cash customer of compact sales, filled once per session:
+    // each store has its own.
     SalesCustomerSearchData cashUserDetails;
-    // The compact auto-drafts were loaded in this run.
+    // The compact auto-drafts were loaded in this session; a load is running.
     bool smallSalesDraftsLoaded = false;
+    bool smallSalesDraftsLoading = false;
+    // The session's compact auto-draft saves.
+    std::shared_ptr<CompactDraftQueue> compactDraftQueue() const { return m_compactDraftQueue; }
     // Empties both lists, zeroes both totals and empties the texts.
     void clearAllSalesHistoryData();
     // --- end of history and compact counter ---
@@ -102,6 +118,8 @@ public:
     // --- end of history view ---
 
 private:
-    QList<SalesTab> m_tabs;
-    bool m_tabsMade = false;
+    void followTerminal();
+
+    SalesTabList m_tabs;
+    std::shared_ptr<CompactDraftQueue> m_compactDraftQueue = std::make_shared<CompactDraftQueue>();
 };

@@ -362,13 +362,13 @@ void CustomerDetailsPopup::customerChosen(const SalesCustomerSearchData &custome
 QCoro::Task<void> CustomerDetailsPopup::createNewCustomer(QString typed)
 {
     Logger::writeLog(QStringLiteral("New Customer Selected: ") + typed);
-    CustomerInputModel::clearAllFields();
+    CustomerInputModel::session().clearAllFields();
     bool isNumber = false;
     typed.toLongLong(&isNumber);
     if (typed.size() == 10 && isNumber)
-        CustomerInputModel::mobileNo = typed;
+        CustomerInputModel::session().mobileNo = typed;
     else
-        CustomerInputModel::patientName = typed;
+        CustomerInputModel::session().patientName = typed;
     m_tab->clearCustomerData();
     m_tab->customerNameController = typed;
     m_listedFor.clear();

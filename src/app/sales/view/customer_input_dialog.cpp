@@ -82,17 +82,17 @@ QString checkOf(Field field, const QString &text)
 QString &sharedText(Field field)
 {
     switch (field) {
-    case Field::MobileNo: return CustomerInputModel::mobileNo;
-    case Field::PatientName: return CustomerInputModel::patientName;
-    case Field::AbhaNumber: return CustomerInputModel::abhaNumber;
-    case Field::WhatsappNo: return CustomerInputModel::whatsappNo;
-    case Field::PatientAge: return CustomerInputModel::patientAge;
-    case Field::Dob: return CustomerInputModel::dob;
-    case Field::Address: return CustomerInputModel::address;
-    case Field::City: return CustomerInputModel::city;
-    case Field::Pincode: return CustomerInputModel::pincode;
+    case Field::MobileNo: return CustomerInputModel::session().mobileNo;
+    case Field::PatientName: return CustomerInputModel::session().patientName;
+    case Field::AbhaNumber: return CustomerInputModel::session().abhaNumber;
+    case Field::WhatsappNo: return CustomerInputModel::session().whatsappNo;
+    case Field::PatientAge: return CustomerInputModel::session().patientAge;
+    case Field::Dob: return CustomerInputModel::session().dob;
+    case Field::Address: return CustomerInputModel::session().address;
+    case Field::City: return CustomerInputModel::session().city;
+    case Field::Pincode: return CustomerInputModel::session().pincode;
     }
-    return CustomerInputModel::city;
+    return CustomerInputModel::session().city;
 }
 
 CommonPopupDialog::Params paramsFor(double width, bool isUpdate)
@@ -363,16 +363,16 @@ CustomerInputDialog::~CustomerInputDialog() = default;
 void CustomerInputDialog::initializeControllers()
 {
     const bool copyOfSharedForm =
-        m_isUpdate || (!CustomerInputModel::mobileNo.isEmpty() && !CustomerInputModel::patientName.isEmpty());
+        m_isUpdate || (!CustomerInputModel::session().mobileNo.isEmpty() && !CustomerInputModel::session().patientName.isEmpty());
     if (copyOfSharedForm) {
         // Copies: the shared form changes only when the clerk saves.
         for (int i = 0; i < kFieldCount; ++i) {
             const Field f = static_cast<Field>(i);
             field(f)->setText(sharedText(f));
         }
-        setSelectedGender(CustomerInputModel::gender);
-        setSelectedProfession(CustomerInputModel::profession);
-        m_premium->setChecked(CustomerInputModel::neighbourhood);
+        setSelectedGender(CustomerInputModel::session().gender);
+        setSelectedProfession(CustomerInputModel::session().profession);
+        m_premium->setChecked(CustomerInputModel::session().neighbourhood);
         m_showMoreDetails = true;
         return;
     }
@@ -510,9 +510,9 @@ QCoro::Task<void> CustomerInputDialog::saveCustomer()
         const Field f = static_cast<Field>(i);
         sharedText(f) = text(f).trimmed();
     }
-    CustomerInputModel::gender = m_selectedGender;
-    CustomerInputModel::profession = m_selectedProfession;
-    CustomerInputModel::neighbourhood = m_isPremiumCustomer;
+    CustomerInputModel::session().gender = m_selectedGender;
+    CustomerInputModel::session().profession = m_selectedProfession;
+    CustomerInputModel::session().neighbourhood = m_isPremiumCustomer;
 
     // Held by this frame: the dialog may be closed and deleted while the request runs.
     QPointer<CustomerInputDialog> self(this);
@@ -531,7 +531,7 @@ QCoro::Task<void> CustomerInputDialog::saveCustomer()
             Logger::writeLog(kSalesTag + QStringLiteral(" customer added/updated successfully: ") + userID);
             if (tab) {
                 const qint64 balance = tab->selectedCustomer.advanceBalance;
-                SalesCustomerSearchData customer = CustomerInputModel::getCustomerDataFromInputModel(balance);
+                SalesCustomerSearchData customer = CustomerInputModel::session().getCustomerDataFromInputModel(balance);
                 customer.userID = userID;
                 tab->selectedCustomer = customer;
                 tab->mobileNumberController = customer.phoneNo;

@@ -614,13 +614,13 @@ QCoro::Task<void> CustomerSection::createNewCustomer()
 {
     const QString typed = m_tab->customerNameController;
     Logger::writeLog(QStringLiteral("New Customer Selected: ") + typed);
-    CustomerInputModel::clearAllFields();
+    CustomerInputModel::session().clearAllFields();
     bool isNumber = false;
     typed.toLongLong(&isNumber);
     if (typed.size() == 10 && isNumber)
-        CustomerInputModel::mobileNo = typed;
+        CustomerInputModel::session().mobileNo = typed;
     else
-        CustomerInputModel::patientName = typed;
+        CustomerInputModel::session().patientName = typed;
     m_tab->clearCustomerData();
     m_tab->customerNameController = typed;
     buildView();
@@ -637,7 +637,7 @@ QCoro::Task<void> CustomerSection::createNewCustomer()
 
 QCoro::Task<void> CustomerSection::editCustomer()
 {
-    CustomerInputModel::assignFromSelectedCustomer(m_tab->selectedCustomer);
+    CustomerInputModel::session().assignFromSelectedCustomer(m_tab->selectedCustomer);
     buildView();
     QPointer<CustomerSection> self(this);
     co_await CustomerInputDialog::show(this, width(), m_tab, true);

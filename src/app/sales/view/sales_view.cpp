@@ -57,7 +57,7 @@ const QString kTag = QStringLiteral("SALES      | ");
 
 std::shared_ptr<SalesTabModel> tabShownNow()
 {
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     const int index = SalesModel::session().currentSalesTabIndex;
     if (index >= 0 && index < tabs.size() && tabs.at(index).sales)
         return tabs.at(index).sales;
@@ -65,7 +65,7 @@ std::shared_ptr<SalesTabModel> tabShownNow()
         if (t.sales)
             return t.sales;
     auto tab = std::make_shared<SalesTabModel>();
-    tabs.append(SalesTab{tab, nullptr});
+    SalesModel::session().tabs().append(SalesTab{tab, nullptr});
     return tab;
 }
 
@@ -338,7 +338,11 @@ void SalesView::buildToolRow()
 
     if (!m_drafts) {
         m_drafts = new DraftsDropDownWidget(
-            QStringLiteral("Sales Drafts"), &SalesModel::session().salesDrafts,
+            // The session's list, read anew: a session that ends takes its list along.
+            QStringLiteral("Sales Drafts"),
+            std::function<QList<SalesDraftModel> *()>([] {
+                return SharedStates::store() ? &SalesModel::session().salesDrafts : nullptr;
+            }),
             [self](int index) {
                 if (self)
                     fireAndForget(self->onSelectDraft(index), QStringLiteral("open draft"));

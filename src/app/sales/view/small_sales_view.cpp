@@ -51,7 +51,7 @@ const QString kTrackingName = QStringLiteral("SmallSales");
 // never stored, so nothing of the bill tabs is touched.
 std::shared_ptr<SmallSalesModel> compactTab()
 {
-    QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
+    const QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
     if (!tabs.isEmpty() && tabs.first().isSmallSales())
         return tabs.first().small;
     return std::make_shared<SmallSalesModel>();

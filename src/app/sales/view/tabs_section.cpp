@@ -3,7 +3,6 @@
 #include "core/state/shared_states.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_base.h"
-#include "setup/controllers/setup_module_provider.h"
 #include "widgets/app_icons.h"
 #include "widgets/responsive.h"
 #include "widgets/styles.h"
@@ -70,9 +69,9 @@ TabsSection::TabsSection(double height, double width, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
+    // The session tells when the terminal's compact-sales switch changed its tabs.
     if (SharedStates::store())
-        connect(SharedStates::get<SetupModuleProvider>(), &SetupModuleProvider::changed, this,
-                &TabsSection::buildView);
+        connect(&SalesModel::session(), &SalesModel::changed, this, &TabsSection::buildView);
     buildView();
 }
 

@@ -1,9 +1,8 @@
 #include "setup/controllers/setup_module_provider.h"
 
 #include "core/logging/logger.h"
-#include "core/session/session_context.h"
-#include "sales/model/sales_model.h"
-#include "sales/model/small_sales_model.h"
+#include "core/session/pos_terminal_state.h"
+#include "core/state/shared_states.h"
 #include "setup/models/admin_data.h"
 
 #include <QWidget>
@@ -18,15 +17,9 @@ QCoro::Task<void> SetupModuleProvider::toggleSystemStatus(int index, bool value,
     }
     PosAdminData &pos = AdminData::posList[index];
     pos.allowSmallSales = value;
-    if (!pos.posID.isEmpty() && pos.posID == SessionContext::currentPosID) {
-        SalesModel::session().smallSalesEnabled = value;
-        QList<SalesTab> &tabs = SalesModel::session().salesViewModel();
-        if (value && (tabs.isEmpty() || !tabs.first().isSmallSales())) {
-            tabs.prepend(SalesTab{nullptr, std::make_shared<SmallSalesModel>()});
-            // The tab in front stays the same bill.
-            if (tabs.size() > 1)
-                ++SalesModel::session().currentSalesTabIndex;
-        }
-    }
+    // This terminal's record; the sales session puts its compact-sales tab
+    // first when the switch goes on.
+    if (PosTerminalState::isThisTerminal(pos.posID))
+        SharedStates::get<PosTerminalState>()->setAllowSmallSales(value);
     notifyListeners();
 }

@@ -13,9 +13,9 @@ public:
     using ChangeNotifier::ChangeNotifier;
 
     // The "Small Sales" switch of the terminal in row `index` of the
-    // registered terminals. For this terminal it also switches compact sales
-    // and, when switched on, puts a compact-sales tab first in the open tabs;
-    // switched off, the tab stays until the sales screen next opens. Then
-    // notifies, so the sales tab row shows the change at once.
+    // registered terminals. For this terminal it also writes the terminal's
+    // record (PosTerminalState), which the sales session follows: switched on,
+    // a compact-sales tab goes first in the open tabs; switched off, the tab
+    // stays until the sales screen next opens. Then notifies.
     QCoro::Task<void> toggleSystemStatus(int index, bool value, QWidget *context);
 };

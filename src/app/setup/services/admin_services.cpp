@@ -5,7 +5,6 @@
 #include "core/network/custom_http_client.h"
 #include "core/network/json_body.h"
 
-#include <QUrl>
 #include <stdexcept>
 
 QCoro::Task<std::optional<QJsonValue>> AdminServices::updatePosService(FormFields fields, QWidget *context)
@@ -22,29 +21,6 @@ QCoro::Task<std::optional<QJsonValue>> AdminServices::updatePosService(FormField
         co_return decoded;
     } catch (const std::exception &e) {
         Logger::writeLog(QStringLiteral("Error in updating user information: ") + QString::fromUtf8(e.what()));
-        co_return std::nullopt;
-    }
-}
-
-QCoro::Task<std::optional<QJsonObject>> AdminServices::getPosNameBasedOnPosID(QWidget *context, QString posID)
-{
-    try {
-        const auto reply = co_await CustomHttpClient::get(
-            ApiConstants::URL() + QStringLiteral("getPosNameBasedOnPosID/?posID=")
-                + QString::fromLatin1(QUrl::toPercentEncoding(posID)),
-            context);
-        if (!reply || reply->statusCode != 200)
-            co_return std::nullopt;
-        QString error;
-        const auto decoded = decodeJsonBody(*reply, &error);
-        if (!decoded || !decoded->isObject())
-            throw std::runtime_error(error.isEmpty() ? "reply is not an object" : error.toStdString());
-        const QJsonValue details = decoded->toObject().value(QLatin1String("posDetails"));
-        if (!details.isObject())
-            co_return std::nullopt;
-        co_return details.toObject();
-    } catch (const std::exception &e) {
-        Logger::writeLog(QStringLiteral("Error in getting pos information: ") + QString::fromUtf8(e.what()), true);
         co_return std::nullopt;
     }
 }

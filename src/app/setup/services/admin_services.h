@@ -3,7 +3,6 @@
 #include "core/network/http_response.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QJsonValue>
 #include <optional>
 
@@ -15,7 +14,4 @@ public:
     // Renames a terminal: the fields ("posID", "posName") as form fields to "updatePos/".
     // The decoded reply of a 200; nothing otherwise or on any failure (logged).
     static QCoro::Task<std::optional<QJsonValue>> updatePosService(FormFields fields, QWidget *context);
-    // A terminal's details: the reply's "posDetails" object (with "posName")
-    // of a 200; nothing otherwise or on any failure (logged).
-    static QCoro::Task<std::optional<QJsonObject>> getPosNameBasedOnPosID(QWidget *context, QString posID);
 };

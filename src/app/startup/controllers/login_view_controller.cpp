@@ -208,6 +208,9 @@ QCoro::Task<void> LoginViewController::submitToLoginWeb(QWidget *context, UserDa
         }
         const QJsonArray links{QJsonObject{{QStringLiteral("entityID"), entityID}, {QStringLiteral("storeID"), storeID}}};
         reply.insert(QStringLiteral("storeID"), links);
+        // A new session (a store switch is one): nothing of the last store's
+        // bills, drafts, history, walk-in customer or forms comes along.
+        SharedStates::renewSession();
         model.statusText = QStringLiteral("Setting up session...");
         notifyListeners();
         encryptAndSaveCreds(reply, user);

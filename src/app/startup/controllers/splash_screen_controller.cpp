@@ -13,8 +13,6 @@
 #include "core/utils/json_values.h"
 #include "core/utils/preferences.h"
 #include "core/utils/ui_alerts.h"
-#include "sales/model/sales_model.h"
-#include "sales/services/sales_services.h"
 #include "startup/services/log_utils.h"
 
 #include <QJsonArray>
@@ -41,7 +39,18 @@ struct StepError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+SplashScreenController::ExtraDiscountStep &extraDiscountStep()
+{
+    static SplashScreenController::ExtraDiscountStep step;
+    return step;
+}
+
 } // namespace
+
+void SplashScreenController::setExtraDiscountStep(ExtraDiscountStep step)
+{
+    extraDiscountStep() = std::move(step);
+}
 
 SplashScreenController::SplashScreenController()
 {
@@ -96,7 +105,11 @@ QCoro::Task<void> SplashScreenController::_performWebStartup(QWidget *context)
         co_return;
     model.isLoggedIn = false;
     notifyListeners();
-    redirectTo(ctx);
+    // Only the splash still on screen hands over: one that another splash
+    // replaced meanwhile (a forced logout after a sign-out) opens nothing, or
+    // it would replace the sign-in screen the other one opened.
+    if (GlobalKeyService::isMounted(ctx))
+        redirectTo(ctx);
     Q_EMIT startupFinished();
 }
 
@@ -205,9 +218,11 @@ QCoro::Task<void> SplashScreenController::_getOnlineOnlyEndpoints(QWidget *conte
 QCoro::Task<void> SplashScreenController::_getOnlineExtraDiscount(QWidget *context)
 {
     const QPointer<SplashScreenController> self(this);
+    const ExtraDiscountStep step = extraDiscountStep();
+    if (!step.fetch || !step.keep)
+        co_return;
     try {
-        const auto result =
-            co_await SalesServices::getHalvestraConf(QStringLiteral("extraDiscountOnProduct"), context, fetchTimeout);
+        const auto result = co_await step.fetch(context, fetchTimeout);
         if (!result || !self)
             co_return;
         const QJsonValue value = result->value(QLatin1String("value"));
@@ -218,8 +233,7 @@ QCoro::Task<void> SplashScreenController::_getOnlineExtraDiscount(QWidget *conte
         const QJsonValue valueMap = result->value(QLatin1String("valueMap"));
         if (!valueMap.isObject() && !valueMap.isUndefined() && !valueMap.isNull())
             throw StepError("\"valueMap\" is not a map");
-        SalesModel::session().extraOnlineDiscountValue = discount;
-        SalesModel::session().extraOnlineDiscountValueMap = valueMap.toObject();
+        step.keep(discount, valueMap.toObject());
         notifyListeners();
         Logger::writeLog(QStringLiteral("Extra discount response: ") + compactJson(*result));
     } catch (const std::exception &error) {

@@ -5,9 +5,12 @@
 #include "startup/models/user_store_session_model.h"
 
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
+#include <functional>
+#include <optional>
 
 // Start-up state shared by every splash screen: the remembered user and the
 // status lines of the running sequence.
@@ -28,6 +31,16 @@ public:
 
     // The machine's identity, "UUIDUNKNOWN" when none can be read; never fails.
     static QCoro::Task<QString> getUUID();
+
+    // The ordering platform's extra online discount belongs to sales, which
+    // registers how it is fetched (the configuration's "result", nothing on
+    // failure) and where it is kept; the sequence checks what came. Without
+    // a step the sequence skips it.
+    struct ExtraDiscountStep {
+        std::function<QCoro::Task<std::optional<QJsonObject>>(QWidget *context, std::chrono::milliseconds timeout)> fetch;
+        std::function<void(double value, QJsonObject valueMap)> keep;
+    };
+    static void setExtraDiscountStep(ExtraDiscountStep step);
 
 Q_SIGNALS:
     // The sequence has ended and handed over to the sign-in screen.

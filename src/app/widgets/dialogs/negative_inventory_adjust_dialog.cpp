@@ -1,7 +1,8 @@
 #include "widgets/dialogs/negative_inventory_adjust_dialog.h"
 
 #include "core/logging/logger.h"
-#include "core/models/negative_inventory_model.h"
+#include "core/models/negativeinventory_provider.h"
+#include "core/state/shared_states.h"
 #include "core/utils/dialog_await.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/dialogs/negative_inventory_adjustment.h"
@@ -75,8 +76,8 @@ NegativeInventoryAdjustDialog::NegativeInventoryAdjustDialog(double width, Updat
       m_onUpdate(std::move(onUpdate))
 {
     setVeilColor(QColor(0, 0, 0, 138));
-    NegativeInventoryModel::negativeInventoryDialogKey = this;
-    Adjustment::proposeEntries(NegativeInventoryModel::dummyBatchInventory);
+    NegativeinventoryProvider::session().negativeInventoryDialogKey = this;
+    Adjustment::proposeEntries(NegativeinventoryProvider::session().dummyBatchInventory);
 
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
@@ -88,15 +89,15 @@ NegativeInventoryAdjustDialog::NegativeInventoryAdjustDialog(double width, Updat
     m_update->setFixedWidth(200);
     column->addWidget(m_update, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    connect(this, &QDialog::finished, this, [] { NegativeInventoryModel::negativeInventoryDialogKey = nullptr; });
+    connect(this, &QDialog::finished, this, [] {
+        if (SharedStates::exists<NegativeinventoryProvider>())
+            NegativeinventoryProvider::session().negativeInventoryDialogKey = nullptr;
+    });
     layoutCard();
 }
 
-NegativeInventoryAdjustDialog::~NegativeInventoryAdjustDialog()
-{
-    if (NegativeInventoryModel::negativeInventoryDialogKey == this)
-        NegativeInventoryModel::negativeInventoryDialogKey = nullptr;
-}
+// The form's pointer clears itself as the dialog goes.
+NegativeInventoryAdjustDialog::~NegativeInventoryAdjustDialog() = default;
 
 QWidget *NegativeInventoryAdjustDialog::buildTable()
 {
@@ -122,7 +123,7 @@ QWidget *NegativeInventoryAdjustDialog::buildTable()
     const int entryWidth = qBound(60, qRound(tableWidth * 2 / 18 / 2 - 8), 80);
     static const QRegularExpression digits(QStringLiteral("[0-9]{0,9}"));
 
-    const QList<DummyBatchInventory> &rows = NegativeInventoryModel::dummyBatchInventory;
+    const QList<DummyBatchInventory> &rows = NegativeinventoryProvider::session().dummyBatchInventory;
     for (int r = 0; r < rows.size(); ++r) {
         const DummyBatchInventory &row = rows.at(r);
         const int gridRow = 2 + 2 * r;
@@ -183,7 +184,7 @@ QWidget *NegativeInventoryAdjustDialog::buildTable()
 
 void NegativeInventoryAdjustDialog::entryChanged(int row)
 {
-    QList<DummyBatchInventory> &rows = NegativeInventoryModel::dummyBatchInventory;
+    QList<DummyBatchInventory> &rows = NegativeinventoryProvider::session().dummyBatchInventory;
     if (row < 0 || row >= rows.size() || row >= m_rows.size())
         return;
     rows[row].bulkAdjustController = m_rows.at(row).bulk->text();
@@ -193,7 +194,7 @@ void NegativeInventoryAdjustDialog::entryChanged(int row)
 
 void NegativeInventoryAdjustDialog::refreshRow(int row)
 {
-    const QList<DummyBatchInventory> &rows = NegativeInventoryModel::dummyBatchInventory;
+    const QList<DummyBatchInventory> &rows = NegativeinventoryProvider::session().dummyBatchInventory;
     if (row < 0 || row >= rows.size() || row >= m_rows.size())
         return;
     const DummyBatchInventory &entry = rows.at(row);
@@ -207,7 +208,7 @@ void NegativeInventoryAdjustDialog::refreshRow(int row)
 bool NegativeInventoryAdjustDialog::validateAll()
 {
     bool valid = true;
-    const QList<DummyBatchInventory> &rows = NegativeInventoryModel::dummyBatchInventory;
+    const QList<DummyBatchInventory> &rows = NegativeinventoryProvider::session().dummyBatchInventory;
     for (int r = 0; r < m_rows.size() && r < rows.size(); ++r) {
         refreshRow(r);
         valid = Adjustment::isValid(rows.at(r)) && valid;

@@ -14,7 +14,7 @@ class QLineEdit;
 class HighlightedButton;
 
 // Settles negative stock against incoming stock: one row per entry of
-// NegativeInventoryModel::dummyBatchInventory, with proposed entries in packs
+// NegativeinventoryProvider::session().dummyBatchInventory, with proposed entries in packs
 // and loose units that the user may change (digits only), the balances as
 // they type, broken entries marked red with their message as the tooltip.
 // "Update" runs the opener's action, which closes the dialog with a value

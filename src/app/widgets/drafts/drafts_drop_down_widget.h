@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <type_traits>
 #include <memory>
 
 class QLabel;
@@ -33,23 +34,39 @@ public:
     DraftsDropDownWidget(const QString &label, QList<T> *drafts, std::function<void(int)> onDraftSelected,
                          double height, double width, AppIcons::Kind icon, DeleteFn<T> onDeleteDraft,
                          std::function<void()> onRefresh = {}, QWidget *parent = nullptr)
+        : DraftsDropDownWidget(label, std::type_identity_t<std::function<QList<T> *()>>([drafts] { return drafts; }),
+                               std::move(onDraftSelected), height, width, icon, std::move(onDeleteDraft),
+                               std::move(onRefresh), parent)
+    {
+    }
+    // The list read anew each time it is used (null: no drafts), for a list
+    // that may be replaced while the widget is shown (a new session's).
+    template <class T>
+    DraftsDropDownWidget(const QString &label, std::type_identity_t<std::function<QList<T> *()>> drafts,
+                         std::function<void(int)> onDraftSelected, double height, double width, AppIcons::Kind icon,
+                         DeleteFn<T> onDeleteDraft, std::function<void()> onRefresh = {}, QWidget *parent = nullptr)
         : DraftsDropDownWidget(label, std::move(onDraftSelected), height, width, icon, std::move(onRefresh), parent)
     {
-        m_count = [drafts] { return drafts ? int(drafts->size()) : 0; };
-        m_info = [drafts](int i) { return draftRowInfo(drafts->at(i)); };
+        m_count = [drafts] {
+            const QList<T> *list = drafts();
+            return list ? int(list->size()) : 0;
+        };
+        m_info = [drafts](int i) { return draftRowInfo(drafts()->at(i)); };
         m_prepareDelete = [drafts, onDeleteDraft](int i) {
             PendingDelete pending;
-            if (!drafts || i < 0 || i >= drafts->size())
+            const QList<T> *list = drafts();
+            if (!list || i < 0 || i >= list->size())
                 return pending;
-            auto record = std::make_shared<T>(drafts->at(i));
+            auto record = std::make_shared<T>(list->at(i));
             if (onDeleteDraft)
                 pending.run = [record, onDeleteDraft](QWidget *context) { return onDeleteDraft(*record, context); };
             // The screen may have reloaded the list meanwhile: remove the record
             // wherever it now stands, nothing when it is gone.
             pending.remove = [drafts, record] {
-                const qsizetype at = drafts->indexOf(*record);
+                QList<T> *now = drafts();
+                const qsizetype at = now ? now->indexOf(*record) : -1;
                 if (at >= 0)
-                    drafts->removeAt(at);
+                    now->removeAt(at);
             };
             return pending;
         };
