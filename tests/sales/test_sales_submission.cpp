@@ -434,7 +434,7 @@ private Q_SLOTS:
                 poll->stop();
                 poll->deleteLater();
                 alerted = true;
-                SalesModel::session().salesViewModel().append(SalesTab{shown, nullptr});
+                SalesModel::session().tabs().append(SalesTab{shown, nullptr});
                 SalesModel::session().currentSalesTabIndex = int(SalesModel::session().salesViewModel().size()) - 1;
                 d->done(WarningDialog::Proceeded);
             }
