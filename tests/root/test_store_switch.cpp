@@ -116,15 +116,16 @@ class TestStoreSwitch : public QObject {
     {
         CommonSalesController::changeTab(0, nav()->currentPage());
         SmallSalesView *view = nullptr;
-        QTest::qWaitFor([&] { return (view = qobject_cast<SmallSalesView *>(nav()->currentPage())) != nullptr; },
-                        kServerWait);
-        if (!view || !view->grid())
+        const bool opened = QTest::qWaitFor(
+            [&] { return (view = qobject_cast<SmallSalesView *>(nav()->currentPage())) != nullptr; }, kServerWait);
+        if (!opened || !view || !view->grid())
             return QStringLiteral("no compact screen");
         // The screen's start-up loads the stored auto-drafts into the tab first.
         if (!QTest::qWaitFor([] { return SalesModel::session().smallSalesDraftsLoaded; }, kServerWait))
             return QStringLiteral("auto-drafts not loaded");
         const std::shared_ptr<SmallSalesModel> tab = SalesModel::session().salesViewModel().first().small;
-        QTest::qWaitFor([&] { return !tab->isLoading; }, kServerWait);
+        if (!QTest::qWaitFor([&] { return !tab->isLoading; }, kServerWait))
+            return QStringLiteral("compact tab still loading");
         const std::shared_ptr<SalesGridData> row = tab->itemsList.last();
         SalesItemSearchModel item;
         item.skuID = kSku;
