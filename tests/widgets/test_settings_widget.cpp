@@ -243,6 +243,9 @@ private Q_SLOTS:
         // Redraws and section changes start nothing further.
         widget->buildView();
         widget->showSection(SettingsWidget::Section::Account);
+        // The expected loads arrive (a busy machine may take a while), then nothing more.
+        QTRY_COMPARE(m_server->countFor(kUserPath), userRequests);
+        QTRY_COMPARE(m_server->countFor(kConfigPath), mailRequests);
         QTest::qWait(300);
         QCOMPARE(m_server->countFor(kUserPath), userRequests);
         QCOMPARE(m_server->countFor(kConfigPath), mailRequests);
