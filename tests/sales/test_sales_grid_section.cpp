@@ -759,8 +759,58 @@ private slots:
         focusAndWait(grid->row(0)->discount);
         QTest::keyClicks(grid->row(0)->discount, QStringLiteral("50"));
         QTRY_VERIFY(asked);
-        grid.reset();
+        // Only the grid goes: its tab stays open in the session.
+        QPointer<SalesGridSection> section(grid->section);
+        delete grid->wrapper;
+        grid->wrapper = nullptr;
+        QVERIFY(!section);
         QTRY_VERIFY(row->discount.isEmpty()); // the row is written, no widget touched
+    }
+
+    // Across the Loss Alert the row is held weakly: once it left its tab, or
+    // the tab was closed, the answer writes nothing into it.
+    void anAnswerForARowNoLongerThereWritesNothing_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("row deleted") << "row deleted";
+        QTest::newRow("tab closed") << "tab closed";
+    }
+    void anAnswerForARowNoLongerThereWritesNothing()
+    {
+        QFETCH(QString, meanwhile);
+        auto row = itemRow(QStringLiteral("SKU1"));
+        auto batchRow = std::make_shared<SalesMultipleBatchGridData>();
+        batchRow->batchInventory = stockBatch(QStringLiteral("B1"), 5, QDate(2028, 5, 31), 100, 60);
+        row->multipleBatches = {batchRow};
+        Grid grid({row, itemRow(QStringLiteral("SKU2"))});
+        QVERIFY(grid.waitActive());
+        bool asked = false;
+        bool answered = false;
+        // "Cancel", a little later.
+        grid.section->seams().confirm = [&asked, &answered](QWidget *, QString, QString) -> QCoro::Task<bool> {
+            asked = true;
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(100);
+            co_await timer;
+            answered = true;
+            co_return false;
+        };
+        focusAndWait(grid.row(0)->discount);
+        QTest::keyClicks(grid.row(0)->discount, QStringLiteral("50"));
+        QTRY_VERIFY(asked);
+        if (meanwhile == QLatin1String("row deleted")) {
+            grid.tab->itemsList.removeOne(row);
+        } else {
+            const int index = SalesModel::session().tabs().indexOf(grid.tab.get());
+            QVERIFY(index >= 0);
+            SalesModel::session().tabs().removeAt(index);
+        }
+        row->isDiscountBased = false;
+        QTRY_VERIFY(answered);
+        QTest::qWait(20);
+        QCOMPARE(row->discount, QStringLiteral("50"));
+        QVERIFY(!row->isDiscountBased);
     }
 
     void pastExpiryAsksOnceAfterTheLastKeystroke_data()

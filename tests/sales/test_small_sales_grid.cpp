@@ -1025,6 +1025,42 @@ private Q_SLOTS:
             QCOMPARE(row->multipleBatches.last()->discount, QStringLiteral("0"));
     }
 
+    // Across the Loss Alert the row is held weakly: once it left its tab, or
+    // the tab was closed, the answer writes nothing into it.
+    void lossAlertAnswerForARowNoLongerThereWritesNothing_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("row deleted") << "row deleted";
+        QTest::newRow("tab closed") << "tab closed";
+    }
+    void lossAlertAnswerForARowNoLongerThereWritesNothing()
+    {
+        QFETCH(QString, meanwhile);
+        auto row = sellableRow("Cash");
+        const std::shared_ptr<SmallSalesModel> compact = tab();
+        compact->itemsList = {row, std::make_shared<SalesGridData>()};
+        makeGrid();
+        SalesGridCellEditor *cell = view(0)->discountCell();
+        cell->setFocus();
+        QTRY_VERIFY(cell->hasFocus());
+        QTest::keyClicks(cell, "40");
+        WarningDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<WarningDialog>(m_fixture->window())));
+        if (meanwhile == QLatin1String("row deleted"))
+            compact->itemsList.removeOne(row);
+        else
+            QVERIFY(SalesModel::session().tabs().dropCompactTab());
+        row->isDiscountBased = false;
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!openDialog<WarningDialog>(m_fixture->window()));
+        QTest::qWait(20);
+        // Neither the cancel's emptying nor the rest of the edit reached the row.
+        QCOMPARE(row->discount, QStringLiteral("40"));
+        QVERIFY(!row->isDiscountBased);
+        // The batch row keeps the "4" the first key left, before the loss.
+        QCOMPARE(row->multipleBatches.first()->discount, QStringLiteral("4"));
+    }
+
     void batchRowQuantityReallocates()
     {
         auto row = stockRow("SKU-1", {batchRecord("INV-A", "A1", 5, "2027-01-31"), batchRecord("INV-B", "B1", 20, "2028-01-31")});

@@ -28,6 +28,7 @@ class SalesTabProvider;
 struct SalesGridData;
 struct SalesInventoryItemData;
 struct SalesMultipleBatchGridData;
+struct SalesRowEditResult;
 
 // The billing table of one bill tab: header, item rows with their listed
 // batch rows, the error strip and the bottom bar with the tags, the total,
@@ -158,6 +159,10 @@ private:
     void warn(const QString &text);
     QCoro::Task<bool> confirm(QString title, QString message);
     QList<SalesItemSearchModel> itemSuggestions() const;
+
+    // What a row operation asks of the grid: its warning, the row's tab
+    // recomputed, the rows redrawn.
+    void apply(const SalesRowEditResult &result, SalesTabModel &rowTab);
 
     // Item row edits.
     void onItemTextEdited(std::weak_ptr<SalesGridData> row, const QString &text);

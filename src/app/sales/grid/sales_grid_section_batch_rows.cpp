@@ -7,6 +7,7 @@
 #include "sales/grid/sales_batch_row.h"
 #include "sales/grid/sales_grid_cell_editor.h"
 #include "sales/grid/sales_quantity_cell.h"
+#include "sales/grid/sales_row_operations.h"
 #include "sales/model/sales_tab_provider.h"
 #include "widgets/focus_handle.h"
 
@@ -128,27 +129,24 @@ QCoro::Task<void> SalesGridSection::onBatchRowDiscountEdited(std::weak_ptr<Sales
 {
     auto row = weakRow.lock();
     auto batchRow = weakBatch.lock();
-    const auto t = tab();
+    auto t = tab();
     if (!row || !batchRow || !t)
         co_return;
     QPointer<SalesGridSection> self(this);
-    batchRow->discount = text;
-    t->markMedicineAsEdited();
-    row->isManualDiscount = true;
-    if (CommonSalesController::giveLossAlert(batchRow->discount, batchRow->mrp,
-                                             batchRow->batchInventory.effectivePurchaseRate)) {
+    const SalesRowEditResult result =
+        SalesRowOperations::editBatchRowDiscount(SalesGridKind::Main, *row, *batchRow, *t, text);
+    if (result.asks()) {
+        // Held weakly across the dialog: a batch row replaced, a row deleted or a tab closed is not written.
+        const HeldSalesRow held(row, SalesTab{t, nullptr}, batchRow);
         row.reset();
         batchRow.reset();
-        const bool proceed = co_await confirm(
-            QStringLiteral("Loss Alert!"),
-            QStringLiteral("Enter discount is more than margin. It will incur losses. Do you still want to proceed?"));
-        batchRow = weakBatch.lock();
-        if (!batchRow)
+        t.reset();
+        const bool proceed = co_await confirm(result.title, result.message);
+        const std::optional<HeldSalesRow::Now> now = held.lock();
+        if (!now)
             co_return;
-        if (!proceed)
-            batchRow->discount.clear();
+        SalesRowOperations::finishBatchRowDiscount(*now->batchRow, proceed);
     }
-    batchRow->isDiscountBased = true;
     if (self)
         self->scheduleRecalculation();
 }

@@ -6,6 +6,7 @@
 #include "sales/controllers/batching_split_controller.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/common_sales_provider.h"
+#include "sales/grid/sales_row_operations.h"
 #include "sales/model/sales_tab_provider.h"
 #include "widgets/focus_handle.h"
 
@@ -50,7 +51,6 @@ QCoro::Task<void> SalesGridSection::onChangingQuantity(std::shared_ptr<SalesGrid
         co_return;
     QPointer<SalesGridSection> self(this);
     QPointer<CommonSalesProvider> provider = m_commonSalesProvider;
-    std::weak_ptr<SalesGridData> weakRow = row;
     // Notifying and focus only while the grid is shown.
     auto shown = [self] { return self && self->isVisible(); };
     auto notifyShown = [self, shown] {
@@ -82,31 +82,29 @@ QCoro::Task<void> SalesGridSection::onChangingQuantity(std::shared_ptr<SalesGrid
         notifyShown();
         co_return;
     }
-    Logger::writeLog(kSalesTag + QStringLiteral(" executing -ve inventory logic as ") + QString::number(shortfall)
-                     + QStringLiteral(" not available"));
-    if (!StoreSettings::allowNegativeInventory) {
-        const QString message = QStringLiteral("You have entered quantity more than avialable. Please enable negative "
-                                               "inventory from setup if you want.");
-        Logger::writeLog(kSalesTag + message);
-        warn(message);
+    const SalesRowEditResult beyondStock = SalesRowOperations::afterAllocation(*row, shortfall);
+    if (!beyondStock.warning.isEmpty()) {
+        warn(beyondStock.warning);
         co_return;
     }
-    if (row->isNegativeInventoryEnabled) {
+    if (!beyondStock.asks()) {
         notifyShown();
         co_return;
     }
     try {
-        row.reset(); // held weakly across the dialog
+        // Held weakly across the dialog: a row deleted or a tab closed meanwhile is not written.
+        const HeldSalesRow held(row, SalesTab{t, nullptr});
+        row.reset();
         // Awaited in its own statement: g++ 12 miscompiles co_await inside ?:.
         bool yes = false;
         if (m_seams.askNegativeInventory)
             yes = co_await m_seams.askNegativeInventory(this);
-        row = weakRow.lock();
-        if (!row)
+        const std::optional<HeldSalesRow::Now> now = held.lock();
+        if (!now)
             co_return;
+        row = now->row;
         if (yes && shown()) {
-            row->isNegativeInventoryEnabled = true;
-            BatchingSplitController::addDummyBatchToInventory(*row);
+            SalesRowOperations::allowBeyondStock(*row);
             notifyShown();
             if (provider)
                 provider->batchingLogicController(*row, self);
@@ -131,29 +129,7 @@ QCoro::Task<void> SalesGridSection::onChangingQuantity(std::shared_ptr<SalesGrid
 
 void SalesGridSection::ensureManualSaleBatch(SalesGridData &row)
 {
-    auto fill = [&row](SalesMultipleBatchGridData &batchRow) {
-        batchRow.batchNo = row.batchNo;
-        batchRow.expiry = row.expiry;
-        batchRow.originalExpiryDate = row.originalExpiryDate;
-        batchRow.quantityBulk = row.quantityBulk;
-        batchRow.quantityLoose = row.quantityLoose;
-        batchRow.mrp = row.mrp;
-        batchRow.discount = row.discount;
-        batchRow.sellRate = row.sellRate;
-        batchRow.gst = row.gst;
-        batchRow.isDiscountBased = row.isDiscountBased;
-    };
-    if (!row.multipleBatches.isEmpty()) {
-        fill(*row.multipleBatches.first());
-        return;
-    }
-    auto batchRow = std::make_shared<SalesMultipleBatchGridData>();
-    fill(*batchRow);
-    batchRow->batchInventory = SalesInventoryItemData();
-    batchRow->batchInventory.batchNo = row.batchNo;
-    batchRow->batchInventory.mrp = CommonSalesController::convertToDouble(row.mrp);
-    batchRow->batchInventory.isAuxSale = false;
-    row.multipleBatches.append(batchRow);
+    SalesRowOperations::ensureManualSaleBatch(SalesGridKind::Main, row);
 }
 
 void SalesGridSection::onBatchTextEdited(std::weak_ptr<SalesGridData> weakRow, const QString &text)

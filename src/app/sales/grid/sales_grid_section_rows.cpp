@@ -15,6 +15,7 @@
 #include "sales/grid/sales_grid_icon_button.h"
 #include "sales/grid/sales_item_row.h"
 #include "sales/grid/sales_quantity_cell.h"
+#include "sales/grid/sales_row_operations.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_provider.h"
 #include "widgets/focus_handle.h"
@@ -103,20 +104,10 @@ QCoro::Task<void> SalesGridSection::onItemChosen(std::weak_ptr<SalesGridData> we
     const int n = rowNumberOf(row.get());
     if (m_config.onSelectItem)
         fireAndForget(m_config.onSelectItem(suggestion, n), QStringLiteral("loading the chosen item"));
-    t->itemsSearchList.clear();
+    const SalesRowEditResult result = SalesRowOperations::chooseItem(SalesGridKind::Main, *row, *t, suggestion, n);
     openSidePanel();
-    if (!suggestion.skuID.isEmpty()) {
-        row->skuID = suggestion.skuID;
-        QList<int> rows = CommonSalesController::evaluateDuplicateSkus(t->itemsList, suggestion.skuID);
-        rows.removeAll(n);
-        if (!rows.isEmpty()) {
-            QStringList numbers;
-            for (int number : rows)
-                numbers.append(QString::number(number));
-            warn(QStringLiteral("This item is already added in row ") + numbers.join(QStringLiteral(", "))
-                 + QStringLiteral("."));
-        }
-    }
+    if (!result.warning.isEmpty())
+        warn(result.warning);
     notify();
     co_return;
 }
@@ -158,12 +149,7 @@ void SalesGridSection::onPackEdited(std::weak_ptr<SalesGridData> weakRow, const 
     const auto t = tab();
     if (!row || !t)
         return;
-    row->packController = text;
-    row->pack = text.trimmed();
-    row->selectedItem.pack = row->pack;
-    if (m_commonSalesProvider)
-        m_commonSalesProvider->completeCalculationController(*t);
-    notify();
+    apply(SalesRowOperations::editPack(*row, text), *t);
 }
 
 void SalesGridSection::onExpiryEdited(std::weak_ptr<SalesGridData> weakRow, const QString &text)
@@ -172,16 +158,10 @@ void SalesGridSection::onExpiryEdited(std::weak_ptr<SalesGridData> weakRow, cons
     const auto t = tab();
     if (!row || !t)
         return;
-    row->expiry = text;
-    if (t->isPastSales)
-        t->markMedicineAsEdited();
-    if (!text.isEmpty() && !row->multipleBatches.isEmpty())
-        row->multipleBatches.first()->batchInventory.expiry = text;
-    fireAndForget(validateExpiryDate(weakRow, {}), QStringLiteral("expiry check"));
-    if (!row->isManualBatching)
-        CommonSalesController::assignItemsToMultiBatchRow(*row);
-    else
-        ensureManualSaleBatch(*row);
+    const SalesRowEditResult result = SalesRowOperations::editExpiry(SalesGridKind::Main, *row, *t, text);
+    if (result.checkExpiry)
+        fireAndForget(validateExpiryDate(weakRow, {}), QStringLiteral("expiry check"));
+    // Redrawn after the frame: the check above may already have run.
     requestRefresh();
 }
 
@@ -191,58 +171,33 @@ void SalesGridSection::onMrpEdited(std::weak_ptr<SalesGridData> weakRow, const Q
     const auto t = tab();
     if (!row || !t || !m_commonSalesProvider)
         return;
-    row->mrp = text;
-    if (t->isPastSales)
-        t->markMedicineAsEdited();
-    if (!row->isManualBatching)
-        m_commonSalesProvider->assignItemsToMultiBatchRow(*row);
-    else
-        ensureManualSaleBatch(*row);
-    m_commonSalesProvider->completeCalculationController(*t);
-    notify();
+    apply(SalesRowOperations::editMrp(SalesGridKind::Main, *row, *t, text), *t);
 }
 
 QCoro::Task<void> SalesGridSection::onDiscountEdited(std::weak_ptr<SalesGridData> weakRow, QString text)
 {
     auto row = weakRow.lock();
-    const auto t = tab();
+    auto t = tab();
     if (!row || !t || !m_commonSalesProvider)
         co_return;
     QPointer<SalesGridSection> self(this);
-    QPointer<CommonSalesProvider> provider = m_commonSalesProvider;
-    row->discount = text;
-    row->isManualDiscount = true;
-    if (t->isPastSales)
-        t->markMedicineAsEdited();
-    if (!row->isManualBatching && text != QStringLiteral("*")) {
-        const double cost =
-            row->multipleBatches.isEmpty() ? 0.0 : row->multipleBatches.first()->batchInventory.effectivePurchaseRate;
-        if (CommonSalesController::giveLossAlert(row->discount, row->mrp, cost)) {
-            row.reset(); // the row is held weakly across the dialog
-            const bool proceed =
-                co_await confirm(QStringLiteral("Loss Alert!"),
-                                 QStringLiteral("Entered discount is more than margin. It will incur losses. Do you "
-                                                "still want to proceed?"));
-            row = weakRow.lock();
-            if (!row)
-                co_return;
-            if (!proceed)
-                row->discount.clear();
-        }
-    } else if (row->isManualBatching) {
-        ensureManualSaleBatch(*row);
+    SalesRowEditResult result = SalesRowOperations::editDiscount(SalesGridKind::Main, *row, *t, text);
+    if (result.asks()) {
+        // Held weakly across the dialog: a row deleted or a tab closed meanwhile is not written.
+        const HeldSalesRow held(row, SalesTab{t, nullptr});
+        row.reset();
+        t.reset();
+        const bool proceed = co_await confirm(result.title, result.message);
+        const std::optional<HeldSalesRow::Now> now = held.lock();
+        if (!now)
+            co_return;
+        t = now->tab.sales;
+        result = SalesRowOperations::finishDiscount(SalesGridKind::Main, *now->row, *t, proceed);
     }
-    row->isDiscountBased = true;
-    if (!row->isManualBatching && provider)
-        provider->assignItemsToMultiBatchRow(*row);
     // The dialog may have outlived the grid: the row is written, no widget touched.
-    const auto tabNow = self ? self->tab() : nullptr;
-    if (!self || !tabNow || !provider)
+    if (!self)
         co_return;
-    if (tabNow->isPastSales && self->m_tabProvider)
-        self->m_tabProvider->setMedicineEdited();
-    provider->completeCalculationController(*tabNow);
-    self->notify();
+    self->apply(result, *t);
     self->refreshNow();
 }
 
@@ -252,13 +207,7 @@ void SalesGridSection::onSellRateEdited(std::weak_ptr<SalesGridData> weakRow, co
     const auto t = tab();
     if (!row || !t || !m_commonSalesProvider)
         return;
-    row->sellRate = text;
-    t->markMedicineAsEdited();
-    if (row->isManualBatching)
-        ensureManualSaleBatch(*row);
-    row->isDiscountBased = false;
-    m_commonSalesProvider->completeCalculationController(*t);
-    notify();
+    apply(SalesRowOperations::editSellRate(SalesGridKind::Main, *row, *t, text), *t);
     refreshNow();
 }
 
@@ -268,14 +217,18 @@ void SalesGridSection::onGstEdited(std::weak_ptr<SalesGridData> weakRow, const Q
     const auto t = tab();
     if (!row || !t || !m_commonSalesProvider)
         return;
-    row->gst = text;
-    t->markMedicineAsEdited();
-    for (const auto &batchRow : row->multipleBatches)
-        batchRow->gst = text;
-    m_commonSalesProvider->onChangingGST(*row);
-    m_commonSalesProvider->completeCalculationController(*t);
-    notify();
+    apply(SalesRowOperations::editGst(SalesGridKind::Main, *row, *t, text), *t);
     refreshNow();
+}
+
+void SalesGridSection::apply(const SalesRowEditResult &result, SalesTabModel &rowTab)
+{
+    if (!result.warning.isEmpty())
+        warn(result.warning);
+    if (result.recalculate && m_commonSalesProvider)
+        m_commonSalesProvider->completeCalculationController(rowTab);
+    if (result.refresh)
+        notify();
 }
 
 // ---- Icons ----

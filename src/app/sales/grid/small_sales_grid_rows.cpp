@@ -185,183 +185,226 @@ void SmallSalesItemRowView::buildCells()
                 fn(r, std::forward<decltype(args)>(args)...);
         };
     };
-
-    if (crossSales) {
-        m_aux = new QCheckBox(m_line);
-        m_aux->setObjectName(QStringLiteral("cell:aux"));
-        m_aux->setFixedWidth(columnWidth(QStringLiteral("Aux"), width));
-        row->auxCheckboxFocus.bind(m_aux);
-        connect(m_aux, &QCheckBox::clicked, this, withRow([grid](const std::shared_ptr<SalesGridData> &r, bool) {
-                    grid->toggleAux(r, false);
-                }));
-        track(m_aux);
-        // After the grid's own filter, so Enter flips the box before the grid moves on.
-        m_aux->installEventFilter(new EnterFilter(
-            [weak, grid] {
-                if (const std::shared_ptr<SalesGridData> r = weak.lock())
-                    grid->toggleAux(r, true);
-                return true;
-            },
-            m_aux));
-        line->addWidget(m_aux);
-    }
-    m_serial = plainLabel(QString(), columnWidth(QStringLiteral("S.No."), width), m_line);
-    line->addWidget(m_serial);
-
     const std::shared_ptr<SmallSalesModel> tab = m_grid->smallSalesModel();
     const std::weak_ptr<SmallSalesModel> weakTab = tab;
-    m_item = new SalesItemCell(
-        [weak, weakTab]() -> QList<SalesItemSearchModel> {
-            const std::shared_ptr<SalesGridData> r = weak.lock();
-            const std::shared_ptr<SmallSalesModel> t = weakTab.lock();
-            if (!r || !t || r->itemName.isEmpty() || r->isPastRow || r->isRowSubmitted || t->itemsSearchList.isEmpty())
-                return {};
-            QList<SalesItemSearchModel> offered = t->itemsSearchList;
-            offered.append(SalesItemCell::createNewEntry());
-            return offered;
-        },
-        m_line);
-    m_item->setObjectName(QStringLiteral("cell:item"));
-    m_item->setFixedWidth(columnWidth(QStringLiteral("Item Name"), width));
-    m_item->bindTo(&row->itemSearchTextFocus);
-    connect(m_item, &SalesItemCell::textEdited, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                grid->onItemTextChanged(r, text);
-            }));
-    connect(m_item, &SalesItemCell::suggestionChosen, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const SalesItemSearchModel &item) {
-                grid->onItemChosen(r, item);
-            }));
-    connect(m_item, &SalesItemCell::createNewChosen, this, withRow([grid](const std::shared_ptr<SalesGridData> &r) {
-                fireAndForget(grid->onCreateNewSku(r), QStringLiteral("compact create SKU"));
-            }));
-    track(m_item->field());
-    // Enter without suggestions moves on to the batch cell.
-    m_item->field()->installEventFilter(new EnterFilter(
-        [this, weakTab] {
-            const std::shared_ptr<SmallSalesModel> t = weakTab.lock();
-            if (!t || m_item->isListShown() || !t->itemsSearchList.isEmpty())
-                return false;
-            m_row->batchSearchTextFocus.requestFocus();
-            return true;
-        },
-        m_item->field()));
-    line->addWidget(m_item);
 
-    m_pack = new SalesGridCellEditor(std::nullopt, m_line);
-    m_pack->setObjectName(QStringLiteral("cell:pack"));
-    m_pack->setFixedWidth(columnWidth(QStringLiteral("Pack"), width));
-    connect(m_pack, &QLineEdit::textEdited, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) { grid->onPackEdited(r, text); }));
-    line->addWidget(m_pack);
-
-    m_batch = new SalesBatchCell(
-        [weak]() -> QList<SalesInventoryItemData> {
-            const std::shared_ptr<SalesGridData> r = weak.lock();
-            if (!r || r->isPastRow || r->isRowSubmitted || r->hasMultipleBatches)
-                return {};
-            return r->sellableBatches.items();
-        },
-        m_line);
-    m_batch->setObjectName(QStringLiteral("cell:batch"));
-    m_batch->setFixedWidth(columnWidth(QStringLiteral("Batch"), width));
-    m_batch->bindTo(&row->batchSearchTextFocus);
-    connect(m_batch, &SalesBatchCell::textEdited, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) { grid->onBatchTyped(r, text); }));
-    connect(m_batch, &SalesBatchCell::suggestionChosen, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const SalesInventoryItemData &b) {
-                grid->onBatchChosen(r, b);
-            }));
-    track(m_batch->field());
-    // Enter without stock batches moves on to the expiry cell.
-    m_batch->field()->installEventFilter(new EnterFilter(
-        [this] {
-            if (m_batch->isListShown() || !m_row->sellableBatches.isEmpty())
-                return false;
-            m_row->expiryDateFocus.requestFocus();
-            return true;
-        },
-        m_batch->field()));
-    line->addWidget(m_batch);
-
-    auto textCell = [&](std::optional<SalesCellFilter::Kind> filter, const QString &title, const char *name,
-                        FocusHandle &handle) {
+    // A text cell on one of the row's texts: an edit writes the text and tells the grid.
+    using Edited = void (*)(SmallSalesRowActions *, const std::shared_ptr<SalesGridData> &);
+    auto textCell = [&](std::optional<SalesCellFilter::Kind> filter, const char *name, FocusHandle &handle,
+                        QString SalesGridData::*text, Edited edited) {
         auto *cell = new SalesGridCellEditor(filter, m_line);
         cell->setObjectName(QLatin1String(name));
-        cell->setFixedWidth(columnWidth(title, width));
         cell->bindTo(&handle);
         track(cell);
+        connect(cell, &QLineEdit::textEdited, this,
+                withRow([grid, text, edited](const std::shared_ptr<SalesGridData> &r, const QString &typed) {
+                    (*r).*text = typed;
+                    edited(grid, r);
+                }));
         return cell;
     };
-    m_expiry = textCell(std::nullopt, QStringLiteral("Expiry"), "cell:expiry", row->expiryDateFocus);
-    connect(m_expiry, &QLineEdit::textEdited, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                r->expiry = text;
-                grid->onExpiryEdited(r);
-            }));
-    line->addWidget(m_expiry);
 
-    m_quantity = new SalesQuantityCell(m_line);
-    m_quantity->setObjectName(QStringLiteral("cell:quantity"));
-    m_quantity->setFixedWidth(columnWidth(QStringLiteral("Quantity"), width));
-    m_quantity->bulk()->bindTo(&row->quantityBulkFocus);
-    m_quantity->loose()->bindTo(&row->quantityLooseFocus);
-    track(m_quantity->bulk());
-    track(m_quantity->loose());
-    connect(m_quantity->bulk(), &QLineEdit::textEdited, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                r->quantityBulk = text;
-                grid->onQuantityEdited(r, nullptr, true);
-            }));
-    connect(m_quantity->loose(), &QLineEdit::textEdited, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                r->quantityLoose = text;
-                grid->onQuantityEdited(r, nullptr, false);
-            }));
-    line->addWidget(m_quantity);
+    // The cells in column order: each column's title (its width) and what it holds.
+    struct Column {
+        QString title;
+        std::function<QList<QWidget *>()> make;
+    };
+    QList<Column> columns;
+    if (crossSales)
+        columns.append({QStringLiteral("Aux"), [&]() -> QList<QWidget *> {
+                            m_aux = new QCheckBox(m_line);
+                            m_aux->setObjectName(QStringLiteral("cell:aux"));
+                            row->auxCheckboxFocus.bind(m_aux);
+                            connect(m_aux, &QCheckBox::clicked, this,
+                                    withRow([grid](const std::shared_ptr<SalesGridData> &r, bool) {
+                                        grid->toggleAux(r, false);
+                                    }));
+                            track(m_aux);
+                            // After the grid's own filter, so Enter flips the box before the grid moves on.
+                            m_aux->installEventFilter(new EnterFilter(
+                                [weak, grid] {
+                                    if (const std::shared_ptr<SalesGridData> r = weak.lock())
+                                        grid->toggleAux(r, true);
+                                    return true;
+                                },
+                                m_aux));
+                            return {m_aux};
+                        }});
+    columns.append({QStringLiteral("S.No."), [&]() -> QList<QWidget *> {
+                        m_serial = plainLabel(QString(), columnWidth(QStringLiteral("S.No."), width), m_line);
+                        return {m_serial};
+                    }});
+    columns.append({QStringLiteral("Item Name"), [&]() -> QList<QWidget *> {
+                        m_item = new SalesItemCell(
+                            [weak, weakTab]() -> QList<SalesItemSearchModel> {
+                                const std::shared_ptr<SalesGridData> r = weak.lock();
+                                const std::shared_ptr<SmallSalesModel> t = weakTab.lock();
+                                if (!r || !t || r->itemName.isEmpty() || r->isPastRow || r->isRowSubmitted
+                                    || t->itemsSearchList.isEmpty())
+                                    return {};
+                                QList<SalesItemSearchModel> offered = t->itemsSearchList;
+                                offered.append(SalesItemCell::createNewEntry());
+                                return offered;
+                            },
+                            m_line);
+                        m_item->setObjectName(QStringLiteral("cell:item"));
+                        m_item->bindTo(&row->itemSearchTextFocus);
+                        connect(m_item, &SalesItemCell::textEdited, this,
+                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
+                                    grid->onItemTextChanged(r, text);
+                                }));
+                        connect(m_item, &SalesItemCell::suggestionChosen, this,
+                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const SalesItemSearchModel &item) {
+                                    grid->onItemChosen(r, item);
+                                }));
+                        connect(m_item, &SalesItemCell::createNewChosen, this,
+                                withRow([grid](const std::shared_ptr<SalesGridData> &r) {
+                                    fireAndForget(grid->onCreateNewSku(r), QStringLiteral("compact create SKU"));
+                                }));
+                        track(m_item->field());
+                        // Enter without suggestions moves on to the batch cell.
+                        m_item->field()->installEventFilter(new EnterFilter(
+                            [this, weakTab] {
+                                const std::shared_ptr<SmallSalesModel> t = weakTab.lock();
+                                if (!t || m_item->isListShown() || !t->itemsSearchList.isEmpty())
+                                    return false;
+                                m_row->batchSearchTextFocus.requestFocus();
+                                return true;
+                            },
+                            m_item->field()));
+                        return {m_item};
+                    }});
+    columns.append({QStringLiteral("Pack"), [&]() -> QList<QWidget *> {
+                        m_pack = new SalesGridCellEditor(std::nullopt, m_line);
+                        m_pack->setObjectName(QStringLiteral("cell:pack"));
+                        connect(m_pack, &QLineEdit::textEdited, this,
+                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
+                                    grid->onPackEdited(r, text);
+                                }));
+                        return {m_pack};
+                    }});
+    columns.append({QStringLiteral("Batch"), [&]() -> QList<QWidget *> {
+                        m_batch = new SalesBatchCell(
+                            [weak]() -> QList<SalesInventoryItemData> {
+                                const std::shared_ptr<SalesGridData> r = weak.lock();
+                                if (!r || r->isPastRow || r->isRowSubmitted || r->hasMultipleBatches)
+                                    return {};
+                                return r->sellableBatches.items();
+                            },
+                            m_line);
+                        m_batch->setObjectName(QStringLiteral("cell:batch"));
+                        m_batch->bindTo(&row->batchSearchTextFocus);
+                        connect(m_batch, &SalesBatchCell::textEdited, this,
+                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
+                                    grid->onBatchTyped(r, text);
+                                }));
+                        connect(m_batch, &SalesBatchCell::suggestionChosen, this,
+                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const SalesInventoryItemData &b) {
+                                    grid->onBatchChosen(r, b);
+                                }));
+                        track(m_batch->field());
+                        // Enter without stock batches moves on to the expiry cell.
+                        m_batch->field()->installEventFilter(new EnterFilter(
+                            [this] {
+                                if (m_batch->isListShown() || !m_row->sellableBatches.isEmpty())
+                                    return false;
+                                m_row->expiryDateFocus.requestFocus();
+                                return true;
+                            },
+                            m_batch->field()));
+                        return {m_batch};
+                    }});
+    columns.append({QStringLiteral("Expiry"), [&]() -> QList<QWidget *> {
+                        m_expiry = textCell(std::nullopt, "cell:expiry", row->expiryDateFocus, &SalesGridData::expiry,
+                                            [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
+                                                g->onExpiryEdited(r);
+                                            });
+                        return {m_expiry};
+                    }});
+    columns.append({QStringLiteral("Quantity"), [&]() -> QList<QWidget *> {
+                        m_quantity = new SalesQuantityCell(m_line);
+                        m_quantity->setObjectName(QStringLiteral("cell:quantity"));
+                        m_quantity->bulk()->bindTo(&row->quantityBulkFocus);
+                        m_quantity->loose()->bindTo(&row->quantityLooseFocus);
+                        track(m_quantity->bulk());
+                        track(m_quantity->loose());
+                        connect(m_quantity->bulk(), &QLineEdit::textEdited, this,
+                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
+                                    r->quantityBulk = text;
+                                    grid->onQuantityEdited(r, nullptr, true);
+                                }));
+                        connect(m_quantity->loose(), &QLineEdit::textEdited, this,
+                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
+                                    r->quantityLoose = text;
+                                    grid->onQuantityEdited(r, nullptr, false);
+                                }));
+                        return {m_quantity};
+                    }});
+    columns.append({QStringLiteral("MRP"), [&]() -> QList<QWidget *> {
+                        m_mrp = textCell(std::nullopt, "cell:mrp", row->mrpFocus, &SalesGridData::mrp,
+                                         [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
+                                             g->onMrpEdited(r);
+                                         });
+                        return {m_mrp};
+                    }});
+    columns.append({QStringLiteral("Disc%"), [&]() -> QList<QWidget *> {
+                        m_discount = textCell(SalesCellFilter::Kind::Decimal, "cell:discount", row->discountFocus,
+                                              &SalesGridData::discount,
+                                              [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
+                                                  fireAndForget(g->onDiscountEdited(r), QStringLiteral("compact discount"));
+                                              });
+                        return {m_discount};
+                    }});
+    columns.append({QStringLiteral("S.Rate"), [&]() -> QList<QWidget *> {
+                        m_sellRate = textCell(SalesCellFilter::Kind::Decimal, "cell:sellRate", row->sellRateFocus,
+                                              &SalesGridData::sellRate,
+                                              [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
+                                                  g->onSellRateEdited(r);
+                                              });
+                        // Shown instead of the field while the row is spread.
+                        m_sellRateStar = plainLabel(QStringLiteral("*"), columnWidth(QStringLiteral("S.Rate"), width), m_line);
+                        m_sellRateStar->setObjectName(QStringLiteral("cell:sellRateStar"));
+                        return {m_sellRate, m_sellRateStar};
+                    }});
+    columns.append({QStringLiteral("GST%"), [&]() -> QList<QWidget *> {
+                        m_gst = textCell(SalesCellFilter::Kind::Digits, "cell:gst", row->gstFocus, &SalesGridData::gst,
+                                         [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
+                                             g->onGstEdited(r);
+                                         });
+                        m_gst->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                        return {m_gst};
+                    }});
+    columns.append({QStringLiteral("Amount"), [&]() -> QList<QWidget *> {
+                        m_amount = plainLabel(QString(), columnWidth(QStringLiteral("Amount"), width), m_line);
+                        m_amount->setObjectName(QStringLiteral("cell:amount"));
+                        return {m_amount};
+                    }});
+    columns.append({QStringLiteral("Pay Mode"), [&]() -> QList<QWidget *> { return {buildPayModeCell(width)}; }});
+    columns.append({QString(), [&]() -> QList<QWidget *> { return {buildButtonsCell(width)}; }});
 
-    m_mrp = textCell(std::nullopt, QStringLiteral("MRP"), "cell:mrp", row->mrpFocus);
-    connect(m_mrp, &QLineEdit::textEdited, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                r->mrp = text;
-                grid->onMrpEdited(r);
-            }));
-    line->addWidget(m_mrp);
+    for (const Column &column : columns) {
+        const int cellWidth = columnWidth(column.title, width);
+        for (QWidget *cell : column.make()) {
+            cell->setFixedWidth(cellWidth);
+            line->addWidget(cell);
+        }
+    }
+    line->addStretch(1);
+}
 
-    m_discount = textCell(SalesCellFilter::Kind::Decimal, QStringLiteral("Disc%"), "cell:discount", row->discountFocus);
-    connect(m_discount, &QLineEdit::textEdited, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                r->discount = text;
-                fireAndForget(grid->onDiscountEdited(r), QStringLiteral("compact discount"));
-            }));
-    line->addWidget(m_discount);
-
-    m_sellRate = textCell(SalesCellFilter::Kind::Decimal, QStringLiteral("S.Rate"), "cell:sellRate", row->sellRateFocus);
-    connect(m_sellRate, &QLineEdit::textEdited, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                r->sellRate = text;
-                grid->onSellRateEdited(r);
-            }));
-    line->addWidget(m_sellRate);
-    m_sellRateStar = plainLabel(QStringLiteral("*"), columnWidth(QStringLiteral("S.Rate"), width), m_line);
-    m_sellRateStar->setObjectName(QStringLiteral("cell:sellRateStar"));
-    line->addWidget(m_sellRateStar);
-
-    m_gst = textCell(SalesCellFilter::Kind::Digits, QStringLiteral("GST%"), "cell:gst", row->gstFocus);
-    m_gst->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    connect(m_gst, &QLineEdit::textEdited, this,
-            withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                r->gst = text;
-                grid->onGstEdited(r);
-            }));
-    line->addWidget(m_gst);
-
-    m_amount = plainLabel(QString(), columnWidth(QStringLiteral("Amount"), width), m_line);
-    m_amount->setObjectName(QStringLiteral("cell:amount"));
-    line->addWidget(m_amount);
-
+// The pay-mode radios and the saved mode's text.
+QWidget *SmallSalesItemRowView::buildPayModeCell(double width)
+{
+    SalesGridData *row = m_row.get();
+    const std::weak_ptr<SalesGridData> weak = m_row;
+    SmallSalesRowActions *grid = m_grid;
+    auto withRow = [weak](auto fn) {
+        return [weak, fn](auto &&...args) {
+            if (const std::shared_ptr<SalesGridData> r = weak.lock())
+                fn(r, std::forward<decltype(args)>(args)...);
+        };
+    };
     auto *payMode = new QWidget(m_line);
-    payMode->setFixedWidth(columnWidth(QStringLiteral("Pay Mode"), width));
     auto *payLine = new QHBoxLayout(payMode);
     payLine->setContentsMargins(0, 0, 0, 0);
     payLine->setSpacing(1);
@@ -382,10 +425,23 @@ void SmallSalesItemRowView::buildCells()
     m_payModeText->setFont(bold);
     m_payModeText->setAlignment(Qt::AlignCenter);
     payLine->addWidget(m_payModeText, 1);
-    line->addWidget(payMode);
+    return payMode;
 
+}
+
+// Save/edit with its spinner, alternates, delete and the batch-row arrow.
+QWidget *SmallSalesItemRowView::buildButtonsCell(double width)
+{
+    SalesGridData *row = m_row.get();
+    const std::weak_ptr<SalesGridData> weak = m_row;
+    SmallSalesRowActions *grid = m_grid;
+    auto withRow = [weak](auto fn) {
+        return [weak, fn](auto &&...args) {
+            if (const std::shared_ptr<SalesGridData> r = weak.lock())
+                fn(r, std::forward<decltype(args)>(args)...);
+        };
+    };
     auto *buttons = new QWidget(m_line);
-    buttons->setFixedWidth(columnWidth(QString(), width));
     auto *buttonLine = new QHBoxLayout(buttons);
     buttonLine->setContentsMargins(qRound(width * 0.01), 0, 0, 0);
     buttonLine->setSpacing(2);
@@ -420,8 +476,7 @@ void SmallSalesItemRowView::buildCells()
     m_arrow->setCursor(Qt::PointingHandCursor);
     buttonLine->addWidget(m_arrow);
     buttonLine->addStretch(1);
-    line->addWidget(buttons);
-    line->addStretch(1);
+    return buttons;
 }
 
 void SmallSalesItemRowView::paintEvent(QPaintEvent *)

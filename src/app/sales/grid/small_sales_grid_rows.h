@@ -84,6 +84,8 @@ protected:
 
 private:
     void buildCells();
+    QWidget *buildPayModeCell(double width);
+    QWidget *buildButtonsCell(double width);
     void refreshBatchRows(int n);
     void track(QWidget *editor);
 

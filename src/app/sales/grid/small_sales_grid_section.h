@@ -26,6 +26,7 @@ struct SalesGridData;
 struct SalesInventoryItemData;
 struct SalesItemSearchModel;
 struct SalesMultipleBatchGridData;
+struct SalesRowEditResult;
 
 // The table of the compact-sales tab: one item row per sale, each followed by
 // its batch rows while they are listed. Every row carries its own pay mode and
@@ -159,7 +160,9 @@ protected:
 
 private:
     void recalculate();
-    void syncBatchRows(SalesGridData &row);
+    // What a row operation asks of the grid: its warning, the tab
+    // recomputed, the row redrawn.
+    void apply(const SalesRowEditResult &result, const SalesGridData *row);
     void autoDraft();
     void processQuantityChange(std::shared_ptr<SalesGridData> row, std::shared_ptr<SalesMultipleBatchGridData> batchRow,
                                bool packChange);

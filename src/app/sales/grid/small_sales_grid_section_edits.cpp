@@ -11,6 +11,7 @@
 #include "core/views/flash_bar.h"
 #include "sales/controllers/batching_split_controller.h"
 #include "sales/controllers/common_sales_controller.h"
+#include "sales/grid/sales_row_operations.h"
 #include "sales/grid/small_sales_grid_rows.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_item_search_model.h"
@@ -25,12 +26,10 @@ namespace {
 const QString kSalesTag = QStringLiteral("SALES      | ");
 const QString kPlaceholderBatch = QStringLiteral("Dummy001");
 
-// The loss question of a discount: true unless the clerk cancels it.
-QCoro::Task<bool> keepsLossDiscount(QWidget *context)
+// A Loss Alert: true unless the clerk cancels it.
+QCoro::Task<bool> keepsLossDiscount(QWidget *context, QString title, QString message)
 {
-    co_return co_await WarningDialog::show(
-        context, QStringLiteral("Loss Alert!"),
-        QStringLiteral("Enter discount is more than margin. It will incur losses. Do you still want to proceed?"));
+    co_return co_await WarningDialog::show(context, std::move(title), std::move(message));
 }
 
 } // namespace
@@ -54,7 +53,7 @@ void SmallSalesGridSection::onItemChosen(const std::shared_ptr<SalesGridData> &r
     row->itemName = item.medicineName;
     if (m_onSelectItem)
         fireAndForget(m_onSelectItem(item, n), QStringLiteral("compact item choice"));
-    m_tab->itemsSearchList.clear();
+    SalesRowOperations::chooseItem(SalesGridKind::Compact, *row, *m_tab, item, n);
     if (SharedStates::store())
         SharedStates::get<CollapseProvider>()->openSidebar();
     refreshRow(row.get());
@@ -84,70 +83,66 @@ void SmallSalesGridSection::onPackEdited(const std::shared_ptr<SalesGridData> &r
 {
     if (!canEditPack(*row))
         return;
-    row->packController = text;
-    row->pack = text.trimmed();
-    row->selectedItem.pack = row->pack;
-    recalculate();
-    refreshRow(row.get());
+    apply(SalesRowOperations::editPack(*row, text), row.get());
 }
 
-void SmallSalesGridSection::syncBatchRows(SalesGridData &row)
+void SmallSalesGridSection::apply(const SalesRowEditResult &result, const SalesGridData *row)
 {
-    if (row.isManualBatching)
-        ensureManualSaleBatch(row);
-    else
-        CommonSalesController::assignItemsToMultiBatchRow(row);
+    if (!result.warning.isEmpty())
+        showWarningFlashBar(this, result.warning);
+    if (result.recalculate)
+        recalculate();
+    if (result.refresh)
+        refreshRow(row);
 }
 
 void SmallSalesGridSection::onExpiryEdited(const std::shared_ptr<SalesGridData> &row)
 {
-    syncBatchRows(*row);
-    refreshRow(row.get());
+    if (m_tab)
+        apply(SalesRowOperations::editExpiry(SalesGridKind::Compact, *row, *m_tab, row->expiry), row.get());
 }
 
 void SmallSalesGridSection::onMrpEdited(const std::shared_ptr<SalesGridData> &row)
 {
-    syncBatchRows(*row);
-    recalculate();
-    refreshRow(row.get());
+    if (m_tab)
+        apply(SalesRowOperations::editMrp(SalesGridKind::Compact, *row, *m_tab, row->mrp), row.get());
 }
 
 QCoro::Task<void> SmallSalesGridSection::onDiscountEdited(std::shared_ptr<SalesGridData> row)
 {
     const QPointer<SmallSalesGridSection> self(this);
-    if (row->discount != QLatin1String("*")) {
-        row->isManualDiscount = true;
-        if (!row->multipleBatches.isEmpty()) {
-            const double cost = row->multipleBatches.first()->batchInventory.effectivePurchaseRate;
-            if (CommonSalesController::giveLossAlert(row->discount, row->mrp, cost)) {
-                const bool proceed = co_await keepsLossDiscount(this);
-                // The dialog's answer still belongs to the row it was asked for.
-                if (!proceed)
-                    row->discount.clear();
-            }
-        }
+    std::shared_ptr<SmallSalesModel> tab = m_tab;
+    if (!tab)
+        co_return;
+    SalesRowEditResult result = SalesRowOperations::editDiscount(SalesGridKind::Compact, *row, *tab, row->discount);
+    if (result.asks()) {
+        // Held weakly across the dialog: a row deleted or a tab closed meanwhile is not written.
+        const HeldSalesRow held(row, SalesTab{nullptr, tab});
+        row.reset();
+        tab.reset();
+        const bool proceed = co_await keepsLossDiscount(this, result.title, result.message);
+        const std::optional<HeldSalesRow::Now> now = held.lock();
+        if (!now)
+            co_return;
+        row = now->row;
+        tab = now->tab.small;
+        result = SalesRowOperations::finishDiscount(SalesGridKind::Compact, *row, *tab, proceed);
     }
-    row->isDiscountBased = true;
     if (!self)
         co_return;
-    self->syncBatchRows(*row);
-    self->recalculate();
-    self->refreshRow(row.get());
+    self->apply(result, row.get());
 }
 
 void SmallSalesGridSection::onSellRateEdited(const std::shared_ptr<SalesGridData> &row)
 {
-    syncBatchRows(*row);
-    row->isDiscountBased = false;
-    recalculate();
-    refreshRow(row.get());
+    if (m_tab)
+        apply(SalesRowOperations::editSellRate(SalesGridKind::Compact, *row, *m_tab, row->sellRate), row.get());
 }
 
 void SmallSalesGridSection::onGstEdited(const std::shared_ptr<SalesGridData> &row)
 {
-    CommonSalesController::onChangingGST(*row);
-    recalculate();
-    refreshRow(row.get());
+    if (m_tab)
+        apply(SalesRowOperations::editGst(SalesGridKind::Compact, *row, *m_tab, row->gst), row.get());
 }
 
 // --- Quantity entry ---
@@ -227,30 +222,30 @@ QCoro::Task<void> SmallSalesGridSection::onChangingQuantity(std::shared_ptr<Sale
     }
     const qint64 shortfall = CommonSalesController::batchingLogicController(*row, this);
     refreshRow(row.get());
-    if (shortfall > 0) {
-        Logger::writeLog(kSalesTag + QStringLiteral(" executing -ve inventory logic as ") + QString::number(shortfall)
-                         + QStringLiteral(" not available"));
-        if (!StoreSettings::allowNegativeInventory) {
-            const QString text = QStringLiteral(
-                "You have entered quantity more than avialable. Please enable negative inventory from setup if you want.");
-            Logger::writeLog(kSalesTag + text);
-            showWarningFlashBar(this, text);
+    const SalesRowEditResult beyondStock = SalesRowOperations::afterAllocation(*row, shortfall);
+    if (!beyondStock.warning.isEmpty()) {
+        showWarningFlashBar(this, beyondStock.warning);
+        co_return;
+    }
+    if (beyondStock.asks()) {
+        // Held weakly across the dialog: a row deleted or a tab closed meanwhile is not written.
+        const HeldSalesRow held(row, SalesTab{nullptr, m_tab});
+        row.reset();
+        // Awaited in its own statement: g++ 12 miscompiles co_await inside ?:.
+        bool allowed = false;
+        if (negativeInventoryDialog)
+            allowed = co_await negativeInventoryDialog(this, m_height, m_width);
+        if (!allowed || !self)
             co_return;
-        }
-        if (!row->isNegativeInventoryEnabled) {
-            // Awaited in its own statement: g++ 12 miscompiles co_await inside ?:.
-            bool allowed = false;
-            if (negativeInventoryDialog)
-                allowed = co_await negativeInventoryDialog(this, m_height, m_width);
-            if (!allowed || !self)
-                co_return;
-            row->isNegativeInventoryEnabled = true;
-            BatchingSplitController::addDummyBatchToInventory(*row);
-            CommonSalesController::batchingLogicController(*row, self.data());
-            self->recalculate();
-            self->refreshRow(row.get());
-            row->quantityBulkFocus.requestFocus();
-        }
+        const std::optional<HeldSalesRow::Now> now = held.lock();
+        if (!now)
+            co_return;
+        row = now->row;
+        SalesRowOperations::allowBeyondStock(*row);
+        CommonSalesController::batchingLogicController(*row, self.data());
+        self->recalculate();
+        self->refreshRow(row.get());
+        row->quantityBulkFocus.requestFocus();
     }
     if (self)
         self->refreshRow(row.get());
@@ -258,23 +253,7 @@ QCoro::Task<void> SmallSalesGridSection::onChangingQuantity(std::shared_ptr<Sale
 
 void SmallSalesGridSection::ensureManualSaleBatch(SalesGridData &row)
 {
-    if (row.multipleBatches.isEmpty())
-        row.multipleBatches.append(std::make_shared<SalesMultipleBatchGridData>());
-    SalesMultipleBatchGridData &target = *row.multipleBatches.first();
-    target.batchNo = row.batchNo;
-    target.expiry = row.expiry;
-    target.mrp = row.mrp;
-    target.discount = row.discount;
-    target.sellRate = row.sellRate;
-    target.gst = row.gst;
-    target.quantityBulk = row.quantityBulk;
-    target.quantityLoose = row.quantityLoose;
-    target.batchInventory.batchNo = row.batchNo;
-    target.batchInventory.expiry = row.expiry;
-    // A hand-typed batch costs its MRP.
-    const double mrp = CommonSalesController::convertToDouble(row.mrp);
-    target.batchInventory.mrp = mrp;
-    target.batchInventory.effectivePurchaseRate = mrp;
+    SalesRowOperations::ensureManualSaleBatch(SalesGridKind::Compact, row);
 }
 
 // --- Batch choice ---
@@ -332,14 +311,24 @@ QCoro::Task<void> SmallSalesGridSection::onBatchRowDiscountEdited(std::shared_pt
                                                                   std::shared_ptr<SalesMultipleBatchGridData> batchRow)
 {
     const QPointer<SmallSalesGridSection> self(this);
-    row->isManualDiscount = true;
-    if (CommonSalesController::giveLossAlert(batchRow->discount, batchRow->mrp,
-                                             batchRow->batchInventory.effectivePurchaseRate)) {
-        const bool proceed = co_await keepsLossDiscount(this);
-        if (!proceed)
-            batchRow->discount.clear();
+    std::shared_ptr<SmallSalesModel> tab = m_tab;
+    if (!tab)
+        co_return;
+    const SalesRowEditResult result =
+        SalesRowOperations::editBatchRowDiscount(SalesGridKind::Compact, *row, *batchRow, *tab, batchRow->discount);
+    if (result.asks()) {
+        // Held weakly across the dialog: a batch row replaced, a row deleted or a tab closed is not written.
+        const HeldSalesRow held(row, SalesTab{nullptr, tab}, batchRow);
+        row.reset();
+        batchRow.reset();
+        tab.reset();
+        const bool proceed = co_await keepsLossDiscount(this, result.title, result.message);
+        const std::optional<HeldSalesRow::Now> now = held.lock();
+        if (!now)
+            co_return;
+        row = now->row;
+        SalesRowOperations::finishBatchRowDiscount(*now->batchRow, proceed);
     }
-    batchRow->isDiscountBased = true;
     if (!self)
         co_return;
     self->recalculate();

@@ -172,20 +172,8 @@ QWidget *PaymentDetailsDialog::buildRows(QWidget *parent)
     grid->setColumnStretch(0, 1);
     const QColor white(Qt::white);
 
-    auto place = [&](const QString &label, QWidget *heading, QAbstractButton *tick, QWidget *field,
-                     Qt::Alignment headingAlignment = Qt::AlignVCenter) {
-        const int r = grid->rowCount();
-        grid->addWidget(heading, r, 0, Qt::AlignLeft | headingAlignment);
-        grid->addWidget(field, r, 1, Qt::AlignRight | Qt::AlignVCenter);
-        addRow(label, heading, tick, field);
-    };
-    auto ticked = [&](const QString &label, bool clickable = false, bool focusable = false) {
-        QAbstractButton *tick = nullptr;
-        QWidget *heading = headingTextWithCheckBox(label, rows, clickable, focusable, &tick);
-        return std::pair{heading, tick};
-    };
     // A right-aligned strip of the row's controls.
-    auto strip = [&](std::initializer_list<QWidget *> parts) {
+    auto strip = [rows](std::initializer_list<QWidget *> parts) {
         auto *holder = new QWidget(rows);
         auto *line = new QHBoxLayout(holder);
         line->setContentsMargins(0, 0, 0, 0);
@@ -197,135 +185,155 @@ QWidget *PaymentDetailsDialog::buildRows(QWidget *parent)
         }
         return holder;
     };
-
-    if (!m_isReturn) {
-        auto [heading, tick] = ticked(QStringLiteral("Online Discount"), true);
-        AmountBox box = amountInputField(FieldKind::Display, &SalesTabModel::onlineDiscountAmountController, rows,
-                                         QColor(kOnlineDiscountBox), false, {}, white);
-        m_onlineDiscount = box.edit;
-        connect(tick, &QAbstractButton::clicked, this, &PaymentDetailsDialog::onOnlineDiscountToggled);
-        place(QStringLiteral("Online Discount"), heading, tick, box.box);
-    }
-    if (!m_isReturn) {
-        auto [heading, tick] = ticked(QStringLiteral("Advances"));
-        auto *refresh = new QToolButton(rows);
-        refresh->setObjectName(QStringLiteral("refreshAdvances"));
-        refresh->setIcon(AppIcons::icon(AppIcons::Kind::Refresh, QColor(AppColors::teal)));
-        refresh->setAutoRaise(true);
-        refresh->setCursor(Qt::PointingHandCursor);
-        refresh->setFocusPolicy(Qt::StrongFocus);
-        refresh->setToolTip(QStringLiteral("Refresh customer details"));
-        connect(refresh, &QToolButton::clicked, this,
-                [this] { runDetached(refreshCustomerAdvances()); });
-        m_refreshAdvances = refresh;
-        AmountBox box = amountInputField(FieldKind::Display, &SalesTabModel::advancesAmountController, rows,
-                                         QColor(kAdvancesBox), false, {}, white);
-        m_advances = box.edit;
-        place(QStringLiteral("Advances"), heading, tick, strip({refresh, box.box}));
-    }
-    {
-        auto [heading, tick] = ticked(QStringLiteral("UPI"));
-        AmountBox box = amountInputFieldForUPI(rows);
-        m_upi = box.edit;
-        place(QStringLiteral("UPI"), heading, tick, box.box);
-    }
-    {
-        auto [heading, tick] = ticked(QStringLiteral("Cash"));
-        AmountBox box = amountInputField(FieldKind::Amount, &SalesTabModel::cashAmountController, rows);
-        m_cash = box.edit;
-        place(QStringLiteral("Cash"), heading, tick, box.box);
-    }
-    {
-        auto *heading = new QLabel(QStringLiteral("To return"), rows);
-        Styles::getHeadingStyle(m_screenWidth, m_screenHeight, Qt::black, false).applyTo(heading);
-        AmountBox box = amountInputField(FieldKind::Display, &SalesTabModel::toReturnAmountController, rows, white,
-                                         false);
-        m_toReturn = box.edit;
-        place(QStringLiteral("To return"), heading, nullptr, box.box);
-    }
-    if (!m_isReturn) {
-        auto [heading, tick] = ticked(QStringLiteral("Card"));
-        AmountBox box = amountInputField(FieldKind::Amount, &SalesTabModel::cardAmountController, rows);
-        m_card = box.edit;
-        place(QStringLiteral("Card"), heading, tick, box.box);
-    }
-    if (!m_isReturn) {
-        auto [heading, tick] = ticked(QStringLiteral("Credit"));
-        AmountBox box = amountInputField(FieldKind::Amount, &SalesTabModel::creditAmountController, rows);
-        m_credit = box.edit;
+    // Boxes stacked right-aligned under each other.
+    auto stacked = [rows](int spacing, std::initializer_list<QWidget *> parts) {
         auto *holder = new QWidget(rows);
         auto *stack = new QVBoxLayout(holder);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(2);
-        box.box->setParent(holder);
-        stack->addWidget(box.box, 0, Qt::AlignRight);
-        m_creditMessage = new QLabel(holder);
-        m_creditMessage->setObjectName(QStringLiteral("creditLimitMessage"));
-        Styles::getBodyStyle(m_screenWidth, m_screenHeight, QColor(AppColors::darkRed)).applyTo(m_creditMessage);
-        m_creditMessage->hide();
-        stack->addWidget(m_creditMessage, 0, Qt::AlignRight);
-        place(QStringLiteral("Credit"), heading, tick, holder);
-    }
-    if (!m_isReturn) {
-        auto [heading, tick] = ticked(QStringLiteral("Voucher"));
-        AmountBox code = amountInputField(FieldKind::Code, &SalesTabModel::voucherCodeController, rows, Qt::white,
-                                          true, QStringLiteral("Check"));
-        m_voucherCode = code.edit;
-        m_check = code.suffix;
-        m_checkSpinner = code.spinner;
-        connect(m_check, &QAbstractButton::clicked, this,
-                [this] { runDetached(runVoucherAction(QStringLiteral("Code"))); });
-        AmountBox otp = amountInputField(FieldKind::Otp, &SalesTabModel::voucherOtpController, rows, Qt::white, true,
-                                         QStringLiteral("Verify"));
-        m_otp = otp.edit;
-        m_verify = otp.suffix;
-        m_verifySpinner = otp.spinner;
-        connect(m_verify, &QAbstractButton::clicked, this,
-                [this] { runDetached(runVoucherAction(QStringLiteral("OTP"))); });
-        AmountBox amount = amountInputField(FieldKind::Amount, &SalesTabModel::voucherAmountController, rows);
-        m_voucherAmount = amount.edit;
-        // A verified voucher may be redeemed in part, never beyond its value.
-        m_voucherAmount->setValidator(new VerifiedVoucherValidator(m_tab, m_voucherAmount));
-        AmountBox value = amountInputField(FieldKind::Display, &SalesTabModel::voucherValueController, rows);
-        m_voucherValue = value.edit;
-        // Code and OTP side by side, the amount under them.
-        auto *holder = new QWidget(rows);
-        auto *stack = new QVBoxLayout(holder);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(4);
-        QWidget *inputs = strip({code.box, otp.box});
-        inputs->setParent(holder);
-        stack->addWidget(inputs, 0, Qt::AlignRight);
-        for (QWidget *part : {amount.box, value.box}) {
+        stack->setSpacing(spacing);
+        for (QWidget *part : parts) {
             part->setParent(holder);
             stack->addWidget(part, 0, Qt::AlignRight);
         }
-        place(QStringLiteral("Voucher"), heading, tick, holder, Qt::AlignTop);
+        return holder;
+    };
+    auto amount = [this, rows](QLineEdit **edit, QString SalesTabModel::*controller) {
+        AmountBox box = amountInputField(FieldKind::Amount, controller, rows);
+        *edit = box.edit;
+        return box.box;
+    };
+
+    // The rows top to bottom: label, heading, whether a return shows it, and
+    // its field. A balance row spans both columns under the rows above it.
+    enum class Heading { Tick, ClickableTick, FocusableTick, Plain, Balance };
+    struct PaymentRow {
+        QString label;
+        Heading heading;
+        bool inReturns;
+        std::function<QWidget *()> field;
+        // The tick's click, for a clickable tick.
+        void (PaymentDetailsDialog::*onTick)(bool) = nullptr;
+        Qt::Alignment headingAlignment = Qt::AlignVCenter;
+    };
+    const QList<PaymentRow> table{
+        {QStringLiteral("Online Discount"), Heading::ClickableTick, false,
+         [&] {
+             AmountBox box = amountInputField(FieldKind::Display, &SalesTabModel::onlineDiscountAmountController, rows,
+                                              QColor(kOnlineDiscountBox), false, {}, white);
+             m_onlineDiscount = box.edit;
+             return box.box;
+         },
+         &PaymentDetailsDialog::onOnlineDiscountToggled},
+        {QStringLiteral("Advances"), Heading::Tick, false,
+         [&] {
+             auto *refresh = new QToolButton(rows);
+             refresh->setObjectName(QStringLiteral("refreshAdvances"));
+             refresh->setIcon(AppIcons::icon(AppIcons::Kind::Refresh, QColor(AppColors::teal)));
+             refresh->setAutoRaise(true);
+             refresh->setCursor(Qt::PointingHandCursor);
+             refresh->setFocusPolicy(Qt::StrongFocus);
+             refresh->setToolTip(QStringLiteral("Refresh customer details"));
+             connect(refresh, &QToolButton::clicked, this, [this] { runDetached(refreshCustomerAdvances()); });
+             m_refreshAdvances = refresh;
+             AmountBox box = amountInputField(FieldKind::Display, &SalesTabModel::advancesAmountController, rows,
+                                              QColor(kAdvancesBox), false, {}, white);
+             m_advances = box.edit;
+             return strip({refresh, box.box});
+         }},
+        {QStringLiteral("UPI"), Heading::Tick, true,
+         [&] {
+             AmountBox box = amountInputFieldForUPI(rows);
+             m_upi = box.edit;
+             return box.box;
+         }},
+        {QStringLiteral("Cash"), Heading::Tick, true, [&] { return amount(&m_cash, &SalesTabModel::cashAmountController); }},
+        {QStringLiteral("To return"), Heading::Plain, true,
+         [&] {
+             AmountBox box =
+                 amountInputField(FieldKind::Display, &SalesTabModel::toReturnAmountController, rows, white, false);
+             m_toReturn = box.edit;
+             return box.box;
+         }},
+        {QStringLiteral("Card"), Heading::Tick, false, [&] { return amount(&m_card, &SalesTabModel::cardAmountController); }},
+        {QStringLiteral("Credit"), Heading::Tick, false,
+         [&] {
+             QWidget *box = amount(&m_credit, &SalesTabModel::creditAmountController);
+             m_creditMessage = new QLabel(rows);
+             m_creditMessage->setObjectName(QStringLiteral("creditLimitMessage"));
+             Styles::getBodyStyle(m_screenWidth, m_screenHeight, QColor(AppColors::darkRed)).applyTo(m_creditMessage);
+             m_creditMessage->hide();
+             return stacked(2, {box, m_creditMessage});
+         }},
+        {QStringLiteral("Voucher"), Heading::Tick, false,
+         [&] {
+             AmountBox code = amountInputField(FieldKind::Code, &SalesTabModel::voucherCodeController, rows, Qt::white,
+                                               true, QStringLiteral("Check"));
+             m_voucherCode = code.edit;
+             m_check = code.suffix;
+             m_checkSpinner = code.spinner;
+             connect(m_check, &QAbstractButton::clicked, this,
+                     [this] { runDetached(runVoucherAction(QStringLiteral("Code"))); });
+             AmountBox otp = amountInputField(FieldKind::Otp, &SalesTabModel::voucherOtpController, rows, Qt::white,
+                                              true, QStringLiteral("Verify"));
+             m_otp = otp.edit;
+             m_verify = otp.suffix;
+             m_verifySpinner = otp.spinner;
+             connect(m_verify, &QAbstractButton::clicked, this,
+                     [this] { runDetached(runVoucherAction(QStringLiteral("OTP"))); });
+             QWidget *voucherAmount = amount(&m_voucherAmount, &SalesTabModel::voucherAmountController);
+             // A verified voucher may be redeemed in part, never beyond its value.
+             m_voucherAmount->setValidator(new VerifiedVoucherValidator(m_tab, m_voucherAmount));
+             AmountBox value = amountInputField(FieldKind::Display, &SalesTabModel::voucherValueController, rows);
+             m_voucherValue = value.edit;
+             // Code and OTP side by side, the amount under them.
+             return stacked(4, {strip({code.box, otp.box}), voucherAmount, value.box});
+         },
+         nullptr, Qt::AlignTop},
+        {QStringLiteral("Halvestra Voucher"), Heading::Tick, false,
+         [&] { return amount(&m_hvVoucher, &SalesTabModel::hvVoucherAmountController); }},
+        {QStringLiteral("Balance"), Heading::Balance, true,
+         [&] { return balanceBox(QStringLiteral("Balance"), &m_balance, rows); }},
+        {QStringLiteral("Write off"), Heading::FocusableTick, true,
+         [&] {
+             AmountBox box = amountInputField(FieldKind::Display, &SalesTabModel::writeOffAmountController, rows,
+                                              QColor(kWriteOffBox), false, {}, white);
+             m_writeOff = box.edit;
+             return box.box;
+         },
+         &PaymentDetailsDialog::onWriteOffToggled},
+        {QStringLiteral("Add balance to customer advances"), Heading::Tick, true,
+         [&] { return amount(&m_addBalance, &SalesTabModel::addBalanceAmountController); }},
+        {QStringLiteral("Net Balance"), Heading::Balance, true,
+         [&] { return balanceBox(QStringLiteral("Net Balance"), &m_netBalance, rows); }},
+    };
+
+    for (const PaymentRow &entry : table) {
+        if (m_isReturn && !entry.inReturns)
+            continue;
+        const int r = grid->rowCount();
+        if (entry.heading == Heading::Balance) {
+            grid->addWidget(entry.field(), r, 0, 1, 2, Qt::AlignRight);
+            continue;
+        }
+        QWidget *heading = nullptr;
+        QAbstractButton *tick = nullptr;
+        if (entry.heading == Heading::Plain) {
+            auto *label = new QLabel(entry.label, rows);
+            Styles::getHeadingStyle(m_screenWidth, m_screenHeight, Qt::black, false).applyTo(label);
+            heading = label;
+        } else {
+            const bool clickable = entry.heading != Heading::Tick;
+            heading = headingTextWithCheckBox(entry.label, rows, clickable, entry.heading == Heading::FocusableTick,
+                                              &tick);
+        }
+        if (tick && entry.onTick)
+            connect(tick, &QAbstractButton::clicked, this, entry.onTick);
+        // The heading comes before its field, as the focus order has it.
+        QWidget *field = entry.field();
+        grid->addWidget(heading, r, 0, Qt::AlignLeft | entry.headingAlignment);
+        grid->addWidget(field, r, 1, Qt::AlignRight | Qt::AlignVCenter);
+        addRow(entry.label, heading, tick, field);
     }
-    if (!m_isReturn) {
-        auto [heading, tick] = ticked(QStringLiteral("Halvestra Voucher"));
-        AmountBox box = amountInputField(FieldKind::Amount, &SalesTabModel::hvVoucherAmountController, rows);
-        m_hvVoucher = box.edit;
-        place(QStringLiteral("Halvestra Voucher"), heading, tick, box.box);
-    }
-    grid->addWidget(balanceBox(QStringLiteral("Balance"), &m_balance, rows), grid->rowCount(), 0, 1, 2,
-                    Qt::AlignRight);
-    {
-        auto [heading, tick] = ticked(QStringLiteral("Write off"), true, true);
-        connect(tick, &QAbstractButton::clicked, this, &PaymentDetailsDialog::onWriteOffToggled);
-        AmountBox box = amountInputField(FieldKind::Display, &SalesTabModel::writeOffAmountController, rows,
-                                         QColor(kWriteOffBox), false, {}, white);
-        m_writeOff = box.edit;
-        place(QStringLiteral("Write off"), heading, tick, box.box);
-    }
-    {
-        auto [heading, tick] = ticked(QStringLiteral("Add balance to customer advances"));
-        AmountBox box = amountInputField(FieldKind::Amount, &SalesTabModel::addBalanceAmountController, rows);
-        m_addBalance = box.edit;
-        place(QStringLiteral("Add balance to customer advances"), heading, tick, box.box);
-    }
-    grid->addWidget(balanceBox(QStringLiteral("Net Balance"), &m_netBalance, rows), grid->rowCount(), 0, 1, 2,
-                    Qt::AlignRight);
     return rows;
 }
 

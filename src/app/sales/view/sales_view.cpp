@@ -23,6 +23,7 @@
 #include "sales/view/bottom_error_box.h"
 #include "sales/view/customer_details_popup.h"
 #include "sales/view/customer_section.h"
+#include "sales/view/item_search_pause.h"
 #include "sales/view/payment_details_dialog.h"
 #include "sales/view/return_medicine_dialog.h"
 #include "sales/view/sales_bill_editing.h"
@@ -110,13 +111,7 @@ SalesView::SalesView(QWidget *parent) : QWidget(parent), m_tab(tabShownNow())
 {
     setFocusPolicy(Qt::StrongFocus);
     m_mainSalesCtrl = SharedStates::get<MainSalesControllers>();
-    m_itemSearchDebounce = new QTimer(this);
-    m_itemSearchDebounce->setSingleShot(true);
-    m_itemSearchDebounce->setInterval(kSearchDebounceMs);
-    connect(m_itemSearchDebounce, &QTimer::timeout, this, [this] {
-        if (m_pendingSearch)
-            m_pendingSearch();
-    });
+    m_itemSearchPause = new ItemSearchPause(kSearchDebounceMs, this);
 
     const double h = windowHeight();
     const double w = windowWidth();
@@ -155,7 +150,7 @@ SalesView::~SalesView()
 {
     if (liveScreen() == this)
         liveScreen() = nullptr;
-    m_itemSearchDebounce->stop();
+    m_itemSearchPause->stop();
     disconnect(qApp, &QGuiApplication::applicationStateChanged, this, nullptr);
 }
 
@@ -545,7 +540,7 @@ void SalesView::onApplicationStateChanged(Qt::ApplicationState state)
 
 bool SalesView::isSearchPending() const
 {
-    return m_itemSearchDebounce->isActive();
+    return m_itemSearchPause->isPending();
 }
 
 void SalesView::onSearchTextChanged(const QString &text, int rowNumber)
@@ -553,16 +548,15 @@ void SalesView::onSearchTextChanged(const QString &text, int rowNumber)
     if (rowNumber < 1 || rowNumber > m_tab->itemsList.size())
         return;
     if (text.isEmpty()) {
-        m_itemSearchDebounce->stop();
+        m_itemSearchPause->stop();
         m_tab->itemsList.at(rowNumber - 1)->clearDataExceptAlternativeMedicines(true);
         buildView();
         return;
     }
     if (text.size() < 3)
         return;
-    m_itemSearchDebounce->stop();
-    m_pendingSearch = [this, text, rowNumber] { fireAndForget(runSearch(text, rowNumber), QStringLiteral("item search")); };
-    m_itemSearchDebounce->start();
+    m_itemSearchPause->restart(
+        [this, text, rowNumber] { fireAndForget(runSearch(text, rowNumber), QStringLiteral("item search")); });
 }
 
 QCoro::Task<void> SalesView::runSearch(QString text, int rowNumber)

@@ -15,6 +15,7 @@ class BottomErrorBox;
 class CommonStructureView;
 class CustomerSection;
 class DraftsDropDownWidget;
+class ItemSearchPause;
 class MainSalesControllers;
 class QCheckBox;
 class QHBoxLayout;
@@ -143,8 +144,7 @@ private:
     QPointer<MainSalesControllers> m_mainSalesCtrl;
     Seams m_seams;
     int m_currentRowIndex = 0;
-    QTimer *m_itemSearchDebounce = nullptr;
-    std::function<void()> m_pendingSearch;
+    ItemSearchPause *m_itemSearchPause = nullptr;
     QPointer<QWidget> m_lastFocused;
 
     CommonStructureView *m_scaffold = nullptr;

@@ -92,6 +92,7 @@ SmallSalesView::SmallSalesView(QWidget *parent) : QWidget(parent), m_tab(compact
 {
     setObjectName(QStringLiteral("SmallSalesView"));
     setFocusPolicy(Qt::NoFocus);
+    m_itemSearchPause = new ItemSearchPause(kItemSearchPauseMs, this);
     const QSizeF size = screenSize();
     const double height = size.height();
     const double width = size.width();
@@ -209,8 +210,7 @@ SmallSalesView::SmallSalesView(QWidget *parent) : QWidget(parent), m_tab(compact
 SmallSalesView::~SmallSalesView()
 {
     disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, nullptr);
-    if (m_itemSearchDebounce)
-        m_itemSearchDebounce->stop();
+    m_itemSearchPause->stop();
 }
 
 QSizeF SmallSalesView::screenSize() const
@@ -360,16 +360,7 @@ void SmallSalesView::onSearchTextChanged(const QString &text, int n)
     }
     if (text.size() < 3)
         return;
-    if (!m_itemSearchDebounce) {
-        m_itemSearchDebounce = new QTimer(this);
-        m_itemSearchDebounce->setSingleShot(true);
-        m_itemSearchDebounce->setInterval(kItemSearchPauseMs);
-    }
-    m_itemSearchDebounce->stop();
-    disconnect(m_itemSearchDebounce, &QTimer::timeout, this, nullptr);
-    connect(m_itemSearchDebounce, &QTimer::timeout, this,
-            [this, text, n] { fireAndForget(runSearch(text, n), QStringLiteral("compact item search")); });
-    m_itemSearchDebounce->start();
+    m_itemSearchPause->restart([this, text, n] { fireAndForget(runSearch(text, n), QStringLiteral("compact item search")); });
 }
 
 QCoro::Task<void> SmallSalesView::runSearch(QString text, int n)

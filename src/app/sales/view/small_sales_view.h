@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sales/view/item_search_pause.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QSizeF>
@@ -75,7 +77,7 @@ public:
     QToolButton *keyboardButton() const { return m_keyboard; }
     QLabel *titleLabel() const { return m_title; }
     CommonStructureView *scaffold() const { return m_scaffold; }
-    QTimer *itemSearchDebounce() const { return m_itemSearchDebounce; }
+    QTimer *itemSearchDebounce() const { return m_itemSearchPause->timer(); }
     QWidget *lastFocusedNode() const { return m_lastFocused; }
 
 protected:
@@ -99,7 +101,7 @@ private:
     std::shared_ptr<SmallSalesModel> m_tab;
     int m_currentRowIndex = 0;
     bool m_shownOnce = false;
-    QTimer *m_itemSearchDebounce = nullptr;
+    ItemSearchPause *m_itemSearchPause = nullptr;
     QPointer<QWidget> m_lastFocused;
 
     CommonStructureView *m_scaffold = nullptr;
