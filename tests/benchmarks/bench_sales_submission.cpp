@@ -3,7 +3,7 @@
 // arrays worked out, its order objects built and the wrapper bodies written
 // as JSON text. Log lines are written as in the app.
 #include "core/logging/logger.h"
-#include "sales/controllers/main_sales_controllers.h"
+#include "sales/controllers/submission_plan.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
 #include "sales/model/sales_tab_model.h"
@@ -42,10 +42,10 @@ std::shared_ptr<SalesTabModel> longBill()
             batch->sellRate = QStringLiteral("26.70");
             batch->mrp = QStringLiteral("29.02");
             batch->discount = QStringLiteral("8.00");
-            batch->amount = 26.7 * (1 + r % 3);
+            batch->amount = Money::fromDouble(26.7 * (1 + r % 3));
             batch->batchInventory.inventoryID = QStringLiteral("INV-%1-%2").arg(r).arg(b);
             batch->batchInventory.isAuxSale = r % 7 == 3;
-            double &total = row->isReturnRow ? (batch->batchInventory.isAuxSale ? tab->totalAmountReturnAux
+            Money &total = row->isReturnRow ? (batch->batchInventory.isAuxSale ? tab->totalAmountReturnAux
                                                                                 : tab->totalAmountReturn)
                                              : (batch->batchInventory.isAuxSale ? tab->totalAmountAux
                                                                                 : tab->totalAmount);
@@ -54,9 +54,9 @@ std::shared_ptr<SalesTabModel> longBill()
         }
         tab->itemsList.append(row);
     }
-    tab->goodsValue = tab->totalAmount * 1.08;
+    tab->goodsValue = Money::fromDouble(tab->totalAmount.toDouble() * 1.08);
     tab->totalAmountNet = tab->totalAmount + tab->totalAmountAux + tab->totalAmountReturn + tab->totalAmountReturnAux;
-    tab->paymentModeAmounts = {{QStringLiteral("Cash"), 2000}, {QStringLiteral("UPI"), qint64(tab->totalAmountNet)},
+    tab->paymentModeAmounts = {{QStringLiteral("Cash"), 2000}, {QStringLiteral("UPI"), tab->totalAmountNet.roundedRupees()},
                                {QStringLiteral("Add Balance"), 100}};
     tab->salesBillModel->paymentData.invoiceNumber = QStringLiteral("MG-000001");
     tab->salesAuxBillModel->paymentData.invoiceNumber = QStringLiteral("MG-000002");
@@ -77,25 +77,19 @@ void BM_OrdersAndPaymentArraysOf100Rows(benchmark::State &state)
             Logger::resetForTesting();
             state.ResumeTiming();
         }
-        const MainSalesControllers::BillEntries bills = MainSalesControllers::splitIntoBills(*tab);
-        const QByteArray user = MainSalesControllers::arrangeCustomerDataToSubmit(*tab).toJsonText().toUtf8();
-        const auto sale = MainSalesControllers::getPaymentArraySales(*tab);
-        const auto back = MainSalesControllers::getPaymentArrayReturn(*tab);
-        const QByteArray mainOrder = MainSalesControllers::salesOrderText(
-            *tab, bills.mainSale, sale.value(QStringLiteral("main")), user, tab->salesBillModel->paymentData.invoiceNumber,
-            tab->totalDiscountValue, tab->totalAmount, tab->totalGSTValue, tab->goodsValue, QStringLiteral("mainSales"));
-        const QByteArray auxOrder = MainSalesControllers::salesOrderText(
-            *tab, bills.auxSale, sale.value(QStringLiteral("aux")), user, tab->salesAuxBillModel->paymentData.invoiceNumber,
-            tab->totalDiscountValueAux, tab->totalAmountAux, 0.0, tab->goodsValueAux, QStringLiteral("auxSales"));
-        const QByteArray mainReturn = MainSalesControllers::returnOrderText(
-            *tab, bills.mainReturn, back.value(QStringLiteral("main")), user,
-            tab->salesReturnBillModel->paymentData.invoiceNumber, tab->totalAmountReturn, tab->goodsValueReturn);
-        const QByteArray auxReturn = MainSalesControllers::returnOrderText(
-            *tab, bills.auxReturn, back.value(QStringLiteral("aux")), user,
-            tab->salesReturnAuxBillModel->paymentData.invoiceNumber, tab->totalAmountReturnAux, tab->goodsValueReturnAux);
+        const SubmissionPlan plan = SubmissionPlan::fromTab(*tab);
+        const QString at = QStringLiteral("2026-12-16 10:00:00.000");
+        const QJsonObject mainOrder = plan.saleOrder(false, tab->salesBillModel->paymentData.invoiceNumber, at);
+        const QJsonObject auxOrder = plan.saleOrder(true, tab->salesAuxBillModel->paymentData.invoiceNumber, at);
+        const QJsonObject mainReturn =
+            plan.returnOrder(false, tab->salesReturnBillModel->paymentData.invoiceNumber, at);
+        const QJsonObject auxReturn =
+            plan.returnOrder(true, tab->salesReturnAuxBillModel->paymentData.invoiceNumber, at);
         const QByteArray saleText =
-            SalesServices::salesWrapperText(mainOrder, auxOrder, QString(), 100, false, QString());
-        const QByteArray returnText = mainReturn + auxReturn;
+            QJsonDocument(SalesServices::salesWrapperBody(mainOrder, auxOrder, QString(), 100, false, QString()))
+                .toJson(QJsonDocument::Compact);
+        const QByteArray returnText = QJsonDocument(mainReturn).toJson(QJsonDocument::Compact)
+                                      + QJsonDocument(auxReturn).toJson(QJsonDocument::Compact);
         benchmark::DoNotOptimize(saleText.size() + returnText.size());
     }
 }

@@ -567,10 +567,11 @@ private Q_SLOTS:
         QVERIFY(m_tab->isLoading);
         view.reset();
         waitForTask(std::move(replacing));
-        // The row got the alternate's stock, but the tab's flags stay.
+        // The row got the alternate's stock and the tab's view flags stay;
+        // its spinner ends with the request all the same.
         QCOMPARE(r->skuID, kWithPicture);
         QVERIFY(m_tab->showAlternateOnly);
-        QVERIFY(m_tab->isLoading);
+        QVERIFY(!m_tab->isLoading);
         QCOMPARE(m_changed, 0);
     }
 

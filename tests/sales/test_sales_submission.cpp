@@ -604,6 +604,39 @@ private Q_SLOTS:
         QVERIFY(!tab->isSubmitLoading);
     }
 
+    // Two calls of Submit on one tab before the first ends post the bill
+    // once; the tab is free again when the submission is over.
+    void twoSubmitsOfOneTabPostOnce()
+    {
+        ScriptedServer server;
+        server.setReply("/getInvoiceNumber/", {200, R"({"invoice_number":"MG-000031"})"});
+        server.setReply("/createSalesOrderWrapper/", {200, R"({"mainInvoiceID":"BRI-31"})"});
+        ApiConstants::setBaseUrl(server.baseUrl());
+        auto tab = openTab();
+        tab->itemsList = {itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "1", "0", 25}})};
+        setTotals(*tab);
+        tab->paymentModeAmounts = {{"Cash", 25}};
+        QWidget *page = m_fixture->pushPage();
+        QCoro::Task<void> first = sales()->onPressSubmit(tab, page, 700, 1000);
+        QVERIFY(tab->isSubmitLoading);
+        QCoro::Task<void> second = sales()->onPressSubmit(tab, page, 700, 1000);
+        waitForTask(std::move(second));
+        waitForTask(std::move(first));
+        QCOMPARE(server.countFor("/getInvoiceNumber/"), 1);
+        QCOMPARE(server.countFor("/createSalesOrderWrapper/"), 1);
+        QCOMPARE(tab->invoiceID, QStringLiteral("BRI-31"));
+        QVERIFY(!tab->isSubmitting);
+        QVERIFY(!tab->isSubmitLoading);
+
+        // The next bill of the tab is submitted as usual.
+        tab->selectedCustomer = customer();
+        tab->itemsList = {itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "1", "0", 25}})};
+        setTotals(*tab);
+        tab->paymentModeAmounts = {{"Cash", 25}};
+        waitForTask(sales()->onPressSubmit(tab, page, 700, 1000));
+        QCOMPARE(server.countFor("/createSalesOrderWrapper/"), 2);
+    }
+
     void billMessageFollowsTheSaleWithItsUpiLink()
     {
         ScriptedServer server;

@@ -813,6 +813,37 @@ private Q_SLOTS:
         QVERIFY(other->selectedItem.skuImage.isEmpty());
     }
 
+    // A tab switch while an item choice is out replaces its screen; once the
+    // choice's requests end, the tab shows no spinner.
+    void aTabSwitchDuringAnItemChoiceLeavesNoSpinner()
+    {
+        if (m_backend.port() == 0)
+            QVERIFY2(m_backend.start(), m_backend.output().constData());
+        QVERIFY(useStandInSession(m_backend));
+        openTabs(false, 2, 0);
+        SalesView *view = show();
+        QVERIFY(view);
+        std::shared_ptr<SalesTabModel> tab = view->tab();
+        SalesItemSearchModel suggestion;
+        suggestion.skuID = QStringLiteral("SKU-000001");
+        suggestion.medicineName = QStringLiteral("Parsanvo 500 10 Tablets");
+        QCoro::Task<void> choosing = view->onSelectItem(tab->itemsList.first(), suggestion, 1);
+        QVERIFY(tab->isLoading);
+        const QPointer<SalesView> old(view);
+        CommonSalesController::changeTab(1, view);
+        // The old screen goes before the answers come.
+        delete old.data();
+        QVERIFY(!old);
+        QCoro::waitFor(std::move(choosing));
+        QCOMPARE(tab->itemsList.first()->skuID, QStringLiteral("SKU-000001"));
+        QVERIFY(!tab->isLoading);
+        // Back on the tab, its new screen shows no spinner either.
+        CommonSalesController::changeTab(0, m_fixture->navigator()->currentPage());
+        auto *again = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
+        QVERIFY(again && again->tab() == tab);
+        QVERIFY(!tab->isLoading);
+    }
+
     void printShortcutOpensThePrint()
     {
         SalesView *view = show();

@@ -17,7 +17,6 @@
 
 class QDate;
 class QDateTime;
-class JsonTextWriter;
 class QJsonObject;
 class QWidget;
 class SalesTabBase;
@@ -271,9 +270,6 @@ public:
     // --- Submission ---
     // The sale entry of one batch row of the item row.
     static QJsonObject getMedicineArray(const SalesMultipleBatchGridData &batchRow, const SalesGridData &row);
-    // The same entry written straight into a request's text.
-    static void writeMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
-                                   const SalesGridData &row);
     // A batch row's expiry as an order sends it ("MMM-yy"): a text already in
     // that form as it is, any other through UniversalDateFormatter.
     static QString expiryForOrder(const QString &expiry);

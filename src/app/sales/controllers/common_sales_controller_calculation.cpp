@@ -6,7 +6,7 @@
 #include "core/logging/logger.h"
 #include "core/session/store_settings.h"
 #include "core/utils/rounding.h"
-#include "sales/controllers/main_sales_controllers.h"
+#include "sales/controllers/voucher_redemption.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
@@ -161,7 +161,7 @@ QMap<QString, double> CommonSalesController::completeCalculationController(Sales
     // percentage leaves the discounts first, so it is never applied twice.
     if (!isSmallSales)
         if (auto *sales = dynamic_cast<SalesTabModel *>(&tab))
-            MainSalesControllers::takeOffOnlineDiscount(*sales);
+            VoucherRedemption::takeOffOnlineDiscount(*sales);
     BillBucketSum main, aux, ret, retAux;
     Money gstTotal;
     Money savings;
@@ -222,6 +222,8 @@ QMap<QString, double> CommonSalesController::completeCalculationController(Sales
             sales->premiumSavingsOriginal = sales->premiumSavings;
             sales->totalGSTValue = gstTotal;
             sales->resetPaymentDetails();
+            // The amounts typed go; a voucher redeemed already stays with the bill.
+            VoucherRedemption::applyRedeemedVoucher(*sales);
         }
     }
 

@@ -7,10 +7,10 @@
 #include "core/logging/logger.h"
 #include "core/session/store_settings.h"
 #include "core/calculations/money.h"
+#include "sales/controllers/submission_plan.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
-#include "sales/utils/json_text_writer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,41 +20,7 @@
 
 QJsonObject CommonSalesController::getMedicineArray(const SalesMultipleBatchGridData &batchRow, const SalesGridData &row)
 {
-    JsonTextWriter out;
-    writeMedicineArray(out, batchRow, row);
-    return QJsonDocument::fromJson(out.text()).object();
-}
-
-void CommonSalesController::writeMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
-                                               const SalesGridData &row)
-{
-    const SalesItemSearchModel &item = row.selectedItem;
-    const QString skuID = row.skuID.isEmpty() ? item.skuID : row.skuID;
-    Logger::writeLog(QStringLiteral("SALES      |  SUBMISSION - SKU: %1, Item: %2, Batch: %3, InventoryID: %4, Batch "
-                                    "Discount: %5, Parent Discount: %6")
-                         .arg(skuID, item.medicineName, batchRow.batchNo, batchRow.batchInventory.inventoryID,
-                              batchRow.discount, row.discount));
-    const QString gstText = row.gst.trimmed().isEmpty() ? item.gst : row.gst;
-    out.beginObject()
-        .key(QLatin1StringView("skuID")).value(skuID)
-        .key(QLatin1StringView("quantity")).value(convertToInt(batchRow.quantityBulk))
-        .key(QLatin1StringView("tablets")).value(convertToInt(batchRow.quantityLoose))
-        .key(QLatin1StringView("unitPrice")).value(orderNumber(batchRow.sellRate))
-        .key(QLatin1StringView("batchNo")).value(batchRow.batchNo)
-        .key(QLatin1StringView("mrp")).value(orderNumber(batchRow.mrp))
-        .key(QLatin1StringView("pack")).value(item.pack)
-        .key(QLatin1StringView("subscriptionGroup")).value(item.subscriptionGroup)
-        .key(QLatin1StringView("expDate")).value(expiryForOrder(batchRow.expiry))
-        .key(QLatin1StringView("packagingType")).value(item.packagingType)
-        .key(QLatin1StringView("discount")).value(orderNumber(batchRow.discount))
-        .key(QLatin1StringView("medicineName")).value(item.medicineName)
-        .key(QLatin1StringView("gst")).value(NumberText::shortestWithFraction(orderNumber(gstText)))
-        .key(QLatin1StringView("hsn")).value(item.hsn)
-        .key(QLatin1StringView("sellLoose")).value(item.sellLoose)
-        .key(QLatin1StringView("totalAmount")).value(batchRow.amount)
-        .key(QLatin1StringView("inventoryID")).value(batchRow.batchInventory.inventoryID)
-        .key(QLatin1StringView("manualSale")).value(row.isManualBatching)
-        .endObject();
+    return SubmissionPlan::saleEntry(batchRow, row);
 }
 
 double CommonSalesController::orderNumber(const QString &text)

@@ -29,7 +29,6 @@ class QWidget;
 class SalesTabBase;
 class SalesTabModel;
 class SalesBillGridData;
-class JsonTextWriter;
 struct SalesGridData;
 struct SalesMultipleBatchGridData;
 
@@ -270,22 +269,14 @@ public:
     static QCoro::Task<void> quantityValidation(std::shared_ptr<SalesTabModel> tab, int rowNumber, QWidget *context,
                                                 double height, double width);
     // Posts the sale and then the return, links the bills, clears the tab and
-    // schedules the bill message.
+    // schedules the bill message. What is posted is planned first
+    // (SubmissionPlan); the tab is held loosely across the requests, so a tab
+    // closed meanwhile ends the submission.
     QCoro::Task<void> submitSalesAndReturn(std::shared_ptr<SalesTabModel> tab, QWidget *context);
-    // The entries of the four bills, in bill order: every batch row of an item
-    // row that is not left out.
-    // Each list as JSON text ("[...]"), with its number of entries.
-    struct BillEntries {
-        QByteArray mainSale;
-        QByteArray auxSale;
-        QByteArray mainReturn;
-        QByteArray auxReturn;
-        int mainSaleCount = 0;
-        int auxSaleCount = 0;
-        int mainReturnCount = 0;
-        int auxReturnCount = 0;
-    };
-    static BillEntries splitIntoBills(const SalesTabModel &tab);
+    // After a sale: the prescription is cleared and, for a customer with a
+    // WhatsApp number, the bill message goes after whatsappDelayMs while the
+    // screen lives, with a copy of the tab as submitted.
+    void scheduleBillMessage(SalesTabModel &tab, QWidget *context);
     // After a failed return: only the return rows stay.
     static void cleanOnlySalesRowData(SalesTabModel &tab);
     static QCoro::Task<QList<QJsonObject>> reviewNegativeInventoryForReturn(QList<QJsonObject> returnEntries,
@@ -302,7 +293,7 @@ public:
     // Payment entries of the tab's bills: {"main", "aux"} each.
     static QMap<QString, QJsonArray> getPaymentArraySales(const SalesTabModel &tab);
     static QMap<QString, QJsonArray> getPaymentArrayReturn(const SalesTabModel &tab);
-    // The order objects of a sale and of a return.
+    // The order objects of a sale and of a return (SubmissionPlan builds them).
     // The amounts go out as JSON numbers; "billAmount" in whole rupees.
     static QJsonObject createSalesOrderObject(const SalesTabModel &tab, const QJsonArray &medicineEntries,
                                               const QJsonArray &payments, const QJsonObject &userDetails,
@@ -316,21 +307,6 @@ public:
     // A return entry; its "aux" is the choice of the tab that holds the row.
     static QJsonObject getReturnMedicineArray(const SalesMultipleBatchGridData &batchRow, const SalesGridData &row,
                                               const QString &userID, bool manualReturn);
-    static void writeReturnMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
-                                         const SalesGridData &row, const QString &userID, bool manualReturn,
-                                         bool aux);
-    // The order objects as the requests carry them, written from the lists'
-    // and the customer block's texts; createSalesOrderObject and
-    // createReturnOrderObject read these back.
-    static QByteArray salesOrderText(const SalesTabModel &tab, const QByteArray &medicineEntries,
-                                     const QJsonArray &payments, const QByteArray &userDetails,
-                                     const QString &invoiceNumber, Money discountAmount, Money billAmount,
-                                     Money gstAmount, Money goodsValue, const QString &saleType,
-                                     std::optional<qint64> advance = std::nullopt);
-    static QByteArray returnOrderText(const SalesTabModel &tab, const QByteArray &returnEntries,
-                                      const QJsonArray &payments, const QByteArray &userDetails,
-                                      const QString &returnNumber, Money totalAmountReturn, Money goodsValueReturn,
-                                      const QJsonArray &negativeInventoryToAdjust = QJsonArray());
     // "yyyy-MM-dd HH:mm:ss.SSS", then the microseconds' three digits when not 0.
     static QString orderDateTimeText(const QDateTime &time, int microseconds);
 

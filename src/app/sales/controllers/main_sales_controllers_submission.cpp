@@ -14,13 +14,15 @@
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/payment_array_calculator.h"
 #include "sales/controllers/sales_submission_seams.h"
+#include "sales/controllers/submission_plan.h"
+#include "sales/controllers/voucher_redemption.h"
+#include "sales/model/busy_flag.h"
 #include "sales/model/bill_figures.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_base.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/services/sales_services.h"
-#include "sales/utils/json_text_writer.h"
 #include "widgets/dialogs/negative_inventory_adjust_dialog.h"
 #include "widgets/dialogs/warning_dialog.h"
 
@@ -30,6 +32,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -102,6 +105,58 @@ QString nowOrderText()
     return MainSalesControllers::orderDateTimeText(QDateTime::fromMSecsSinceEpoch(micros / 1000), int(micros % 1000));
 }
 
+// The party part of an order, for the order builders called on their own.
+SubmissionPlan partyOf(const SalesTabModel &tab, const QJsonObject &userDetails)
+{
+    SubmissionPlan plan;
+    plan.draftID = tab.draftID;
+    plan.userID = tab.selectedCustomer.userID;
+    plan.invoiceDate = tab.invoiceDateController;
+    plan.patientName = tab.nameInInvoiceController;
+    plan.premiumSavings = tab.premiumSavings;
+    plan.isAuxSale = tab.isAuxSale;
+    plan.userDetails = userDetails;
+    return plan;
+}
+
+// The adjustments of the negative stock that a return's entries take back.
+QJsonArray adjustmentsOf(const QList<QJsonObject> &adjustments, const QJsonArray &entries, const QString &what)
+{
+    QJsonArray found;
+    for (const QJsonObject &a : adjustments) {
+        for (const QJsonValue &v : entries) {
+            const QJsonObject e = v.toObject();
+            if (e.value(QLatin1String("skuID")) == a.value(QLatin1String("skuID"))
+                && e.value(QLatin1String("batchNo")) == a.value(QLatin1String("batchNo"))) {
+                found.append(a);
+                break;
+            }
+        }
+    }
+    if (!found.isEmpty())
+        Logger::writeLog(kSalesTag + QStringLiteral(" added %1 ").arg(found.size()) + what);
+    return found;
+}
+
+// The tab's submit spinner, on from the press until the submission ends.
+class SubmitSpinner {
+public:
+    explicit SubmitSpinner(const std::shared_ptr<SalesTabModel> &tab) : m_tab(tab)
+    {
+        SalesSubmissionSeams::setSubmitLoading(*tab, true);
+    }
+    SubmitSpinner(const SubmitSpinner &) = delete;
+    SubmitSpinner &operator=(const SubmitSpinner &) = delete;
+    ~SubmitSpinner()
+    {
+        if (const std::shared_ptr<SalesTabModel> tab = m_tab.lock())
+            SalesSubmissionSeams::setSubmitLoading(*tab, false);
+    }
+
+private:
+    std::weak_ptr<SalesTabModel> m_tab;
+};
+
 QMap<QString, QJsonArray> calculatePayments(const SalesTabModel &tab)
 {
     PaymentArrayCalculator calculator(tab.paymentModeAmounts, tab.totalAmount, tab.totalAmountAux,
@@ -135,8 +190,12 @@ QCoro::Task<void> MainSalesControllers::onPressSubmit(std::shared_ptr<SalesTabMo
 {
     // The screen may go while a request runs; a gone one is not touched again.
     const QPointer<QWidget> screen(context);
-    if (!tab)
+    // One submission of a tab at a time, from the first line to the last: a
+    // second press or call while this one runs posts nothing.
+    if (!tab || tab->isSubmitting)
         co_return;
+    const BusyFlag running(tab, &SalesTabModel::isSubmitting);
+    const SubmitSpinner spinner(tab);
     for (const std::shared_ptr<SalesGridData> &row : tab->itemsList) {
         if (hasItem(*row) && !row->isDroppedRow && CommonSalesController::convertToInt(row->quantityBulk) == 0
             && CommonSalesController::convertToInt(row->quantityLoose) == 0) {
@@ -149,14 +208,8 @@ QCoro::Task<void> MainSalesControllers::onPressSubmit(std::shared_ptr<SalesTabMo
     const bool valid = co_await validationsBeforeSalesSubmission(tab, screen.data(), height, width);
     if (!self || !valid)
         co_return;
-    SalesSubmissionSeams::setSubmitLoading(*tab, true);
-    try {
-        co_await submitSalesAndReturn(tab, screen.data());
-    } catch (...) {
-        SalesSubmissionSeams::setSubmitLoading(*tab, false);
-        throw;
-    }
-    SalesSubmissionSeams::setSubmitLoading(*tab, false);
+    // The submission holds the tab only loosely: a tab closed meanwhile ends it.
+    co_await submitSalesAndReturn(std::move(tab), screen.data());
 }
 
 QCoro::Task<bool> MainSalesControllers::validationsBeforeSalesSubmission(std::shared_ptr<SalesTabModel> tab,
@@ -234,6 +287,9 @@ QCoro::Task<bool> MainSalesControllers::validationsBeforeSalesSubmission(std::sh
         errors.addError(QStringLiteral("Please select customer to complete sales bill."));
     if (!tab->totalAmountNet.isZero() && tab->paymentModeAmounts.isEmpty())
         errors.addError(QStringLiteral("Please enter payment details to proceed."));
+    // A redeemed voucher goes with the sale or the sale waits: never a bill without it.
+    if (const std::optional<QString> voucher = VoucherRedemption::minimumRefusal(*tab))
+        errors.addError(*voucher);
     notifyListeners();
     co_return errors.errors.isEmpty();
 }
@@ -290,70 +346,18 @@ QString MainSalesControllers::orderDateTimeText(const QDateTime &time, int micro
     return text;
 }
 
-QByteArray MainSalesControllers::salesOrderText(const SalesTabModel &tab, const QByteArray &medicineEntries,
-                                               const QJsonArray &payments, const QByteArray &userDetails,
-                                               const QString &invoiceNumber, Money discountAmount, Money billAmount,
-                                               Money gstAmount, Money goodsValue, const QString &saleType,
-                                               std::optional<qint64> advance)
-{
-    JsonTextWriter out;
-    out.beginObject()
-        .key(QLatin1StringView("draftID")).value(tab.draftID)
-        .key(QLatin1StringView("userID")).value(tab.selectedCustomer.userID)
-        .key(QLatin1StringView("medicineArray")).raw(medicineEntries.isEmpty() ? QByteArrayLiteral("[]") : medicineEntries)
-        .key(QLatin1StringView("salesInvoiceNumber")).value(invoiceNumber)
-        .key(QLatin1StringView("invoiceDate")).value(tab.invoiceDateController)
-        .key(QLatin1StringView("salesDatetime")).value(nowOrderText())
-        .key(QLatin1StringView("discountAmount")).value(discountAmount)
-        .key(QLatin1StringView("billAmount")).value(billAmount.roundedRupees())
-        .key(QLatin1StringView("paymentArray")).value(QJsonValue(payments))
-        .key(QLatin1StringView("userDetails")).raw(userDetails.isEmpty() ? QByteArrayLiteral("{}") : userDetails)
-        .key(QLatin1StringView("gstAmount")).value(gstAmount)
-        .key(QLatin1StringView("patientName")).value(tab.nameInInvoiceController)
-        .key(QLatin1StringView("goodsValue")).value(goodsValue)
-        .key(QLatin1StringView("premiumSavings")).value(tab.premiumSavings)
-        .key(QLatin1StringView("saleType")).value(saleType)
-        .key(QLatin1StringView("isAuxSale")).value(tab.isAuxSale);
-    if (advance && *advance != 0)
-        out.key(QLatin1StringView("advance")).value(*advance);
-    out.endObject();
-    return out.text();
-}
-
 QJsonObject MainSalesControllers::createSalesOrderObject(const SalesTabModel &tab, const QJsonArray &medicineEntries,
                                                          const QJsonArray &payments, const QJsonObject &userDetails,
                                                          const QString &invoiceNumber, Money discountAmount,
                                                          Money billAmount, Money gstAmount, Money goodsValue,
                                                          const QString &saleType, std::optional<qint64> advance)
 {
-    return QJsonDocument::fromJson(salesOrderText(tab, QJsonDocument(medicineEntries).toJson(QJsonDocument::Compact),
-                                                  payments, QJsonDocument(userDetails).toJson(QJsonDocument::Compact),
-                                                  invoiceNumber, discountAmount, billAmount, gstAmount, goodsValue,
-                                                  saleType, advance))
-        .object();
-}
-
-QByteArray MainSalesControllers::returnOrderText(const SalesTabModel &tab, const QByteArray &returnEntries,
-                                                const QJsonArray &payments, const QByteArray &userDetails,
-                                                const QString &returnNumber, Money totalAmountReturn,
-                                                Money goodsValueReturn, const QJsonArray &negativeInventoryToAdjust)
-{
-    JsonTextWriter out;
-    out.beginObject()
-        .key(QLatin1StringView("draftID")).value(tab.draftID)
-        .key(QLatin1StringView("userID")).value(tab.selectedCustomer.userID)
-        .key(QLatin1StringView("returnArray")).raw(returnEntries.isEmpty() ? QByteArrayLiteral("[]") : returnEntries)
-        .key(QLatin1StringView("invoiceDate")).value(tab.invoiceDateController)
-        .key(QLatin1StringView("returnInvoiceNumber")).value(returnNumber)
-        .key(QLatin1StringView("returnDateTime")).value(nowOrderText())
-        .key(QLatin1StringView("billAmount")).value(-totalAmountReturn.roundedRupees())
-        .key(QLatin1StringView("goodsValue")).value(-goodsValueReturn)
-        .key(QLatin1StringView("paymentArray")).value(QJsonValue(payments))
-        .key(QLatin1StringView("userDetails")).raw(userDetails.isEmpty() ? QByteArrayLiteral("{}") : userDetails);
-    if (!negativeInventoryToAdjust.isEmpty())
-        out.key(QLatin1StringView("negativeInventoryToAdjust")).value(QJsonValue(negativeInventoryToAdjust));
-    out.endObject();
-    return out.text();
+    SubmissionPlan plan = partyOf(tab, userDetails);
+    plan.mainSale = PlannedBill{medicineEntries, payments, billAmount, goodsValue, discountAmount, gstAmount};
+    plan.advances = advance.value_or(0);
+    QJsonObject order = plan.saleOrder(false, invoiceNumber, nowOrderText());
+    order.insert(QStringLiteral("saleType"), saleType);
+    return order;
 }
 
 QJsonObject MainSalesControllers::createReturnOrderObject(const SalesTabModel &tab, const QJsonArray &returnEntries,
@@ -361,10 +365,9 @@ QJsonObject MainSalesControllers::createReturnOrderObject(const SalesTabModel &t
                                                           const QString &returnNumber, Money totalAmountReturn,
                                                           Money goodsValueReturn)
 {
-    return QJsonDocument::fromJson(returnOrderText(tab, QJsonDocument(returnEntries).toJson(QJsonDocument::Compact),
-                                                   payments, QJsonDocument(userDetails).toJson(QJsonDocument::Compact),
-                                                   returnNumber, totalAmountReturn, goodsValueReturn))
-        .object();
+    SubmissionPlan plan = partyOf(tab, userDetails);
+    plan.mainReturn = PlannedBill{returnEntries, payments, totalAmountReturn, goodsValueReturn, Money(), Money()};
+    return plan.returnOrder(false, returnNumber, nowOrderText());
 }
 
 QJsonObject MainSalesControllers::getReturnMedicineArray(const SalesMultipleBatchGridData &batchRow,
@@ -375,38 +378,7 @@ QJsonObject MainSalesControllers::getReturnMedicineArray(const SalesMultipleBatc
     const std::shared_ptr<SalesTabBase> tab = CommonSalesController::tabOfRow(&row);
     const bool aux = tab ? CommonSalesController::isAuxBatchRow(*tab, row, batchRow)
                          : CommonSalesController::isAuxSale(batchRow.batchInventory, &row);
-    JsonTextWriter out;
-    writeReturnMedicineArray(out, batchRow, row, userID, manualReturn, aux);
-    return QJsonDocument::fromJson(out.text()).object();
-}
-
-void MainSalesControllers::writeReturnMedicineArray(JsonTextWriter &out, const SalesMultipleBatchGridData &batchRow,
-                                                    const SalesGridData &row, const QString &userID,
-                                                    bool manualReturn, bool aux)
-{
-    const SalesItemSearchModel &item = row.selectedItem;
-    out.beginObject()
-        .key(QLatin1StringView("userID")).value(userID)
-        .key(QLatin1StringView("skuID")).value(row.skuID.isEmpty() ? item.skuID : row.skuID)
-        .key(QLatin1StringView("quantityReturned")).value(CommonSalesController::convertToInt(batchRow.quantityBulk))
-        .key(QLatin1StringView("tablets")).value(CommonSalesController::convertToInt(batchRow.quantityLoose))
-        .key(QLatin1StringView("unitPrice")).value(CommonSalesController::orderNumber(batchRow.sellRate))
-        .key(QLatin1StringView("batchNo")).value(batchRow.batchNo)
-        .key(QLatin1StringView("mrp")).value(CommonSalesController::orderNumber(batchRow.mrp))
-        .key(QLatin1StringView("pack")).value(item.pack)
-        .key(QLatin1StringView("expDate")).value(CommonSalesController::expiryForOrder(batchRow.expiry))
-        .key(QLatin1StringView("packagingType")).value(item.packagingType)
-        .key(QLatin1StringView("discount")).value(CommonSalesController::orderNumber(batchRow.discount))
-        .key(QLatin1StringView("medicineName")).value(item.medicineName)
-        .key(QLatin1StringView("gst")).value(item.gst)
-        .key(QLatin1StringView("hsn")).value(item.hsn)
-        .key(QLatin1StringView("sellLoose")).value(item.sellLoose)
-        .key(QLatin1StringView("subscriptionGroup")).value(item.subscriptionGroup)
-        .key(QLatin1StringView("totalAmount")).value(batchRow.amount)
-        .key(QLatin1StringView("manualReturn")).value(manualReturn)
-        .key(QLatin1StringView("aux")).value(aux)
-        .key(QLatin1StringView("inventoryID")).value(batchRow.batchInventory.inventoryID)
-        .endObject();
+    return SubmissionPlan::returnEntry(batchRow, row, userID, manualReturn, aux);
 }
 
 void MainSalesControllers::cleanOnlySalesRowData(SalesTabModel &tab)
@@ -493,43 +465,6 @@ QCoro::Task<QList<QJsonObject>> MainSalesControllers::reviewNegativeInventoryFor
     co_return QList<QJsonObject>();
 }
 
-MainSalesControllers::BillEntries MainSalesControllers::splitIntoBills(const SalesTabModel &tab)
-{
-    JsonTextWriter mainSale, auxSale, mainReturn, auxReturn;
-    qsizetype lines = 0;
-    for (const std::shared_ptr<SalesGridData> &row : tab.itemsList)
-        lines += row->multipleBatches.size();
-    for (JsonTextWriter *list : {&mainSale, &auxSale, &mainReturn, &auxReturn}) {
-        list->reserve(lines * 420);
-        list->beginArray();
-    }
-    BillEntries bills;
-    const QString userID = tab.selectedCustomer.userID;
-    for (const std::shared_ptr<SalesGridData> &row : tab.itemsList) {
-        if (!hasItem(*row) || row->isDroppedRow)
-            continue;
-        for (const std::shared_ptr<SalesMultipleBatchGridData> &batchRow : row->multipleBatches) {
-            // The tab being submitted decides, whichever tab is on screen meanwhile.
-            const bool aux = CommonSalesController::isAuxBatchRow(tab, *row, *batchRow);
-            if (row->isReturnRow) {
-                writeReturnMedicineArray(aux ? auxReturn : mainReturn, *batchRow, *row, userID, row->isManualReturn,
-                                         aux);
-                ++(aux ? bills.auxReturnCount : bills.mainReturnCount);
-            } else {
-                CommonSalesController::writeMedicineArray(aux ? auxSale : mainSale, *batchRow, *row);
-                ++(aux ? bills.auxSaleCount : bills.mainSaleCount);
-            }
-        }
-    }
-    for (JsonTextWriter *list : {&mainSale, &auxSale, &mainReturn, &auxReturn})
-        list->endArray();
-    bills.mainSale = mainSale.text();
-    bills.auxSale = auxSale.text();
-    bills.mainReturn = mainReturn.text();
-    bills.auxReturn = auxReturn.text();
-    return bills;
-}
-
 QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<SalesTabModel> tab, QWidget *context)
 {
     Logger::writeLog(kSalesTag + QStringLiteral(" submitting final sales."));
@@ -537,118 +472,92 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
         co_return;
     QPointer<MainSalesControllers> self(this);
     const QPointer<QWidget> screen(context);
+    // Only held loosely across the requests: a tab closed meanwhile ends the
+    // submission after the step under way.
+    const std::weak_ptr<SalesTabModel> weakTab = tab;
     const QString userID = tab->selectedCustomer.userID;
-
-    const BillEntries bills = splitIntoBills(*tab);
-    const QByteArray userDetails = arrangeCustomerDataToSubmit(*tab).toJsonText().toUtf8();
-    const QMap<QString, QJsonArray> salePayments = getPaymentArraySales(*tab);
-    const QMap<QString, QJsonArray> returnPayments = getPaymentArrayReturn(*tab);
-    const qint64 advances = CommonSalesController::convertToInt(tab->advancesAmountController);
+    const QString prescription = tab->attachedPrescription;
+    // Everything posted is worked out now, from the tab as submitted.
+    const SubmissionPlan plan = SubmissionPlan::fromTab(*tab);
 
     // Invoice numbers: one per bill, kept in its print model so a retry sends the same.
-    const std::weak_ptr<SalesTabModel> weakTab = tab;
-    const auto numberFor = [&](SalesPaymentBillData &record, bool isReturn) -> QCoro::Task<bool> {
-        if (!record.invoiceNumber.isEmpty())
-            co_return true;
-        const QString number = co_await getSalesInvoiceNumber(tab, screen.data(), isReturn);
-        if (!self || weakTab.expired())
-            co_return false;
-        if (!invoiceNumberFetched(number, screen.data()))
-            co_return false;
-        record.invoiceNumber = number;
-        co_return true;
+    struct Numbered {
+        const PlannedBill *bill;
+        SalesPaymentBillData *(*record)(SalesTabModel &);
+        bool isReturn;
     };
-    QByteArray mainOrder, auxOrder;
-    if (bills.mainSaleCount > 0) {
-        if (!co_await numberFor(tab->salesBillModel->paymentData, false))
-            co_return;
-        mainOrder = salesOrderText(*tab, bills.mainSale, salePayments.value(QStringLiteral("main")), userDetails,
-                                   tab->salesBillModel->paymentData.invoiceNumber, tab->totalDiscountValue,
-                                   tab->totalAmount, BillFigures::totalOf(BillFigures::invoiceGst(*tab)),
-                                   tab->goodsValue, QStringLiteral("mainSales"),
-                                   advances != 0 ? std::optional<qint64>(advances) : std::nullopt);
+    const Numbered numbered[] = {
+        {&plan.mainSale, [](SalesTabModel &t) { return &t.salesBillModel->paymentData; }, false},
+        {&plan.auxSale, [](SalesTabModel &t) { return &t.salesAuxBillModel->paymentData; }, false},
+        {&plan.mainReturn, [](SalesTabModel &t) { return &t.salesReturnBillModel->paymentData; }, true},
+        {&plan.auxReturn, [](SalesTabModel &t) { return &t.salesReturnAuxBillModel->paymentData; }, true},
+    };
+    QStringList numbers;
+    for (const Numbered &kind : numbered) {
+        if (!kind.bill->isEmpty() && kind.record(*tab)->invoiceNumber.isEmpty()) {
+            const QString number = co_await getSalesInvoiceNumber(std::exchange(tab, nullptr), screen.data(),
+                                                                  kind.isReturn);
+            tab = weakTab.lock();
+            if (!self || !tab)
+                co_return;
+            if (!invoiceNumberFetched(number, screen.data()))
+                co_return;
+            kind.record(*tab)->invoiceNumber = number;
+        }
+        numbers.append(kind.record(*tab)->invoiceNumber);
     }
-    if (bills.auxSaleCount > 0) {
-        if (!co_await numberFor(tab->salesAuxBillModel->paymentData, false))
-            co_return;
-        auxOrder = salesOrderText(*tab, bills.auxSale, salePayments.value(QStringLiteral("aux")), userDetails,
-                                  tab->salesAuxBillModel->paymentData.invoiceNumber, tab->totalDiscountValueAux,
-                                  tab->totalAmountAux, Money(), tab->goodsValueAux, QStringLiteral("auxSales"),
-                                  bills.mainSaleCount == 0 && advances != 0 ? std::optional<qint64>(advances)
-                                                                            : std::nullopt);
-    }
-    if (bills.mainReturnCount > 0 && !co_await numberFor(tab->salesReturnBillModel->paymentData, true))
-        co_return;
-    if (bills.auxReturnCount > 0 && !co_await numberFor(tab->salesReturnAuxBillModel->paymentData, true))
-        co_return;
 
     const auto addBalanceIt = tab->paymentModeAmounts.constFind(QStringLiteral("Add Balance"));
-    std::optional<qint64> addBalance;
-    if (addBalanceIt != tab->paymentModeAmounts.cend() && addBalanceIt.value() >= 1)
-        addBalance = addBalanceIt.value();
     Logger::writeLog(QStringLiteral("finalAddBalance is ") + mapText(tab->paymentModeAmounts));
     Logger::writeLog(QStringLiteral("addBalanceAmount is ")
                      + (addBalanceIt == tab->paymentModeAmounts.cend() ? QStringLiteral("null")
                                                                        : QString::number(addBalanceIt.value())));
     Logger::writeLog(QStringLiteral("finalAddBalance is ")
-                     + (addBalance ? QString::number(*addBalance) : QStringLiteral("null")));
-
-    const bool hasSales = !mainOrder.isEmpty() || !auxOrder.isEmpty();
-    const bool hasReturn = bills.mainReturnCount > 0 || bills.auxReturnCount > 0;
+                     + (plan.addBalance ? QString::number(*plan.addBalance) : QStringLiteral("null")));
+    const bool hasSales = plan.hasSales();
+    const bool hasReturn = plan.hasReturn();
     Logger::writeLog(QStringLiteral("hasSales is ") + boolText(hasSales));
     Logger::writeLog(QStringLiteral("hasReturn is ") + boolText(hasReturn));
 
     QJsonArray mainAdjustments, auxAdjustments;
     if (StoreSettings::allowNegativeInventoryAdjustment && hasReturn) {
         Logger::writeLog(kSalesTag + QStringLiteral(" allowNegativeInventoryAdjustment is enabled, checking for negative inventory"));
-        const QJsonArray mainReturn = QJsonDocument::fromJson(bills.mainReturn).array();
-        const QJsonArray auxReturn = QJsonDocument::fromJson(bills.auxReturn).array();
         QList<QJsonObject> entries;
-        for (const QJsonArray *list : {&mainReturn, &auxReturn})
+        for (const QJsonArray *list : {&plan.mainReturn.entries, &plan.auxReturn.entries})
             for (const QJsonValue &v : *list)
                 entries.append(v.toObject());
         if (!entries.isEmpty()) {
+            tab.reset();
             const QList<QJsonObject> adjustments = co_await reviewNegativeInventoryForReturn(entries, screen.data());
-            if (!self || weakTab.expired())
+            tab = weakTab.lock();
+            if (!self || !tab)
                 co_return;
             if (!adjustments.isEmpty()) {
                 Logger::writeLog(kSalesTag + QStringLiteral(" received %1 adjustments").arg(adjustments.size()));
-                const auto matching = [&adjustments](const QJsonArray &list, const QString &what) {
-                    QJsonArray found;
-                    for (const QJsonObject &a : adjustments) {
-                        for (const QJsonValue &v : list) {
-                            const QJsonObject e = v.toObject();
-                            if (e.value(QLatin1String("skuID")) == a.value(QLatin1String("skuID"))
-                                && e.value(QLatin1String("batchNo")) == a.value(QLatin1String("batchNo"))) {
-                                found.append(a);
-                                break;
-                            }
-                        }
-                    }
-                    if (!found.isEmpty())
-                        Logger::writeLog(kSalesTag + QStringLiteral(" added %1 ").arg(found.size()) + what);
-                    return found;
-                };
-                mainAdjustments = matching(mainReturn, QStringLiteral("adjustments to main return"));
-                auxAdjustments = matching(auxReturn, QStringLiteral("adjustments to aux return"));
+                mainAdjustments = adjustmentsOf(adjustments, plan.mainReturn.entries,
+                                                QStringLiteral("adjustments to main return"));
+                auxAdjustments = adjustmentsOf(adjustments, plan.auxReturn.entries,
+                                               QStringLiteral("adjustments to aux return"));
             }
         }
     }
-    QByteArray mainReturnOrder, auxReturnOrder;
-    if (bills.mainReturnCount > 0)
-        mainReturnOrder = returnOrderText(*tab, bills.mainReturn, returnPayments.value(QStringLiteral("main")),
-                                          userDetails, tab->salesReturnBillModel->paymentData.invoiceNumber,
-                                          tab->totalAmountReturn, tab->goodsValueReturn, mainAdjustments);
-    if (bills.auxReturnCount > 0)
-        auxReturnOrder = returnOrderText(*tab, bills.auxReturn, returnPayments.value(QStringLiteral("aux")),
-                                         userDetails, tab->salesReturnAuxBillModel->paymentData.invoiceNumber,
-                                         tab->totalAmountReturnAux, tab->goodsValueReturnAux, auxAdjustments);
+
+    // The orders, built once.
+    const QString now = nowOrderText();
+    const QJsonObject mainOrder = plan.mainSale.isEmpty() ? QJsonObject() : plan.saleOrder(false, numbers.at(0), now);
+    const QJsonObject auxOrder = plan.auxSale.isEmpty() ? QJsonObject() : plan.saleOrder(true, numbers.at(1), now);
+    const QJsonObject mainReturnOrder =
+        plan.mainReturn.isEmpty() ? QJsonObject() : plan.returnOrder(false, numbers.at(2), now, mainAdjustments);
+    const QJsonObject auxReturnOrder =
+        plan.auxReturn.isEmpty() ? QJsonObject() : plan.returnOrder(true, numbers.at(3), now, auxAdjustments);
 
     std::optional<QJsonObject> saleReply;
     if (hasSales) {
-        saleReply = co_await SalesServices::submitSalesService(mainOrder, auxOrder, tab->attachedPrescription,
-                                                               screen.data(), addBalance);
-        if (!self || weakTab.expired())
+        tab.reset();
+        saleReply = co_await SalesServices::submitSalesService(mainOrder, auxOrder, prescription, screen.data(),
+                                                               plan.saleBalance());
+        tab = weakTab.lock();
+        if (!self || !tab)
             co_return;
         if (!saleReply) {
             Logger::writeLog(kSalesTag + QStringLiteral(" sales failed so not continuing with other proccess"));
@@ -657,11 +566,11 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
     }
     std::optional<QJsonObject> returnReply;
     if (hasReturn) {
-        // The balance goes with the sale when there is one.
-        const std::optional<qint64> returnBalance = hasSales ? std::nullopt : addBalance;
+        tab.reset();
         returnReply = co_await SalesServices::submitReturnService(mainReturnOrder, auxReturnOrder, screen.data(),
-                                                                  returnBalance);
-        if (!self || weakTab.expired())
+                                                                  plan.returnBalance());
+        tab = weakTab.lock();
+        if (!self || !tab)
             co_return;
     }
     if (!saleReply && !returnReply)
@@ -679,9 +588,11 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
                                           "sales row data."));
         cleanData = false;
     }
+    tab.reset();
     co_await SalesServices::updateSalesLinkTable(userID, mainInvoiceID, auxInvoiceID, mainReturnID, auxReturnID,
                                                  screen.data());
-    if (!self || weakTab.expired())
+    tab = weakTab.lock();
+    if (!self || !tab)
         co_return;
 
     const QStringList ids{mainInvoiceID, auxInvoiceID, mainReturnID, auxReturnID};
@@ -700,8 +611,10 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
     const QString draftID = tab->draftID;
     if (!draftID.isEmpty()) {
         SalesModel::session().salesDrafts.removeIf([&draftID](const SalesDraftModel &d) { return d.draftID == draftID; });
+        tab.reset();
         co_await SalesSubmissionSeams::deleteMainSalesDraft(draftID, screen.data());
-        if (!self || weakTab.expired())
+        tab = weakTab.lock();
+        if (!self || !tab)
             co_return;
     }
 
@@ -713,29 +626,9 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
         showSuccessFlashBar(screen.data(), QStringLiteral("Sales done successfully"));
 
     if (saleReply) {
-        // The prescription went with this sale; the next one needs its own.
-        clearSentPrescription(*tab);
-        const SalesCustomerSearchData customer = tab->selectedCustomer;
-        const QString voucherText = tab->voucherAmountController;
-        const double premiumSavings = tab->premiumSavings.toDouble();
-        const bool online = tab->isOnlineDiscountSelected;
-        WhatsAppController whatsapp;
-        // Stored as "+91" and ten digits; the chat link takes the ten.
-        QString phone = customer.phoneNo.trimmed();
-        if (phone.startsWith(QStringLiteral("+91")))
-            phone = phone.mid(3);
-        if (!whatsapp.isDummyCustomer(customer.name) && whatsapp.isValidPhoneNumber(phone)) {
-            const std::shared_ptr<SalesTabModel> copy = SalesSubmissionSeams::cloneTab(*tab);
-            // Acts only while the screen that submitted lives.
-            QTimer::singleShot(whatsappDelayMs, screen.data(), [self, screen, customer, phone, voucherText,
-                                                                premiumSavings, online, copy] {
-                if (!self || !screen)
-                    return;
-                fireAndForget(self->sendWhatsappMessageController(screen.data(), customer.isPremium, voucherText,
-                                                                  phone, online, premiumSavings, copy),
-                              QStringLiteral("the bill message after a sale"));
-            });
-        }
+        // The voucher went with this sale: rows kept after a failed return do not carry it again.
+        tab->redeemedVoucher.reset();
+        scheduleBillMessage(*tab, screen.data());
     }
 
     Logger::writeLog(kSalesTag
@@ -750,8 +643,10 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
         SalesSubmissionSeams::clearAllData(*tab);
         tab->invoiceID = createdID;
         tab->whatsappBillName = createdName;
+        tab.reset();
         co_await SalesSubmissionSeams::loadHistoricalSales(screen.data());
-        if (!self || weakTab.expired())
+        tab = weakTab.lock();
+        if (!self || !tab)
             co_return;
     } else {
         cleanOnlySalesRowData(*tab);
@@ -761,4 +656,34 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
     else
         focusOnFirstEmptyRow(*tab);
     notifyListeners();
+}
+
+void MainSalesControllers::scheduleBillMessage(SalesTabModel &tab, QWidget *context)
+{
+    // The prescription went with this sale; the next one needs its own.
+    clearSentPrescription(tab);
+    const SalesCustomerSearchData customer = tab.selectedCustomer;
+    const QString voucherText = tab.voucherAmountController;
+    const double premiumSavings = tab.premiumSavings.toDouble();
+    const bool online = tab.isOnlineDiscountSelected;
+    WhatsAppController whatsapp;
+    // Stored as "+91" and ten digits; the chat link takes the ten.
+    QString phone = customer.phoneNo.trimmed();
+    if (phone.startsWith(QStringLiteral("+91")))
+        phone = phone.mid(3);
+    if (whatsapp.isDummyCustomer(customer.name) || !whatsapp.isValidPhoneNumber(phone))
+        return;
+    const std::shared_ptr<SalesTabModel> copy = SalesSubmissionSeams::cloneTab(tab);
+    QPointer<MainSalesControllers> self(this);
+    const QPointer<QWidget> screen(context);
+    // Acts only while the screen that submitted lives.
+    QTimer::singleShot(whatsappDelayMs, screen.data(),
+                       [self, screen, customer, phone, voucherText, premiumSavings, online, copy] {
+                           if (!self || !screen)
+                               return;
+                           fireAndForget(self->sendWhatsappMessageController(screen.data(), customer.isPremium,
+                                                                             voucherText, phone, online,
+                                                                             premiumSavings, copy),
+                                         QStringLiteral("the bill message after a sale"));
+                       });
 }

@@ -40,6 +40,14 @@ void SalesTabModel::resetPaymentDetails()
     unsettledBalance = 0;
     voucherCounter.clear();
     voucherMessage.clear();
+    checkedVoucher.reset();
+    // Spent on the server already: the bill keeps it.
+    if (redeemedVoucher) {
+        isVoucherVerified = true;
+        voucherCodeController = redeemedVoucher->code;
+        voucherValueController = redeemedVoucher->value;
+        voucherAmountController = redeemedVoucher->value;
+    }
 }
 
 void SalesTabModel::clearAllDataExceptFirstRowFocus()
@@ -101,5 +109,6 @@ void SalesTabModel::resetBillState()
     hasUserMadeChanges.clear();
     posID.clear();
     draftResponse = QJsonObject();
+    redeemedVoucher.reset();
     resetPaymentDetails();
 }

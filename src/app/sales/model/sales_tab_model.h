@@ -7,6 +7,7 @@
 #include "printing/models/sales_bill_model.h"
 #include "printing/models/sales_return_aux_bill_model.h"
 #include "printing/models/sales_return_bill_model.h"
+#include "sales/model/bill_voucher.h"
 #include "sales/model/online_discount_entry.h"
 #include "sales/model/sales_customer_search_data.h"
 #include "sales/model/sales_doctor_search_data.h"
@@ -18,6 +19,7 @@
 #include <QMap>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // A main bill tab. Plain object: its provider notifies for it. Text fields
 // named "...Controller" hold what the screen's editors show.
@@ -53,6 +55,9 @@ public:
     QString draftID;
     QString invoiceID;
     bool isSubmitLoading = false;
+    // A submission of this tab is under way, from the press to its end: a
+    // second press or call is refused. A new bill does not clear it.
+    bool isSubmitting = false;
     bool isExternalWindowOpen = false;
 
     // The bill's totals (goods value, amount, discount) per bill kind, the
@@ -106,6 +111,11 @@ public:
     bool isVoucherChecked = false;
     QString voucherMessage;
     QString voucherCounter;
+    // The voucher looked up whose OTP was sent; gone with the payment fields.
+    std::optional<BillVoucher> checkedVoucher;
+    // The voucher redeemed by OTP: kept when the payments are reset by a
+    // recalculation or the dialog's close, gone with the customer or the bill.
+    std::optional<BillVoucher> redeemedVoucher;
     // Payment method -> whole-rupee amount of the bill.
     QMap<QString, qint64> paymentModeAmounts;
     // The fetched draft the tab is opened from.
@@ -150,7 +160,8 @@ public:
     QList<OnlineDiscountEntry> onlineDiscountEntries;
 
     // Clears what the payment dialog entered; the stored payments of a
-    // loaded bill stay, so the dialog can refill from them.
+    // loaded bill stay, so the dialog can refill from them, and so does a
+    // redeemed voucher, which is put back into the voucher fields.
     void resetPaymentDetails();
     // Empties the tab for a new bill, keeping its first row object so that
     // focus held on its item cell stays valid.

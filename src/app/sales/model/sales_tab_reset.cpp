@@ -105,6 +105,8 @@ void SalesTabModel::clearCustomerData()
     premiumSavingsOriginal = Money();
     isAuxSale = false;
     rebuildBillModels();
+    // The voucher was the customer's.
+    redeemedVoucher.reset();
     resetPaymentDetails();
 }
 

@@ -7,6 +7,7 @@
 #include "core/views/flash_bar.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/sales_side_view_controller.h"
+#include "sales/model/busy_flag.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_base.h"
@@ -209,7 +210,8 @@ QCoro::Task<void> SalesSideView::replaceItemWithAlternate(int index)
                          + QStringLiteral(" to replace the item of the row with"));
         co_return;
     }
-    tab->isLoading = true;
+    // Cleared on every way out, also when this view goes meanwhile.
+    BusyFlag busy(tab, &SalesTabBase::isLoading);
     buildView();
     const AlternativeMedicineData alternate = row->alternativeMedicines.at(index);
     row->clearDataExceptAlternativeMedicines();
@@ -257,8 +259,7 @@ QCoro::Task<void> SalesSideView::replaceItemWithAlternate(int index)
     }
     if (!self)
         co_return;
-    if (const auto done = weakTab.lock())
-        done->isLoading = false;
+    busy.release();
     buildView();
     if (m_onChanged)
         m_onChanged();

@@ -15,6 +15,7 @@
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/grid/sales_grid_section.h"
 #include "sales/grid/sales_tab_provider_wrapper.h"
+#include "sales/model/busy_flag.h"
 #include "sales/model/sales_error_provider.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
@@ -581,7 +582,8 @@ QCoro::Task<void> SalesView::onSelectItem(std::shared_ptr<SalesGridData> row, Sa
 {
     QPointer<SalesView> self(this);
     std::shared_ptr<SalesTabModel> tab = m_tab;
-    tab->isLoading = true;
+    // Cleared on every way out, also when this screen is replaced meanwhile.
+    BusyFlag busy(tab, &SalesTabBase::isLoading);
     buildView();
     const bool isSalt = suggestion.isSaltSearch;
     SalesItemSelection selection;
@@ -596,7 +598,7 @@ QCoro::Task<void> SalesView::onSelectItem(std::shared_ptr<SalesGridData> row, Sa
     if (!self)
         co_return;
     if (failed) {
-        tab->isLoading = false;
+        busy.release();
         self->buildView();
         self->warn(QStringLiteral("Error found while selecting product. Please contact brivana support."));
     }
@@ -617,7 +619,7 @@ QCoro::Task<void> SalesView::onSelectItem(std::shared_ptr<SalesGridData> row, Sa
         }
         appendEmptyRowWhenNeeded();
         self->m_currentRowIndex = rowNumber - 1;
-        tab->isLoading = false;
+        busy.release();
         self->buildView();
         std::weak_ptr<SalesGridData> weak = row;
         QTimer::singleShot(kFocusDelayMs, self, [weak] {
@@ -628,7 +630,7 @@ QCoro::Task<void> SalesView::onSelectItem(std::shared_ptr<SalesGridData> row, Sa
     }
     appendEmptyRowWhenNeeded();
     self->m_currentRowIndex = rowNumber - 1;
-    tab->isLoading = false;
+    busy.release();
     tab->showAlternateOnly = isSalt;
     tab->showCashMngmt = false;
     SalesModel::session().sideViewRowIndex = rowNumber - 1;
@@ -702,13 +704,13 @@ QCoro::Task<void> SalesView::saveDraft()
         co_return;
     }
     Logger::writeLog(kTag + QStringLiteral(" entered to saving or editing draft controller"));
-    tab->isLoading = true;
+    BusyFlag busy(tab, &SalesTabBase::isLoading);
     tab->errorProvider->clearErrors();
     buildView();
     co_await MainSalesControllers::saveEditSalesDraft(tab, this);
+    busy.release();
     if (!self)
         co_return;
-    tab->isLoading = false;
     self->buildView();
 }
 
@@ -746,11 +748,11 @@ QCoro::Task<void> SalesView::onSelectDraft(int index)
         co_return;
     const SalesDraftModel draft = SalesModel::session().salesDrafts.at(index);
     std::shared_ptr<SalesTabModel> tab = m_tab;
-    tab->isLoading = true;
+    BusyFlag busy(tab, &SalesTabBase::isLoading);
     buildView();
     // On a reply a new tab opens (its screen replaces this one) and loads the draft.
     co_await MainSalesControllers::openDraftOnNewTab(draft, this);
-    tab->isLoading = false;
+    busy.release();
     if (self)
         self->buildView();
 }

@@ -12,6 +12,7 @@
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/small_sales_controllers.h"
 #include "sales/grid/small_sales_grid_section.h"
+#include "sales/model/busy_flag.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_item_search_model.h"
 #include "sales/model/sales_model.h"
@@ -370,13 +371,13 @@ QCoro::Task<void> SmallSalesView::runSearch(QString text, int n)
     if (n < 1 || n > tab->itemsList.size())
         co_return;
     const std::shared_ptr<SalesGridData> row = tab->itemsList.at(n - 1);
-    tab->isLoading = true;
+    BusyFlag busy(tab, &SalesTabBase::isLoading);
     tab->itemsSearchList.clear();
     m_spinner->setVisible(true);
     placeSpinner();
     const qint64 requestID = SearchRequestCounter::next();
     co_await CommonSalesController::onSearchItem(row, text, requestID, tab, this);
-    tab->isLoading = false;
+    busy.release();
     tab->notifyListeners();
     if (self)
         self->buildView();
