@@ -499,7 +499,7 @@ void BM_ChooseSuggestionToRowFilled(benchmark::State &state)
             SalesGridSection *grid = view->gridSection();
             SalesItemRow *shownRow = grid->itemRowWidget(last);
             return shownRow && shownRow->item->field()->text() == row->itemName
-                   && grid->totalLabel()->text() == QString::number(tab->totalAmountNet, 'f', 2)
+                   && grid->totalLabel()->text() == tab->totalAmountNet.toText(2)
                    && grid->tableRowCount() >= last + 2;
         });
         flushToScreen(window);

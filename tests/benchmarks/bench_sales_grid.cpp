@@ -274,7 +274,7 @@ void BM_RateCellKeystroke(benchmark::State &state)
         add = !add;
         settle();
     }
-    state.counters["net"] = bill.tab->totalAmountNet;
+    state.counters["net"] = bill.tab->totalAmountNet.toDouble();
 }
 
 void BM_TabStep(benchmark::State &state)
