@@ -12,6 +12,7 @@ PACKAGES=(
   libfreexl-dev xlsx2csv python3-openpyxl python3-aiosmtpd openssl clang libclang-rt-14-dev
   xvfb xauth x11vnc xcompmgr fonts-crosextra-carlito fonts-noto-core
   poppler-utils zbar-tools python3-reportlab python3-fonttools locales
+  xdotool x11-apps imagemagick
 )
 
 missing=()

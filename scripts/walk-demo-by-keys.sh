@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Walks the demo counter by keys, as a clerk would: run-demo.sh on a fresh
+# demo database and its own virtual screen, keys sent with xdotool, a
+# screenshot after each step. Usage:
+#   scripts/walk-demo-by-keys.sh [steps-file] [out-dir]
+# A steps file has one step per line:
+#   type TEXT      types the text
+#   key K...       presses keys (xdotool names: Return, Tab, F8, ctrl+t)
+#   wait SECONDS   waits
+#   shot NAME      saves out-dir/NN-NAME.png
+# Without a steps file the walk below runs: the cashier signs in, bills two
+# items, pays in cash and submits, then opens a second tab.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+STEPS=${1:-}
+OUT=${2:-$PWD/demo-walk}
+mkdir -p "$OUT"
+for tool in xdotool xwd convert; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+# Built first with the user's own settings (compiler cache and all), as run-demo.sh builds.
+bash scripts/setup.sh
+BUILD_DIR=${BUILD_DIR:-build-release}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVANA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)"
+
+# A demo of its own: its database, screen and app settings (no remembered
+# sign-in), never the user's.
+DATA_DIR=$(mktemp -d "${TMPDIR:-/tmp}/brivana-walk.XXXXXX")
+mkdir -p "$DATA_DIR/config" "$DATA_DIR/data" "$DATA_DIR/cache" "$DATA_DIR/documents"
+LOG=$OUT/run-demo.log
+env -u DISPLAY -u WAYLAND_DISPLAY BUILD_DIR="$BUILD_DIR" BRIVANA_DATA_DIR="$DATA_DIR" \
+  BRIVANA_BACKEND_PORT=0 BRIVANA_BACKEND_MONGO_PORT=0 \
+  XDG_CONFIG_HOME="$DATA_DIR/config" XDG_DATA_HOME="$DATA_DIR/data" XDG_CACHE_HOME="$DATA_DIR/cache" \
+  BRIVANA_DOCUMENTS_DIR="$DATA_DIR/documents" \
+  setsid bash scripts/run-demo.sh >"$LOG" 2>&1 </dev/null &
+DEMO_PID=$!
+# Every process of this walk carries the walk's folder in its environment.
+ours() {
+  grep -lzs -- "$DATA_DIR" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | grep -vx "$$" || true
+}
+finish() {
+  kill -INT "$DEMO_PID" 2>/dev/null || true
+  for _ in $(seq 1 600); do
+    kill -0 "$DEMO_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  # What did not end with the script (each runs in a session of its own).
+  for pid in $(ours); do kill -TERM "$pid" 2>/dev/null || true; done
+  sleep 1
+  for pid in $(ours); do kill -KILL "$pid" 2>/dev/null || true; done
+  rm -rf "$DATA_DIR"
+}
+trap finish EXIT
+
+RUN_DIR=$DATA_DIR/run
+for _ in $(seq 1 3000); do
+  grep -q "^Press Ctrl+C here" "$LOG" 2>/dev/null && break
+  kill -0 "$DEMO_PID" 2>/dev/null || { echo "run-demo.sh ended early; see $LOG" >&2; exit 1; }
+  sleep 0.2
+done
+export DISPLAY=":$(tr -dc '0-9' <"$RUN_DIR/display")" XAUTHORITY="$RUN_DIR/Xauthority"
+# The window maps a moment after the process starts.
+for _ in $(seq 1 150); do
+  xdotool search --onlyvisible --name . >/dev/null 2>&1 && break
+  sleep 0.2
+done
+sleep 3
+
+n=0
+shot() {
+  n=$((n + 1))
+  xwd -root -silent | convert xwd:- "$OUT/$(printf '%02d' "$n")-$1.png"
+  echo "shot $OUT/$(printf '%02d' "$n")-$1.png"
+}
+step() {
+  local verb=$1
+  shift
+  case $verb in
+    type) xdotool type --delay 60 -- "$*" ;;
+    key) xdotool key --delay 120 "$@" ;;
+    wait) sleep "$1" ;;
+    shot) shot "$1" ;;
+    '' | '#'*) ;;
+    *) echo "unknown step: $verb $*" >&2; exit 1 ;;
+  esac
+}
+
+default_steps() {
+  cat <<'EOF'
+shot start
+type 9876543211
+key Return
+wait 3
+shot password
+type demo@123
+key Return
+wait 6
+shot after-sign-in
+type para
+wait 2
+shot suggestions
+key Return
+wait 2
+shot item-chosen
+type 2
+key Return
+wait 1
+shot quantity
+type dolo
+wait 2
+key Return
+wait 2
+type 1
+key Return
+wait 1
+shot second-item
+key F8
+wait 2
+shot payment
+key Return
+wait 2
+shot cash
+key Return
+wait 4
+shot submitted
+key ctrl+t
+wait 2
+shot second-tab
+EOF
+}
+
+if [ -n "$STEPS" ]; then
+  exec 3<"$STEPS"
+else
+  exec 3< <(default_steps)
+fi
+while read -r verb rest <&3; do
+  # shellcheck disable=SC2086
+  step "$verb" $rest
+done
+echo "The walk ended; screenshots in $OUT"
