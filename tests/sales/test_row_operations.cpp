@@ -328,6 +328,94 @@ private Q_SLOTS:
         }
     }
 
+    // The discount edit across the Loss Alert, as both grids call it: the
+    // question in the grid's words, nothing held strongly while it is open,
+    // the answer written only to a row still standing in its open tab.
+    void discountAcrossTheLossAlert_data()
+    {
+        QTest::addColumn<SalesGridKind>("grid");
+        QTest::addColumn<bool>("batchRowEdit");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("settled");
+        QTest::addColumn<QString>("discountAfter");
+        for (SalesGridKind grid : {SalesGridKind::Main, SalesGridKind::Compact}) {
+            const char *name = grid == SalesGridKind::Main ? "main" : "compact";
+            const QString itemWords = grid == SalesGridKind::Main ? kMainLoss : kCompactLoss;
+            for (bool batchRowEdit : {false, true}) {
+                const char *kind = batchRowEdit ? "batch row" : "item row";
+                // A batch row is asked in the compact grid's words in both grids.
+                const QString words = batchRowEdit ? kCompactLoss : itemWords;
+                QTest::addRow("%s %s, kept", name, kind)
+                    << grid << batchRowEdit << "50" << "nothing" << true << words << true << "50";
+                QTest::addRow("%s %s, cancelled", name, kind)
+                    << grid << batchRowEdit << "50" << "nothing" << false << words << true << "";
+                QTest::addRow("%s %s, no loss", name, kind)
+                    << grid << batchRowEdit << "40" << "nothing" << false << "" << true << "40";
+                QTest::addRow("%s %s, row deleted", name, kind)
+                    << grid << batchRowEdit << "50" << "row deleted" << false << words << false << "50";
+                QTest::addRow("%s %s, tab closed", name, kind)
+                    << grid << batchRowEdit << "50" << "tab closed" << false << words << false << "50";
+            }
+            QTest::addRow("%s batch row, batch rows made anew", name)
+                << grid << true << "50" << "batch rows made anew" << false << kCompactLoss << false << "50";
+        }
+    }
+    void discountAcrossTheLossAlert()
+    {
+        QFETCH(SalesGridKind, grid);
+        QFETCH(bool, batchRowEdit);
+        QFETCH(QString, text);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, keep);
+        QFETCH(QString, question);
+        QFETCH(bool, settled);
+        QFETCH(QString, discountAfter);
+        auto row = pricedRow(false);
+        tabOf(grid).itemsList = {row};
+        const std::shared_ptr<SalesMultipleBatchGridData> batch = row->multipleBatches.first();
+        const std::weak_ptr<SalesGridData> weakRow = row;
+        const std::weak_ptr<SalesMultipleBatchGridData> weakBatch = batch;
+        // The edit takes its own references; the helper must let them go
+        // while the question is open.
+        QStringList asked;
+        long strongRowsWhileAsked = -1;
+        long strongBatchesWhileAsked = -1;
+        const SalesRowOperations::AskLossAlert ask = [&](QString title, QString message) -> QCoro::Task<bool> {
+            asked.append(title + QLatin1Char(' ') + message);
+            // Nothing but the tab (and this test) holds the row, nothing but
+            // the row (and this test) its batch row.
+            strongRowsWhileAsked = weakRow.use_count();
+            strongBatchesWhileAsked = weakBatch.use_count();
+            if (meanwhile == QLatin1String("row deleted"))
+                tabOf(grid).itemsList.clear();
+            else if (meanwhile == QLatin1String("tab closed"))
+                SalesModel::session().tabs().removeAt(grid == SalesGridKind::Main ? 1 : 0);
+            else if (meanwhile == QLatin1String("batch rows made anew"))
+                row->multipleBatches = {batch->clone()};
+            co_return keep;
+        };
+        SalesRowOperations::DiscountEdit edit{grid, row, batchRowEdit ? batch : nullptr, salesTabOf(grid), text};
+        const std::optional<SalesRowOperations::SettledDiscount> result =
+            QCoro::waitFor(SalesRowOperations::editDiscountAcrossLossAlert(std::move(edit), ask));
+
+        QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{QStringLiteral("Loss Alert! ") + question});
+        if (!question.isEmpty()) {
+            QCOMPARE(strongRowsWhileAsked, 2L);
+            QCOMPARE(strongBatchesWhileAsked, 2L);
+        }
+        QCOMPARE(result.has_value(), settled);
+        QCOMPARE(batchRowEdit ? batch->discount : row->discount, discountAfter);
+        if (settled) {
+            QCOMPARE(resultOf(result->result), QStringLiteral("recalculate, refresh"));
+            QCOMPARE(result->now.row, row);
+            QCOMPARE(&result->now.base(), &tabOf(grid));
+            QCOMPARE(result->now.batchRow, batchRowEdit ? batch : nullptr);
+        }
+    }
+
     void aHeldRowOfAnEndedSessionIsGone()
     {
         auto row = pricedRow(false);

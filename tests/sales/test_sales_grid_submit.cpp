@@ -2,6 +2,7 @@
 // the spinner shown meanwhile and the grid left with one empty row; a bill
 // whose cell fails its check is refused with the message under the grid and
 // nothing posted.
+#include "core/network/api_constants.h"
 #include "core/views/flash_bar.h"
 #include "core/session/store_settings.h"
 #include "root/app_states.h"
@@ -17,6 +18,7 @@
 #include "support/backend_process.h"
 #include "support/fake_platform_services.h"
 #include "support/rest_targets.h"
+#include "support/scripted_server.h"
 #include "widgets/buttons/highlighted_button.h"
 
 #include <QLabel>
@@ -139,6 +141,55 @@ private Q_SLOTS:
         QVERIFY(grid.tab->itemsList.at(0)->skuID.isEmpty());
         QTRY_COMPARE(grid.section->tableRowCount(), 1);
         QTRY_VERIFY(!grid.section->submitButton()->isLoading());
+    }
+
+    // The press greys Submit and shows the spinner before the event loop
+    // turns once; a press meanwhile posts nothing, and the button comes back
+    // however the submission ends.
+    void submitGreysAtOnceUntilTheSubmissionEnds_data()
+    {
+        QTest::addColumn<QByteArray>("invoiceReply");
+        QTest::addColumn<int>("orderStatus");
+        QTest::addColumn<int>("ordersPosted");
+        QTest::addColumn<bool>("enabledAfter");
+        QTest::newRow("sale posted") << QByteArray(R"({"invoice_number":"MG-000031"})") << 200 << 1 << false;
+        QTest::newRow("no invoice number") << QByteArray("{}") << 200 << 0 << true;
+        QTest::newRow("sale refused") << QByteArray(R"({"invoice_number":"MG-000031"})") << 500 << 1 << true;
+    }
+
+    void submitGreysAtOnceUntilTheSubmissionEnds()
+    {
+        QFETCH(QByteArray, invoiceReply);
+        QFETCH(int, orderStatus);
+        QFETCH(int, ordersPosted);
+        QFETCH(bool, enabledAfter);
+        ScriptedServer server;
+        server.setReply(QStringLiteral("/getInvoiceNumber/"), {200, invoiceReply});
+        server.setReply(QStringLiteral("/createSalesOrderWrapper/"),
+                        {orderStatus, orderStatus == 200 ? QByteArray(R"({"mainInvoiceID":"BRI-31"})") : "{}"});
+        ApiConstants::setBaseUrl(server.baseUrl());
+        Opened grid = open({soldRow(QStringLiteral("5"))});
+        grid.tab->paymentModeAmounts = {{QStringLiteral("Cash"), qint64(grid.tab->totalAmountNet.roundedRupees())}};
+        QTRY_VERIFY(grid.section->isVisible());
+        QCoreApplication::processEvents(); // nothing of the opening left to run
+        HighlightedButton *button = grid.section->submitButton();
+        QVERIFY(button->isEnabled());
+        QVERIFY(!button->isLoading());
+
+        button->click();
+        QVERIFY(grid.tab->isSubmitting);
+        QVERIFY(button->isLoading());
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!grid.section->isSubmitEnabled());
+        // A second press, and a second call, while the first runs.
+        button->click();
+        QCoro::waitFor(grid.section->submit());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!grid.tab->isSubmitting, 15000);
+        QTRY_VERIFY(!button->isLoading());
+        QCOMPARE(button->isEnabled(), enabledAfter);
+        QCOMPARE(server.countFor(QStringLiteral("/getInvoiceNumber/")), 1);
+        QCOMPARE(server.countFor(QStringLiteral("/createSalesOrderWrapper/")), ordersPosted);
     }
 
     void aFailedCellCheckRefusesTheBill()

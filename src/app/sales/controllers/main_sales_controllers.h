@@ -258,7 +258,8 @@ public:
     // --- Submission: validation, the four bills, payments, link, bill message ---
 
     // The grid's Submit: the zero-quantity warning, validation, then the
-    // submission with the tab's isSubmitLoading set throughout.
+    // submission, with the tab's isSubmitting and isSubmitLoading set from the
+    // first line to the last (submissionStateChanged on the way in and out).
     QCoro::Task<void> onPressSubmit(std::shared_ptr<SalesTabModel> tab, QWidget *context, double height, double width);
     // True when the tab may be submitted; the reasons otherwise are in the
     // tab's error list. Opens one prescription alert at most.
@@ -332,4 +333,10 @@ public:
     // registration number, the name and the record.
     static void onDoctorRegistered(SalesTabModel &tab, const Doctor &doctor);
     // --- end of numbered doctor search ---
+
+Q_SIGNALS:
+    // A submission of the tab began or ended: its isSubmitting and
+    // isSubmitLoading changed. Sent at once, so the Submit button follows
+    // the press without waiting for a redraw.
+    void submissionStateChanged(const SalesTabModel *tab);
 };

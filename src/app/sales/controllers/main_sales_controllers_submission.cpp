@@ -16,7 +16,6 @@
 #include "sales/controllers/sales_submission_seams.h"
 #include "sales/controllers/submission_plan.h"
 #include "sales/controllers/voucher_redemption.h"
-#include "sales/model/busy_flag.h"
 #include "sales/model/bill_figures.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
@@ -138,23 +137,35 @@ QJsonArray adjustmentsOf(const QList<QJsonObject> &adjustments, const QJsonArray
     return found;
 }
 
-// The tab's submit spinner, on from the press until the submission ends.
-class SubmitSpinner {
+// One submission of the tab, from the press until it ends: the tab is busy
+// (a second press posts nothing) and its Submit shows the spinner; the
+// controller tells the grids on the way in and out.
+class SubmissionRun {
 public:
-    explicit SubmitSpinner(const std::shared_ptr<SalesTabModel> &tab) : m_tab(tab)
+    SubmissionRun(const std::shared_ptr<SalesTabModel> &tab, MainSalesControllers *controllers)
+        : m_tab(tab), m_controllers(controllers)
     {
+        tab->isSubmitting = true;
         SalesSubmissionSeams::setSubmitLoading(*tab, true);
+        if (m_controllers)
+            Q_EMIT m_controllers->submissionStateChanged(tab.get());
     }
-    SubmitSpinner(const SubmitSpinner &) = delete;
-    SubmitSpinner &operator=(const SubmitSpinner &) = delete;
-    ~SubmitSpinner()
+    SubmissionRun(const SubmissionRun &) = delete;
+    SubmissionRun &operator=(const SubmissionRun &) = delete;
+    ~SubmissionRun()
     {
-        if (const std::shared_ptr<SalesTabModel> tab = m_tab.lock())
-            SalesSubmissionSeams::setSubmitLoading(*tab, false);
+        const std::shared_ptr<SalesTabModel> tab = m_tab.lock();
+        if (!tab)
+            return;
+        tab->isSubmitting = false;
+        SalesSubmissionSeams::setSubmitLoading(*tab, false);
+        if (m_controllers)
+            Q_EMIT m_controllers->submissionStateChanged(tab.get());
     }
 
 private:
     std::weak_ptr<SalesTabModel> m_tab;
+    QPointer<MainSalesControllers> m_controllers;
 };
 
 QMap<QString, QJsonArray> calculatePayments(const SalesTabModel &tab)
@@ -194,8 +205,7 @@ QCoro::Task<void> MainSalesControllers::onPressSubmit(std::shared_ptr<SalesTabMo
     // second press or call while this one runs posts nothing.
     if (!tab || tab->isSubmitting)
         co_return;
-    const BusyFlag running(tab, &SalesTabModel::isSubmitting);
-    const SubmitSpinner spinner(tab);
+    const SubmissionRun running(tab, this);
     for (const std::shared_ptr<SalesGridData> &row : tab->itemsList) {
         if (hasItem(*row) && !row->isDroppedRow && CommonSalesController::convertToInt(row->quantityBulk) == 0
             && CommonSalesController::convertToInt(row->quantityLoose) == 0) {

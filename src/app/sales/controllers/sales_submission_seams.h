@@ -30,7 +30,7 @@ struct SalesSubmissionSeams {
     static std::function<std::optional<QString>(const QString &text, bool required)> validateGSTIN;
     // The current negative-stock records of the SKUs; empty on failure.
     static std::function<QCoro::Task<QJsonArray>(QWidget *, QStringList skuIDs)> fetchCurrentNegativeInventory;
-    // Sets the tab's isSubmitLoading and tells its listeners.
+    // Sets the tab's isSubmitLoading (the controller tells the grids).
     static std::function<void(SalesTabModel &, bool)> setSubmitLoading;
 
     // Puts every default back (tests).

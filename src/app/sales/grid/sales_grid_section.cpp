@@ -160,8 +160,15 @@ SalesGridSection::SalesGridSection(SalesTabProvider *tabProvider, CommonSalesPro
         QPointer<SalesGridSection> self(this);
         m_tabProvider->getTabModel()->formKey = [self] { return self ? self->validateForm() : true; };
     }
-    if (m_mainSalesControllers)
+    if (m_mainSalesControllers) {
         connect(m_mainSalesControllers, &ChangeNotifier::changed, this, &SalesGridSection::requestRefresh);
+        // The bar follows a submission of this tab at once: Submit greys on the press.
+        connect(m_mainSalesControllers, &MainSalesControllers::submissionStateChanged, this,
+                [this](const SalesTabModel *submitted) {
+                    if (m_tabProvider && submitted == m_tabProvider->getTabModel().get())
+                        refreshBar();
+                });
+    }
     if (m_commonSalesProvider) {
         connect(m_commonSalesProvider, &CommonSalesProvider::rowChanged, this,
                 [this](const SalesTabBase *changedTab, const SalesGridData *row) {
@@ -759,22 +766,8 @@ QCoro::Task<void> SalesGridSection::submit()
     // row runs now, so the bill goes out from batch rows that match its cells.
     settlePendingEdits();
     QPointer<MainSalesControllers> controllers = m_mainSalesControllers;
-    // The controller sets the tab's submit-running flag without telling this
-    // grid: the bar follows it while the submission runs (spinner, Submit off).
-    auto *follow = new QTimer(this);
-    follow->setInterval(30);
-    connect(follow, &QTimer::timeout, this, &SalesGridSection::refreshBar);
-    follow->start();
-    QPointer<QTimer> followGuard(follow);
-    try {
-        co_await controllers->onPressSubmit(t, this, m_config.height, m_config.width);
-    } catch (...) {
-        if (followGuard)
-            followGuard->deleteLater();
-        throw;
-    }
-    if (followGuard)
-        followGuard->deleteLater();
+    // The bar greys and shows the spinner through submissionStateChanged.
+    co_await controllers->onPressSubmit(t, this, m_config.height, m_config.width);
     if (self) {
         self->notify();
         self->refreshNow();

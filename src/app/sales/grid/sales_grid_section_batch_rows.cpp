@@ -133,21 +133,15 @@ QCoro::Task<void> SalesGridSection::onBatchRowDiscountEdited(std::weak_ptr<Sales
     if (!row || !batchRow || !t)
         co_return;
     QPointer<SalesGridSection> self(this);
-    const SalesRowEditResult result =
-        SalesRowOperations::editBatchRowDiscount(SalesGridKind::Main, *row, *batchRow, *t, text);
-    if (result.asks()) {
-        // Held weakly across the dialog: a batch row replaced, a row deleted or a tab closed is not written.
-        const HeldSalesRow held(row, SalesTab{t, nullptr}, batchRow);
-        row.reset();
-        batchRow.reset();
-        t.reset();
-        const bool proceed = co_await confirm(result.title, result.message);
-        const std::optional<HeldSalesRow::Now> now = held.lock();
-        if (!now)
-            co_return;
-        SalesRowOperations::finishBatchRowDiscount(*now->batchRow, proceed);
-    }
-    if (self)
+    SalesRowOperations::DiscountEdit edit{SalesGridKind::Main, std::move(row), std::move(batchRow),
+                                          SalesTab{std::move(t), nullptr}, std::move(text)};
+    // Asked at once, while the grid is there; the dialog may outlive it.
+    const SalesRowOperations::AskLossAlert ask = [this](QString title, QString message) {
+        return confirm(std::move(title), std::move(message));
+    };
+    const std::optional<SalesRowOperations::SettledDiscount> settled =
+        co_await SalesRowOperations::editDiscountAcrossLossAlert(std::move(edit), ask);
+    if (settled && self)
         self->scheduleRecalculation();
 }
 

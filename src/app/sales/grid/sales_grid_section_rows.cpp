@@ -181,23 +181,18 @@ QCoro::Task<void> SalesGridSection::onDiscountEdited(std::weak_ptr<SalesGridData
     if (!row || !t || !m_commonSalesProvider)
         co_return;
     QPointer<SalesGridSection> self(this);
-    SalesRowEditResult result = SalesRowOperations::editDiscount(SalesGridKind::Main, *row, *t, text);
-    if (result.asks()) {
-        // Held weakly across the dialog: a row deleted or a tab closed meanwhile is not written.
-        const HeldSalesRow held(row, SalesTab{t, nullptr});
-        row.reset();
-        t.reset();
-        const bool proceed = co_await confirm(result.title, result.message);
-        const std::optional<HeldSalesRow::Now> now = held.lock();
-        if (!now)
-            co_return;
-        t = now->tab.sales;
-        result = SalesRowOperations::finishDiscount(SalesGridKind::Main, *now->row, *t, proceed);
-    }
+    SalesRowOperations::DiscountEdit edit{SalesGridKind::Main, std::move(row), nullptr, SalesTab{std::move(t), nullptr},
+                                          std::move(text)};
+    // Asked at once, while the grid is there; the dialog may outlive it.
+    const SalesRowOperations::AskLossAlert ask = [this](QString title, QString message) {
+        return confirm(std::move(title), std::move(message));
+    };
+    const std::optional<SalesRowOperations::SettledDiscount> settled =
+        co_await SalesRowOperations::editDiscountAcrossLossAlert(std::move(edit), ask);
     // The dialog may have outlived the grid: the row is written, no widget touched.
-    if (!self)
+    if (!settled || !self)
         co_return;
-    self->apply(result, *t);
+    self->apply(settled->result, *settled->now.tab.sales);
     self->refreshNow();
 }
 

@@ -278,6 +278,30 @@ SalesRowEditResult finishBatchRowDiscount(SalesMultipleBatchGridData &batchRow, 
     return recalculated();
 }
 
+QCoro::Task<std::optional<SettledDiscount>> editDiscountAcrossLossAlert(DiscountEdit edit, AskLossAlert ask)
+{
+    HeldSalesRow::Now now{std::move(edit.row), std::move(edit.batchRow), std::move(edit.tab)};
+    if (!now.row || !now.tab.base())
+        co_return std::nullopt;
+    const bool batchRowEdit = now.batchRow != nullptr;
+    SalesRowEditResult result =
+        batchRowEdit ? editBatchRowDiscount(edit.grid, *now.row, *now.batchRow, now.base(), edit.text)
+                     : editDiscount(edit.grid, *now.row, now.base(), edit.text);
+    if (!result.asks())
+        co_return SettledDiscount{std::move(result), std::move(now)};
+    const HeldSalesRow held(now.row, now.tab, now.batchRow);
+    now = {};
+    bool keep = true;
+    if (ask)
+        keep = co_await ask(result.title, result.message);
+    std::optional<HeldSalesRow::Now> after = held.lock();
+    if (!after)
+        co_return std::nullopt;
+    result = batchRowEdit ? finishBatchRowDiscount(*after->batchRow, keep)
+                          : finishDiscount(edit.grid, *after->row, after->base(), keep);
+    co_return SettledDiscount{std::move(result), std::move(*after)};
+}
+
 SalesRowEditResult afterAllocation(const SalesGridData &row, qint64 shortfall)
 {
     SalesRowEditResult result;

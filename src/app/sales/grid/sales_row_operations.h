@@ -2,7 +2,9 @@
 
 #include "sales/model/sales_tab_list.h"
 
+#include <QCoroTask>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -101,6 +103,28 @@ SalesRowEditResult editGst(SalesGridKind grid, SalesGridData &row, SalesTabBase 
 SalesRowEditResult editBatchRowDiscount(SalesGridKind grid, SalesGridData &row, SalesMultipleBatchGridData &batchRow,
                                         SalesTabBase &tab, const QString &text);
 SalesRowEditResult finishBatchRowDiscount(SalesMultipleBatchGridData &batchRow, bool keep);
+
+// A discount typed in an item row, or in one of its batch rows (batchRow set).
+struct DiscountEdit {
+    SalesGridKind grid = SalesGridKind::Main;
+    std::shared_ptr<SalesGridData> row;
+    std::shared_ptr<SalesMultipleBatchGridData> batchRow;
+    SalesTab tab;
+    QString text;
+};
+// What the discount edit left for the grid, with the row and tab it wrote.
+struct SettledDiscount {
+    SalesRowEditResult result;
+    HeldSalesRow::Now now;
+};
+// The grid's Loss Alert (title, message): true to keep the discount.
+using AskLossAlert = std::function<QCoro::Task<bool>(QString title, QString message)>;
+
+// Writes the discount; when it sells below cost, asks the Loss Alert and
+// finishes the edit with the answer. Across the question row, batch row and
+// tab are held only weakly: once they parted (row deleted, batch rows made
+// anew, tab closed) nothing is written and nothing is returned.
+QCoro::Task<std::optional<SettledDiscount>> editDiscountAcrossLossAlert(DiscountEdit edit, AskLossAlert ask);
 
 // After the allocation left `shortfall` loose units unplaced: nothing, the
 // warning that selling beyond stock is off, or the negative-stock question.

@@ -188,37 +188,43 @@ void SmallSalesItemRowView::buildCells()
     const std::shared_ptr<SmallSalesModel> tab = m_grid->smallSalesModel();
     const std::weak_ptr<SmallSalesModel> weakTab = tab;
 
+    // A signal of one of a column's cells (the cell named once it is made)
+    // and its handler, which takes the row first.
+    using Wire = std::function<void()>;
+    auto on = [this, withRow](auto cell, auto signal, auto handler) -> Wire {
+        return [this, withRow, cell, signal, handler] { connect(cell(), signal, this, withRow(handler)); };
+    };
     // A text cell on one of the row's texts: an edit writes the text and tells the grid.
     using Edited = void (*)(SmallSalesRowActions *, const std::shared_ptr<SalesGridData> &);
-    auto textCell = [&](std::optional<SalesCellFilter::Kind> filter, const char *name, FocusHandle &handle,
-                        QString SalesGridData::*text, Edited edited) {
+    auto textCell = [&](std::optional<SalesCellFilter::Kind> filter, const char *name, FocusHandle &handle) {
         auto *cell = new SalesGridCellEditor(filter, m_line);
         cell->setObjectName(QLatin1String(name));
         cell->bindTo(&handle);
         track(cell);
-        connect(cell, &QLineEdit::textEdited, this,
-                withRow([grid, text, edited](const std::shared_ptr<SalesGridData> &r, const QString &typed) {
-                    (*r).*text = typed;
-                    edited(grid, r);
-                }));
         return cell;
     };
+    auto textEdits = [on, grid](auto cell, QString SalesGridData::*text, Edited edited) {
+        return on(cell, &QLineEdit::textEdited,
+                  [grid, text, edited](const std::shared_ptr<SalesGridData> &r, const QString &typed) {
+                      (*r).*text = typed;
+                      edited(grid, r);
+                  });
+    };
 
-    // The cells in column order: each column's title (its width) and what it holds.
+    // The cells in column order: each column's title (its width), what it
+    // holds and the signals of its cells.
     struct Column {
         QString title;
         std::function<QList<QWidget *>()> make;
+        QList<Wire> wires;
     };
     QList<Column> columns;
     if (crossSales)
-        columns.append({QStringLiteral("Aux"), [&]() -> QList<QWidget *> {
+        columns.append({QStringLiteral("Aux"),
+                        [&]() -> QList<QWidget *> {
                             m_aux = new QCheckBox(m_line);
                             m_aux->setObjectName(QStringLiteral("cell:aux"));
                             row->auxCheckboxFocus.bind(m_aux);
-                            connect(m_aux, &QCheckBox::clicked, this,
-                                    withRow([grid](const std::shared_ptr<SalesGridData> &r, bool) {
-                                        grid->toggleAux(r, false);
-                                    }));
                             track(m_aux);
                             // After the grid's own filter, so Enter flips the box before the grid moves on.
                             m_aux->installEventFilter(new EnterFilter(
@@ -229,12 +235,17 @@ void SmallSalesItemRowView::buildCells()
                                 },
                                 m_aux));
                             return {m_aux};
-                        }});
-    columns.append({QStringLiteral("S.No."), [&]() -> QList<QWidget *> {
+                        },
+                        {on([this] { return m_aux; }, &QCheckBox::clicked,
+                            [grid](const std::shared_ptr<SalesGridData> &r, bool) { grid->toggleAux(r, false); })}});
+    columns.append({QStringLiteral("S.No."),
+                    [&]() -> QList<QWidget *> {
                         m_serial = plainLabel(QString(), columnWidth(QStringLiteral("S.No."), width), m_line);
                         return {m_serial};
-                    }});
-    columns.append({QStringLiteral("Item Name"), [&]() -> QList<QWidget *> {
+                    },
+                    {}});
+    columns.append({QStringLiteral("Item Name"),
+                    [&]() -> QList<QWidget *> {
                         m_item = new SalesItemCell(
                             [weak, weakTab]() -> QList<SalesItemSearchModel> {
                                 const std::shared_ptr<SalesGridData> r = weak.lock();
@@ -249,18 +260,6 @@ void SmallSalesItemRowView::buildCells()
                             m_line);
                         m_item->setObjectName(QStringLiteral("cell:item"));
                         m_item->bindTo(&row->itemSearchTextFocus);
-                        connect(m_item, &SalesItemCell::textEdited, this,
-                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                                    grid->onItemTextChanged(r, text);
-                                }));
-                        connect(m_item, &SalesItemCell::suggestionChosen, this,
-                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const SalesItemSearchModel &item) {
-                                    grid->onItemChosen(r, item);
-                                }));
-                        connect(m_item, &SalesItemCell::createNewChosen, this,
-                                withRow([grid](const std::shared_ptr<SalesGridData> &r) {
-                                    fireAndForget(grid->onCreateNewSku(r), QStringLiteral("compact create SKU"));
-                                }));
                         track(m_item->field());
                         // Enter without suggestions moves on to the batch cell.
                         m_item->field()->installEventFilter(new EnterFilter(
@@ -273,17 +272,31 @@ void SmallSalesItemRowView::buildCells()
                             },
                             m_item->field()));
                         return {m_item};
-                    }});
-    columns.append({QStringLiteral("Pack"), [&]() -> QList<QWidget *> {
+                    },
+                    {on([this] { return m_item; }, &SalesItemCell::textEdited,
+                        [grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
+                            grid->onItemTextChanged(r, text);
+                        }),
+                     on([this] { return m_item; }, &SalesItemCell::suggestionChosen,
+                        [grid](const std::shared_ptr<SalesGridData> &r, const SalesItemSearchModel &item) {
+                            grid->onItemChosen(r, item);
+                        }),
+                     on([this] { return m_item; }, &SalesItemCell::createNewChosen,
+                        [grid](const std::shared_ptr<SalesGridData> &r) {
+                            fireAndForget(grid->onCreateNewSku(r), QStringLiteral("compact create SKU"));
+                        })}});
+    columns.append({QStringLiteral("Pack"),
+                    [&]() -> QList<QWidget *> {
                         m_pack = new SalesGridCellEditor(std::nullopt, m_line);
                         m_pack->setObjectName(QStringLiteral("cell:pack"));
-                        connect(m_pack, &QLineEdit::textEdited, this,
-                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                                    grid->onPackEdited(r, text);
-                                }));
                         return {m_pack};
-                    }});
-    columns.append({QStringLiteral("Batch"), [&]() -> QList<QWidget *> {
+                    },
+                    {on([this] { return m_pack; }, &QLineEdit::textEdited,
+                        [grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
+                            grid->onPackEdited(r, text);
+                        })}});
+    columns.append({QStringLiteral("Batch"),
+                    [&]() -> QList<QWidget *> {
                         m_batch = new SalesBatchCell(
                             [weak]() -> QList<SalesInventoryItemData> {
                                 const std::shared_ptr<SalesGridData> r = weak.lock();
@@ -294,14 +307,6 @@ void SmallSalesItemRowView::buildCells()
                             m_line);
                         m_batch->setObjectName(QStringLiteral("cell:batch"));
                         m_batch->bindTo(&row->batchSearchTextFocus);
-                        connect(m_batch, &SalesBatchCell::textEdited, this,
-                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                                    grid->onBatchTyped(r, text);
-                                }));
-                        connect(m_batch, &SalesBatchCell::suggestionChosen, this,
-                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const SalesInventoryItemData &b) {
-                                    grid->onBatchChosen(r, b);
-                                }));
                         track(m_batch->field());
                         // Enter without stock batches moves on to the expiry cell.
                         m_batch->field()->installEventFilter(new EnterFilter(
@@ -313,74 +318,94 @@ void SmallSalesItemRowView::buildCells()
                             },
                             m_batch->field()));
                         return {m_batch};
-                    }});
-    columns.append({QStringLiteral("Expiry"), [&]() -> QList<QWidget *> {
-                        m_expiry = textCell(std::nullopt, "cell:expiry", row->expiryDateFocus, &SalesGridData::expiry,
-                                            [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
-                                                g->onExpiryEdited(r);
-                                            });
+                    },
+                    {on([this] { return m_batch; }, &SalesBatchCell::textEdited,
+                        [grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
+                            grid->onBatchTyped(r, text);
+                        }),
+                     on([this] { return m_batch; }, &SalesBatchCell::suggestionChosen,
+                        [grid](const std::shared_ptr<SalesGridData> &r, const SalesInventoryItemData &b) {
+                            grid->onBatchChosen(r, b);
+                        })}});
+    columns.append({QStringLiteral("Expiry"),
+                    [&]() -> QList<QWidget *> {
+                        m_expiry = textCell(std::nullopt, "cell:expiry", row->expiryDateFocus);
                         return {m_expiry};
-                    }});
-    columns.append({QStringLiteral("Quantity"), [&]() -> QList<QWidget *> {
+                    },
+                    {textEdits([this] { return m_expiry; }, &SalesGridData::expiry,
+                               [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
+                                   g->onExpiryEdited(r);
+                               })}});
+    columns.append({QStringLiteral("Quantity"),
+                    [&]() -> QList<QWidget *> {
                         m_quantity = new SalesQuantityCell(m_line);
                         m_quantity->setObjectName(QStringLiteral("cell:quantity"));
                         m_quantity->bulk()->bindTo(&row->quantityBulkFocus);
                         m_quantity->loose()->bindTo(&row->quantityLooseFocus);
                         track(m_quantity->bulk());
                         track(m_quantity->loose());
-                        connect(m_quantity->bulk(), &QLineEdit::textEdited, this,
-                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                                    r->quantityBulk = text;
-                                    grid->onQuantityEdited(r, nullptr, true);
-                                }));
-                        connect(m_quantity->loose(), &QLineEdit::textEdited, this,
-                                withRow([grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
-                                    r->quantityLoose = text;
-                                    grid->onQuantityEdited(r, nullptr, false);
-                                }));
                         return {m_quantity};
-                    }});
-    columns.append({QStringLiteral("MRP"), [&]() -> QList<QWidget *> {
-                        m_mrp = textCell(std::nullopt, "cell:mrp", row->mrpFocus, &SalesGridData::mrp,
-                                         [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
-                                             g->onMrpEdited(r);
-                                         });
+                    },
+                    {on([this] { return m_quantity->bulk(); }, &QLineEdit::textEdited,
+                        [grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
+                            r->quantityBulk = text;
+                            grid->onQuantityEdited(r, nullptr, true);
+                        }),
+                     on([this] { return m_quantity->loose(); }, &QLineEdit::textEdited,
+                        [grid](const std::shared_ptr<SalesGridData> &r, const QString &text) {
+                            r->quantityLoose = text;
+                            grid->onQuantityEdited(r, nullptr, false);
+                        })}});
+    columns.append({QStringLiteral("MRP"),
+                    [&]() -> QList<QWidget *> {
+                        m_mrp = textCell(std::nullopt, "cell:mrp", row->mrpFocus);
                         return {m_mrp};
-                    }});
-    columns.append({QStringLiteral("Disc%"), [&]() -> QList<QWidget *> {
-                        m_discount = textCell(SalesCellFilter::Kind::Decimal, "cell:discount", row->discountFocus,
-                                              &SalesGridData::discount,
-                                              [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
-                                                  fireAndForget(g->onDiscountEdited(r), QStringLiteral("compact discount"));
-                                              });
+                    },
+                    {textEdits([this] { return m_mrp; }, &SalesGridData::mrp,
+                               [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
+                                   g->onMrpEdited(r);
+                               })}});
+    columns.append({QStringLiteral("Disc%"),
+                    [&]() -> QList<QWidget *> {
+                        m_discount = textCell(SalesCellFilter::Kind::Decimal, "cell:discount", row->discountFocus);
                         return {m_discount};
-                    }});
-    columns.append({QStringLiteral("S.Rate"), [&]() -> QList<QWidget *> {
-                        m_sellRate = textCell(SalesCellFilter::Kind::Decimal, "cell:sellRate", row->sellRateFocus,
-                                              &SalesGridData::sellRate,
-                                              [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
-                                                  g->onSellRateEdited(r);
-                                              });
+                    },
+                    {textEdits([this] { return m_discount; }, &SalesGridData::discount,
+                               [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
+                                   fireAndForget(g->onDiscountEdited(r), QStringLiteral("compact discount"));
+                               })}});
+    columns.append({QStringLiteral("S.Rate"),
+                    [&]() -> QList<QWidget *> {
+                        m_sellRate = textCell(SalesCellFilter::Kind::Decimal, "cell:sellRate", row->sellRateFocus);
                         // Shown instead of the field while the row is spread.
-                        m_sellRateStar = plainLabel(QStringLiteral("*"), columnWidth(QStringLiteral("S.Rate"), width), m_line);
+                        m_sellRateStar =
+                            plainLabel(QStringLiteral("*"), columnWidth(QStringLiteral("S.Rate"), width), m_line);
                         m_sellRateStar->setObjectName(QStringLiteral("cell:sellRateStar"));
                         return {m_sellRate, m_sellRateStar};
-                    }});
-    columns.append({QStringLiteral("GST%"), [&]() -> QList<QWidget *> {
-                        m_gst = textCell(SalesCellFilter::Kind::Digits, "cell:gst", row->gstFocus, &SalesGridData::gst,
-                                         [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
-                                             g->onGstEdited(r);
-                                         });
+                    },
+                    {textEdits([this] { return m_sellRate; }, &SalesGridData::sellRate,
+                               [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
+                                   g->onSellRateEdited(r);
+                               })}});
+    columns.append({QStringLiteral("GST%"),
+                    [&]() -> QList<QWidget *> {
+                        m_gst = textCell(SalesCellFilter::Kind::Digits, "cell:gst", row->gstFocus);
                         m_gst->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
                         return {m_gst};
-                    }});
-    columns.append({QStringLiteral("Amount"), [&]() -> QList<QWidget *> {
+                    },
+                    {textEdits([this] { return m_gst; }, &SalesGridData::gst,
+                               [](SmallSalesRowActions *g, const std::shared_ptr<SalesGridData> &r) {
+                                   g->onGstEdited(r);
+                               })}});
+    columns.append({QStringLiteral("Amount"),
+                    [&]() -> QList<QWidget *> {
                         m_amount = plainLabel(QString(), columnWidth(QStringLiteral("Amount"), width), m_line);
                         m_amount->setObjectName(QStringLiteral("cell:amount"));
                         return {m_amount};
-                    }});
-    columns.append({QStringLiteral("Pay Mode"), [&]() -> QList<QWidget *> { return {buildPayModeCell(width)}; }});
-    columns.append({QString(), [&]() -> QList<QWidget *> { return {buildButtonsCell(width)}; }});
+                    },
+                    {}});
+    columns.append({QStringLiteral("Pay Mode"), [&]() -> QList<QWidget *> { return {buildPayModeCell(width)}; }, {}});
+    columns.append({QString(), [&]() -> QList<QWidget *> { return {buildButtonsCell(width)}; }, {}});
 
     for (const Column &column : columns) {
         const int cellWidth = columnWidth(column.title, width);
@@ -388,6 +413,8 @@ void SmallSalesItemRowView::buildCells()
             cell->setFixedWidth(cellWidth);
             line->addWidget(cell);
         }
+        for (const Wire &wire : column.wires)
+            wire();
     }
     line->addStretch(1);
 }

@@ -32,6 +32,12 @@ QCoro::Task<bool> keepsLossDiscount(QWidget *context, QString title, QString mes
     co_return co_await WarningDialog::show(context, std::move(title), std::move(message));
 }
 
+// The compact grid's Loss Alert, asked over the grid.
+SalesRowOperations::AskLossAlert lossAlertOver(QWidget *grid)
+{
+    return [grid](QString title, QString message) { return keepsLossDiscount(grid, std::move(title), std::move(message)); };
+}
+
 } // namespace
 
 // --- Item cells ---
@@ -114,23 +120,15 @@ QCoro::Task<void> SmallSalesGridSection::onDiscountEdited(std::shared_ptr<SalesG
     std::shared_ptr<SmallSalesModel> tab = m_tab;
     if (!tab)
         co_return;
-    SalesRowEditResult result = SalesRowOperations::editDiscount(SalesGridKind::Compact, *row, *tab, row->discount);
-    if (result.asks()) {
-        // Held weakly across the dialog: a row deleted or a tab closed meanwhile is not written.
-        const HeldSalesRow held(row, SalesTab{nullptr, tab});
-        row.reset();
-        tab.reset();
-        const bool proceed = co_await keepsLossDiscount(this, result.title, result.message);
-        const std::optional<HeldSalesRow::Now> now = held.lock();
-        if (!now)
-            co_return;
-        row = now->row;
-        tab = now->tab.small;
-        result = SalesRowOperations::finishDiscount(SalesGridKind::Compact, *row, *tab, proceed);
-    }
-    if (!self)
+    QString text = row->discount;
+    SalesRowOperations::DiscountEdit edit{SalesGridKind::Compact, std::move(row), nullptr, SalesTab{nullptr, std::move(tab)},
+                                          std::move(text)};
+    const SalesRowOperations::AskLossAlert ask = lossAlertOver(this);
+    const std::optional<SalesRowOperations::SettledDiscount> settled =
+        co_await SalesRowOperations::editDiscountAcrossLossAlert(std::move(edit), ask);
+    if (!settled || !self)
         co_return;
-    self->apply(result, row.get());
+    self->apply(settled->result, settled->now.row.get());
 }
 
 void SmallSalesGridSection::onSellRateEdited(const std::shared_ptr<SalesGridData> &row)
@@ -314,25 +312,16 @@ QCoro::Task<void> SmallSalesGridSection::onBatchRowDiscountEdited(std::shared_pt
     std::shared_ptr<SmallSalesModel> tab = m_tab;
     if (!tab)
         co_return;
-    const SalesRowEditResult result =
-        SalesRowOperations::editBatchRowDiscount(SalesGridKind::Compact, *row, *batchRow, *tab, batchRow->discount);
-    if (result.asks()) {
-        // Held weakly across the dialog: a batch row replaced, a row deleted or a tab closed is not written.
-        const HeldSalesRow held(row, SalesTab{nullptr, tab}, batchRow);
-        row.reset();
-        batchRow.reset();
-        tab.reset();
-        const bool proceed = co_await keepsLossDiscount(this, result.title, result.message);
-        const std::optional<HeldSalesRow::Now> now = held.lock();
-        if (!now)
-            co_return;
-        row = now->row;
-        SalesRowOperations::finishBatchRowDiscount(*now->batchRow, proceed);
-    }
-    if (!self)
+    QString text = batchRow->discount;
+    SalesRowOperations::DiscountEdit edit{SalesGridKind::Compact, std::move(row), std::move(batchRow),
+                                          SalesTab{nullptr, std::move(tab)}, std::move(text)};
+    const SalesRowOperations::AskLossAlert ask = lossAlertOver(this);
+    const std::optional<SalesRowOperations::SettledDiscount> settled =
+        co_await SalesRowOperations::editDiscountAcrossLossAlert(std::move(edit), ask);
+    if (!settled || !self)
         co_return;
     self->recalculate();
-    self->refreshRow(row.get());
+    self->refreshRow(settled->now.row.get());
 }
 
 void SmallSalesGridSection::onBatchRowSellRateEdited(const std::shared_ptr<SalesGridData> &row,
