@@ -5,6 +5,7 @@
 #include "sales/view/bottom_error_box.h"
 #include "sales/view/negative_inventory_dialog.h"
 #include "sales/view/payment_details_dialog.h"
+#include "sales/view/sales_tab_focus.h"
 #include "widgets/app_icons.h"
 
 #include "core/logging/logger.h"
@@ -307,8 +308,9 @@ void SalesGridSection::buildLayout()
     barRow->addWidget(m_paymentBlock);
     column->addWidget(bar);
     if (t) {
-        t->paymentDetailsFocus.bind(m_paymentDetails);
-        t->submitButtonFocus.bind(m_submit);
+        const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::of(t);
+        focus->paymentDetailsFocus.bind(m_paymentDetails);
+        focus->submitButtonFocus.bind(m_submit);
     }
 }
 
@@ -327,7 +329,7 @@ HighlightedButton *SalesGridSection::createPaymentDetailsButton(bool inBar, bool
         button->setRadius(isPastSales ? 8 : 0);
     }
     if (const auto t = tab())
-        t->paymentDetailsFocus.bind(button);
+        SalesTabFocus::of(t)->paymentDetailsFocus.bind(button);
     return button;
 }
 
@@ -775,6 +777,9 @@ QCoro::Task<void> SalesGridSection::submit()
     }
     if (followGuard)
         followGuard->deleteLater();
+    // A submission that leaves the tab without rows hands over to the customer search.
+    if (t->itemsList.isEmpty())
+        SalesTabFocus::of(t)->customerSearchFocus.requestFocus();
     if (self) {
         self->notify();
         self->refreshNow();
@@ -994,10 +999,11 @@ void SalesGridSection::leaveUpward(const SalesGridCellRef &from)
         const auto tabNow = weakTab.lock();
         if (!self || !tabNow)
             return;
-        if (tabNow->doctorFieldFocus.canRequestFocus())
-            tabNow->doctorFieldFocus.requestFocus();
-        else if (tabNow->customerSearchFocus.canRequestFocus())
-            tabNow->customerSearchFocus.requestFocus();
+        const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::of(tabNow);
+        if (focus->doctorFieldFocus.canRequestFocus())
+            focus->doctorFieldFocus.requestFocus();
+        else if (focus->customerSearchFocus.canRequestFocus())
+            focus->customerSearchFocus.requestFocus();
         else if (fromEditor)
             FocusHelper::requestFocusSafely(fromEditor);
     });
