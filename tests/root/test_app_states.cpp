@@ -139,6 +139,7 @@ private Q_SLOTS:
         QCOMPARE(log.order, (QStringList{QStringLiteral("NegativeinventoryProvider"), QStringLiteral("CustomerInputModel"),
                                          QStringLiteral("SalesModel"), QStringLiteral("PosTerminalState")}));
         QCOMPARE(AppStates::sessionNames(), (QStringList{QStringLiteral("PosTerminalState"), QStringLiteral("SalesModel"),
+                                                         QStringLiteral("SalesTabFocusTable"),
                                                          QStringLiteral("CustomerInputModel"),
                                                          QStringLiteral("NegativeinventoryProvider")}));
         QVERIFY(kept && session);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -198,6 +199,59 @@ void writeFile(const QString &path, const QByteArray &text)
     f.write(text);
 }
 
+// The headers of the UI kit's widgets module, by the names code includes.
+QSet<QString> widgetKitHeaders()
+{
+    const QDir dir(QLibraryInfo::path(QLibraryInfo::HeadersPath) + QStringLiteral("/QtWidgets"));
+    const QStringList names = dir.entryList(QDir::Files);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+// Includes of the sources below `folder` (a path below `library`) that bring
+// in a widget: a header of the library's widgets/ or of the UI kit's widgets
+// module. The files in `exempt` (paths below `library`) are not looked at.
+QStringList widgetIncludesBelow(const QString &library, const QString &folder, const QSet<QString> &kitHeaders,
+                                const QStringList &exempt)
+{
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*([<\"])([^>\"]+)[>\"]"));
+    const QDir root(library);
+    QStringList wrong;
+    QDirIterator it(root.filePath(folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString from = root.relativeFilePath(file);
+        if (exempt.contains(from))
+            continue;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        int number = 0;
+        while (!f.atEnd()) {
+            const QString text = QString::fromUtf8(f.readLine());
+            ++number;
+            const QRegularExpressionMatch m = include.match(text);
+            if (!m.hasMatch())
+                continue;
+            const QString name = m.captured(2);
+            bool widget = false;
+            if (m.captured(1) == QLatin1String("<")) {
+                widget = name == QLatin1String("QtWidgets") || name.startsWith(QLatin1String("QtWidgets/"))
+                      || kitHeaders.contains(name);
+            } else {
+                QString target = name;
+                if (!QFileInfo::exists(root.filePath(name)))
+                    target = root.relativeFilePath(QDir::cleanPath(QFileInfo(file).dir().filePath(name)));
+                widget = topFolder(target) == QLatin1String("widgets");
+            }
+            if (widget)
+                wrong << QStringLiteral("%1:%2 includes %3").arg(from).arg(number).arg(name);
+        }
+    }
+    wrong.sort();
+    return wrong;
+}
+
 QString libraryFolder()
 {
     return QDir::cleanPath(QStringLiteral(BRIVANA_TESTS_SOURCE_DIR "/../src/app"));
@@ -249,6 +303,44 @@ private Q_SLOTS:
     {
         const QStringList circles = includeCircles(readIncludes(libraryFolder()));
         QVERIFY2(circles.isEmpty(), qPrintable(QStringLiteral("\n") + circles.join(QLatin1Char('\n'))));
+    }
+
+    // The check that the sales models hold no widget, on a small tree.
+    void widgetCheckFindsWhatIsWrong()
+    {
+        QTemporaryDir dir;
+        const QString lib = dir.path();
+        writeFile(lib + QStringLiteral("/widgets/v.h"), "\n");
+        writeFile(lib + QStringLiteral("/core/c.h"), "\n");
+        writeFile(lib + QStringLiteral("/sales/model/a.h"), "#include <QString>\n#include \"widgets/v.h\"\n");
+        writeFile(lib + QStringLiteral("/sales/model/b.cpp"), "#include \"core/c.h\"\n#include <QWidget>\n");
+        writeFile(lib + QStringLiteral("/sales/model/deep/c.h"), "  #  include <QtWidgets/QLineEdit>\n");
+        writeFile(lib + QStringLiteral("/sales/model/d.h"), "#include \"../../widgets/v.h\"\n");
+        writeFile(lib + QStringLiteral("/sales/model/e.h"), "#include <QtWidgets>\n#include <QPointer>\n");
+        writeFile(lib + QStringLiteral("/sales/model/kept.h"), "#include \"widgets/v.h\"\n");
+        writeFile(lib + QStringLiteral("/sales/view/w.cpp"), "#include <QWidget>\n#include \"widgets/v.h\"\n");
+
+        const QSet<QString> kit = widgetKitHeaders();
+        QVERIFY2(kit.contains(QStringLiteral("QWidget")) && !kit.contains(QStringLiteral("QString")),
+                 "the UI kit's widget headers were not found");
+        QCOMPARE(widgetIncludesBelow(lib, QStringLiteral("sales/model"), kit, {QStringLiteral("sales/model/kept.h")}),
+                 (QStringList{QStringLiteral("sales/model/a.h:2 includes widgets/v.h"),
+                              QStringLiteral("sales/model/b.cpp:2 includes QWidget"),
+                              QStringLiteral("sales/model/d.h:1 includes ../../widgets/v.h"),
+                              QStringLiteral("sales/model/deep/c.h:1 includes QtWidgets/QLineEdit"),
+                              QStringLiteral("sales/model/e.h:1 includes QtWidgets")}));
+    }
+
+    // The sales models are plain data and rules: no widget types, so they are
+    // made and tested without a screen, and focus stays with the views.
+    void salesModelsIncludeNoWidgets()
+    {
+        // The grid rows still carry their cells' focus handles.
+        const QStringList rowModels{QStringLiteral("sales/model/sales_grid_data.h"),
+                                    QStringLiteral("sales/model/sales_multiple_batch_grid_data.h")};
+        const QStringList wrong =
+            widgetIncludesBelow(libraryFolder(), QStringLiteral("sales/model"), widgetKitHeaders(), rowModels);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
     }
 
     void hostReachesOnlyTheEntryAndThePlatformServices()

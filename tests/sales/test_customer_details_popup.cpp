@@ -9,6 +9,7 @@
 #include "sales/view/customer_details_popup.h"
 #include "sales/view/doctor_search_field.h"
 #include "sales/view/customer_input_dialog.h"
+#include "sales/view/sales_tab_focus.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/log_lines.h"
@@ -95,7 +96,7 @@ private Q_SLOTS:
             auto *doctor = new QLineEdit(parent);
             doctor->setObjectName(QStringLiteral("doctorBox"));
             doctor->setText(tab->doctorRegNoController);
-            tab->doctorFieldFocus.bind(doctor);
+            SalesTabFocus::of(tab)->doctorFieldFocus.bind(doctor);
             return doctor;
         });
         m_nextCalls = 0;
@@ -120,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(popup->searchField()->placeholderText(), QStringLiteral("Search by Name or Contact Number"));
         QTRY_VERIFY(popup->searchField()->hasFocus());
         QCOMPARE(popup->lastFocusedNode(), popup->searchField());
-        QCOMPARE(m_tab->customerPopupNameFocus.widget(), popup->searchField());
+        QCOMPARE(SalesTabFocus::of(m_tab)->customerPopupNameFocus.widget(), popup->searchField());
         QVERIFY(!popup->showsMoreDetails());
         QVERIFY(!popup->nameInInvoiceField()->isVisible());
         // Opened before any doctor box was shown: only the search box and "Next" are followed.
@@ -133,7 +134,7 @@ private Q_SLOTS:
     {
         auto *sectionDoctor = new QLineEdit(m_fixture->window());
         sectionDoctor->show();
-        m_tab->doctorFieldFocus.bind(sectionDoctor);
+        SalesTabFocus::of(m_tab)->doctorFieldFocus.bind(sectionDoctor);
         CustomerDetailsPopup *popup = openPopup();
         QTRY_COMPARE(popup->watchedNodes().size(), 3);
         QVERIFY(popup->watchedNodes().contains(sectionDoctor));
@@ -320,8 +321,8 @@ private Q_SLOTS:
         popup->handleAddMoreDetails();
         auto *doctor = qobject_cast<DoctorSearchField *>(popup->doctorField());
         QVERIFY(doctor);
-        QVERIFY(m_tab->doctorFieldFocus.widget());
-        QVERIFY(doctor->isAncestorOf(m_tab->doctorFieldFocus.widget()) || doctor == m_tab->doctorFieldFocus.widget());
+        QVERIFY(SalesTabFocus::of(m_tab)->doctorFieldFocus.widget());
+        QVERIFY(doctor->isAncestorOf(SalesTabFocus::of(m_tab)->doctorFieldFocus.widget()) || doctor == SalesTabFocus::of(m_tab)->doctorFieldFocus.widget());
     }
 
     void moreDetailsShowsDoctorNameAndInvoiceDate()
@@ -338,7 +339,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(popup->showsMoreDetails());
         QVERIFY(popup->doctorField());
-        QCOMPARE(m_tab->doctorFieldFocus.widget(), popup->doctorField());
+        QCOMPARE(SalesTabFocus::of(m_tab)->doctorFieldFocus.widget(), popup->doctorField());
         QTRY_VERIFY(popup->doctorField()->hasFocus());
         QVERIFY(popup->nameInInvoiceField()->isVisible());
         QVERIFY(popup->invoiceDateField()->isReadOnly());

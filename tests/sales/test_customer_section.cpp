@@ -9,6 +9,7 @@
 #include "sales/model/sales_tab_model.h"
 #include "sales/view/customer_input_dialog.h"
 #include "sales/view/customer_section.h"
+#include "sales/view/sales_tab_focus.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/log_lines.h"
@@ -139,8 +140,8 @@ private Q_SLOTS:
     {
         openSection();
         QTRY_COMPARE(focusName(), QStringLiteral("billToInput"));
-        QCOMPARE(m_tab->customerSearchFocus.widget(), m_section->billToInput());
-        QCOMPARE(m_tab->doctorFieldFocus.widget(), m_section->doctorField()->input());
+        QCOMPARE(SalesTabFocus::of(m_tab)->customerSearchFocus.widget(), m_section->billToInput());
+        QCOMPARE(SalesTabFocus::of(m_tab)->doctorFieldFocus.widget(), m_section->doctorField()->input());
     }
 
     void keyboardMoves_data()
@@ -252,14 +253,14 @@ private Q_SLOTS:
         m_section->reconfigure(800, other);
         QCOMPARE(m_section->billToInput()->text(), QStringLiteral("Asha Rao"));
         QCOMPARE(m_section->doctorFieldLabel(), QStringLiteral("Doctor:"));
-        QCOMPARE(other->customerSearchFocus.widget(), m_section->billToInput());
-        QCOMPARE(other->doctorFieldFocus.widget(), m_section->doctorField()->input());
-        QVERIFY(!m_tab->customerSearchFocus.isBound());
+        QCOMPARE(SalesTabFocus::of(other)->customerSearchFocus.widget(), m_section->billToInput());
+        QCOMPARE(SalesTabFocus::of(other)->doctorFieldFocus.widget(), m_section->doctorField()->input());
+        QVERIFY(!SalesTabFocus::of(m_tab)->customerSearchFocus.isBound());
         QTest::keyClicks(m_section->doctorField()->input(), QStringLiteral("K"));
         QCOMPARE(other->doctorRegNoController, QStringLiteral("K"));
         QCOMPARE(m_tab->doctorRegNoController, QStringLiteral("KMC-1"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTRY_VERIFY(!m_tab->doctorFieldFocus.isBound());
+        QTRY_VERIFY(!SalesTabFocus::of(m_tab)->doctorFieldFocus.isBound());
     }
 
     void focusOrderHoldsWhatCanTakeFocus()
@@ -272,7 +273,7 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{"billToInput", "addGstinButton", "doctorSearchInput", "nameInInvoiceInput",
                                      "invoiceDateInput"}));
         // Without a doctor box there is no doctor in the order.
-        m_tab->doctorFieldFocus.unbind();
+        SalesTabFocus::of(m_tab)->doctorFieldFocus.unbind();
         names.clear();
         for (QWidget *w : m_section->customerFocusNodes())
             names << w->objectName();
@@ -632,7 +633,7 @@ private Q_SLOTS:
         delete m_section.data();
         QTest::qWait(800);
         QCOMPARE(m_server->countFor(kSearchPath), 0);
-        QVERIFY(!m_tab->customerSearchFocus.isBound());
+        QVERIFY(!SalesTabFocus::of(m_tab)->customerSearchFocus.isBound());
     }
 
     void editCustomerOpensTheUpdateDialog()

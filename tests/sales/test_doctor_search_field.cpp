@@ -6,6 +6,7 @@
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/view/doctor_search_field.h"
+#include "sales/view/sales_tab_focus.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/log_lines.h"
@@ -277,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(m_field->input()->text(), QStringLiteral("KMC-7"));
         QVERIFY(!m_field->input()->isEnabled());
         QVERIFY(m_field->input()->isReadOnly());
-        QCOMPARE(m_tab->doctorFieldFocus.widget(), m_field->input());
+        QCOMPARE(SalesTabFocus::of(m_tab)->doctorFieldFocus.widget(), m_field->input());
     }
 
     void stylesShowTheirCaption_data()
@@ -367,7 +368,7 @@ private Q_SLOTS:
         delete m_field.data();
         QTest::qWait(800);
         QCOMPARE(m_server->searchCount(), 0);
-        QVERIFY(!m_tab->doctorFieldFocus.isBound());
+        QVERIFY(!SalesTabFocus::of(m_tab)->doctorFieldFocus.isBound());
     }
 
     // Against the stand-in: a doctor found and chosen, another registered and then found.

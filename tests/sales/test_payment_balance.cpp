@@ -6,9 +6,6 @@
 #include "support/log_lines.h"
 #include "support/money_text.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using Amounts = QMap<QString, qint64>;
@@ -141,34 +138,19 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("SALES      |  amount added is less than to return.")));
     }
 
-    // A settled balance puts the cursor on the dialog's Submit button.
-    void settledBalanceFocusesSubmit()
+    // What is left to settle after each payment; the payment dialog moves the
+    // focus to Submit when it reaches 0 (see the dialog's tests).
+    void unsettledBalanceFollowsThePayments()
     {
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        auto *amount = new QLineEdit(&window);
-        auto *submit = new QPushButton(QStringLiteral("Submit"), &window);
-        layout->addWidget(amount);
-        layout->addWidget(submit);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        amount->setFocus();
-        QTRY_VERIFY(amount->hasFocus());
-
         SalesTabModel tab;
-        tab.paymentSubmitButtonFocus.bind(submit);
         tab.totalAmountNet = Money::fromDouble(500);
         tab.cashAmountController = QStringLiteral("300");
         MainSalesControllers::calculateRemainingBalanceAndPaymentMode(tab);
         QCOMPARE(tab.unsettledBalance, qint64(200));
-        QTest::qWait(20);
-        QVERIFY(amount->hasFocus());
 
         tab.cashAmountController = QStringLiteral("500");
         MainSalesControllers::calculateRemainingBalanceAndPaymentMode(tab);
         QCOMPARE(tab.unsettledBalance, qint64(0));
-        QTRY_VERIFY(submit->hasFocus());
     }
 
     void allocation()

@@ -13,6 +13,7 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/view/payment_details_dialog.h"
+#include "sales/view/sales_tab_focus.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/log_lines.h"
@@ -78,7 +79,7 @@ class TestPaymentDetailsDialog : public QObject {
         SalesModel::session().currentSalesTabIndex = 0;
         m_lastRowItem->setText(QString());
         m_tab->itemsList.last()->itemSearchTextFocus.bind(m_lastRowItem);
-        m_tab->submitButtonFocus.bind(m_gridSubmit);
+        SalesTabFocus::of(m_tab)->submitButtonFocus.bind(m_gridSubmit);
     }
 
     PaymentDetailsDialog *open(bool isReturn = false)
@@ -282,6 +283,38 @@ private Q_SLOTS:
         QCOMPARE(dialog->netBalanceText(), QStringLiteral("Rs. 0"));
         QVERIFY(dialog->submitButton()->isEnabled());
         QTRY_VERIFY(dialog->submitButton()->hasFocus());
+    }
+
+    // The pause after the last keystroke settles the bill as Enter does: the
+    // focus goes on to Submit; an amount that leaves a balance keeps it.
+    void theSettlingPauseHandsTheFocusToSubmit_data()
+    {
+        QTest::addColumn<bool>("isReturn");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("settled");
+        QTest::newRow("sale paid in full") << false << "1000" << true;
+        QTest::newRow("sale paid in part") << false << "400" << false;
+        QTest::newRow("refund paid out in full") << true << "600" << true;
+    }
+    void theSettlingPauseHandsTheFocusToSubmit()
+    {
+        QFETCH(bool, isReturn);
+        QFETCH(QString, amount);
+        QFETCH(bool, settled);
+        newTab(isReturn ? -600 : 1000);
+        auto *dialog = open(isReturn);
+        QTRY_VERIFY(dialog->upiField()->hasFocus());
+        typeInto(dialog->cashField(), amount);
+        QVERIFY(dialog->isDebouncePending());
+        QTRY_VERIFY(!dialog->isDebouncePending());
+        QCOMPARE(m_tab->unsettledBalance == 0, settled);
+        QCOMPARE(dialog->submitButton()->isEnabled(), settled);
+        if (settled) {
+            QTRY_VERIFY(dialog->submitButton()->hasFocus());
+        } else {
+            QTest::qWait(100);
+            QVERIFY(dialog->cashField()->hasFocus());
+        }
     }
 
     void creditCap_data()
@@ -511,7 +544,7 @@ private Q_SLOTS:
         QTRY_COMPARE(pageFocus(), m_gridSubmit);
         // The amounts stay for the submission.
         QCOMPARE(m_tab->paymentModeAmounts.value("UPI"), 1000);
-        QVERIFY(!m_tab->paymentSubmitButtonFocus.isBound());
+        QVERIFY(!SalesTabFocus::of(m_tab)->paymentSubmitButtonFocus.isBound());
     }
 
     void openingFocus_data()

@@ -6,6 +6,7 @@
 #include "sales/model/sales_multiple_batch_grid_data.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/view/sales_bill_editing.h"
+#include "sales/view/sales_tab_focus.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/rest_targets.h"
@@ -237,7 +238,7 @@ private Q_SLOTS:
         QWidget *page = m_fixture->pushPage();
         auto *doctor = new QLineEdit(page);
         doctor->show();
-        tab->doctorFieldFocus.bind(doctor);
+        SalesTabFocus::of(tab)->doctorFieldFocus.bind(doctor);
         QCoro::waitFor(SalesBillEditing::onEdit(tab, page, {}));
         QVERIFY(!tab->isViewMode);
         QCOMPARE(tab->itemsList.size(), 2);

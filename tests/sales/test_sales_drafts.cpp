@@ -245,7 +245,7 @@ private Q_SLOTS:
         tab->isLoading = true;
         QWidget *page = m_fixture->pushPage();
 
-        QCoro::waitFor(MainSalesControllers::saveEditSalesDraft(tab, page));
+        QVERIFY(QCoro::waitFor(MainSalesControllers::saveEditSalesDraft(tab, page)));
         QCOMPARE(tab->draftID, QStringLiteral("SDR-0777"));
         QVERIFY(tab->isViewMode);
         QVERIFY(!tab->isLoading);
@@ -279,7 +279,7 @@ private Q_SLOTS:
         tab->selectedCustomer = demoCustomer();
         tab->draftID = QStringLiteral("SDR-0005");
         tab->isLoading = true;
-        QCoro::waitFor(MainSalesControllers::saveEditSalesDraft(tab, m_fixture->pushPage()));
+        QVERIFY(!QCoro::waitFor(MainSalesControllers::saveEditSalesDraft(tab, m_fixture->pushPage())));
         QCOMPARE(tab->draftID, QStringLiteral("SDR-0005"));
         QVERIFY(!tab->isViewMode);
         QVERIFY(!tab->isLoading);
@@ -296,7 +296,7 @@ private Q_SLOTS:
         auto task = MainSalesControllers::saveEditSalesDraft(tab, m_fixture->pushPage());
         SalesModel::session().tabs().clear();
         tab.reset();
-        QCoro::waitFor(std::move(task));
+        QVERIFY(!QCoro::waitFor(std::move(task)));
         QVERIFY(SalesModel::session().salesDrafts.isEmpty());
         QVERIFY(logContains(QStringLiteral("SALES      |  draft reply dropped: its tab was closed")));
     }

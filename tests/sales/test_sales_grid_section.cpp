@@ -19,6 +19,7 @@
 #include "sales/model/sales_tab_provider.h"
 #include "sales/view/bottom_tags_container.h"
 #include "sales/view/payment_details_dialog.h"
+#include "sales/view/sales_tab_focus.h"
 #include "support/app_fixture.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/search/common_search.h"
@@ -566,7 +567,7 @@ private slots:
         auto *customerField = new QLineEdit(grid.page);
         grid.page->layout()->addWidget(customerField);
         customerField->show();
-        grid.tab->customerSearchFocus.bind(customerField);
+        SalesTabFocus::of(grid.tab)->customerSearchFocus.bind(customerField);
         focusAndWait(grid.row(0)->quantity->bulk());
         key(grid.row(0)->quantity->bulk(), Qt::Key_Up);
         QVERIFY(grid.tab->isCustomerSectionExpanded);
@@ -576,7 +577,7 @@ private slots:
         auto *doctorField = new QLineEdit(grid.page);
         grid.page->layout()->addWidget(doctorField);
         doctorField->show();
-        grid.tab->doctorFieldFocus.bind(doctorField);
+        SalesTabFocus::of(grid.tab)->doctorFieldFocus.bind(doctorField);
         focusAndWait(grid.row(0)->quantity->bulk());
         key(grid.row(0)->quantity->bulk(), Qt::Key_Up);
         QTRY_VERIFY(doctorField->hasFocus());

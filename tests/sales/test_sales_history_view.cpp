@@ -9,6 +9,7 @@
 #include "sales/model/sales_tab_model.h"
 #include "sales/model/small_sales_model.h"
 #include "sales/view/sales_history_view.h"
+#include "sales/view/sales_tab_focus.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/rest_targets.h"
@@ -555,7 +556,7 @@ private Q_SLOTS:
         const std::shared_ptr<SalesTabModel> opened = SalesModel::session().salesViewModel().last().sales;
         auto *edit = new QPushButton(QStringLiteral("Edit"), m_fixture->navigator()->currentPage());
         edit->show();
-        opened->editButtonFocus.bind(edit);
+        SalesTabFocus::of(opened)->editButtonFocus.bind(edit);
 
         QTRY_VERIFY(!opened->isLoading);
         QCOMPARE(loadingSeen, (QList<bool>{true, false}));
@@ -565,7 +566,7 @@ private Q_SLOTS:
         QCOMPARE(opened->itemsList.first()->skuID, QStringLiteral("SKU-000001"));
         QVERIFY(opened->isViewMode);
         // The billing screen binds its own Edit button in place of the stand-in one.
-        QTRY_VERIFY(opened->editButtonFocus.hasFocus());
+        QTRY_VERIFY(SalesTabFocus::of(opened)->editButtonFocus.hasFocus());
         // The tab the clerk was on is untouched, and the old screen is gone.
         QVERIFY(!before->isViewMode);
         QVERIFY(!before->isPastSales);

@@ -31,6 +31,7 @@
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/rest_targets.h"
+#include "support/scripted_server.h"
 #include "support/log_lines.h"
 #include "widgets/buttons/top_action_button.h"
 #include "widgets/responsive.h"
@@ -655,6 +656,39 @@ private Q_SLOTS:
         QCOMPARE(m_warnings, QStringList{QStringLiteral("Please select a customer to save draft.")});
         QVERIFY(!view->tab()->isLoading);
         QVERIFY(!view->tab()->isViewMode);
+    }
+
+    // The screen decides the focus after a draft save: on Edit once saved,
+    // untouched in edit mode when the save fails.
+    void aSavedDraftPutsTheFocusOnEdit_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved") << 200 << true;
+        QTest::newRow("refused") << 500 << false;
+    }
+    void aSavedDraftPutsTheFocusOnEdit()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, saved);
+        ScriptedServer server;
+        server.setReply("/saveOrEditSalesDraft/", {status, saved ? R"({"draftID":"SDR-0101"})" : R"({"error":"down"})"});
+        ApiConstants::setBaseUrl(server.baseUrl());
+        tabAt(0)->selectedCustomer.userID = QStringLiteral("CUS-0002");
+        tabAt(0)->selectedCustomer.name = QStringLiteral("Vikram Nair");
+        SalesView *view = show();
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
+        QCoro::waitFor(view->onSaveDraftShortcut());
+        QCOMPARE(view->tab()->isViewMode, saved);
+        QVERIFY(!view->tab()->isLoading);
+        if (saved) {
+            QVERIFY(view->editButton());
+            QTRY_VERIFY_WITH_TIMEOUT(view->editButton()->hasFocus(), 2000);
+        } else {
+            QVERIFY(!view->editButton());
+            QVERIFY(view->saveButton());
+        }
     }
 
     // A past sale of the stand-in's demo data after Edit, with a changed payment.

@@ -25,6 +25,7 @@
 #include "sales/model/customer_input_model.h"
 #include "sales/model/extra_online_discount.h"
 #include "sales/model/sales_model.h"
+#include "sales/view/sales_tab_focus.h"
 #include "setup/controllers/setup_module_provider.h"
 #include "startup/controllers/login_view_controller.h"
 #include "startup/controllers/pos_setup_view_controller.h"
@@ -88,7 +89,7 @@ std::vector<AppStates::Slot> table()
 std::vector<AppStates::Slot> rootTable()
 {
     return table<State<SalesProvider>, SessionState<PosTerminalState>, SessionState<SalesModel>,
-                 SessionState<CustomerInputModel>, State<ExtraOnlineDiscount>, State<MigrationProvider>, State<SessionProvider>, State<SettingProvider>,
+                 SessionState<SalesTabFocusTable>, SessionState<CustomerInputModel>, State<ExtraOnlineDiscount>, State<MigrationProvider>, State<SessionProvider>, State<SettingProvider>,
                  State<SupplierProvider>, State<InventorySearch>, SessionState<NegativeinventoryProvider>,
                  State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
                  State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>,

@@ -70,7 +70,8 @@ public:
     // --- Drafts, return rows from past sales, loading stored bills ---
     // Saves the tab as a main-sales draft; on success the tab keeps the
     // draft's ID and turns to view mode. Clears isLoading in every case.
-    static QCoro::Task<void> saveEditSalesDraft(std::shared_ptr<SalesTabModel> tab, QWidget *context);
+    // Whether the draft was saved (the screen then focuses its Edit button).
+    static QCoro::Task<bool> saveEditSalesDraft(std::shared_ptr<SalesTabModel> tab, QWidget *context);
     // The draft record: "draftID", "invoiceDate", "medicineArray",
     // "paymentArray", "userDetails", in this order.
     static OrderedJsonObject arrangeDataToSubmitDraft(const SalesTabModel &tab);

@@ -6,7 +6,6 @@
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_tab_model.h"
 
-#include <exception>
 
 namespace {
 
@@ -21,16 +20,6 @@ Money amountOf(const QString &text)
 qint64 wholeOf(const QString &text)
 {
     return CommonSalesController::convertToInt(text);
-}
-
-
-void focusSubmit(SalesTabModel &tab)
-{
-    try {
-        tab.paymentSubmitButtonFocus.requestFocus();
-    } catch (const std::exception &error) {
-        Logger::writeLog(QStringLiteral("Error requesting focus: ") + QString::fromUtf8(error.what()), true);
-    }
 }
 
 } // namespace
@@ -129,8 +118,6 @@ void MainSalesControllers::calculateBalanceOverflow(SalesTabModel &tab)
 
     tab.unsettledBalance =
         wholeOf(tab.addBalanceAmountController) + tab.remainingBalance - wholeOf(tab.writeOffAmountController);
-    if (tab.unsettledBalance == 0)
-        focusSubmit(tab);
 }
 
 void MainSalesControllers::calculateBalanceOverflowForReturn(SalesTabModel &tab)
@@ -146,6 +133,4 @@ void MainSalesControllers::calculateBalanceOverflowForReturn(SalesTabModel &tab)
         }
     }
     tab.unsettledBalance = wholeOf(tab.addBalanceAmountController) + tab.remainingBalance;
-    if (tab.unsettledBalance == 0)
-        focusSubmit(tab);
 }

@@ -661,9 +661,8 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
     } else {
         cleanOnlySalesRowData(*tab);
     }
-    if (tab->itemsList.isEmpty())
-        tab->customerSearchFocus.requestFocus();
-    else
+    // A tab left without rows is for the grid to settle: it focuses the customer search.
+    if (!tab->itemsList.isEmpty())
         focusOnFirstEmptyRow(*tab);
     notifyListeners();
 }

@@ -110,7 +110,7 @@ OrderedJsonObject MainSalesControllers::arrangeDataToSubmitDraft(const SalesTabM
     return record;
 }
 
-QCoro::Task<void> MainSalesControllers::saveEditSalesDraft(std::shared_ptr<SalesTabModel> tab, QWidget *context)
+QCoro::Task<bool> MainSalesControllers::saveEditSalesDraft(std::shared_ptr<SalesTabModel> tab, QWidget *context)
 {
     Logger::writeLog(QStringLiteral("SALES      |  arranging data to send to backend for saving draft"));
     const QString record = arrangeDataToSubmitDraft(*tab).toJsonText();
@@ -123,7 +123,7 @@ QCoro::Task<void> MainSalesControllers::saveEditSalesDraft(std::shared_ptr<Sales
     const std::shared_ptr<SalesTabModel> live = weakTab.lock();
     if (!live) {
         Logger::writeLog(QStringLiteral("SALES      |  draft reply dropped: its tab was closed"));
-        co_return;
+        co_return false;
     }
     if (reply) {
         const bool hadDraft = !live->draftID.isEmpty();
@@ -138,8 +138,8 @@ QCoro::Task<void> MainSalesControllers::saveEditSalesDraft(std::shared_ptr<Sales
                              {QStringLiteral("address"), c.address}}}}));
         }
         live->isViewMode = true;
-        live->editButtonFocus.requestFocus();
         showSuccessFlashBar(screen, QStringLiteral("Draft saved successfully!"));
     }
     live->isLoading = false;
+    co_return reply.has_value();
 }

@@ -5,6 +5,7 @@
 #include "sales/view/bottom_error_box.h"
 #include "sales/view/negative_inventory_dialog.h"
 #include "sales/view/payment_details_dialog.h"
+#include "sales/view/sales_tab_focus.h"
 #include "widgets/app_icons.h"
 
 #include "core/logging/logger.h"
@@ -314,8 +315,9 @@ void SalesGridSection::buildLayout()
     barRow->addWidget(m_paymentBlock);
     column->addWidget(bar);
     if (t) {
-        t->paymentDetailsFocus.bind(m_paymentDetails);
-        t->submitButtonFocus.bind(m_submit);
+        const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::of(t);
+        focus->paymentDetailsFocus.bind(m_paymentDetails);
+        focus->submitButtonFocus.bind(m_submit);
     }
 }
 
@@ -334,7 +336,7 @@ HighlightedButton *SalesGridSection::createPaymentDetailsButton(bool inBar, bool
         button->setRadius(isPastSales ? 8 : 0);
     }
     if (const auto t = tab())
-        t->paymentDetailsFocus.bind(button);
+        SalesTabFocus::of(t)->paymentDetailsFocus.bind(button);
     return button;
 }
 
@@ -769,6 +771,9 @@ QCoro::Task<void> SalesGridSection::submit()
     // The bar greys and shows the spinner through submissionStateChanged.
     co_await controllers->onPressSubmit(t, this, m_config.height, m_config.width);
     if (self) {
+        // A submission that leaves the tab without rows hands over to the customer search.
+        if (t->itemsList.isEmpty())
+            SalesTabFocus::of(t)->customerSearchFocus.requestFocus();
         self->notify();
         self->refreshNow();
     }
@@ -987,10 +992,11 @@ void SalesGridSection::leaveUpward(const SalesGridCellRef &from)
         const auto tabNow = weakTab.lock();
         if (!self || !tabNow)
             return;
-        if (tabNow->doctorFieldFocus.canRequestFocus())
-            tabNow->doctorFieldFocus.requestFocus();
-        else if (tabNow->customerSearchFocus.canRequestFocus())
-            tabNow->customerSearchFocus.requestFocus();
+        const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::of(tabNow);
+        if (focus->doctorFieldFocus.canRequestFocus())
+            focus->doctorFieldFocus.requestFocus();
+        else if (focus->customerSearchFocus.canRequestFocus())
+            focus->customerSearchFocus.requestFocus();
         else if (fromEditor)
             FocusHelper::requestFocusSafely(fromEditor);
     });

@@ -1,7 +1,6 @@
 #include "sales/model/sales_draft_model.h"
 
 #include "core/utils/json_values.h"
-#include "widgets/drafts/draft_row_info.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -21,9 +20,4 @@ SalesDraftModel SalesDraftModel::setDataFromJson(const QJsonObject &json)
             model.totalAmount += jsonNumber(line.toObject().value(QStringLiteral("totalAmount")));
     }
     return model;
-}
-
-DraftRowInfo draftRowInfo(const SalesDraftModel &draft)
-{
-    return {draft.name, draft.itemCount, draft.totalAmount, draft.mobileNo};
 }

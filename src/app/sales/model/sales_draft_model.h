@@ -19,5 +19,6 @@ struct SalesDraftModel {
 };
 
 struct DraftRowInfo;
-// Its row in the drafts dropdown: customer, medicine lines, total, mobile number.
+// Its row in the drafts dropdown: customer, medicine lines, total, mobile
+// number. Made by the billing screen that lists the drafts.
 DraftRowInfo draftRowInfo(const SalesDraftModel &draft);

@@ -12,10 +12,10 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 #include <memory>
 #include <optional>
 
+class QWidget;
 class SmallSalesModel;
 
 // The compact auto-draft saves: the terminal has one stored auto-draft

@@ -1,54 +1,8 @@
 #include "sales/model/sales_tab_model.h"
 
-#include "core/calculations/calculation_clock.h"
 #include "core/logging/logger.h"
 
-SalesTabModel::SalesTabModel() : SalesTabBase(QStringLiteral("New Sell")), invoiceDateController(todayText())
-{
-    rebuildBillModels();
-}
-
-QString SalesTabModel::todayText()
-{
-    return CalculationClock::today().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-void SalesTabModel::rebuildBillModels()
-{
-    customerBillInfo = std::make_shared<CustomerBillData>();
-    salesBillModel = std::make_shared<SalesBillModel>(customerBillInfo, QStringLiteral("GST INVOICE"));
-    salesReturnBillModel = std::make_shared<SalesReturnBillModel>(customerBillInfo, QStringLiteral("RETURN INVOICE"));
-    salesAuxBillModel = std::make_shared<SalesAuxBillModel>(customerBillInfo, QStringLiteral("PRODUCT INFORMATION"));
-    salesReturnAuxBillModel =
-        std::make_shared<SalesReturnAuxBillModel>(customerBillInfo, QStringLiteral("RETURN PRODUCT INFORMATION"));
-}
-
-void SalesTabModel::resetPaymentDetails()
-{
-    isOnlineDiscountSelected = false;
-    isVoucherVerified = false;
-    isVoucherChecked = false;
-    isWriteOffSelected = false;
-    for (QString *text : {&upiAmountController, &cashAmountController, &cardAmountController, &creditAmountController,
-                          &voucherAmountController, &hvVoucherAmountController, &addBalanceAmountController,
-                          &voucherCodeController, &voucherOtpController, &writeOffAmountController,
-                          &onlineDiscountAmountController, &voucherValueController, &advancesAmountController,
-                          &toReturnAmountController})
-        text->clear();
-    paymentModeAmounts.clear();
-    remainingBalance = 0;
-    unsettledBalance = 0;
-    voucherCounter.clear();
-    voucherMessage.clear();
-    checkedVoucher.reset();
-    // Spent on the server already: the bill keeps it.
-    if (redeemedVoucher) {
-        isVoucherVerified = true;
-        voucherCodeController = redeemedVoucher->code;
-        voucherValueController = redeemedVoucher->value;
-        voucherAmountController = redeemedVoucher->value;
-    }
-}
+SalesTabModel::SalesTabModel() : SalesTabBase(QStringLiteral("New Sell")) {}
 
 void SalesTabModel::clearAllDataExceptFirstRowFocus()
 {
@@ -65,10 +19,7 @@ void SalesTabModel::clearAllDataExceptFirstRowFocus()
 
 void SalesTabModel::resetBillState()
 {
-    for (QString *text : {&customerNameController, &mobileNumberController, &abhaNumberController, &addressController,
-                          &doctorRegNoController, &doctorNameController, &nameInInvoiceController, &gstinController})
-        text->clear();
-    invoiceDateController = todayText();
+    clearPartyTexts();
 
     showGstinField = false;
     itemsSearchList.clear();
@@ -86,11 +37,7 @@ void SalesTabModel::resetBillState()
     invoiceID.clear();
     isSubmitLoading = false;
     isExternalWindowOpen = false;
-    for (Money *total : {&totalAmount, &goodsValue, &totalDiscountValue, &totalGSTValue, &totalAmountAux, &goodsValueAux,
-                          &totalDiscountValueAux, &totalAmountReturn, &goodsValueReturn, &totalDiscountValueReturn,
-                          &totalAmountReturnAux, &goodsValueReturnAux, &totalDiscountValueReturnAux, &totalAmountNet,
-                          &goodsValueNet, &totalDiscountValueNet})
-        *total = Money();
+    clearTotals();
     previousCreditAmount = 0;
     tabLabel = QStringLiteral("New Sell");
     saleType.clear();

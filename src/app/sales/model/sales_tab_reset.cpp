@@ -89,10 +89,7 @@ void SalesTabModel::markMedicineAsEdited()
 
 void SalesTabModel::clearCustomerData()
 {
-    for (QString *text : {&customerNameController, &mobileNumberController, &abhaNumberController, &addressController,
-                          &doctorRegNoController, &doctorNameController, &nameInInvoiceController, &gstinController})
-        text->clear();
-    invoiceDateController = todayText();
+    clearPartyTexts();
     showGstinField = false;
     isPremiumCustomer = false;
     isLoading = false;

@@ -11,6 +11,7 @@
 #include "sales/model/sales_tab_model.h"
 #include "sales/view/customer_input_dialog.h"
 #include "sales/view/customer_search_box.h"
+#include "sales/view/sales_tab_focus.h"
 #include "widgets/app_icons.h"
 #include "widgets/buttons/enter_press.h"
 #include "widgets/buttons/focusable_button.h"
@@ -162,7 +163,7 @@ CustomerDetailsPopup::CustomerDetailsPopup(std::shared_ptr<SalesTabModel> tab, d
     m_search->field()->setStyleSheet(
         QStringLiteral("QLineEdit { border: none; background: transparent; color: black; font-size: 15px; }"));
     m_search->field()->setText(m_tab->customerNameController);
-    m_tab->customerPopupNameFocus.bind(m_search->field());
+    SalesTabFocus::of(m_tab)->customerPopupNameFocus.bind(m_search->field());
     connect(m_search->field(), &QLineEdit::textEdited, this, &CustomerDetailsPopup::searchTextEdited);
     connect(m_search, &CommonSearchBase::choiceFinished, this, [this] {
         if (!m_focusNextAfterChoice)
@@ -254,7 +255,8 @@ CustomerDetailsPopup::CustomerDetailsPopup(std::shared_ptr<SalesTabModel> tab, d
 CustomerDetailsPopup::~CustomerDetailsPopup()
 {
     closing();
-    m_tab->customerPopupNameFocus.unbind(m_search->field());
+    if (const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::made(m_tab))
+        focus->customerPopupNameFocus.unbind(m_search->field());
 }
 
 QCoro::Task<bool> CustomerDetailsPopup::show(QWidget *context, std::shared_ptr<SalesTabModel> tab,
@@ -403,7 +405,7 @@ void CustomerDetailsPopup::handleAddMoreDetails()
     QPointer<CustomerDetailsPopup> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self && self->isVisible())
-            self->m_tab->doctorFieldFocus.requestFocus();
+            SalesTabFocus::of(self->m_tab)->doctorFieldFocus.requestFocus();
     });
 }
 
@@ -469,10 +471,11 @@ bool CustomerDetailsPopup::eventFilter(QObject *watched, QEvent *event)
 
 void CustomerDetailsPopup::setupFocusListener()
 {
-    watch(m_tab->customerPopupNameFocus.widget());
+    const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::of(m_tab);
+    watch(focus->customerPopupNameFocus.widget());
     watch(m_next);
-    if (m_tab->doctorFieldFocus.canRequestFocus())
-        watch(m_tab->doctorFieldFocus.widget());
+    if (focus->doctorFieldFocus.canRequestFocus())
+        watch(focus->doctorFieldFocus.widget());
 }
 
 void CustomerDetailsPopup::watch(QWidget *node)
@@ -505,7 +508,8 @@ void CustomerDetailsPopup::applicationStateChanged(Qt::ApplicationState state)
         return;
     }
     if (state == Qt::ApplicationActive) {
-        QWidget *target = m_lastFocused ? m_lastFocused.data() : m_tab->customerPopupNameFocus.widget();
+        QWidget *target =
+            m_lastFocused ? m_lastFocused.data() : SalesTabFocus::of(m_tab)->customerPopupNameFocus.widget();
         FocusHelper::requestFocusSafely(target, kResumeFocusDelayMs);
     }
 }

@@ -12,6 +12,7 @@
 #include "sales/model/sales_customer_search_data.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/view/customer_input_dialog.h"
+#include "sales/view/sales_tab_focus.h"
 #include "widgets/app_icons.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/dates/date_picker_dialog.h"
@@ -139,11 +140,14 @@ CustomerSection::~CustomerSection()
 void CustomerSection::unbindFocusHandles()
 {
     // Only where this section's controls are bound: a newer section keeps its own.
-    m_tab->customerSearchFocus.unbind(m_billTo->field());
-    m_tab->addGstinButtonFocus.unbind(m_addGstin);
-    m_tab->gstinFieldFocus.unbind(m_gstin);
-    m_tab->nameInInvoiceFocus.unbind(m_nameInInvoice);
-    m_tab->invoiceDateFocus.unbind(m_invoiceDate);
+    const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::made(m_tab);
+    if (!focus)
+        return;
+    focus->customerSearchFocus.unbind(m_billTo->field());
+    focus->addGstinButtonFocus.unbind(m_addGstin);
+    focus->gstinFieldFocus.unbind(m_gstin);
+    focus->nameInInvoiceFocus.unbind(m_nameInInvoice);
+    focus->invoiceDateFocus.unbind(m_invoiceDate);
 }
 
 void CustomerSection::reconfigure(double windowHeight, std::shared_ptr<SalesTabModel> tab)
@@ -502,11 +506,12 @@ void CustomerSection::buildView()
         m_invoiceDate->setText(tab.invoiceDateController);
     m_invoiceDate->setReadOnly(tab.isViewMode);
 
-    m_tab->customerSearchFocus.bind(m_billTo->field());
-    m_tab->addGstinButtonFocus.bind(m_addGstin);
-    m_tab->gstinFieldFocus.bind(m_gstin);
-    m_tab->nameInInvoiceFocus.bind(m_nameInInvoice);
-    m_tab->invoiceDateFocus.bind(m_invoiceDate);
+    const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::of(m_tab);
+    focus->customerSearchFocus.bind(m_billTo->field());
+    focus->addGstinButtonFocus.bind(m_addGstin);
+    focus->gstinFieldFocus.bind(m_gstin);
+    focus->nameInInvoiceFocus.bind(m_nameInInvoice);
+    focus->invoiceDateFocus.bind(m_invoiceDate);
 }
 
 bool CustomerSection::validateInvoiceDate()
@@ -540,8 +545,8 @@ void CustomerSection::expand()
     QTimer::singleShot(kFocusDelayMs, this, [this] {
         if (FocusHelper::canTakeFocus(m_billTo->field()))
             FocusHelper::requestFocusSafely(m_billTo->field());
-        else if (m_tab->doctorFieldFocus.canRequestFocus())
-            m_tab->doctorFieldFocus.requestFocus();
+        else if (SalesTabFocus::of(m_tab)->doctorFieldFocus.canRequestFocus())
+            SalesTabFocus::of(m_tab)->doctorFieldFocus.requestFocus();
     });
 }
 
@@ -631,7 +636,7 @@ QCoro::Task<void> CustomerSection::createNewCustomer()
     if (!self)
         co_return;
     self->buildView();
-    if (!tab->selectedCustomer.userID.isEmpty() && tab->doctorFieldFocus.isBound())
+    if (!tab->selectedCustomer.userID.isEmpty() && SalesTabFocus::of(tab)->doctorFieldFocus.isBound())
         FocusHelper::requestFocusSafely(self->m_addGstin);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/utils/fire_and_forget.h"
 #include "sales/model/sales_tab_model.h"
+#include "sales/view/sales_tab_focus.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/focus_helper.h"
 
@@ -33,9 +34,10 @@ QWidget *CustomerSection::focusedNode() const
 QList<QWidget *> CustomerSection::topRowNodes() const
 {
     QList<QWidget *> row;
-    if (QWidget *customer = widgetOf(m_tab->customerSearchFocus))
+    const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::of(m_tab);
+    if (QWidget *customer = widgetOf(focus->customerSearchFocus))
         row << customer;
-    if (QWidget *gstin = widgetOf(m_tab->showGstinField ? m_tab->gstinFieldFocus : m_tab->addGstinButtonFocus))
+    if (QWidget *gstin = widgetOf(m_tab->showGstinField ? focus->gstinFieldFocus : focus->addGstinButtonFocus))
         row << gstin;
     return row;
 }
@@ -43,9 +45,10 @@ QList<QWidget *> CustomerSection::topRowNodes() const
 QList<QWidget *> CustomerSection::bottomRowNodes() const
 {
     QList<QWidget *> row;
-    if (QWidget *doctor = widgetOf(m_tab->doctorFieldFocus))
+    const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::of(m_tab);
+    if (QWidget *doctor = widgetOf(focus->doctorFieldFocus))
         row << doctor;
-    for (const FocusHandle *handle : {&m_tab->nameInInvoiceFocus, &m_tab->invoiceDateFocus})
+    for (const FocusHandle *handle : {&focus->nameInInvoiceFocus, &focus->invoiceDateFocus})
         if (QWidget *node = widgetOf(*handle))
             row << node;
     return row;

@@ -5,6 +5,7 @@
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_doctor_search_data.h"
 #include "sales/model/sales_tab_model.h"
+#include "sales/view/sales_tab_focus.h"
 #include "widgets/dialogs/manage_doctor.h"
 #include "widgets/styles.h"
 
@@ -113,7 +114,8 @@ DoctorSearchField::DoctorSearchField(std::shared_ptr<SalesTabModel> tab, std::op
 DoctorSearchField::~DoctorSearchField()
 {
     // The pending search goes with the box; the tab forgets this box.
-    m_tab->doctorFieldFocus.unbind(m_box->field());
+    if (const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::made(m_tab))
+        focus->doctorFieldFocus.unbind(m_box->field());
 }
 
 QLineEdit *DoctorSearchField::input() const
@@ -188,7 +190,7 @@ QWidget *DoctorSearchField::buildOptionsList(CommonSearchBase *box, CommonSearch
 
 void DoctorSearchField::buildView()
 {
-    m_tab->doctorFieldFocus.bind(m_box->field());
+    SalesTabFocus::of(m_tab)->doctorFieldFocus.bind(m_box->field());
     m_box->setTextQuietly(m_tab->doctorRegNoController);
     QLineEdit *field = m_box->field();
     field->setReadOnly(m_tab->isViewMode);

@@ -14,6 +14,7 @@
 #include "sales/services/sales_services.h"
 #include "sales/view/payment_details_dialog.h"
 #include "sales/view/payment_details_dialog_parts.h"
+#include "sales/view/sales_tab_focus.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/focus_helper.h"
 
@@ -61,16 +62,16 @@ QCoro::Task<void> sendPaymentQrRequest(qint64 amount, QString customerName, QPoi
 
 void PaymentDetailsDialog::bindFocusHandles()
 {
-    SalesTabModel &tab = *m_tab;
+    const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::of(m_tab);
     const std::pair<FocusHandle *, QWidget *> bindings[] = {
-        {&tab.upiAmountFocus, m_upi},
-        {&tab.cashAmountFocus, m_cash},
-        {&tab.cardAmountFocus, m_card},
-        {&tab.creditAmountFocus, m_credit},
-        {&tab.voucherAmountFocus, m_voucherAmount},
-        {&tab.hvVoucherAmountFocus, m_hvVoucher},
-        {&tab.addBalanceAmountFocus, m_addBalance},
-        {&tab.paymentSubmitButtonFocus, m_submit},
+        {&focus->upiAmountFocus, m_upi},
+        {&focus->cashAmountFocus, m_cash},
+        {&focus->cardAmountFocus, m_card},
+        {&focus->creditAmountFocus, m_credit},
+        {&focus->voucherAmountFocus, m_voucherAmount},
+        {&focus->hvVoucherAmountFocus, m_hvVoucher},
+        {&focus->addBalanceAmountFocus, m_addBalance},
+        {&focus->paymentSubmitButtonFocus, m_submit},
     };
     for (const auto &[handle, widget] : bindings)
         if (widget)
@@ -79,18 +80,18 @@ void PaymentDetailsDialog::bindFocusHandles()
 
 void PaymentDetailsDialog::unbindFocusHandles()
 {
-    if (!m_tab)
+    const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::made(m_tab);
+    if (!focus)
         return;
-    SalesTabModel &tab = *m_tab;
     // Only this dialog's widgets: a newer editor keeps its place.
-    tab.upiAmountFocus.unbind(m_upi);
-    tab.cashAmountFocus.unbind(m_cash);
-    tab.cardAmountFocus.unbind(m_card);
-    tab.creditAmountFocus.unbind(m_credit);
-    tab.voucherAmountFocus.unbind(m_voucherAmount);
-    tab.hvVoucherAmountFocus.unbind(m_hvVoucher);
-    tab.addBalanceAmountFocus.unbind(m_addBalance);
-    tab.paymentSubmitButtonFocus.unbind(m_submit);
+    focus->upiAmountFocus.unbind(m_upi);
+    focus->cashAmountFocus.unbind(m_cash);
+    focus->cardAmountFocus.unbind(m_card);
+    focus->creditAmountFocus.unbind(m_credit);
+    focus->voucherAmountFocus.unbind(m_voucherAmount);
+    focus->hvVoucherAmountFocus.unbind(m_hvVoucher);
+    focus->addBalanceAmountFocus.unbind(m_addBalance);
+    focus->paymentSubmitButtonFocus.unbind(m_submit);
 }
 
 void PaymentDetailsDialog::watchKeysOfChildren()
@@ -109,11 +110,11 @@ void PaymentDetailsDialog::setupFocusListener()
 
 QList<QWidget *> PaymentDetailsDialog::buildPaymentFieldFocusNodes()
 {
-    const SalesTabModel &tab = *m_tab;
-    QList<const FocusHandle *> handles{&tab.upiAmountFocus, &tab.cashAmountFocus};
+    const std::shared_ptr<SalesTabFocus> focus = SalesTabFocus::of(m_tab);
+    QList<const FocusHandle *> handles{&focus->upiAmountFocus, &focus->cashAmountFocus};
     if (!m_isReturn)
-        handles << &tab.cardAmountFocus << &tab.creditAmountFocus << &tab.hvVoucherAmountFocus;
-    handles << &tab.addBalanceAmountFocus << &tab.paymentSubmitButtonFocus;
+        handles << &focus->cardAmountFocus << &focus->creditAmountFocus << &focus->hvVoucherAmountFocus;
+    handles << &focus->addBalanceAmountFocus << &focus->paymentSubmitButtonFocus;
     m_paymentFieldFocusNodes.clear();
     for (const FocusHandle *handle : std::as_const(handles))
         if (QWidget *node = handle->widget())
@@ -327,7 +328,7 @@ void PaymentDetailsDialog::afterRecalculation()
     updateStates();
     // A settled bill goes on with Submit, now that it is enabled.
     if (m_tab->unsettledBalance == 0)
-        m_tab->paymentSubmitButtonFocus.requestFocus();
+        SalesTabFocus::of(m_tab)->paymentSubmitButtonFocus.requestFocus();
 }
 
 void PaymentDetailsDialog::onCreditCheck()
@@ -446,5 +447,5 @@ void PaymentDetailsDialog::onSubmitPressed()
     const std::shared_ptr<SalesTabModel> tab = m_tab;
     done(Submitted);
     // The next Enter submits the bill.
-    tab->submitButtonFocus.requestFocus();
+    SalesTabFocus::of(tab)->submitButtonFocus.requestFocus();
 }

@@ -8,6 +8,7 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
 #include "sales/model/sales_tab_model.h"
+#include "sales/view/sales_tab_focus.h"
 #include "widgets/focus_helper.h"
 
 #include <QPointer>
@@ -112,7 +113,7 @@ QCoro::Task<void> SalesBillEditing::onEdit(std::shared_ptr<SalesTabModel> tab, Q
         tab->itemsList.append(std::make_shared<SalesGridData>());
     redraw(page, rebuild);
     if (page)
-        FocusHelper::requestFocusSafely(tab->doctorFieldFocus.widget(), kDoctorFocusDelayMs);
+        FocusHelper::requestFocusSafely(SalesTabFocus::of(tab)->doctorFieldFocus.widget(), kDoctorFocusDelayMs);
 }
 
 QCoro::Task<void> SalesBillEditing::onUpdate(std::shared_ptr<SalesTabModel> tab, QWidget *screen,

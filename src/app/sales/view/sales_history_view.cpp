@@ -14,6 +14,7 @@
 #include "sales/model/sales_tab_model.h"
 #include "sales/model/small_sales_model.h"
 #include "sales/utils/sales_utils.h"
+#include "sales/view/sales_tab_focus.h"
 #include "widgets/app_icons.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
@@ -533,5 +534,5 @@ QCoro::Task<void> SalesHistoryView::openPastBill(QJsonObject record)
 
     co_await QCoro::sleepFor(std::chrono::milliseconds(100));
     if (const std::shared_ptr<SalesTabModel> shown = weakTab.lock())
-        shown->editButtonFocus.requestFocus();
+        SalesTabFocus::of(shown)->editButtonFocus.requestFocus();
 }

@@ -29,6 +29,7 @@
 #include "sales/view/return_medicine_dialog.h"
 #include "sales/view/sales_bill_editing.h"
 #include "sales/view/sales_side_view.h"
+#include "sales/view/sales_tab_focus.h"
 #include "sales/view/tabs_section.h"
 #include "shortcuts/services/global_grid_focus_service.h"
 #include "shortcuts/services/screen_tracking_service.h"
@@ -53,6 +54,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+
+DraftRowInfo draftRowInfo(const SalesDraftModel &draft)
+{
+    return {draft.name, draft.itemCount, draft.totalAmount, draft.mobileNo};
+}
 
 namespace {
 const QString kTag = QStringLiteral("SALES      | ");
@@ -281,7 +287,7 @@ void SalesView::buildToolRow()
         if (m_keyboard)
             m_keyboard->setToolTip(buildShortcutsTooltipMessage());
         if (m_edit)
-            m_tab->editButtonFocus.bind(m_edit);
+            SalesTabFocus::of(m_tab)->editButtonFocus.bind(m_edit);
         return;
     }
     m_toolMode = mode;
@@ -323,7 +329,7 @@ void SalesView::buildToolRow()
         m_edit = topActionButton(QStringLiteral("Edit"), text, border, AppIcons::icon(AppIcons::Kind::Edit),
                                  [self] { if (self) fireAndForget(self->onEdit(), QStringLiteral("edit")); },
                                  h * 0.03, w * 0.06, 0.13, true);
-        m_tab->editButtonFocus.bind(m_edit);
+        SalesTabFocus::of(m_tab)->editButtonFocus.bind(m_edit);
         m_toolLayout->addWidget(m_edit);
     } else {
         m_save = topActionButton(QStringLiteral("Save"), text, border, AppIcons::icon(AppIcons::Kind::Save),
@@ -362,7 +368,7 @@ void SalesView::buildToolRow()
         m_print = topActionButton(QStringLiteral("Print"), text, border, AppIcons::icon(AppIcons::Kind::Print),
                                   [self] { if (self && self->m_seams.print) self->m_seams.print(self); },
                                   h * 0.03, w * 0.05, 0.15, true);
-        m_tab->printButtonFocus.bind(m_print);
+        SalesTabFocus::of(m_tab)->printButtonFocus.bind(m_print);
     }
     m_toolLayout->addWidget(m_print);
 }
@@ -465,7 +471,7 @@ void SalesView::openingSteps()
     });
     QTimer::singleShot(kFocusDelayMs, this, [this] {
         if (m_tab->isViewMode) {
-            if (QWidget *edit = m_tab->editButtonFocus.widget())
+            if (QWidget *edit = SalesTabFocus::of(m_tab)->editButtonFocus.widget())
                 FocusHelper::requestFocusSafely(edit);
         } else if (m_mainSalesCtrl) {
             m_mainSalesCtrl->focusOnFirstEmptyRow(*m_tab);
@@ -523,7 +529,7 @@ void SalesView::onApplicationStateChanged(Qt::ApplicationState state)
     if (state != Qt::ApplicationActive)
         return;
     if (m_tab->isViewMode) {
-        if (QWidget *edit = m_tab->editButtonFocus.widget())
+        if (QWidget *edit = SalesTabFocus::of(m_tab)->editButtonFocus.widget())
             FocusHelper::requestFocusSafely(edit);
         return;
     }
@@ -686,7 +692,7 @@ QCoro::Task<void> SalesView::openPaymentDialogTask(bool isReturn)
 {
     QPointer<SalesView> self(this);
     std::shared_ptr<SalesTabModel> tab = m_tab;
-    QTimer::singleShot(kResumeFocusDelayMs, this, [tab] { tab->upiAmountFocus.requestFocus(); });
+    QTimer::singleShot(kResumeFocusDelayMs, this, [tab] { SalesTabFocus::of(tab)->upiAmountFocus.requestFocus(); });
     if (m_seams.openPaymentDialog)
         co_await m_seams.openPaymentDialog(tab, isReturn, this);
     if (self)
@@ -707,7 +713,9 @@ QCoro::Task<void> SalesView::saveDraft()
     BusyFlag busy(tab, &SalesTabBase::isLoading);
     tab->errorProvider->clearErrors();
     buildView();
-    co_await MainSalesControllers::saveEditSalesDraft(tab, this);
+    const bool saved = co_await MainSalesControllers::saveEditSalesDraft(tab, this);
+    if (saved)
+        SalesTabFocus::of(tab)->editButtonFocus.requestFocus();
     busy.release();
     if (!self)
         co_return;

@@ -9,6 +9,7 @@
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
+#include "sales/view/sales_tab_focus.h"
 #include "shortcuts/views/keyboard_shortcuts_dialog.h"
 #include "widgets/close_action.h"
 
@@ -319,7 +320,7 @@ void SalesView::onToggleCustomer()
                    m_tab->isCustomerSectionExpanded = !m_tab->isCustomerSectionExpanded;
                    if (m_tab->isCustomerSectionExpanded) {
                        std::shared_ptr<SalesTabModel> tab = m_tab;
-                       QTimer::singleShot(kFocusDelayMs, this, [tab] { tab->customerSearchFocus.requestFocus(); });
+                       QTimer::singleShot(kFocusDelayMs, this, [tab] { SalesTabFocus::of(tab)->customerSearchFocus.requestFocus(); });
                        Logger::writeLog(kTag + QStringLiteral(" Customer section opened via dynamic shortcut"));
                    } else {
                        const QList<std::shared_ptr<SalesGridData>> &rows = m_tab->itemsList;
@@ -357,7 +358,9 @@ QCoro::Task<void> SalesView::onSaveDraftShortcut()
     tab->errorProvider->clearErrors();
     buildView();
     try {
-        co_await MainSalesControllers::saveEditSalesDraft(tab, this);
+        const bool saved = co_await MainSalesControllers::saveEditSalesDraft(tab, this);
+        if (saved)
+            SalesTabFocus::of(tab)->editButtonFocus.requestFocus();
     } catch (const std::exception &e) {
         Logger::writeLog(kTag + QStringLiteral(" Error saving draft: ") + QString::fromUtf8(e.what()));
         if (self)
@@ -367,7 +370,7 @@ QCoro::Task<void> SalesView::onSaveDraftShortcut()
     if (!self)
         co_return;
     self->buildView();
-    tab->editButtonFocus.requestFocus();
+    SalesTabFocus::of(tab)->editButtonFocus.requestFocus();
 }
 
 void SalesView::onCloseTab()
