@@ -1,8 +1,11 @@
 // Saving a bill tab as a main-sales draft, and reopening it.
 #include "core/network/api_constants.h"
+#include "core/state/shared_states.h"
 #include "core/views/flash_bar.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
+#include "sales/controllers/payment_settlement.h"
+#include "sales/controllers/sales_drafts.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
@@ -299,6 +302,85 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(std::move(task)));
         QVERIFY(SalesModel::session().salesDrafts.isEmpty());
         QVERIFY(logContains(QStringLiteral("SALES      |  draft reply dropped: its tab was closed")));
+    }
+
+    // The payments a draft keeps are the settled ones, change and kept
+    // balance included, in the draft's fixed order.
+    void theDraftOfASettledBill_data()
+    {
+        QTest::addColumn<double>("net");
+        QTest::addColumn<QStringList>("fields"); // upi, cash, addBalance; write-off switch as "writeoff"
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("change back") << 500.0 << QStringList{"100", "550", ""}
+                                     << QStringList{"UPI 100", "Cash 550", "To Return 150"};
+        QTest::newRow("overpayment kept") << 500.0 << QStringList{"", "600", "100"}
+                                          << QStringList{"Cash 600", "Add Balance 100"};
+        QTest::newRow("rest written off") << 500.0 << QStringList{"450", "", "", "writeoff"}
+                                          << QStringList{"UPI 450", "Write Off 50"};
+        QTest::newRow("refund kept as balance") << -200.0 << QStringList{"", "", "200"}
+                                                << QStringList{"Add Balance 200"};
+    }
+    void theDraftOfASettledBill()
+    {
+        QFETCH(double, net);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, sent);
+        SalesTabModel tab;
+        tab.totalAmountNet = Money::fromDouble(net);
+        tab.upiAmountController = fields.at(0);
+        tab.cashAmountController = fields.at(1);
+        tab.addBalanceAmountController = fields.at(2);
+        tab.isWriteOffSelected = fields.size() > 3;
+        QVERIFY(PaymentSettlement::recalculate(tab));
+
+        QStringList payments;
+        for (const OrderedJsonObject &payment : SalesDrafts::arrangePaymentDataForDraftToSend(tab)) {
+            const QJsonObject o = payment.toJsonObject();
+            payments.append(o.value("paymentMethod").toString() + " "
+                            + QString::number(o.value("paymentAmount").toInteger()));
+        }
+        QCOMPARE(payments, sent);
+        // The record sends the same list.
+        const QJsonArray inRecord =
+            SalesDrafts::arrangeDataToSubmitDraft(tab).toJsonObject().value("paymentArray").toArray();
+        QCOMPARE(inRecord.size(), sent.size());
+        for (int i = 0; i < sent.size(); ++i)
+            QVERIFY(sent.at(i).startsWith(inRecord.at(i).toObject().value("paymentMethod").toString() + " "));
+    }
+
+    // The drafts list is the session's: a controller gone while the list is
+    // fetched leaves it filled, a session begun meanwhile gets nothing of the old.
+    void theListBelongsToTheSession()
+    {
+        QVERIFY(useStandInSession(m_backend));
+        QWidget *page = m_fixture->pushPage();
+        auto controller = std::make_unique<MainSalesControllers>();
+        auto task = controller->fetchAllMainSalesDrafts(page);
+        controller.reset();
+        QCoro::waitFor(std::move(task));
+        QStringList ids;
+        for (const SalesDraftModel &d : SalesModel::session().salesDrafts)
+            ids.append(d.draftID);
+        QVERIFY(ids.contains(QStringLiteral("SDR-0001")));
+
+        auto fetch = SalesDrafts::fetchAllMainSalesDrafts(page);
+        SharedStates::renewSession();
+        QVERIFY(!QCoro::waitFor(std::move(fetch)));
+        QVERIFY(SalesModel::session().salesDrafts.isEmpty());
+    }
+
+    void aDraftSavedAcrossASessionChangeJoinsNoList()
+    {
+        ScriptedServer server;
+        server.setReply("/saveOrEditSalesDraft/", {200, R"({"draftID":"SDR-0779"})"});
+        ApiConstants::setBaseUrl(server.baseUrl());
+        auto tab = std::make_shared<SalesTabModel>();
+        tab->selectedCustomer = demoCustomer();
+        auto task = SalesDrafts::saveEditSalesDraft(tab, m_fixture->pushPage());
+        SharedStates::renewSession();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(tab->draftID, QStringLiteral("SDR-0779"));
+        QVERIFY(SalesModel::session().salesDrafts.isEmpty());
     }
 
     // A three-item bill saved, fetched by its ID and opened in a new tab is the same bill.

@@ -67,22 +67,13 @@ public:
     // -1 when the tab has no rows.
     int focusOnFirstEmptyRow(SalesTabBase &tab);
 
-    // --- Drafts, return rows from past sales, loading stored bills ---
-    // Saves the tab as a main-sales draft; on success the tab keeps the
-    // draft's ID and turns to view mode. Clears isLoading in every case.
+    // --- Drafts (entry points of SalesDrafts), return rows from past sales, loading stored bills ---
     // Whether the draft was saved (the screen then focuses its Edit button).
     static QCoro::Task<bool> saveEditSalesDraft(std::shared_ptr<SalesTabModel> tab, QWidget *context);
-    // The draft record: "draftID", "invoiceDate", "medicineArray",
-    // "paymentArray", "userDetails", in this order.
     static OrderedJsonObject arrangeDataToSubmitDraft(const SalesTabModel &tab);
-    // One record per batch row of every item row with an SKU, in grid order,
-    // ending with the batch row's "inventoryID".
     static QList<OrderedJsonObject> arrangeMedicineArrayDataToSubmitDraft(const SalesTabModel &tab);
-    // The entered payments in the fixed order of draftPaymentOrder().
     static QList<OrderedJsonObject> arrangePaymentDataForDraftToSend(const SalesTabModel &tab);
-    // The customer part of a draft, a sale or a return.
     static OrderedJsonObject arrangeCustomerDataToSubmit(const SalesTabModel &tab);
-    static const QStringList &draftPaymentOrder();
 
     // Offers the batches the customer bought of the row's SKU that may still
     // come back; true when there are some, false when the row became a
@@ -111,14 +102,11 @@ public:
 
     // --- Payment balance ---
 
-    // Rebuilds paymentModeAmounts and both balances from the payment fields,
-    // then settles the sale or the refund.
+    // PaymentSettlement::recalculate and settleSale on the tab; a balance left
+    // with nothing to settle puts the cursor on the payment dialog's Submit.
     static void calculateRemainingBalanceAndPaymentMode(SalesTabModel &tab);
-    // Settles a sale: overpayment to "Add Balance" or back as "To Return",
-    // an unpaid rest to "Write Off" while write-off is on.
+    // The write-off switch: settles the sale as rebuilt last.
     static void calculateBalanceOverflow(SalesTabModel &tab);
-    // Settles a refund or a zero bill.
-    static void calculateBalanceOverflowForReturn(SalesTabModel &tab);
 
     // --- Print hand-off ---
 
@@ -155,48 +143,27 @@ public:
     // The name of the preview page in the screen factory.
     static const QString kPrintPreviewScreen;
 
-    // --- Customer and doctor of a bill ---
-    // Searches with the tab's customer name text; the customers found and the
-    // create entry are appended to customerSearchList. A stale or failed
-    // search appends nothing.
+    // --- Customer and doctor of a bill: entry points of BillPartyLookup ---
     static QCoro::Task<void> searchCustomerByXParameter(std::shared_ptr<SalesTabModel> tab, QWidget *context);
-    // Makes the customer the tab's customer, fetches the advance balance and
-    // lists the tab under the customer's number in SalesModel::session().customerTabs.
-    // A number stored as "+91" and ten digits goes into the tab as the ten digits.
     static QCoro::Task<void> onSelectCustomerFromSearch(std::shared_ptr<SalesTabModel> tab,
                                                         SalesCustomerSearchData customer, QWidget *context);
-    // Sends the customer form as a changed (isEdit) or new customer: the reply
-    // text (the customer's ID) of a 200, nothing otherwise.
     static QCoro::Task<std::optional<QString>> editOrAddCustomer(bool isEdit, QWidget *context);
-    // The form fields of editOrAddCustomer, from CustomerInputModel.
     static FormFields customerFormFields();
-    // Searches doctors with the tab's doctor text; the doctors found and the
-    // create entry are appended to doctorSearchList. A failed search appends nothing.
     static QCoro::Task<void> searchDoctorByRegNo(std::shared_ptr<SalesTabModel> tab, QWidget *context);
     static void onSelectDoctorFromSearch(SalesTabModel &tab, const SalesDoctorSearchData &doctor);
-    // "+91" and ten digits as the ten digits; any other number unchanged.
     static QString tenDigitMobileNumber(const QString &number);
-    static const QString kCreateNewCustomer;
-    static const QString kCreateNewDoctor;
+    static const QString &kCreateNewCustomer;
+    static const QString &kCreateNewDoctor;
 
     // --- Drafts list and start-up of the billing screen ---
     // History, message templates, drafts and the bill logo, as far as each is
     // not loaded yet.
     QCoro::Task<void> functionsToCallAtSalesStartup(QWidget *context);
-    // Replaces SalesModel::session().salesDrafts with the server's list and notifies;
-    // the list stays empty when the fetch fails.
+    // The drafts list (SalesDrafts); the two that change the list notify.
     QCoro::Task<void> fetchAllMainSalesDrafts(QWidget *context);
-    // The draft fetched by its ID ({"draft": {...}}), nothing on failure.
     static QCoro::Task<std::optional<QJsonObject>> onSelectDraft(SalesDraftModel draft, QWidget *context);
-    // Fetches the draft and opens it in a new tab, to be loaded by the tab's
-    // screen; nothing when the fetch failed or no tab could be opened.
     static QCoro::Task<std::shared_ptr<SalesTabModel>> openDraftOnNewTab(SalesDraftModel draft, QWidget *context);
-    // Fills the tab from its draftResponse, fetches the customer's balance and
-    // shows the draft read-only. False, the tab not in view mode, when the
-    // draft could not be loaded or the tab closed meanwhile.
     static QCoro::Task<bool> loadDraftsOnNewTab(std::shared_ptr<SalesTabModel> tab, QWidget *context);
-    // The drafts list's delete: true when the server answered (the entry then
-    // leaves SalesModel::session().salesDrafts), false otherwise.
     QCoro::Task<bool> deleteMainSalesDraft(SalesDraftModel draft, QWidget *context);
     // Loads the store's bill logo for printing (startupSteps.loadStoreLogo).
     static QCoro::Task<void> getStorePrintLogo(QWidget *context);
@@ -292,7 +259,7 @@ public:
     // tab (main or compact) is stored, the tab holds none.
     static void clearSentPrescription(SalesTabBase &tab);
 
-    // Payment entries of the tab's bills: {"main", "aux"} each.
+    // Payment entries of the tab's bills: {"main", "aux"} each (PaymentSettlement).
     static QMap<QString, QJsonArray> getPaymentArraySales(const SalesTabModel &tab);
     static QMap<QString, QJsonArray> getPaymentArrayReturn(const SalesTabModel &tab);
     // The order objects of a sale and of a return (SubmissionPlan builds them).
@@ -324,16 +291,10 @@ public:
     // Delay of the bill message after a sale.
     static int whatsappDelayMs;
     // --- end of submission ---
-    // --- Numbered doctor search of the doctor field ---
-    // The doctor search with the tab's doctor text, numbered in the tab: the
-    // list is emptied at once and filled only when no newer search of the
-    // tab has started meanwhile, so overlapping answers never list a doctor
-    // twice. A failed search leaves the list empty.
+    // --- The doctor field's entry points of BillPartyLookup ---
     static QCoro::Task<void> searchLatestDoctorByRegNo(std::shared_ptr<SalesTabModel> tab, QWidget *context);
-    // A doctor saved by the register dialog as the tab's doctor: the
-    // registration number, the name and the record.
     static void onDoctorRegistered(SalesTabModel &tab, const Doctor &doctor);
-    // --- end of numbered doctor search ---
+    // --- end of the doctor field ---
 
 Q_SIGNALS:
     // A submission of the tab began or ended: its isSubmitting and

@@ -1,165 +1,58 @@
-// The customer and the doctor of a bill: searches, choosing one, and the
-// customer form's create and update requests.
+// The customer and doctor entry points of the billing screen (BillPartyLookup).
 #include "sales/controllers/main_sales_controllers.h"
 
-#include "core/logging/logger.h"
-#include "sales/model/customer_input_model.h"
-#include "sales/model/sales_model.h"
-#include "sales/model/sales_tab_model.h"
-#include "sales/services/doctor_services.h"
-#include "sales/services/sales_services.h"
+#include "sales/controllers/bill_party_lookup.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
-#include <QRegularExpression>
-#include <exception>
+#include <utility>
 
-namespace {
-
-const QString kSalesTag = QStringLiteral("SALES      | ");
-
-// Index of the tab in the open tabs, -1 when it was closed.
-int indexOfTab(const SalesTabModel *tab)
-{
-    return SalesModel::session().tabs().indexOf(tab);
-}
-
-} // namespace
-
-const QString MainSalesControllers::kCreateNewCustomer = QStringLiteral("+ Create New Customer");
-const QString MainSalesControllers::kCreateNewDoctor = QStringLiteral("+ Create New Doctor");
+// Bound to the unit's texts: a reference needs no initialisation order.
+const QString &MainSalesControllers::kCreateNewCustomer = BillPartyLookup::kCreateNewCustomer;
+const QString &MainSalesControllers::kCreateNewDoctor = BillPartyLookup::kCreateNewDoctor;
 
 QString MainSalesControllers::tenDigitMobileNumber(const QString &number)
 {
-    static const QRegularExpression withCountryCode(QStringLiteral("^\\+91(\\d{10})$"));
-    const QRegularExpressionMatch match = withCountryCode.match(number.trimmed());
-    return match.hasMatch() ? match.captured(1) : number;
+    return BillPartyLookup::tenDigitMobileNumber(number);
 }
 
 QCoro::Task<void> MainSalesControllers::searchCustomerByXParameter(std::shared_ptr<SalesTabModel> tab,
                                                                    QWidget *context)
 {
-    const qint64 requestID = ++SalesModel::session().customerSearchRequestCounter;
-    const QString text = tab->customerNameController;
-    const std::weak_ptr<SalesTabModel> weakTab = tab;
-    tab.reset();
-
-    const std::optional<QJsonArray> records =
-        co_await SalesServices::searchCustomerByXParameterService(text, requestID, context);
-    const std::shared_ptr<SalesTabModel> live = weakTab.lock();
-    // A newer search may have started while this one was sent; only the
-    // latest answer is listed.
-    if (!records || !live || requestID != SalesModel::session().customerSearchRequestCounter)
-        co_return;
-    for (const QJsonValue &record : *records) {
-        const std::optional<SalesCustomerSearchData> customer = SalesCustomerSearchData::setDataToModel(record.toObject());
-        if (!customer) {
-            Logger::writeLog(kSalesTag + QStringLiteral(" customer record skipped: a field has the wrong type"));
-            continue;
-        }
-        live->customerSearchList.append(*customer);
-    }
-    SalesCustomerSearchData create;
-    create.name = kCreateNewCustomer;
-    create.profession.clear();
-    live->customerSearchList.append(create);
+    return BillPartyLookup::searchCustomerByXParameter(std::move(tab), context);
 }
 
 QCoro::Task<void> MainSalesControllers::onSelectCustomerFromSearch(std::shared_ptr<SalesTabModel> tab,
                                                                    SalesCustomerSearchData customer, QWidget *context)
 {
-    customer.phoneNo = tenDigitMobileNumber(customer.phoneNo);
-    customer.whatsappNo = tenDigitMobileNumber(customer.whatsappNo);
-    tab->abhaNumberController = customer.abhaNumber;
-    tab->customerNameController = customer.name;
-    tab->addressController = customer.address;
-    tab->mobileNumberController = customer.phoneNo;
-    tab->isPremiumCustomer = customer.isPremium;
-    tab->nameInInvoiceController = customer.nameInInvoice;
-    tab->selectedCustomer = customer;
-    const std::weak_ptr<SalesTabModel> weakTab = tab;
-    tab.reset();
-
-    const qint64 balance = co_await SalesServices::getCustomerBalanceService(customer.userID, context);
-    const std::shared_ptr<SalesTabModel> live = weakTab.lock();
-    const int index = indexOfTab(live.get());
-    if (!live || index < 0) {
-        Logger::writeLog(kSalesTag + QStringLiteral(" customer balance dropped: its tab was closed"));
-        co_return;
-    }
-    // Another customer chosen meanwhile keeps the balance fetched for them.
-    if (live->selectedCustomer.userID != customer.userID || live->selectedCustomer.phoneNo != customer.phoneNo) {
-        Logger::writeLog(kSalesTag + QStringLiteral(" customer balance dropped: another customer was chosen"));
-        co_return;
-    }
-    live->selectedCustomer.advanceBalance = balance;
-    // The tab is this customer's now, no longer an earlier one's.
-    SalesModel::session().tabs().mapCustomer(customer.phoneNo, index);
-    live->tabLabel = live->customerNameController;
+    return BillPartyLookup::onSelectCustomerFromSearch(std::move(tab), std::move(customer), context);
 }
 
 FormFields MainSalesControllers::customerFormFields()
 {
-    FormFields fields;
-    fields.insert(QStringLiteral("name"), CustomerInputModel::session().patientName);
-    fields.insert(QStringLiteral("phoneNo"), CustomerInputModel::session().mobileNo);
-    fields.insert(QStringLiteral("profession"), CustomerInputModel::session().profession);
-    fields.insert(QStringLiteral("dateOfBirth"), CustomerInputModel::session().dob);
-    fields.insert(QStringLiteral("age"), CustomerInputModel::session().patientAge);
-    fields.insert(QStringLiteral("city"), CustomerInputModel::session().city);
-    fields.insert(QStringLiteral("address"), CustomerInputModel::session().address);
-    fields.insert(QStringLiteral("whatsappNo"), CustomerInputModel::session().whatsappNo);
-    fields.insert(QStringLiteral("pinCode"), CustomerInputModel::session().pincode);
-    fields.insert(QStringLiteral("gender"), CustomerInputModel::session().gender);
-    fields.insert(QStringLiteral("neighbourhood"),
-                  CustomerInputModel::session().neighbourhood ? QStringLiteral("true") : QStringLiteral("false"));
-    fields.insert(QStringLiteral("userID"), CustomerInputModel::session().userID);
-    fields.insert(QStringLiteral("abhaNumber"), CustomerInputModel::session().abhaNumber);
-    return fields;
+    return BillPartyLookup::customerFormFields();
 }
 
 QCoro::Task<std::optional<QString>> MainSalesControllers::editOrAddCustomer(bool isEdit, QWidget *context)
 {
-    const FormFields fields = customerFormFields();
-    if (isEdit)
-        co_return co_await SalesServices::editExistingCustomerService(fields, context);
-    co_return co_await SalesServices::createNewCustomerService(fields, context);
+    return BillPartyLookup::editOrAddCustomer(isEdit, context);
 }
 
 QCoro::Task<void> MainSalesControllers::searchDoctorByRegNo(std::shared_ptr<SalesTabModel> tab, QWidget *context)
 {
-    const QString text = tab->doctorRegNoController;
-    const std::weak_ptr<SalesTabModel> weakTab = tab;
-    tab.reset();
-    QList<SalesDoctorSearchData> found;
-    try {
-        const std::optional<HttpResponse> reply = co_await DoctorServices::searchDoctorByNameRegNoService(text, context);
-        if (!reply)
-            throw std::runtime_error("no reply");
-        if (reply->statusCode != 200)
-            throw std::runtime_error("status " + std::to_string(reply->statusCode));
-        QJsonParseError parseError{};
-        const QJsonDocument document = QJsonDocument::fromJson(reply->body, &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isArray())
-            throw std::runtime_error("the reply is no JSON list");
-        for (const QJsonValue &record : document.array())
-            found.append(SalesDoctorSearchData::setDataToModel(record.toObject()));
-    } catch (const std::exception &error) {
-        Logger::writeLog(QStringLiteral("Error doctor search: ") + QString::fromUtf8(error.what()));
-        co_return;
-    }
-    const std::shared_ptr<SalesTabModel> live = weakTab.lock();
-    if (!live)
-        co_return;
-    live->doctorSearchList.append(found);
-    SalesDoctorSearchData create;
-    create.firstName = kCreateNewDoctor;
-    live->doctorSearchList.append(create);
+    return BillPartyLookup::searchDoctorByRegNo(std::move(tab), context);
+}
+
+QCoro::Task<void> MainSalesControllers::searchLatestDoctorByRegNo(std::shared_ptr<SalesTabModel> tab,
+                                                                  QWidget *context)
+{
+    return BillPartyLookup::searchLatestDoctorByRegNo(std::move(tab), context);
 }
 
 void MainSalesControllers::onSelectDoctorFromSearch(SalesTabModel &tab, const SalesDoctorSearchData &doctor)
 {
-    tab.doctorRegNoController = doctor.registrationNumber;
-    tab.doctorNameController = doctor.fullName();
-    tab.selectedDoctor = doctor;
+    BillPartyLookup::onSelectDoctorFromSearch(tab, doctor);
+}
+
+void MainSalesControllers::onDoctorRegistered(SalesTabModel &tab, const Doctor &doctor)
+{
+    BillPartyLookup::onDoctorRegistered(tab, doctor);
 }

@@ -12,7 +12,6 @@
 #include "core/utils/fire_and_forget.h"
 #include "core/views/flash_bar.h"
 #include "sales/controllers/common_sales_controller.h"
-#include "sales/controllers/payment_array_calculator.h"
 #include "sales/controllers/sales_submission_seams.h"
 #include "sales/controllers/submission_plan.h"
 #include "sales/controllers/voucher_redemption.h"
@@ -83,15 +82,6 @@ QString mapText(const QMap<QString, qint64> &amounts)
     QStringList parts;
     for (auto it = amounts.cbegin(); it != amounts.cend(); ++it)
         parts << it.key() + QStringLiteral(": ") + QString::number(it.value());
-    return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
-}
-
-QString resultText(const QMap<QString, QJsonArray> &result)
-{
-    QStringList parts;
-    for (auto it = result.cbegin(); it != result.cend(); ++it)
-        parts << it.key() + QStringLiteral(": ")
-                     + QString::fromUtf8(QJsonDocument(it.value()).toJson(QJsonDocument::Compact));
     return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
 }
 
@@ -167,13 +157,6 @@ private:
     std::weak_ptr<SalesTabModel> m_tab;
     QPointer<MainSalesControllers> m_controllers;
 };
-
-QMap<QString, QJsonArray> calculatePayments(const SalesTabModel &tab)
-{
-    PaymentArrayCalculator calculator(tab.paymentModeAmounts, tab.totalAmount, tab.totalAmountAux,
-                                      tab.totalAmountReturn, tab.totalAmountReturnAux);
-    return calculator.calculate();
-}
 
 } // namespace
 
@@ -330,22 +313,6 @@ QCoro::Task<void> MainSalesControllers::quantityValidation(std::shared_ptr<Sales
     named->isDroppedRow = proceed;
     if (!proceed)
         tab->errorProvider->addError(QStringLiteral("Please add a valid quantity in row no %1").arg(rowNumber));
-}
-
-QMap<QString, QJsonArray> MainSalesControllers::getPaymentArraySales(const SalesTabModel &tab)
-{
-    const QMap<QString, QJsonArray> result = calculatePayments(tab);
-    Logger::writeLog(QStringLiteral("getPaymentArraySales result: ") + resultText(result));
-    return {{QStringLiteral("main"), result.value(QStringLiteral("mainSales"))},
-            {QStringLiteral("aux"), result.value(QStringLiteral("auxSales"))}};
-}
-
-QMap<QString, QJsonArray> MainSalesControllers::getPaymentArrayReturn(const SalesTabModel &tab)
-{
-    const QMap<QString, QJsonArray> result = calculatePayments(tab);
-    Logger::writeLog(QStringLiteral("getPaymentArrayReturn result: ") + resultText(result));
-    return {{QStringLiteral("main"), result.value(QStringLiteral("mainReturn"))},
-            {QStringLiteral("aux"), result.value(QStringLiteral("auxReturn"))}};
 }
 
 QString MainSalesControllers::orderDateTimeText(const QDateTime &time, int microseconds)

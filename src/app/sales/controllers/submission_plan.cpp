@@ -4,6 +4,7 @@
 #include "core/logging/logger.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
+#include "sales/controllers/payment_settlement.h"
 #include "sales/model/bill_figures.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
@@ -113,8 +114,8 @@ SubmissionPlan SubmissionPlan::fromTab(const SalesTabModel &tab)
     }
     plan.userDetails = MainSalesControllers::arrangeCustomerDataToSubmit(tab).toJsonObject();
 
-    const QMap<QString, QJsonArray> sales = MainSalesControllers::getPaymentArraySales(tab);
-    const QMap<QString, QJsonArray> returns = MainSalesControllers::getPaymentArrayReturn(tab);
+    const QMap<QString, QJsonArray> sales = PaymentSettlement::saleEntries(tab);
+    const QMap<QString, QJsonArray> returns = PaymentSettlement::returnEntries(tab);
     plan.mainSale.payments = sales.value(QStringLiteral("main"));
     plan.auxSale.payments = sales.value(QStringLiteral("aux"));
     plan.mainReturn.payments = returns.value(QStringLiteral("main"));

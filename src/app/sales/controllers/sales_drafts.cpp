@@ -1,19 +1,30 @@
-// Saving a bill tab as a main-sales draft.
-#include "sales/controllers/main_sales_controllers.h"
+// Main-sales drafts: the record a tab is saved as, saving it, the drafts list,
+// opening a draft in a tab of its own and deleting one.
+#include "sales/controllers/sales_drafts.h"
 
 #include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
-#include "core/calculations/money.h"
+#include "core/utils/json_values.h"
 #include "core/views/flash_bar.h"
+#include "sales/controllers/bill_party_lookup.h"
 #include "sales/controllers/common_sales_controller.h"
-#include "sales/model/sales_draft_model.h"
+#include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/services/sales_services.h"
 
+#include <QJsonDocument>
 #include <QPointer>
 
-const QStringList &MainSalesControllers::draftPaymentOrder()
+namespace {
+
+const QString kSalesTag = QStringLiteral("SALES      | ");
+
+} // namespace
+
+namespace SalesDrafts {
+
+const QStringList &draftPaymentOrder()
 {
     static const QStringList order{QStringLiteral("Online Discount"), QStringLiteral("Advances"), QStringLiteral("UPI"),
                                    QStringLiteral("Cash"),            QStringLiteral("Card"),     QStringLiteral("Credit"),
@@ -23,7 +34,7 @@ const QStringList &MainSalesControllers::draftPaymentOrder()
     return order;
 }
 
-QList<OrderedJsonObject> MainSalesControllers::arrangeMedicineArrayDataToSubmitDraft(const SalesTabModel &tab)
+QList<OrderedJsonObject> arrangeMedicineArrayDataToSubmitDraft(const SalesTabModel &tab)
 {
     QList<OrderedJsonObject> lines;
     for (const std::shared_ptr<SalesGridData> &row : tab.itemsList) {
@@ -59,7 +70,7 @@ QList<OrderedJsonObject> MainSalesControllers::arrangeMedicineArrayDataToSubmitD
     return lines;
 }
 
-QList<OrderedJsonObject> MainSalesControllers::arrangePaymentDataForDraftToSend(const SalesTabModel &tab)
+QList<OrderedJsonObject> arrangePaymentDataForDraftToSend(const SalesTabModel &tab)
 {
     QList<OrderedJsonObject> payments;
     for (const QString &method : draftPaymentOrder()) {
@@ -74,7 +85,7 @@ QList<OrderedJsonObject> MainSalesControllers::arrangePaymentDataForDraftToSend(
     return payments;
 }
 
-OrderedJsonObject MainSalesControllers::arrangeCustomerDataToSubmit(const SalesTabModel &tab)
+OrderedJsonObject arrangeCustomerDataToSubmit(const SalesTabModel &tab)
 {
     const SalesCustomerSearchData &c = tab.selectedCustomer;
     OrderedJsonObject user;
@@ -99,7 +110,7 @@ OrderedJsonObject MainSalesControllers::arrangeCustomerDataToSubmit(const SalesT
     return user;
 }
 
-OrderedJsonObject MainSalesControllers::arrangeDataToSubmitDraft(const SalesTabModel &tab)
+OrderedJsonObject arrangeDataToSubmitDraft(const SalesTabModel &tab)
 {
     OrderedJsonObject record;
     record.insert(QStringLiteral("draftID"), tab.draftID);
@@ -110,7 +121,7 @@ OrderedJsonObject MainSalesControllers::arrangeDataToSubmitDraft(const SalesTabM
     return record;
 }
 
-QCoro::Task<bool> MainSalesControllers::saveEditSalesDraft(std::shared_ptr<SalesTabModel> tab, QWidget *context)
+QCoro::Task<bool> saveEditSalesDraft(std::shared_ptr<SalesTabModel> tab, QWidget *context)
 {
     Logger::writeLog(QStringLiteral("SALES      |  arranging data to send to backend for saving draft"));
     const QString record = arrangeDataToSubmitDraft(*tab).toJsonText();
@@ -143,3 +154,103 @@ QCoro::Task<bool> MainSalesControllers::saveEditSalesDraft(std::shared_ptr<Sales
     live->isLoading = false;
     co_return reply.has_value();
 }
+
+QCoro::Task<bool> fetchAllMainSalesDrafts(QWidget *context)
+{
+    const QPointer<SalesModel> session = SalesModel::current();
+    if (!session)
+        co_return false;
+    session->salesDrafts.clear();
+    const std::optional<QJsonObject> reply = co_await SalesServices::getSalesDraftService(context);
+    // Another store's drafts stay out of a session that began meanwhile.
+    if (!session)
+        co_return false;
+    // A second fetch that ran meanwhile has filled the list already.
+    session->salesDrafts.clear();
+    if (reply) {
+        const QJsonValue drafts = reply->value(QLatin1String("drafts"));
+        if (!drafts.isArray())
+            Logger::writeLog(kSalesTag + QStringLiteral(" drafts reply without a \"drafts\" list"));
+        for (const QJsonValue &draft : drafts.toArray())
+            session->salesDrafts.append(SalesDraftModel::setDataFromJson(draft.toObject()));
+    }
+    co_return true;
+}
+
+QCoro::Task<std::optional<QJsonObject>> onSelectDraft(SalesDraftModel draft, QWidget *context)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("draftID"), draft.draftID);
+    co_return co_await SalesServices::getDraftByIDService(body, context);
+}
+
+QCoro::Task<std::shared_ptr<SalesTabModel>> openDraftOnNewTab(SalesDraftModel draft, QWidget *context)
+{
+    const QPointer<QWidget> screen(context);
+    const QPointer<SalesModel> session = SalesModel::current();
+    const std::optional<QJsonObject> reply = co_await onSelectDraft(draft, context);
+    // A draft asked for in a session that has ended is not opened in the next.
+    if (!reply || !session)
+        co_return std::shared_ptr<SalesTabModel>();
+    const QJsonValue record = reply->value(QLatin1String("draft"));
+    if (!record.isObject() || record.toObject().isEmpty()) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" draft reply without a draft: ") + draft.draftID);
+        co_return std::shared_ptr<SalesTabModel>();
+    }
+    if (!CommonSalesController::newTab(screen.data()))
+        co_return std::shared_ptr<SalesTabModel>();
+    const std::shared_ptr<SalesTabModel> tab = SalesModel::session().salesViewModel().last().sales;
+    if (tab)
+        tab->draftResponse = record.toObject();
+    co_return tab;
+}
+
+QCoro::Task<bool> loadDraftsOnNewTab(std::shared_ptr<SalesTabModel> tab, QWidget *context)
+{
+    // The screen may go while a request runs; a gone one is not touched again.
+    const QPointer<QWidget> screen(context);
+    const QJsonObject draft = tab->draftResponse;
+    const std::weak_ptr<SalesTabModel> weakTab = tab;
+    const bool loaded =
+        co_await MainSalesControllers::setBackendDataToView(tab, draft, QStringLiteral("mainSalesDraft"), screen.data());
+    tab.reset();
+    std::shared_ptr<SalesTabModel> live = weakTab.lock();
+    if (!loaded || !live) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" draft not loaded: ") + jsonText(draft.value(QLatin1String("draftID"))));
+        co_return false;
+    }
+    // The message after a sale needs the ten digits of a stored "+91" number.
+    live->selectedCustomer.phoneNo = BillPartyLookup::tenDigitMobileNumber(live->selectedCustomer.phoneNo);
+    live->selectedCustomer.whatsappNo = BillPartyLookup::tenDigitMobileNumber(live->selectedCustomer.whatsappNo);
+    live->mobileNumberController = BillPartyLookup::tenDigitMobileNumber(live->mobileNumberController);
+    const QString userID = live->selectedCustomer.userID;
+    live.reset();
+
+    const qint64 balance = co_await SalesServices::getCustomerBalanceService(userID, screen.data());
+    live = weakTab.lock();
+    if (!live) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" draft not loaded: its tab was closed"));
+        co_return false;
+    }
+    if (live->selectedCustomer.userID == userID)
+        live->selectedCustomer.advanceBalance = balance;
+    live->draftID = jsonText(draft.value(QLatin1String("draftID")));
+    live->isViewMode = true;
+    Logger::writeLog(kSalesTag + QStringLiteral(" draft: ") + live->draftID + QStringLiteral(" is set to view."));
+    co_return true;
+}
+
+QCoro::Task<bool> deleteMainSalesDraft(SalesDraftModel draft, QWidget *context)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("draftID"), draft.draftID);
+    const QPointer<SalesModel> session = SalesModel::current();
+    const std::optional<QJsonDocument> reply = co_await SalesServices::deleteMainSalesDraftService(body, context);
+    if (!reply)
+        co_return false;
+    if (session)
+        session->salesDrafts.removeIf([&draft](const SalesDraftModel &entry) { return entry.draftID == draft.draftID; });
+    co_return true;
+}
+
+} // namespace SalesDrafts
