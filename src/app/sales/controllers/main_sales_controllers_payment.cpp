@@ -6,7 +6,6 @@
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_tab_model.h"
 
-
 namespace {
 
 const QString kTag = QStringLiteral("SALES      | ");
