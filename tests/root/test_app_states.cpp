@@ -140,6 +140,7 @@ private Q_SLOTS:
                                          QStringLiteral("SalesModel"), QStringLiteral("PosTerminalState")}));
         QCOMPARE(AppStates::sessionNames(), (QStringList{QStringLiteral("PosTerminalState"), QStringLiteral("SalesModel"),
                                                          QStringLiteral("CustomerInputModel"),
+                                                         QStringLiteral("BillMessage"),
                                                          QStringLiteral("NegativeinventoryProvider")}));
         QVERIFY(kept && session);
         QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 7.5);
