@@ -13,6 +13,7 @@
 #include "printing/pdf/bill_file_name.h"
 #include "printing/services/whatsapp_utils.h"
 #include "root/app_states.h"
+#include "sales/controllers/bill_message.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
@@ -108,11 +109,11 @@ private:
     }
     void setTemplates()
     {
-        sales()->whatsappOrderMessage = QStringLiteral("Thank you for your visit.");
-        sales()->onlineDiscountMessage = QStringLiteral("Order online and save.");
-        sales()->noOnlineDiscountMessage = QStringLiteral("You saved Rs. %amount% today.");
-        sales()->voucherIssueAndRedeem = QStringLiteral("Redeemed %voucherRedeemedAmount%, earned %voucherGeneratedAmount%.");
-        sales()->onlyRedemptionMessage = QStringLiteral("Redeemed %voucherRedeemed%.");
+        BillMessage::session().templates.whatsappOrderMessage = QStringLiteral("Thank you for your visit.");
+        BillMessage::session().templates.onlineDiscountMessage = QStringLiteral("Order online and save.");
+        BillMessage::session().templates.noOnlineDiscountMessage = QStringLiteral("You saved Rs. %amount% today.");
+        BillMessage::session().templates.voucherIssueAndRedeem = QStringLiteral("Redeemed %voucherRedeemedAmount%, earned %voucherGeneratedAmount%.");
+        BillMessage::session().templates.onlyRedemptionMessage = QStringLiteral("Redeemed %voucherRedeemed%.");
     }
 
 private slots:

@@ -9,6 +9,7 @@
 #include "printing/pdf/pdf_generator.h"
 #include "printing/services/whatsapp_utils.h"
 #include "root/app_states.h"
+#include "sales/controllers/bill_message.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
@@ -47,13 +48,13 @@ public:
 };
 
 // The templates as a test sets them, placeholders marked.
-void setTemplates(MainSalesControllers &sales)
+void setTemplates(BillMessage &message)
 {
-    sales.whatsappOrderMessage = QStringLiteral("D");
-    sales.onlineDiscountMessage = QStringLiteral("O");
-    sales.noOnlineDiscountMessage = QStringLiteral("N %amount% %amount%");
-    sales.voucherIssueAndRedeem = QStringLiteral("V %voucherRedeemedAmount% G %voucherGeneratedAmount%");
-    sales.onlyRedemptionMessage = QStringLiteral("R %voucherRedeemed%");
+    message.templates.whatsappOrderMessage = QStringLiteral("D");
+    message.templates.onlineDiscountMessage = QStringLiteral("O");
+    message.templates.noOnlineDiscountMessage = QStringLiteral("N %amount% %amount%");
+    message.templates.voucherIssueAndRedeem = QStringLiteral("V %voucherRedeemedAmount% G %voucherGeneratedAmount%");
+    message.templates.onlyRedemptionMessage = QStringLiteral("R %voucherRedeemed%");
 }
 } // namespace
 
@@ -242,8 +243,8 @@ private slots:
         QFETCH(bool, premium);
         QFETCH(bool, online);
         QFETCH(QString, message);
-        setTemplates(*sales());
-        QCOMPARE(sales()->getInvoiceSubmitMessage(savings, voucher, premium, online), message);
+        setTemplates(BillMessage::session());
+        QCOMPARE(BillMessage::session().getInvoiceSubmitMessage(savings, voucher, premium, online), message);
         QVERIFY(logContains(QStringLiteral("SALES      |  entered to get whatsapp message after invoice: %1, %2, ")
                                 .arg(savings)
                                 .arg(voucher)));
@@ -268,11 +269,12 @@ private slots:
         QFETCH(QStringList, texts);
         ApiConstants::setBaseUrl(m_server->baseUrl());
         m_server->setReply(QStringLiteral("/getBrivanaConfig/"), {200, document});
-        MainSalesControllers &s = *sales();
-        s.onlineDiscountMessage = QStringLiteral("stale");
+        BillMessage &s = BillMessage::session();
+        s.templates.onlineDiscountMessage = QStringLiteral("stale");
         waitForTask(s.getWhatsappMessage(m_fixture->pushPage()));
-        QCOMPARE((QStringList{s.whatsappOrderMessage, s.onlineDiscountMessage, s.noOnlineDiscountMessage,
-                              s.voucherIssueAndRedeem, s.onlyRedemptionMessage}),
+        QCOMPARE((QStringList{s.templates.whatsappOrderMessage, s.templates.onlineDiscountMessage,
+                              s.templates.noOnlineDiscountMessage, s.templates.voucherIssueAndRedeem,
+                              s.templates.onlyRedemptionMessage}),
                  texts);
         QVERIFY(m_server->requests().first().body.contains("whatsapp_order_message"));
     }
@@ -281,8 +283,8 @@ private slots:
     {
         ApiConstants::setBaseUrl(m_server->baseUrl());
         m_server->setReply(QStringLiteral("/getBrivanaConfig/"), {200, R"({"defaultMessage":"d"})"});
-        waitForTask(sales()->getWhatsappMessage(m_fixture->pushPage()));
-        waitForTask(sales()->getWhatsappMessage(m_fixture->pushPage()));
+        waitForTask(BillMessage::session().getWhatsappMessage(m_fixture->pushPage()));
+        waitForTask(BillMessage::session().getWhatsappMessage(m_fixture->pushPage()));
         QCOMPARE(m_server->countFor(QStringLiteral("/getBrivanaConfig/")), 1);
         QVERIFY(logContains(QStringLiteral("SALES      |  Whatsapp messages are already loaded, skipping fetch.")));
     }
@@ -323,7 +325,7 @@ private slots:
         QFETCH(QString, voucher);
         QFETCH(double, savings);
         QFETCH(QString, message);
-        setTemplates(*sales());
+        setTemplates(BillMessage::session());
         send(m_fixture->pushPage(), false, voucher, savings, false, QString());
         QCOMPARE(sentTexts(), QStringList{message});
     }
@@ -338,7 +340,7 @@ private slots:
     void nothingSentWithoutScreenOrNetwork()
     {
         QFETCH(QString, situation);
-        setTemplates(*sales());
+        setTemplates(BillMessage::session());
         m_fixture->pushPage(QStringLiteral("home"));
         QPointer<QWidget> page = m_fixture->pushPage(QStringLiteral("sales"));
         if (situation == QLatin1String("closed")) {

@@ -141,6 +141,7 @@ private Q_SLOTS:
         QCOMPARE(AppStates::sessionNames(), (QStringList{QStringLiteral("PosTerminalState"), QStringLiteral("SalesModel"),
                                                          QStringLiteral("SalesTabFocusTable"),
                                                          QStringLiteral("CustomerInputModel"),
+                                                         QStringLiteral("BillMessage"),
                                                          QStringLiteral("NegativeinventoryProvider")}));
         QVERIFY(kept && session);
         QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 7.5);

@@ -13,6 +13,7 @@
 #include "core/calculations/money_utils.h"
 #include "core/calculations/price_calculation_functions.h"
 #include "printing/views/common_structure_print.h"
+#include "sales/controllers/bill_print_filler.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_grid_data.h"
@@ -166,7 +167,7 @@ private Q_SLOTS:
         print(tab);
 
         QVERIFY(!openDialog<BillOptionDialog>(m_fixture->window()));
-        QCOMPARE(routeOf(m_fixture->navigator()), MainSalesControllers::kPrintPreviewScreen);
+        QCOMPARE(routeOf(m_fixture->navigator()), BillPrintFiller::kPrintPreviewScreen);
         QVERIFY(qobject_cast<CommonStructurePrint *>(m_fixture->navigator()->currentPage()));
         QCOMPARE(previewBillType(m_fixture->navigator()), QStringLiteral("GST INVOICE"));
         QCOMPARE(previewModel(m_fixture->navigator()).get(), tab->salesBillModel.get());
@@ -360,13 +361,13 @@ private Q_SLOTS:
         Row dropped40 = row("Dropped40", {QStringLiteral("40"), QStringLiteral("140"), QStringLiteral("1")});
         dropped40->isDroppedRow = true;
         const Tab tab = tabWith({main12, main28, aux18, ret5, dropped40});
-        const QMap<double, double> sums = QCoro::waitFor(MainSalesControllers::calculateGSTForBill(tab));
+        const QMap<double, double> sums = QCoro::waitFor(BillPrintFiller::calculateGSTForBill(tab));
         QCOMPARE(sums, (QMap<double, double>{{12.0, 12.0}, {28.0, 28.0}}));
 
         // With cross sales the tab's switch sends everything to the auxiliary bill.
         StoreSettings::isCrossSalesAllowed = true;
         tab->isAuxSale = true;
-        QVERIFY(QCoro::waitFor(MainSalesControllers::calculateGSTForBill(tab)).isEmpty());
+        QVERIFY(QCoro::waitFor(BillPrintFiller::calculateGSTForBill(tab)).isEmpty());
         StoreSettings::isCrossSalesAllowed = false;
     }
 
@@ -405,7 +406,7 @@ private Q_SLOTS:
         const Tab tab = tabWith({row("Alpha", {QStringLiteral("12"), QStringLiteral("225.05"), QStringLiteral("1")}),
                                  row("Beta", {QStringLiteral("5"), QStringLiteral("10.50"), QStringLiteral("1")})});
         QVERIFY(waitForTask(MainSalesControllers::setDataInBillModel(tab, m_page, false)));
-        const QMap<double, double> sums = QCoro::waitFor(MainSalesControllers::calculateGSTForBill(tab));
+        const QMap<double, double> sums = QCoro::waitFor(BillPrintFiller::calculateGSTForBill(tab));
         QCOMPARE(sums.value(12), 24.11);
         QCOMPARE(sums.value(5), 0.5);
 
@@ -465,7 +466,7 @@ private Q_SLOTS:
         QMap<double, double> map;
         for (int i = 0; i < rates.size(); ++i)
             map.insert(rates[i], sums[i]);
-        QCOMPARE(MainSalesControllers::displayGST(map), text);
+        QCOMPARE(BillPrintFiller::displayGST(map), text);
     }
 
     // Every ten rows the summation gives the event loop a turn.
@@ -475,7 +476,7 @@ private Q_SLOTS:
         for (int i = 0; i < 9; ++i) // with the trailing empty row: 10 rows
             rows << row(QStringLiteral("R%1").arg(i), {QStringLiteral("12"), QStringLiteral("112"), QStringLiteral("1")});
         const Tab shortTab = tabWith(rows);
-        QCoro::Task<QMap<double, double>> done = MainSalesControllers::calculateGSTForBill(shortTab);
+        QCoro::Task<QMap<double, double>> done = BillPrintFiller::calculateGSTForBill(shortTab);
         QVERIFY(done.isReady());
 
         for (int i = 9; i < 25; ++i)
@@ -483,7 +484,7 @@ private Q_SLOTS:
         const Tab longTab = tabWith(rows);
         bool timerRan = false;
         QTimer::singleShot(0, [&timerRan] { timerRan = true; });
-        QCoro::Task<QMap<double, double>> pending = MainSalesControllers::calculateGSTForBill(longTab);
+        QCoro::Task<QMap<double, double>> pending = BillPrintFiller::calculateGSTForBill(longTab);
         QVERIFY(!pending.isReady());
         const QMap<double, double> sums = QCoro::waitFor(std::move(pending));
         QVERIFY(timerRan);

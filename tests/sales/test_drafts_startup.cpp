@@ -2,6 +2,7 @@
 // billing screen loads when it opens.
 #include "core/network/api_constants.h"
 #include "core/session/store_settings.h"
+#include "sales/controllers/bill_message.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(!SalesModel::session().salesDrafts.isEmpty());
         QCOMPARE(SalesModel::session().salesDrafts.first().draftID, QStringLiteral("SDR-0001"));
         // The template fetch runs on its own; it ends with the templates loaded.
-        QTRY_VERIFY(!controller.whatsappOrderMessage.isEmpty());
+        QTRY_VERIFY(!BillMessage::session().templates.whatsappOrderMessage.isEmpty());
     }
 
     void startupFetchesDraftsOnlyWhileTheListIsEmpty()

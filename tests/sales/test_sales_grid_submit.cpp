@@ -6,6 +6,7 @@
 #include "core/views/flash_bar.h"
 #include "core/session/store_settings.h"
 #include "root/app_states.h"
+#include "sales/controllers/bill_message.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/common_sales_provider.h"
 #include "sales/controllers/main_sales_controllers.h"
@@ -108,7 +109,7 @@ private Q_SLOTS:
         StoreSettings::autoSendBillWithDefaultWhatsappMsg = false;
         SalesSubmissionSeams::reset();
         SalesSubmissionSeams::prescriptionAlert = [](std::shared_ptr<SalesTabModel>, QWidget *) {};
-        MainSalesControllers::whatsappDelayMs = 3000;
+        BillMessage::session().whatsappDelayMs = 3000;
         QVERIFY(useStandInSession(m_backend));
     }
     void cleanup()

@@ -4,6 +4,7 @@
 #include "core/session/store_settings.h"
 #include "core/views/flash_bar.h"
 #include "root/app_states.h"
+#include "sales/controllers/bill_message.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/controllers/sales_submission_seams.h"
@@ -203,7 +204,7 @@ private Q_SLOTS:
         SalesSubmissionSeams::prescriptionAlert = [this](std::shared_ptr<SalesTabModel>, QWidget *) {
             ++m_prescriptionAlerts;
         };
-        MainSalesControllers::whatsappDelayMs = 3000;
+        BillMessage::session().whatsappDelayMs = 3000;
         QVERIFY(useStandInSession(m_backend));
     }
     void cleanup()
@@ -649,7 +650,7 @@ private Q_SLOTS:
         StoreSettings::upiID = QStringLiteral("shop&co@upi");
         StoreSettings::storeName = QStringLiteral("Medi Shop");
         StoreSettings::qrPaymentLinkForWhatsappMessage = true;
-        MainSalesControllers::whatsappDelayMs = 50;
+        BillMessage::session().whatsappDelayMs = 50;
         auto tab = openTab();
         tab->itemsList = {itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "10", "0", 250}})};
         setTotals(*tab);
@@ -675,7 +676,7 @@ private Q_SLOTS:
         server.setReply("/getInvoiceNumber/", {200, R"({"invoice_number":"MG-000011"})"});
         server.setReply("/createSalesOrderWrapper/", {200, R"({"mainInvoiceID":"BRI-78"})"});
         ApiConstants::setBaseUrl(server.baseUrl());
-        MainSalesControllers::whatsappDelayMs = 30;
+        BillMessage::session().whatsappDelayMs = 30;
         for (const bool walkIn : {true, false}) {
             auto tab = openTab();
             if (walkIn)
@@ -835,22 +836,22 @@ private Q_SLOTS:
         QFETCH(bool, premium);
         QFETCH(bool, online);
         QFETCH(QString, message);
-        MainSalesControllers &s = *sales();
-        s.whatsappOrderMessage = "D";
-        s.onlineDiscountMessage = "O";
-        s.noOnlineDiscountMessage = "N %amount%";
-        s.voucherIssueAndRedeem = "V %voucherRedeemedAmount% G %voucherGeneratedAmount%";
-        s.onlyRedemptionMessage = "R %voucherRedeemed%";
+        BillMessage &s = BillMessage::session();
+        s.templates.whatsappOrderMessage = "D";
+        s.templates.onlineDiscountMessage = "O";
+        s.templates.noOnlineDiscountMessage = "N %amount%";
+        s.templates.voucherIssueAndRedeem = "V %voucherRedeemedAmount% G %voucherGeneratedAmount%";
+        s.templates.onlyRedemptionMessage = "R %voucherRedeemed%";
         QCOMPARE(s.getInvoiceSubmitMessage(savings, voucher, premium, online), message);
     }
 
     void upiLinkAndPlaceholders()
     {
-        QCOMPARE(MainSalesControllers::generateUpiLink("Medi Shop", "Payment to Medi Shop", "", 250), QString());
-        QCOMPARE(MainSalesControllers::generateUpiLink("Medi Shop", "n", "a@upi", 0), QString());
-        QCOMPARE(MainSalesControllers::generateUpiLink("A&B=C", "x#y+z", "p%q=r#s+t&u@upi", 99.5),
+        QCOMPARE(BillMessage::generateUpiLink("Medi Shop", "Payment to Medi Shop", "", 250), QString());
+        QCOMPARE(BillMessage::generateUpiLink("Medi Shop", "n", "a@upi", 0), QString());
+        QCOMPARE(BillMessage::generateUpiLink("A&B=C", "x#y+z", "p%q=r#s+t&u@upi", 99.5),
                  QStringLiteral("upi://pay?pa=p%25q%3Dr%23s%2Bt%26u@upi&pn=A%26B%3DC&am=99.5&cu=INR&tn=x%23y%2Bz"));
-        QCOMPARE(MainSalesControllers::replaceStringWithData("%a% and %b% and %a%", {"%a%", "%b%", "%c%"}, {"1", "2"}),
+        QCOMPARE(BillMessage::replaceStringWithData("%a% and %b% and %a%", {"%a%", "%b%", "%c%"}, {"1", "2"}),
                  QStringLiteral("1 and 2 and 1"));
     }
 

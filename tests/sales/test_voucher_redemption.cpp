@@ -3,6 +3,7 @@
 // below the voucher's minimum is refused with the voucher's message.
 #include "core/network/api_constants.h"
 #include "root/app_states.h"
+#include "sales/controllers/bill_message.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/controllers/sales_submission_seams.h"
@@ -132,7 +133,7 @@ private Q_SLOTS:
         SalesSubmissionSeams::reset();
         SalesSubmissionSeams::prescriptionAlert = [](std::shared_ptr<SalesTabModel>, QWidget *) {};
         SalesSubmissionSeams::loadHistoricalSales = [](QWidget *) -> QCoro::Task<void> { co_return; };
-        MainSalesControllers::whatsappDelayMs = 3000;
+        BillMessage::session().whatsappDelayMs = 3000;
     }
     void cleanup()
     {

@@ -18,6 +18,7 @@
 #include "purchase/controllers/purchase_item_provider.h"
 #include "purchase/controllers/purchase_return_controller.h"
 #include "purchase/controllers/purchase_supplier_provider.h"
+#include "sales/controllers/bill_message.h"
 #include "sales/controllers/common_sales_provider.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/controllers/sales_side_view_controller.h"
@@ -89,7 +90,7 @@ std::vector<AppStates::Slot> table()
 std::vector<AppStates::Slot> rootTable()
 {
     return table<State<SalesProvider>, SessionState<PosTerminalState>, SessionState<SalesModel>,
-                 SessionState<SalesTabFocusTable>, SessionState<CustomerInputModel>, State<ExtraOnlineDiscount>, State<MigrationProvider>, State<SessionProvider>, State<SettingProvider>,
+                 SessionState<SalesTabFocusTable>, SessionState<CustomerInputModel>, SessionState<BillMessage>, State<ExtraOnlineDiscount>, State<MigrationProvider>, State<SessionProvider>, State<SettingProvider>,
                  State<SupplierProvider>, State<InventorySearch>, SessionState<NegativeinventoryProvider>,
                  State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
                  State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>,

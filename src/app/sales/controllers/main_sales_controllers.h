@@ -41,6 +41,7 @@ class MainSalesControllers : public ChangeNotifier {
 public:
     using ChangeNotifier::ChangeNotifier;
 
+    // --- Bill message (BillMessage of the session) ---
     // Sends a bill's WhatsApp message to the phone number while the calling
     // screen exists and the network is up: the given message, or, when it is
     // empty, the default invoice message chosen from the premium flag, voucher
@@ -48,19 +49,13 @@ public:
     QCoro::Task<void> sendWhatsappMessageController(QWidget *context, bool isCustomerPremium, QString voucherAmount,
                                                     QString phoneNumber, bool isOnlineDiscountSelected,
                                                     double premiumSavings, QString message = QString());
-
-    // The message template for the bill's savings s and voucher v (whole rupees).
-    QString getInvoiceSubmitMessage(qint64 premiumSavings, qint64 voucherAmount, bool isCustomerPremium,
-                                    bool isOnlineDiscountSelected) const;
-    // Fetches the message templates ("whatsapp_order_message") unless they are loaded.
-    QCoro::Task<void> getWhatsappMessage(QWidget *context);
-
-    // The templates, empty until fetched.
-    QString whatsappOrderMessage;
-    QString onlineDiscountMessage;
-    QString noOnlineDiscountMessage;
-    QString voucherIssueAndRedeem;
-    QString onlyRedemptionMessage;
+    // The bill message with the tab copy the submission took (a null tab:
+    // no bill upload and no payment link).
+    QCoro::Task<void> sendWhatsappMessageController(QWidget *context, bool isCustomerPremium, QString voucherAmount,
+                                                    QString phoneNumber, bool isOnlineDiscountSelected,
+                                                    double premiumSavings, std::shared_ptr<SalesTabModel> tab,
+                                                    QString message = QString());
+    // --- end of bill message ---
     // Bill tabs.
     // Focuses the item cell of the tab's first row with no item, batch or
     // quantity typed (row 0 when every row is filled); returns that row, or
@@ -108,40 +103,13 @@ public:
     // The write-off switch: settles the sale as rebuilt last.
     static void calculateBalanceOverflow(SalesTabModel &tab);
 
-    // --- Print hand-off ---
-
-    // The print action: fills the tab's four bills, then opens the one there
-    // is, or the bill choice for two or more.
+    // --- Print hand-off (BillPrintFiller) ---
     static QCoro::Task<void> onPressPrint(std::shared_ptr<SalesTabModel> tab, QWidget *context, bool isPastSales,
                                           double width, double height);
-    // Fills the tab's four bill models from its rows and totals; false when
-    // the tab closed or started a new bill before the filling ended.
     static QCoro::Task<bool> setDataInBillModel(std::shared_ptr<SalesTabModel> tab, QWidget *context,
                                                 bool isPastSales);
-    static void clearGridBillModels(SalesTabModel &tab);
-    // A printed row of a main or return bill, and of an auxiliary bill.
-    static SalesBillGridData setGridDataToModel(const SalesMultipleBatchGridData &batchRow, const SalesGridData &row,
-                                                bool isReturn = false);
-    static SalesBillGridData setAuxGridDataToModel(const SalesMultipleBatchGridData &batchRow,
-                                                   const SalesGridData &row, bool isReturn = false);
-    // Totals records, invoice numbers and the has-bill flags; false as above.
-    static QCoro::Task<bool> preparePaymentBillData(std::shared_ptr<SalesTabModel> tab, QWidget *context);
-    // GST taken out of the amounts of the rows printed on the GST invoice:
-    // rate -> sum, every rate above 0, ascending.
-    static QCoro::Task<QMap<double, double>> calculateGSTForBill(std::shared_ptr<SalesTabModel> tab);
-    // "GST : 12.00% CGST: 12.06 SGST: 12.05 | ..." (BillFigures::gstSummary);
-    // empty without a sum above 0.
-    static QString displayGST(const QMap<double, double> &sums);
-    // A new invoice number of the kind, "" when the kind's bills have theirs.
     static QCoro::Task<QString> getSalesInvoiceNumber(std::shared_ptr<SalesTabModel> tab, QWidget *context,
                                                       bool isReturn = false);
-    // Open the preview page of one bill of the tab.
-    static void openSalesBill(QWidget *context, const SalesTabModel &tab);
-    static void openSalesAuxBill(QWidget *context, const SalesTabModel &tab);
-    static void openReturnBill(QWidget *context, const SalesTabModel &tab);
-    static void openReturnAuxBill(QWidget *context, const SalesTabModel &tab);
-    // The name of the preview page in the screen factory.
-    static const QString kPrintPreviewScreen;
 
     // --- Customer and doctor of a bill: entry points of BillPartyLookup ---
     static QCoro::Task<void> searchCustomerByXParameter(std::shared_ptr<SalesTabModel> tab, QWidget *context);
@@ -242,10 +210,6 @@ public:
     // (SubmissionPlan); the tab is held loosely across the requests, so a tab
     // closed meanwhile ends the submission.
     QCoro::Task<void> submitSalesAndReturn(std::shared_ptr<SalesTabModel> tab, QWidget *context);
-    // After a sale: the prescription is cleared and, for a customer with a
-    // WhatsApp number, the bill message goes after whatsappDelayMs while the
-    // screen lives, with a copy of the tab as submitted.
-    void scheduleBillMessage(SalesTabModel &tab, QWidget *context);
     // After a failed return: only the return rows stay.
     static void cleanOnlySalesRowData(SalesTabModel &tab);
     static QCoro::Task<QList<QJsonObject>> reviewNegativeInventoryForReturn(QList<QJsonObject> returnEntries,
@@ -279,17 +243,6 @@ public:
     // "yyyy-MM-dd HH:mm:ss.SSS", then the microseconds' three digits when not 0.
     static QString orderDateTimeText(const QDateTime &time, int microseconds);
 
-    // The bill message with the tab copy the submission took (a null tab:
-    // no bill upload and no payment link).
-    QCoro::Task<void> sendWhatsappMessageController(QWidget *context, bool isCustomerPremium, QString voucherAmount,
-                                                    QString phoneNumber, bool isOnlineDiscountSelected,
-                                                    double premiumSavings, std::shared_ptr<SalesTabModel> tab,
-                                                    QString message = QString());
-    static QString replaceStringWithData(QString text, const QStringList &placeholders, const QStringList &values);
-    // "upi://pay?pa=...&pn=...&am=...&cu=INR&tn=..."; "" without a UPI ID or amount.
-    static QString generateUpiLink(const QString &payeeName, const QString &note, const QString &upiID, double amount);
-    // Delay of the bill message after a sale.
-    static int whatsappDelayMs;
     // --- end of submission ---
     // --- The doctor field's entry points of BillPartyLookup ---
     static QCoro::Task<void> searchLatestDoctorByRegNo(std::shared_ptr<SalesTabModel> tab, QWidget *context);

@@ -4,6 +4,7 @@
 
 #include "core/logging/logger.h"
 #include "core/utils/fire_and_forget.h"
+#include "sales/controllers/bill_message.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/sales_drafts.h"
 #include "sales/model/sales_model.h"
@@ -43,8 +44,9 @@ QCoro::Task<void> MainSalesControllers::functionsToCallAtSalesStartup(QWidget *c
     }
     if (!self)
         co_return;
-    if (whatsappOrderMessage.isEmpty())
-        fireAndForget(getWhatsappMessage(screen.data()), QStringLiteral("fetching the WhatsApp message templates"));
+    if (BillMessage &message = BillMessage::session(); message.templates.whatsappOrderMessage.isEmpty())
+        fireAndForget(message.getWhatsappMessage(screen.data()),
+                      QStringLiteral("fetching the WhatsApp message templates"));
     if (SalesModel::session().salesDrafts.isEmpty())
         co_await fetchAllMainSalesDrafts(screen.data());
     if (!self)

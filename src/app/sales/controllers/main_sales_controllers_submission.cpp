@@ -4,13 +4,12 @@
 
 #include "core/calculations/number_text.h"
 #include "core/calculations/universal_date_formatter.h"
-#include "core/integrations/whatsapp_controller.h"
 #include "core/logging/logger.h"
 #include "core/models/negativeinventory_provider.h"
 #include "core/navigation/global_key_service.h"
 #include "core/session/store_settings.h"
-#include "core/utils/fire_and_forget.h"
 #include "core/views/flash_bar.h"
+#include "sales/controllers/bill_message.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/sales_submission_seams.h"
 #include "sales/controllers/submission_plan.h"
@@ -27,7 +26,6 @@
 #include <QDate>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <utility>
@@ -162,7 +160,6 @@ private:
 
 const QString MainSalesControllers::kInvoiceNumberMissing =
     QStringLiteral("Invoice number could not be fetched. Please try again.");
-int MainSalesControllers::whatsappDelayMs = 3000;
 
 void MainSalesControllers::clearSentPrescription(SalesTabBase &tab)
 {
@@ -605,7 +602,9 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
     if (saleReply) {
         // The voucher went with this sale: rows kept after a failed return do not carry it again.
         tab->redeemedVoucher.reset();
-        scheduleBillMessage(*tab, screen.data());
+        // The prescription went with this sale; the next one needs its own.
+        clearSentPrescription(*tab);
+        BillMessage::session().scheduleBillMessage(*tab, screen.data());
     }
 
     Logger::writeLog(kSalesTag
@@ -632,34 +631,4 @@ QCoro::Task<void> MainSalesControllers::submitSalesAndReturn(std::shared_ptr<Sal
     if (!tab->itemsList.isEmpty())
         focusOnFirstEmptyRow(*tab);
     notifyListeners();
-}
-
-void MainSalesControllers::scheduleBillMessage(SalesTabModel &tab, QWidget *context)
-{
-    // The prescription went with this sale; the next one needs its own.
-    clearSentPrescription(tab);
-    const SalesCustomerSearchData customer = tab.selectedCustomer;
-    const QString voucherText = tab.voucherAmountController;
-    const double premiumSavings = tab.premiumSavings.toDouble();
-    const bool online = tab.isOnlineDiscountSelected;
-    WhatsAppController whatsapp;
-    // Stored as "+91" and ten digits; the chat link takes the ten.
-    QString phone = customer.phoneNo.trimmed();
-    if (phone.startsWith(QStringLiteral("+91")))
-        phone = phone.mid(3);
-    if (whatsapp.isDummyCustomer(customer.name) || !whatsapp.isValidPhoneNumber(phone))
-        return;
-    const std::shared_ptr<SalesTabModel> copy = SalesSubmissionSeams::cloneTab(tab);
-    QPointer<MainSalesControllers> self(this);
-    const QPointer<QWidget> screen(context);
-    // Acts only while the screen that submitted lives.
-    QTimer::singleShot(whatsappDelayMs, screen.data(),
-                       [self, screen, customer, phone, voucherText, premiumSavings, online, copy] {
-                           if (!self || !screen)
-                               return;
-                           fireAndForget(self->sendWhatsappMessageController(screen.data(), customer.isPremium,
-                                                                             voucherText, phone, online,
-                                                                             premiumSavings, copy),
-                                         QStringLiteral("the bill message after a sale"));
-                       });
 }

@@ -3,7 +3,7 @@
 #include "core/logging/logger.h"
 #include "core/navigation/global_key_service.h"
 #include "core/navigation/navigator.h"
-#include "sales/controllers/main_sales_controllers.h"
+#include "sales/controllers/bill_print_filler.h"
 #include "sales/model/sales_tab_model.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/focus_helper.h"
@@ -33,13 +33,13 @@ BillOptionDialog::BillOptionDialog(double width, double height, std::shared_ptr<
     setCard(card);
     if (tab) {
         if (tab->hasSalesBill)
-            addOption(QStringLiteral("GST Invoice"), &MainSalesControllers::openSalesBill);
+            addOption(QStringLiteral("GST Invoice"), &BillPrintFiller::openSalesBill);
         if (tab->hasAuxBill)
-            addOption(QStringLiteral("Other Product Information"), &MainSalesControllers::openSalesAuxBill);
+            addOption(QStringLiteral("Other Product Information"), &BillPrintFiller::openSalesAuxBill);
         if (tab->hasReturnBill)
-            addOption(QStringLiteral("Return Slip"), &MainSalesControllers::openReturnBill);
+            addOption(QStringLiteral("Return Slip"), &BillPrintFiller::openReturnBill);
         if (tab->hasReturnAuxBill)
-            addOption(QStringLiteral("Return Aux Slip"), &MainSalesControllers::openReturnAuxBill);
+            addOption(QStringLiteral("Return Aux Slip"), &BillPrintFiller::openReturnAuxBill);
     }
     column->addStretch(1);
 }

@@ -1,0 +1,243 @@
+// The bill message after a sale: template, bill link and UPI payment link.
+#include "sales/controllers/bill_message.h"
+
+#include "core/integrations/whatsapp_controller.h"
+#include "core/logging/logger.h"
+#include "core/navigation/global_key_service.h"
+#include "core/network/brivana_config_service.h"
+#include "core/session/store_settings.h"
+#include "core/state/shared_states.h"
+#include "core/utils/fire_and_forget.h"
+#include "core/utils/rounding.h"
+#include "core/utils/upi_link.h"
+#include "printing/services/bill_services.h"
+#include "sales/controllers/bill_print_filler.h"
+#include "sales/controllers/common_sales_controller.h"
+#include "sales/controllers/sales_submission_seams.h"
+#include "sales/model/sales_tab_model.h"
+#include "widgets/network_state.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <exception>
+
+namespace {
+const QString kSalesTag = QStringLiteral("SALES      | ");
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString queryComponent(const QString &value)
+{
+    return QString::fromUtf8(QUrl::toPercentEncoding(value));
+}
+} // namespace
+
+BillMessage &BillMessage::session()
+{
+    return *SharedStates::get<BillMessage>();
+}
+
+QPointer<BillMessage> BillMessage::current()
+{
+    return QPointer<BillMessage>(SharedStates::get<BillMessage>());
+}
+
+QString BillMessage::invoiceSubmitMessage(const Templates &t, qint64 s, qint64 v, bool premium, bool online)
+{
+    Logger::writeLog(kSalesTag + QStringLiteral(" entered to get whatsapp message after invoice: %1, %2, %3, %4 ")
+                                     .arg(s)
+                                     .arg(v)
+                                     .arg(boolText(premium), boolText(online)));
+    if (online && v < 1)
+        return t.onlineDiscountMessage;
+    qint64 generated = s;
+    if (!premium) {
+        generated = s / 2;
+        if (generated == 0)
+            generated = 1;
+    }
+    if (v < 1) {
+        if (s < 1)
+            return t.whatsappOrderMessage;
+        return QString(t.noOnlineDiscountMessage).replace(QStringLiteral("%amount%"), QString::number(generated));
+    }
+    if (s < 1)
+        return QString(t.onlyRedemptionMessage).replace(QStringLiteral("%voucherRedeemed%"), QString::number(v));
+    return QString(t.voucherIssueAndRedeem)
+        .replace(QStringLiteral("%voucherRedeemedAmount%"), QString::number(v))
+        .replace(QStringLiteral("%voucherGeneratedAmount%"), QString::number(generated));
+}
+
+QString BillMessage::getInvoiceSubmitMessage(qint64 s, qint64 v, bool premium, bool online) const
+{
+    return invoiceSubmitMessage(templates, s, v, premium, online);
+}
+
+BillMessage::Templates BillMessage::templatesFromDocument(const QJsonValue &document)
+{
+    Templates read;
+    if (document.isString()) {
+        read.whatsappOrderMessage = document.toString();
+        return read;
+    }
+    QJsonObject texts = document.toObject();
+    if (texts.contains(QStringLiteral("data")))
+        texts = QJsonDocument::fromJson(texts.value(QStringLiteral("data")).toString().toUtf8()).object();
+    read.onlineDiscountMessage = texts.value(QStringLiteral("onlineDiscountMessage")).toString();
+    read.noOnlineDiscountMessage = texts.value(QStringLiteral("noOnlineDiscountMessage")).toString();
+    read.voucherIssueAndRedeem = texts.value(QStringLiteral("voucherIssueAndRedeem")).toString();
+    read.onlyRedemptionMessage = texts.value(QStringLiteral("onlyRedemptionMessage")).toString();
+    read.whatsappOrderMessage = texts.value(QStringLiteral("defaultMessage")).toString();
+    return read;
+}
+
+QString BillMessage::replaceStringWithData(QString text, const QStringList &placeholders, const QStringList &values)
+{
+    for (qsizetype i = 0; i < placeholders.size() && i < values.size(); ++i)
+        text.replace(placeholders.at(i), values.at(i));
+    Logger::writeLog(QStringLiteral("replaceStringWithData line 247"));
+    return text;
+}
+
+QString BillMessage::generateUpiLink(const QString &payeeName, const QString &note, const QString &upiID,
+                                     double amount)
+{
+    if (upiID.isEmpty() || amount == 0.0)
+        return QString();
+    return QStringLiteral("upi://pay?pa=") + UpiLink::encodeValue(upiID) + QStringLiteral("&pn=")
+           + queryComponent(payeeName) + QStringLiteral("&am=") + UpiLink::amountText(amount)
+           + QStringLiteral("&cu=INR&tn=") + queryComponent(note);
+}
+
+QString BillMessage::upiLinkFor(const SalesTabModel *copy, const QString &storeName, const QString &upiID)
+{
+    QString note = QStringLiteral("Payment to ") + storeName;
+    double amount = 0.0;
+    if (copy) {
+        if (!copy->invoiceID.isEmpty())
+            note = QStringLiteral("Payment for bill with Invoice No. ") + copy->invoiceID;
+        amount = double(copy->paymentModeAmounts.value(QStringLiteral("UPI"), 0));
+    }
+    return generateUpiLink(storeName, note, upiID, amount);
+}
+
+std::shared_ptr<const AbstractPrintDataModel> BillMessage::billToUpload(SalesTabModel &copy, QString &billType)
+{
+    billType = copy.whatsappBillName;
+    if (billType == QStringLiteral("GST INVOICE"))
+        return copy.salesBillModel;
+    if (billType == QStringLiteral("PRODUCT INFORMATION")) {
+        SalesPaymentBillData &totals = copy.salesAuxBillModel->paymentData;
+        totals.netTotalAmount = copy.totalAmountAux.toText(0);
+        totals.totalBillAmount = copy.goodsValueAux.toText(2);
+        totals.totalSavings = copy.totalDiscountValueAux.toShortText();
+        return copy.salesAuxBillModel;
+    }
+    if (billType == QStringLiteral("RETURN INVOICE"))
+        return copy.salesReturnBillModel;
+    billType = QStringLiteral("RETURN PRODUCT INFORMATION");
+    return copy.salesReturnAuxBillModel;
+}
+
+QString BillMessage::withBillLink(const QString &message, const QString &billLink)
+{
+    if (billLink.isEmpty())
+        return message;
+    return message.isEmpty() ? billLink : message + QStringLiteral(". ") + billLink;
+}
+
+QCoro::Task<void> BillMessage::getWhatsappMessage(QWidget *context)
+{
+    if (!templates.whatsappOrderMessage.isEmpty()) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" Whatsapp messages are already loaded, skipping fetch."));
+        co_return;
+    }
+    // A reply for a session that has ended is another store's.
+    QPointer<BillMessage> self(this);
+    const std::optional<QJsonValue> document =
+        co_await getBrivanaConfigService(QStringLiteral("whatsapp_order_message"), context);
+    if (!self || !document)
+        co_return;
+    templates = templatesFromDocument(*document);
+}
+
+QCoro::Task<void> BillMessage::sendWhatsappMessageController(QWidget *context, bool isCustomerPremium,
+                                                             QString voucherAmount, QString phoneNumber,
+                                                             bool isOnlineDiscountSelected, double premiumSavings,
+                                                             std::shared_ptr<SalesTabModel> tab, QString message)
+{
+    const QPointer<QWidget> screen(context);
+    if (!GlobalKeyService::isMounted(screen))
+        co_return;
+    QPointer<BillMessage> self(this);
+
+    QString billLink;
+    if (tab) {
+        co_await BillPrintFiller::setDataInBillModel(tab, screen.data(), false);
+        if (!self || !GlobalKeyService::isMounted(screen))
+            co_return;
+        if (StoreSettings::autoSendBillWithDefaultWhatsappMsg) {
+            QString billType;
+            const std::shared_ptr<const AbstractPrintDataModel> model = billToUpload(*tab, billType);
+            try {
+                billLink = co_await BillServices::uploadBillToCloud(screen.data(), model, billType);
+            } catch (const std::exception &error) {
+                Logger::writeLog(kSalesTag + QStringLiteral(" bill upload failed: ") + QString::fromUtf8(error.what()));
+            }
+            if (!self || !GlobalKeyService::isMounted(screen))
+                co_return;
+        }
+    }
+
+    Logger::writeLog(kSalesTag + QStringLiteral(" triggering whatsapp"));
+    // A shared bill's message goes even when its preview closed meanwhile.
+    if (!co_await stateOfNetwork() || !self || (tab && !GlobalKeyService::isMounted(screen)))
+        co_return;
+    const qint64 voucher = CommonSalesController::convertToInt(voucherAmount);
+    if (message.isEmpty()) {
+        // The default message needs its templates, which the billing screen may not have fetched yet.
+        co_await getWhatsappMessage(screen.data());
+        if (!self)
+            co_return;
+        message = getInvoiceSubmitMessage(Rounding::roundHalfAwayFromZero(premiumSavings), voucher, isCustomerPremium,
+                                          isOnlineDiscountSelected);
+    }
+    if (StoreSettings::autoSendBillWithDefaultWhatsappMsg)
+        message = withBillLink(message, billLink);
+    const QString link = upiLinkFor(tab.get(), StoreSettings::storeName, StoreSettings::upiID);
+    co_await WhatsAppController().sendWhatsAppMessageUtilFunction(phoneNumber, message, link);
+}
+
+void BillMessage::scheduleBillMessage(SalesTabModel &tab, QWidget *context)
+{
+    const bool premium = tab.selectedCustomer.isPremium;
+    const QString name = tab.selectedCustomer.name;
+    const QString voucherText = tab.voucherAmountController;
+    const double premiumSavings = tab.premiumSavings.toDouble();
+    const bool online = tab.isOnlineDiscountSelected;
+    WhatsAppController whatsapp;
+    // Stored as "+91" and ten digits; the chat link takes the ten.
+    QString phone = tab.selectedCustomer.phoneNo.trimmed();
+    if (phone.startsWith(QStringLiteral("+91")))
+        phone = phone.mid(3);
+    if (whatsapp.isDummyCustomer(name) || !whatsapp.isValidPhoneNumber(phone))
+        return;
+    const std::shared_ptr<SalesTabModel> copy = SalesSubmissionSeams::cloneTab(tab);
+    QPointer<BillMessage> self(this);
+    const QPointer<QWidget> screen(context);
+    // Acts only while the screen that submitted and this session live.
+    QTimer::singleShot(whatsappDelayMs, screen.data(), [self, screen, premium, phone, voucherText, premiumSavings,
+                                                         online, copy] {
+        if (!self || !screen)
+            return;
+        fireAndForget(
+            self->sendWhatsappMessageController(screen.data(), premium, voucherText, phone, online, premiumSavings, copy),
+            QStringLiteral("the bill message after a sale"));
+    });
+}
