@@ -8,8 +8,9 @@
 #   key K...       presses keys (xdotool names: Return, Tab, F8, ctrl+t)
 #   wait SECONDS   waits
 #   shot NAME      saves out-dir/NN-NAME.png
-# Without a steps file the walk below runs: the cashier signs in, bills two
-# items, pays in cash and submits, then opens a second tab.
+# Without a steps file the walk below runs: the cashier signs in, bills an
+# item, chooses the customer, pays by UPI and cash and submits, then bills in
+# a second tab and moves between the two.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -90,45 +91,62 @@ step() {
 
 default_steps() {
   cat <<'EOF'
-shot start
 type 9876543211
 key Return
-wait 3
-shot password
+wait 2
 type demo@123
 key Return
-wait 6
-shot after-sign-in
-type para
+wait 8
+shot signed-in
+type parsan
 wait 2
-shot suggestions
 key Return
 wait 2
-shot item-chosen
-type 2
 key Return
 wait 1
-shot quantity
+type 20
+key Return
+wait 2
+shot item-billed
+key F4
+wait 1
+shot bill-to-shown
+type Siddharth
+wait 3
+shot customer-suggestions
+key Down Return
+wait 3
+shot customer-chosen
+key F8
+wait 3
+shot payment-dialog
+type 300
+key Return
+wait 2
+type 248
+key Return
+wait 2
+shot upi-and-cash
+key Return
+wait 6
+shot submitted
+key ctrl+t
+wait 2
 type dolo
 wait 2
 key Return
 wait 2
-type 1
 key Return
-wait 1
-shot second-item
-key F8
-wait 2
-shot payment
+type 2
 key Return
-wait 2
-shot cash
-key Return
-wait 4
-shot submitted
-key ctrl+t
 wait 2
 shot second-tab
+key ctrl+Prior
+wait 2
+shot back-to-first
+key ctrl+Next
+wait 2
+shot forward-to-second
 EOF
 }
 
