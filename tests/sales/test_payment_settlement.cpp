@@ -15,7 +15,7 @@ namespace {
 
 // "upi=100 cash=600 voucher=300 ..." as the dialog's fields; "verified" and
 // "writeoff" switch on.
-PaymentFields fieldsFrom(const QString &spec)
+PaymentFields fieldsFrom(const QString &typed)
 {
     PaymentFields fields;
     const QMap<QString, QString *> texts{{"upi", &fields.upi},           {"cash", &fields.cash},
@@ -23,7 +23,7 @@ PaymentFields fieldsFrom(const QString &spec)
                                          {"voucher", &fields.voucher},   {"hv", &fields.hvVoucher},
                                          {"advances", &fields.advances}, {"addbalance", &fields.addBalance},
                                          {"toreturn", &fields.toReturn}, {"writeoffamount", &fields.writeOff}};
-    for (const QString &word : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString &word : typed.split(' ', Qt::SkipEmptyParts)) {
         if (word == "verified") {
             fields.isVoucherVerified = true;
         } else if (word == "writeoff") {
