@@ -7,6 +7,7 @@
 #   type TEXT      types the text
 #   key K...       presses keys (xdotool names: Return, Tab, F8, ctrl+t)
 #   wait SECONDS   waits
+#   click X Y      clicks there with the mouse (for what has no key yet)
 #   shot NAME      saves out-dir/NN-NAME.png
 # Without a steps file the walk below runs: the cashier signs in, bills an
 # item, chooses the customer, pays by UPI and cash and submits, then bills in
@@ -83,6 +84,7 @@ step() {
     type) xdotool type --delay 60 -- "$*" ;;
     key) xdotool key --delay 120 "$@" ;;
     wait) sleep "$1" ;;
+    click) xdotool mousemove "$1" "$2" click 1 ;;
     shot) shot "$1" ;;
     '' | '#'*) ;;
     *) echo "unknown step: $verb $*" >&2; exit 1 ;;
@@ -128,11 +130,15 @@ key Return
 wait 2
 shot upi-and-cash
 key Return
+wait 3
+shot paid
+# The grid's Submit has no key yet: the mouse presses it.
+click 1022 802
 wait 6
 shot submitted
 key ctrl+t
 wait 2
-type dolo
+type parsan
 wait 2
 key Return
 wait 2
