@@ -2,7 +2,6 @@
 // last search runs once after the pause, and nothing runs once its screen went.
 #include "sales/view/item_search_pause.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -18,24 +17,15 @@ private Q_SLOTS:
         QObject screen;
         ItemSearchPause pause(kPauseMs, &screen);
         QStringList ran;
-        QElapsedTimer sinceLastKey;
-        qint64 ranAfter = -1;
-        auto search = [&](const QString &text) {
-            return [&, text] {
-                ran.append(text);
-                ranAfter = sinceLastKey.elapsed();
-            };
-        };
+        auto search = [&](const QString &text) { return [&, text] { ran.append(text); }; };
         pause.restart(search(QStringLiteral("dol")));
-        QTest::qWait(kPauseMs / 2);
+        // Blocks without running events, so the first pause cannot end here:
+        // what is left of it after the next key shows whether the key restarted it.
+        QTest::qSleep(kPauseMs / 2);
         pause.restart(search(QStringLiteral("dolo")));
-        sinceLastKey.start();
-        QTest::qWait(kPauseMs * 2 / 3);
-        // Longer than a pause since the first key, shorter since the last.
-        QVERIFY(ran.isEmpty());
         QVERIFY(pause.isPending());
+        QVERIFY(pause.timer()->remainingTime() > kPauseMs * 3 / 4);
         QTRY_COMPARE(ran, QStringList{QStringLiteral("dolo")});
-        QVERIFY(ranAfter >= kPauseMs - 5);
         QVERIFY(!pause.isPending());
         QTest::qWait(kPauseMs * 2);
         QCOMPARE(ran.size(), 1);
