@@ -307,6 +307,7 @@ private Q_SLOTS:
     // session that made the sale lasts.
     void scheduledMessageFollowsItsSession()
     {
+        StoreSettings::autoSendBillWithDefaultWhatsappMsg = true;
         for (const bool signOut : {false, true}) {
             m_platform.urls->opened.clear();
             BillMessage::session().templates = markedTemplates();
@@ -325,9 +326,55 @@ private Q_SLOTS:
                 QVERIFY(m_platform.urls->opened.isEmpty());
             } else {
                 QTRY_COMPARE(chatTexts().size(), 1);
-                QCOMPARE(chatTexts().first(), QStringLiteral("N 4"));
+                // A bill without rows saves nothing, whatever the premium savings.
+                QCOMPARE(chatTexts().first(), QStringLiteral("D"));
             }
         }
+    }
+
+    // A store that does not send its bills by itself opens no WhatsApp after a sale.
+    void noMessageWhileTheStoreDoesNotSendBills()
+    {
+        StoreSettings::autoSendBillWithDefaultWhatsappMsg = false;
+        BillMessage::session().templates = markedTemplates();
+        BillMessage::session().whatsappDelayMs = 1;
+        SalesTabModel tab;
+        tab.selectedCustomer.name = QStringLiteral("Asha Rao");
+        tab.selectedCustomer.phoneNo = QStringLiteral("+919812345670");
+        BillMessage::session().scheduleBillMessage(tab, m_fixture->pushPage());
+        QTest::qWait(100);
+        QVERIFY(m_platform.urls->opened.isEmpty());
+    }
+
+    // The message of a filled bill states the saving the bill prints; the
+    // premium savings only earn a voucher.
+    void messageForBill_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("premiumSavings");
+        QTest::addColumn<QString>("voucher");
+        QTest::addColumn<bool>("premium");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the bill's saving, not the premium one") << "5" << "14" << "" << false << "N 5.00";
+        QTest::newRow("paise as printed") << "3.6" << "0" << "" << true << "N 3.60";
+        QTest::newRow("nothing saved") << "0" << "9" << "" << false << "D";
+        QTest::newRow("voucher earned by a premium customer") << "5" << "8" << "20" << true << "V 20 G 8";
+        QTest::newRow("voucher, nothing earned") << "5" << "0" << "20" << false << "R 20";
+    }
+    void messageForBill()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, premiumSavings);
+        QFETCH(QString, voucher);
+        QFETCH(bool, premium);
+        QFETCH(QString, message);
+        SalesTabModel tab;
+        tab.customerBillInfo->isPremium = premium;
+        SalesPaymentBillData &figures = tab.salesBillModel->paymentData;
+        figures.totalSavings = saved;
+        figures.premiumSavings = premiumSavings;
+        figures.voucherAmount = voucher;
+        QCOMPARE(BillMessage::messageForBill(markedTemplates(), *tab.salesBillModel), message);
     }
 
     void noMessageForTheWalkInCustomerOrABadNumber_data()

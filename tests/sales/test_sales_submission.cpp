@@ -650,10 +650,13 @@ private Q_SLOTS:
         StoreSettings::upiID = QStringLiteral("shop&co@upi");
         StoreSettings::storeName = QStringLiteral("Medi Shop");
         StoreSettings::qrPaymentLinkForWhatsappMessage = true;
+        StoreSettings::autoSendBillWithDefaultWhatsappMsg = true;
         BillMessage::session().whatsappDelayMs = 50;
         auto tab = openTab();
         tab->itemsList = {itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "10", "0", 250}})};
         setTotals(*tab);
+        // The bill saves 5.00; the premium savings are another figure.
+        tab->totalDiscountValue = Money::fromDouble(5);
         tab->premiumSavings = Money::fromDouble(7);
         tab->selectedCustomer.isPremium = false;
         tab->paymentModeAmounts = {{"UPI", 250}};
@@ -664,7 +667,7 @@ private Q_SLOTS:
         const QUrl chat = m_platform.urls->opened.first();
         QVERIFY2(chat.toString().contains("919000001002"), qPrintable(chat.toString()));
         const QString text = chatTexts().first();
-        QVERIFY2(text.startsWith(QStringLiteral("Saved 3")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("Saved 5.00")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("upi://pay?pa=shop%26co@upi&pn=Medi%20Shop&am=250.0&cu=INR&tn=Payment%"
                                               "20for%20bill%20with%20Invoice%20No.%20BRI-77")),
                  qPrintable(text));
@@ -809,8 +812,9 @@ private Q_SLOTS:
         QCOMPARE(copy->salesAuxBillModel->paymentData.totalSavings, QStringLiteral("3.6"));
         QCOMPARE(chatTexts().size(), 1);
         const QString text = chatTexts().first();
-        QVERIFY2(text.startsWith(QStringLiteral("Thank you for shopping with us.. Hello! Your bill is ready: Click here "
-                                                "to download - ")),
+        // The auxiliary bill saves 3.60, and its message says so.
+        QVERIFY2(text.startsWith(QStringLiteral("Thank you for shopping with us. You saved Rs. 3.60 on this bill.. Hello! "
+                                                "Your bill is ready: Click here to download - ")),
                  qPrintable(text));
     }
 

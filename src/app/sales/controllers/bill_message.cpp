@@ -2,6 +2,7 @@
 #include "sales/controllers/bill_message.h"
 
 #include "core/integrations/whatsapp_controller.h"
+#include "core/calculations/price_calculation_functions.h"
 #include "core/logging/logger.h"
 #include "core/navigation/global_key_service.h"
 #include "core/network/brivana_config_service.h"
@@ -10,6 +11,7 @@
 #include "core/utils/fire_and_forget.h"
 #include "core/utils/rounding.h"
 #include "core/utils/upi_link.h"
+#include "printing/models/abstract_print_data_model.h"
 #include "printing/services/bill_services.h"
 #include "sales/controllers/bill_print_filler.h"
 #include "sales/controllers/common_sales_controller.h"
@@ -48,7 +50,8 @@ QPointer<BillMessage> BillMessage::current()
     return QPointer<BillMessage>(SharedStates::get<BillMessage>());
 }
 
-QString BillMessage::invoiceSubmitMessage(const Templates &t, qint64 s, qint64 v, bool premium, bool online)
+QString BillMessage::invoiceSubmitMessage(const Templates &t, qint64 s, qint64 v, bool premium, bool online,
+                                          const QString &billSavings)
 {
     Logger::writeLog(kSalesTag + QStringLiteral(" entered to get whatsapp message after invoice: %1, %2, %3, %4 ")
                                      .arg(s)
@@ -63,6 +66,11 @@ QString BillMessage::invoiceSubmitMessage(const Templates &t, qint64 s, qint64 v
             generated = 1;
     }
     if (v < 1) {
+        if (!billSavings.isEmpty()) {
+            if (PriceCalculationFunctions::safeParseToDouble(billSavings) <= 0)
+                return t.whatsappOrderMessage;
+            return QString(t.noOnlineDiscountMessage).replace(QStringLiteral("%amount%"), billSavings);
+        }
         if (s < 1)
             return t.whatsappOrderMessage;
         return QString(t.noOnlineDiscountMessage).replace(QStringLiteral("%amount%"), QString::number(generated));
@@ -72,6 +80,17 @@ QString BillMessage::invoiceSubmitMessage(const Templates &t, qint64 s, qint64 v
     return QString(t.voucherIssueAndRedeem)
         .replace(QStringLiteral("%voucherRedeemedAmount%"), QString::number(v))
         .replace(QStringLiteral("%voucherGeneratedAmount%"), QString::number(generated));
+}
+
+QString BillMessage::messageForBill(const Templates &t, const AbstractPrintDataModel &bill)
+{
+    const PrintAnswer<double> premiumSavings = bill.getPremiumSavings();
+    const PrintAnswer<QString> voucher = bill.getVoucherAmount();
+    const PrintAnswer<bool> premium = bill.isCustomerPremium();
+    const qint64 s = premiumSavings.ok() ? Rounding::roundHalfAwayFromZero(premiumSavings.value()) : 0;
+    const qint64 v = voucher.ok() ? CommonSalesController::convertToInt(voucher.value()) : 0;
+    return invoiceSubmitMessage(t, s, v, premium.ok() && premium.value(), bill.isOnlineDiscountSelected(),
+                                PriceCalculationFunctions::applyPrecisionOnStringDouble(bill.getTotalSavings()));
 }
 
 QString BillMessage::getInvoiceSubmitMessage(qint64 s, qint64 v, bool premium, bool online) const
@@ -178,13 +197,15 @@ QCoro::Task<void> BillMessage::sendWhatsappMessageController(QWidget *context, b
     QPointer<BillMessage> self(this);
 
     QString billLink;
+    // The bill the message speaks of, filled from the tab copy.
+    std::shared_ptr<const AbstractPrintDataModel> model;
     if (tab) {
         co_await BillPrintFiller::setDataInBillModel(tab, screen.data(), false);
         if (!self || !GlobalKeyService::isMounted(screen))
             co_return;
+        QString billType;
+        model = billToUpload(*tab, billType);
         if (StoreSettings::autoSendBillWithDefaultWhatsappMsg) {
-            QString billType;
-            const std::shared_ptr<const AbstractPrintDataModel> model = billToUpload(*tab, billType);
             try {
                 billLink = co_await BillServices::uploadBillToCloud(screen.data(), model, billType);
             } catch (const std::exception &error) {
@@ -205,8 +226,10 @@ QCoro::Task<void> BillMessage::sendWhatsappMessageController(QWidget *context, b
         co_await getWhatsappMessage(screen.data());
         if (!self)
             co_return;
-        message = getInvoiceSubmitMessage(Rounding::roundHalfAwayFromZero(premiumSavings), voucher, isCustomerPremium,
-                                          isOnlineDiscountSelected);
+        // A sale's message states the figures its bill prints.
+        message = model ? messageForBill(templates, *model)
+                        : getInvoiceSubmitMessage(Rounding::roundHalfAwayFromZero(premiumSavings), voucher,
+                                                  isCustomerPremium, isOnlineDiscountSelected);
     }
     if (StoreSettings::autoSendBillWithDefaultWhatsappMsg)
         message = withBillLink(message, billLink);
@@ -221,6 +244,11 @@ void BillMessage::scheduleBillMessage(SalesTabModel &tab, QWidget *context)
     const QString voucherText = tab.voucherAmountController;
     const double premiumSavings = tab.premiumSavings.toDouble();
     const bool online = tab.isOnlineDiscountSelected;
+    // The store decides whether a sale opens WhatsApp at all.
+    if (!StoreSettings::autoSendBillWithDefaultWhatsappMsg) {
+        Logger::writeLog(kSalesTag + QStringLiteral(" the store does not send bills automatically: no message after the sale"));
+        return;
+    }
     WhatsAppController whatsapp;
     // Stored as "+91" and ten digits; the chat link takes the ten.
     QString phone = tab.selectedCustomer.phoneNo.trimmed();

@@ -39,9 +39,13 @@ public:
 
     // --- Without I/O ---
     // The template for the bill's premium savings s and voucher v (whole
-    // rupees), its placeholders filled.
+    // rupees), its placeholders filled. With the savings the bill prints
+    // ("5.00"), a bill without a voucher states that saving and no other.
     static QString invoiceSubmitMessage(const Templates &templates, qint64 premiumSavings, qint64 voucherAmount,
-                                        bool isCustomerPremium, bool isOnlineDiscountSelected);
+                                        bool isCustomerPremium, bool isOnlineDiscountSelected,
+                                        const QString &billSavings = QString());
+    // The message of a filled bill, from the bill's own figures.
+    static QString messageForBill(const Templates &templates, const AbstractPrintDataModel &bill);
     QString getInvoiceSubmitMessage(qint64 premiumSavings, qint64 voucherAmount, bool isCustomerPremium,
                                     bool isOnlineDiscountSelected) const;
     // The templates read from the configuration document: a text is the
@@ -71,8 +75,9 @@ public:
                                                     QString phoneNumber, bool isOnlineDiscountSelected,
                                                     double premiumSavings, std::shared_ptr<SalesTabModel> tab,
                                                     QString message = QString());
-    // After a sale: for a customer with a WhatsApp number, the bill message
-    // goes after whatsappDelayMs while the screen and this session live, with
-    // a copy of the tab as submitted.
+    // After a sale, in a store that sends its bills automatically: for a
+    // customer with a WhatsApp number, the bill message goes after
+    // whatsappDelayMs while the screen and this session live, with a copy of
+    // the tab as submitted.
     void scheduleBillMessage(SalesTabModel &tab, QWidget *context);
 };
