@@ -259,6 +259,9 @@ bool CommonSalesController::setInventoryReplyToRow(SalesTabBase &tab, SalesGridD
         row.batchNo = offered.first().batchNo;
     const QJsonValue skuPack = sku.value(QLatin1String("pack"));
     item.pack = skuPack.isString() ? skuPack.toString() : QStringLiteral("1 unit");
+    // The HSN printed and stored is the SKU record's, however the item was
+    // picked: an alternate or a salt entry carries none of its own.
+    item.hsn = selected->hsn;
     setProductLevelDataToGrid(item, row);
     if (!offered.isEmpty() && !skipBatchSelection)
         onSelectBatch(row, offered.first(), false);
