@@ -33,6 +33,15 @@ QJsonValue flagOr(const QJsonObject &from, const char *key)
     return isMissing(v) ? QJsonValue(false) : v;
 }
 
+// The record's text, else the customer block's when the record has none.
+QJsonValue recordOrUser(const QJsonObject &record, const QJsonObject &user, const char *recordKey, const char *userKey)
+{
+    const QJsonValue own = record.value(QLatin1String(recordKey));
+    if (!isMissing(own) && !(own.isString() && own.toString().isEmpty()))
+        return own;
+    return textOr(user, userKey);
+}
+
 QJsonArray listOf(const QJsonObject &record, const char *key)
 {
     return record.value(QLatin1String(key)).toArray();
@@ -177,8 +186,9 @@ QJsonObject customerData(const QJsonObject &record, Shape shape)
     c.insert(QStringLiteral("mobileNo"), textOr(user, "mobileNo"));
     c.insert(QStringLiteral("patienWhNo"), textOr(user, "patienWhNo"));
     c.insert(QStringLiteral("abhaNumber"), textOr(user, "abhaNumber"));
-    c.insert(QStringLiteral("doctorRegNo"), textOr(record, "doctorRegistrationNumber"));
-    c.insert(QStringLiteral("doctorName"), textOr(record, "doctorName"));
+    // A bill stored by this program keeps its doctor in its customer block.
+    c.insert(QStringLiteral("doctorRegNo"), recordOrUser(record, user, "doctorRegistrationNumber", "doctorRegNo"));
+    c.insert(QStringLiteral("doctorName"), recordOrUser(record, user, "doctorName", "doctorName"));
     c.insert(QStringLiteral("patientName"), textOr(record, "patientName"));
     c.insert(QStringLiteral("neighbourhood"), flagOr(user, "neighbour"));
     c.insert(QStringLiteral("premium"), flagOr(user, "neighbour"));
