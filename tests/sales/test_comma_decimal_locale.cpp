@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(printed(bill.getRoundingOnNetTotalAmount()), QStringLiteral("0.30"));
         QCOMPARE(printed(bill.getNetTotalAmountCeil()), QStringLiteral("289.00"));
         QCOMPARE(MoneyUtils::convertAmountToWords(bill.getNetTotalAmountCeil()),
-                 QStringLiteral("TWO HUNDRED EIGHTY-NINE RUPEES  ONLY"));
+                 QStringLiteral("TWO HUNDRED EIGHTY-NINE RUPEES ONLY"));
         StoreSettings::upiID = QStringLiteral("citycare@upi");
         StoreSettings::storeName = QStringLiteral("City Care");
         const PDFBottomSection bottom(bill, 560, 842, 147, PdfFont::regular(), PdfFont::boldFace());

@@ -74,9 +74,10 @@ QString MoneyUtils::convertAmountToWords(double amount)
         return QString();
     }
     const bool sayMinus = negative && (rupees != 0 || paise != 0);
+    // One space between words, as the bill reads them out.
     const QString rupeePart = (sayMinus ? QStringLiteral("MINUS ") : QString()) + numberToWords(rupees).toUpper()
-        + QStringLiteral(" RUPEES ");
+        + QStringLiteral(" RUPEES");
     if (paise == 0)
         return rupeePart + QStringLiteral(" ONLY");
-    return rupeePart + QStringLiteral(" & ") + numberToWords(paise) + QStringLiteral(" paise  only");
+    return rupeePart + QStringLiteral(" & ") + numberToWords(paise) + QStringLiteral(" paise only");
 }
