@@ -20,6 +20,7 @@
 namespace {
 
 using Row = std::shared_ptr<SalesGridData>;
+using Paid = QMap<QString, qint64>;
 
 struct Line {
     QString mrp = QStringLiteral("100");
@@ -258,6 +259,37 @@ private Q_SLOTS:
         QVERIFY(tab->hasReturnBill && tab->hasReturnAuxBill);
         // The GST summary of the sale is not the returns'.
         QVERIFY(!sale.aggregatedGSTInfo.contains(QStringLiteral("5.00%")));
+    }
+
+    // What the payment code of each sale bill asks for: what its payments
+    // leave unpaid, credit included. A 224.00 sale and an 11 auxiliary one.
+    void amountStillToPay_data()
+    {
+        QTest::addColumn<QMap<QString, qint64>>("paid");
+        QTest::addColumn<QString>("sale");
+        QTest::addColumn<QString>("aux");
+        using Paid = QMap<QString, qint64>;
+        QTest::newRow("nothing paid yet") << Paid{} << "224.00" << "11.00";
+        QTest::newRow("paid in full") << Paid{{"Cash", 200}, {"UPI", 35}} << "0.00" << "0.00";
+        QTest::newRow("part on credit") << Paid{{"Cash", 215}, {"Credit", 20}} << "9.00" << "11.00";
+        QTest::newRow("all on credit") << Paid{{"Credit", 235}} << "224.00" << "11.00";
+        QTest::newRow("cash over the bill") << Paid{{"Cash", 300}, {"To Return", 65}} << "0.00" << "0.00";
+        QTest::newRow("short of the sale") << Paid{{"Card", 100}} << "124.00" << "11.00";
+    }
+    void amountStillToPay()
+    {
+        QFETCH(Paid, paid);
+        QFETCH(QString, sale);
+        QFETCH(QString, aux);
+        const auto tab = tabWith({row(QStringLiteral("Sold"), {.mrp = QStringLiteral("112"), .packs = QStringLiteral("2")}),
+                                  row(QStringLiteral("AuxSold"), {.mrp = QStringLiteral("10.50"), .auxStock = true})});
+        tab->paymentModeAmounts = paid;
+        BillPrintFiller::fillPartyAndRows(*tab, QString());
+        BillPrintFiller::fillSaleTotals(*tab, BillFigures::invoiceGst(*tab));
+        BillPrintFiller::fillAuxTotals(*tab);
+        QCOMPARE(tab->salesBillModel->paymentData.amountToPay, sale);
+        QCOMPARE(tab->salesAuxBillModel->paymentData.amountToPay, aux);
+        QCOMPARE(tab->salesBillModel->getAmountToPay(), sale.toDouble());
     }
 
     // Sale and auxiliary bills share one running number, returns another.

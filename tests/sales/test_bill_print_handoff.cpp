@@ -371,8 +371,9 @@ private Q_SLOTS:
         StoreSettings::isCrossSalesAllowed = false;
     }
 
-    // The net a bill is charged is the net it prints, words and asks the QR
-    // code for: a sale of 123.40 is charged 123 and printed 123.00.
+    // The net a bill is charged is the net it prints, words and, while
+    // unpaid, asks the QR code for: a sale of 123.40 is charged 123 and
+    // printed 123.00.
     void chargedNetIsThePrintedNet()
     {
         StoreSettings::upiID = QStringLiteral("citycare@upi");
@@ -392,6 +393,12 @@ private Q_SLOTS:
         QCOMPARE(MoneyUtils::convertAmountToWords(bill.getNetTotalAmountCeil()),
                  MoneyUtils::convertAmountToWords(123));
         const PDFBottomSection bottom(bill, 560, 842, 147, PdfFont::regular(), PdfFont::boldFace());
+        // Paid in full, the bill asks for nothing more.
+        QVERIFY(!bottom.showsUpiQrCode());
+        // Before any payment the QR code asks for the net charged.
+        tab->cashAmountController.clear();
+        MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*tab);
+        QVERIFY(waitForTask(MainSalesControllers::setDataInBillModel(tab, m_page, false)));
         QVERIFY(bottom.showsUpiQrCode());
         QCOMPARE(bottom.upiPaymentLink(), QStringLiteral("upi://pay?pa=citycare@upi&pn=City Care&am=123.0&tn=")
                                               + bill.getInvoiceId());

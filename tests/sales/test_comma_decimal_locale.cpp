@@ -144,7 +144,16 @@ private Q_SLOTS:
         StoreSettings::upiID = QStringLiteral("citycare@upi");
         StoreSettings::storeName = QStringLiteral("City Care");
         const PDFBottomSection bottom(bill, 560, 842, 147, PdfFont::regular(), PdfFont::boldFace());
-        QCOMPARE(bottom.upiPaymentLink(), QStringLiteral("upi://pay?pa=citycare@upi&pn=City Care&am=289.0&tn=INV-7"));
+        // Paid in full: no payment code.
+        QVERIFY(!bottom.showsUpiQrCode());
+        // With 200 of it paid the code asks for the rest.
+        tab->cashAmountController = QStringLiteral("200");
+        MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*tab);
+        QVERIFY(waitForTask(MainSalesControllers::setDataInBillModel(tab, m_fixture->pushPage(), false)));
+        QVERIFY(bottom.showsUpiQrCode());
+        QCOMPARE(bottom.upiPaymentLink(), QStringLiteral("upi://pay?pa=citycare@upi&pn=City Care&am=89.0&tn=INV-7"));
+        tab->cashAmountController = QStringLiteral("289");
+        MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*tab);
         StoreSettings::upiID.clear();
 
         // The order as the submission posts it.

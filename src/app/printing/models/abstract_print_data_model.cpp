@@ -35,6 +35,11 @@ double AbstractPrintDataModel::getNetTotalAmountCeil() const
     return getNetTotalAmount() + getRoundingOnNetTotalAmount();
 }
 
+double AbstractPrintDataModel::getAmountToPay() const
+{
+    return getNetTotalAmountCeil();
+}
+
 bool AbstractPrintDataModel::isRoundingPresent() const
 {
     return !roundingOf(getNetTotalAmount()).isZero();

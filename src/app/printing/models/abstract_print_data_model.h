@@ -49,6 +49,9 @@ public:
     double getNetTotalAmountCeil() const;
     // That amount is not 0.
     bool isRoundingPresent() const;
+    // What the customer still has to pay: the payment code asks for this
+    // much. The whole net charged unless a bill knows its payments.
+    virtual double getAmountToPay() const;
     // The savings line under the item table.
     PrintAnswer<QString> getPremiumSavingsMessage() const;
 

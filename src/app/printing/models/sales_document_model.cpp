@@ -32,3 +32,10 @@ QString SalesDocumentModel::getCounterPartyAddress() const { return customerData
 double SalesDocumentModel::getTotalSavings() const { return parsed(paymentData.totalSavings); }
 QString SalesDocumentModel::getCounterPartyGSTIN() const { return customerData->gstin; }
 QString SalesDocumentModel::getCounterPartyPhoneNumber() const { return customerData->phoneNumber; }
+
+double SalesDocumentModel::getAmountToPay() const
+{
+    if (paymentData.amountToPay.isEmpty())
+        return AbstractPrintDataModel::getAmountToPay();
+    return parsed(paymentData.amountToPay);
+}

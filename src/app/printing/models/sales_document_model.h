@@ -37,6 +37,7 @@ public:
     double getTotalSavings() const override;
     QString getCounterPartyGSTIN() const override;
     QString getCounterPartyPhoneNumber() const override;
+    double getAmountToPay() const override;
 
     std::shared_ptr<CustomerBillData> customerData;
     SalesPaymentBillData paymentData;

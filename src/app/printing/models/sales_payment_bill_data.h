@@ -16,4 +16,7 @@ public:
     QString premiumSavings;
     QString voucherAmount;
     bool onlineDiscountSelected = false;
+    // What is still to pay on the bill when it is printed (credit is owed);
+    // empty when the filler does not know, which asks for the whole net.
+    QString amountToPay;
 };

@@ -72,12 +72,14 @@ LayoutNodePtr PDFBottomSection::_buildTermsAndConditions(double size) const
 
 bool PDFBottomSection::showsUpiQrCode() const
 {
-    return !printModel.isPurchaseBill() && !printModel.isReturnBill() && !StoreSettings::upiID.isEmpty();
+    // A bill paid in full asks for nothing.
+    return !printModel.isPurchaseBill() && !printModel.isReturnBill() && !StoreSettings::upiID.isEmpty()
+           && printModel.getAmountToPay() > 0;
 }
 
 QString PDFBottomSection::upiPaymentLink() const
 {
-    return UpiLink::paymentLink(StoreSettings::upiID, StoreSettings::storeName, printModel.getNetTotalAmountCeil(),
+    return UpiLink::paymentLink(StoreSettings::upiID, StoreSettings::storeName, printModel.getAmountToPay(),
                                 printModel.getInvoiceId());
 }
 

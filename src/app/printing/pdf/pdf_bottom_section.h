@@ -19,12 +19,14 @@ public:
     LayoutNodePtr build() const;
 
     LayoutNodePtr _buildPaymentRow(const QString &label, const QString &value, double size, bool isBold = false) const;
-    // Nothing unless the bill is a sale with the store's UPI ID set.
+    // Nothing unless the bill is a sale with something still to pay and the
+    // store's UPI ID set.
     LayoutNodePtr _buildUpiQrCode() const;
     LayoutNodePtr _buildTermsAndConditions(double size) const;
     LayoutNodePtr _buildAmountInWords(double size) const;
 
-    // Whether the bill shows the UPI code, and the link it encodes.
+    // Whether the bill shows the UPI code, and the link it encodes: what is
+    // still to pay.
     bool showsUpiQrCode() const;
     QString upiPaymentLink() const;
 

@@ -6,10 +6,12 @@
 #include "core/logging/logger.h"
 #include "printing/models/sales_bill_grid_data.h"
 #include "sales/controllers/common_sales_controller.h"
+#include "sales/controllers/payment_settlement.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_multiple_batch_grid_data.h"
 #include "sales/model/sales_tab_model.h"
 
+#include <QJsonObject>
 #include <QVariant>
 
 namespace {
@@ -58,6 +60,21 @@ StoredKind storedKindOf(const SalesTabModel &tab)
     if (tab.salesInvoiceNumber.isEmpty() || (!tab.isPastSales && tab.invoiceID.isEmpty()))
         return StoredKind::None;
     return tab.invoiceID.startsWith(QStringLiteral("RET")) ? StoredKind::Return : StoredKind::Sale;
+}
+
+// What is still to pay on a sale bill: the net it charges less what its
+// payments cover; credit is owed, so it is still to pay.
+QString amountToPay(const Money &net, const QJsonArray &payments)
+{
+    Money paid;
+    for (const QJsonValue &value : payments) {
+        const QJsonObject payment = value.toObject();
+        if (payment.value(QLatin1String("paymentMethod")).toString() == QLatin1String("Credit"))
+            continue;
+        paid += Money::fromRupees(CommonSalesController::convertToInt(payment.value(QLatin1String("paymentAmount"))));
+    }
+    const Money due = net.roundedToRupee() - paid;
+    return (due > Money() ? due : Money()).toText(2);
 }
 
 } // namespace
@@ -180,6 +197,7 @@ void BillPrintFiller::fillSaleTotals(SalesTabModel &tab, const GstByRate &sums)
     record.premiumSavings = tab.premiumSavings.floorToRupee().toText(0);
     record.voucherAmount = tab.voucherAmountController;
     record.onlineDiscountSelected = tab.isOnlineDiscountSelected;
+    record.amountToPay = amountToPay(tab.totalAmount, PaymentSettlement::saleEntries(tab).value(QStringLiteral("main")));
     tab.hasSalesBill = true;
     Logger::writeLog(kTag + QStringLiteral(" payment bill model for main bill : ") + QStringLiteral("{invoiceNumber: ")
                      + record.invoiceNumber + QStringLiteral(", netTotalAmount: ") + record.netTotalAmount
@@ -198,6 +216,8 @@ void BillPrintFiller::setAuxBillFigures(SalesTabModel &tab)
 void BillPrintFiller::fillAuxTotals(SalesTabModel &tab)
 {
     setAuxBillFigures(tab);
+    tab.salesAuxBillModel->paymentData.amountToPay =
+        amountToPay(tab.totalAmountAux, PaymentSettlement::saleEntries(tab).value(QStringLiteral("aux")));
     tab.hasAuxBill = true;
 }
 
