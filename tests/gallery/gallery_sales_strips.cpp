@@ -23,7 +23,7 @@ std::shared_ptr<SalesTabModel> demoTab()
         auto t = std::make_shared<SalesTabModel>();
         t->tabLabel = QStringLiteral("Asha Rao");
         t->totalAmountNet = Money::fromDouble(563);
-        t->totalDiscountValueNet = Money::fromDouble(42.5);
+        t->totalDiscountValue = t->totalDiscountValueNet = Money::fromDouble(42.5);
         t->paymentModeAmounts = {{QStringLiteral("UPI"), 563}};
         t->isPrescriptionAttached = true;
         t->hasSalesBill = t->hasAuxBill = t->hasReturnBill = t->hasReturnAuxBill = true;

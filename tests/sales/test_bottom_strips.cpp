@@ -83,7 +83,7 @@ private Q_SLOTS:
             tab.paymentModeAmounts.insert(mode, 100);
         tab.totalAmountNet = Money::fromDouble(net);
         tab.isPrescriptionAttached = prescription;
-        tab.totalDiscountValueNet = Money::fromDouble(saved);
+        tab.totalDiscountValue = Money::fromDouble(saved);
         const QList<Tag> shown = BottomTagsContainer::tagsFor(tab);
         QCOMPARE(shown.size(), tags.size());
         for (int i = 0; i < tags.size(); ++i) {

@@ -235,6 +235,8 @@ private slots:
         QTest::newRow("rate negative")
             << "sellRate" << "-3" << "120" << " The sales rate can't be negative. Please enter a correct sales rate.";
         QTest::newRow("rate empty") << "sellRate" << "" << "120" << noMessage;
+        // The item row of a line over several batches keeps the rate of its first batch beside MRP "*".
+        QTest::newRow("rate beside several batches") << "sellRate" << "29.74" << "*" << noMessage;
         QTest::newRow("gst 12") << "gst" << "12" << "" << gstMessage;
         QTest::newRow("gst 5.5") << "gst" << "5.5" << "" << gstMessage;
         for (const char *fine : {"0", "5", "5.0", "18", "40"})

@@ -1194,7 +1194,7 @@ private slots:
         for (auto it = payments.begin(); it != payments.end(); ++it)
             grid.tab->paymentModeAmounts.insert(it.key(), it.value().toLongLong());
         grid.tab->totalAmountNet = Money::fromDouble(net);
-        grid.tab->totalDiscountValueNet = Money::fromDouble(saved);
+        grid.tab->totalDiscountValue = Money::fromDouble(saved);
         grid.tab->isPrescriptionAttached = prescription;
         grid.refresh();
         QCOMPARE(grid.section->tagTexts(), tags);

@@ -2,6 +2,7 @@
 
 #include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
+#include "core/utils/rounding.h"
 #include "core/utils/value_parsing.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
@@ -11,6 +12,25 @@
 
 #include <QJsonObject>
 #include <exception>
+
+namespace {
+
+// A stored number as the cells of a bill made here show it: money with two
+// decimals (33.90, not 33.9), a rate as its shortest number (5, not "5.0").
+// Anything not a number stays as stored.
+QString moneyCell(const QJsonValue &value)
+{
+    const std::optional<double> number = NumberText::toDouble(value);
+    return number ? Rounding::toFixed(*number, 2) : NumberText::textOf(value);
+}
+
+QString rateCell(const QJsonValue &value)
+{
+    const std::optional<double> number = NumberText::toDouble(value);
+    return number ? NumberText::textOf(*number) : NumberText::textOf(value);
+}
+
+} // namespace
 
 namespace SalesLoadSteps {
 
@@ -50,7 +70,7 @@ void fillItemOfRow(SalesGridData &row, const QJsonObject &entry)
     row.skuID = text("skuID");
     row.itemName = text("skuName");
     row.pack = row.packController = text("pack");
-    row.gst = text("gst");
+    row.gst = rateCell(entry.value(QLatin1String("gst")));
     SalesItemSearchModel item;
     item.medicineName = row.itemName;
     item.skuID = row.skuID;
@@ -68,7 +88,7 @@ void fillCellsOfRow(SalesGridData &row, const QJsonObject &entry)
     row.expiry = text("expiryDate");
     row.quantityBulk = text("quantityBulk");
     row.quantityLoose = text("quantityLoose");
-    row.mrp = text("mrp");
+    row.mrp = moneyCell(entry.value(QLatin1String("mrp")));
     row.discount = text("discount");
     row.originalExpiryDate = text("originalExpiryDate");
     row.rowAmount = Money::fromDouble(CommonSalesController::convertToDouble(entry.value(QLatin1String("amount"))));
@@ -81,15 +101,15 @@ void fillBatchRow(SalesMultipleBatchGridData &batch, const QJsonObject &entry)
     batch.expiry = text("expiryDate");
     batch.quantityBulk = text("quantityBulk");
     batch.quantityLoose = text("quantityLoose");
-    batch.mrp = text("mrp");
+    batch.mrp = moneyCell(entry.value(QLatin1String("mrp")));
     batch.discount = text("discount");
-    batch.gst = text("gst");
+    batch.gst = rateCell(entry.value(QLatin1String("gst")));
     batch.originalExpiryDate = text("originalExpiryDate");
     batch.savedQuantityBulk = static_cast<int>(CommonSalesController::convertToDouble(entry.value(QLatin1String("quantityBulk"))));
     batch.savedQuantityLoose = static_cast<int>(CommonSalesController::convertToDouble(entry.value(QLatin1String("quantityLoose"))));
     batch.amount = Money::fromDouble(CommonSalesController::convertToDouble(entry.value(QLatin1String("amount"))));
     const QJsonValue rate = entry.value(QLatin1String("sellRate"));
-    batch.sellRate = rate.isUndefined() || rate.isNull() ? QStringLiteral("0") : NumberText::textOf(rate);
+    batch.sellRate = rate.isUndefined() || rate.isNull() ? QStringLiteral("0") : moneyCell(rate);
     batch.isDiscountBased = false;
 }
 

@@ -160,6 +160,8 @@ SalesGridSection::SalesGridSection(SalesTabProvider *tabProvider, CommonSalesPro
         connect(m_tabProvider, &ChangeNotifier::changed, this, &SalesGridSection::requestRefresh);
         QPointer<SalesGridSection> self(this);
         m_tabProvider->getTabModel()->formKey = [self] { return self ? self->validateForm() : true; };
+        connect(m_tabProvider->getTabModel()->errorProvider.get(), &ChangeNotifier::changed, this,
+                &SalesGridSection::applyMarks);
     }
     if (m_mainSalesControllers) {
         connect(m_mainSalesControllers, &ChangeNotifier::changed, this, &SalesGridSection::requestRefresh);
@@ -694,7 +696,7 @@ void SalesGridSection::refreshBar()
     m_submit->setEnabled(submitEnabled);
     m_submit->setLoading(t->isSubmitLoading);
 
-    const QStringList errors = t->errorProvider->errors;
+    const QStringList errors = m_config.showsErrors ? t->errorProvider->errors : QStringList();
     if (errors != m_shownErrors) {
         qDeleteAll(m_errors->findChildren<BottomErrorBox *>(QString(), Qt::FindDirectChildrenOnly));
         if (!errors.isEmpty())
@@ -702,6 +704,7 @@ void SalesGridSection::refreshBar()
         m_shownErrors = errors;
     }
     m_errors->setVisible(!errors.isEmpty());
+    applyMarks();
 }
 
 bool SalesGridSection::isSubmitEnabled() const
@@ -1036,42 +1039,74 @@ bool SalesGridSection::validateForm()
     const auto t = tab();
     if (!t)
         return true;
+    using Checks = SalesGridCellChecks;
     SalesErrorProvider &errors = *t->errorProvider;
     bool valid = true;
+    m_marks.clear();
+    auto check = [&](int n, const void *key, Checks::Cell cell, const QString &message) {
+        if (message.isEmpty())
+            return;
+        errors.addError(Checks::rowMessage(n, message));
+        m_marks.insert(CellMark{key, cell});
+        valid = false;
+    };
     for (int i = 0; i < t->itemsList.size(); ++i) {
         const SalesGridData &row = *t->itemsList.at(i);
-        SalesItemRow *widget = m_itemRows.value(&row);
-        const int n = i + 1;
-        auto check = [&](const QString &message, SalesGridCellEditor *cell) {
-            if (cell)
-                cell->setInvalid(!message.isEmpty());
-            if (message.isEmpty())
-                return;
-            errors.addError(SalesGridCellChecks::rowMessage(n, message));
-            valid = false;
-        };
-        if (row.skuID.isEmpty()) {
-            if (widget)
-                for (SalesGridCellEditor *cell : {widget->expiry, widget->mrp, widget->discount, widget->sellRate, widget->gst})
-                    cell->setInvalid(false);
+        if (row.skuID.isEmpty())
             continue;
-        }
-        check(SalesGridCellChecks::expiry(row.expiry), widget ? widget->expiry : nullptr);
-        check(row.multipleBatches.size() >= 2 ? QString() : SalesGridCellChecks::mrp(row.mrp),
-              widget ? widget->mrp : nullptr);
-        check(SalesGridCellChecks::discount(row.discount), widget ? widget->discount : nullptr);
-        check(SalesGridCellChecks::sellRate(row.sellRate, row.mrp), widget ? widget->sellRate : nullptr);
-        check(SalesGridCellChecks::gst(row.gst), widget ? widget->gst : nullptr);
-        if (row.multipleBatches.size() >= 2 && row.hasMultipleBatches) {
-            for (const auto &batchRow : row.multipleBatches) {
-                SalesBatchRow *batchWidget = m_batchRows.value(batchRow.get());
-                check(SalesGridCellChecks::mrp(batchRow->mrp), batchWidget ? batchWidget->mrp : nullptr);
-                check(SalesGridCellChecks::discount(batchRow->discount), batchWidget ? batchWidget->discount : nullptr);
-                check(SalesGridCellChecks::sellRate(batchRow->sellRate, batchRow->mrp),
-                      batchWidget ? batchWidget->sellRate : nullptr);
-            }
-        }
+        const int n = i + 1;
+        for (const Checks::Cell cell : Checks::kItemRowCells)
+            check(n, &row, cell, Checks::itemRowCell(row, cell));
+        // What a line over several batches sells is its batch rows, listed or not.
+        if (row.multipleBatches.size() >= 2)
+            for (const auto &batchRow : row.multipleBatches)
+                for (const Checks::Cell cell : Checks::kBatchRowCells)
+                    check(n, batchRow.get(), cell, Checks::batchRowCell(*batchRow, cell));
     }
+    applyMarks();
     requestRefresh();
     return valid;
+}
+
+void SalesGridSection::applyMarks()
+{
+    using Checks = SalesGridCellChecks;
+    const auto t = tab();
+    // A mark goes with its error: once the tab's messages are gone (the bill
+    // cleared, a new check begun) and once its cell passes its check.
+    if (!t || t->errorProvider->errors.isEmpty())
+        m_marks.clear();
+    if (m_marks.isEmpty() && !m_marksShown)
+        return;
+    const auto stillMarked = [this](const void *key, Checks::Cell cell, bool fails) {
+        const CellMark mark{key, cell};
+        if (!fails)
+            m_marks.remove(mark);
+        return fails && m_marks.contains(mark);
+    };
+    for (SalesItemRow *widget : std::as_const(m_itemRows)) {
+        const std::shared_ptr<SalesGridData> row = widget->row();
+        const bool checked = row && !row->skuID.isEmpty();
+        const std::array<std::pair<Checks::Cell, SalesGridCellEditor *>, 5> cells{
+            {{Checks::Cell::Expiry, widget->expiry},
+             {Checks::Cell::Mrp, widget->mrp},
+             {Checks::Cell::Discount, widget->discount},
+             {Checks::Cell::SellRate, widget->sellRate},
+             {Checks::Cell::Gst, widget->gst}}};
+        for (const auto &[cell, editor] : cells)
+            editor->setInvalid(checked && stillMarked(row.get(), cell, !Checks::itemRowCell(*row, cell).isEmpty()));
+    }
+    for (SalesBatchRow *widget : std::as_const(m_batchRows)) {
+        const std::shared_ptr<SalesGridData> row = widget->parentRow();
+        const std::shared_ptr<SalesMultipleBatchGridData> batchRow = widget->batchRow();
+        const bool checked = row && batchRow && !row->skuID.isEmpty();
+        const std::array<std::pair<Checks::Cell, SalesGridCellEditor *>, 3> cells{
+            {{Checks::Cell::Mrp, widget->mrp},
+             {Checks::Cell::Discount, widget->discount},
+             {Checks::Cell::SellRate, widget->sellRate}}};
+        for (const auto &[cell, editor] : cells)
+            editor->setInvalid(checked
+                               && stillMarked(batchRow.get(), cell, !Checks::batchRowCell(*batchRow, cell).isEmpty()));
+    }
+    m_marksShown = !m_marks.isEmpty();
 }

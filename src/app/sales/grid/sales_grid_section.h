@@ -2,12 +2,14 @@
 
 #include "sales/view/bottom_tags_container.h"
 
+#include "sales/grid/sales_grid_cell_checks.h"
 #include "sales/grid/sales_grid_navigator.h"
 #include "sales/model/sales_item_search_model.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -45,6 +47,9 @@ public:
         // An item was chosen in a row (suggestion, 1-based row number).
         std::function<QCoro::Task<void>(SalesItemSearchModel, int)> onSelectItem;
         std::function<void()> onRefresh;
+        // The tab's messages under the rows; off where the screen lists them
+        // itself below the grid, so they stand there once.
+        bool showsErrors = true;
     };
 
     // The dialogs and pages the section opens; tests put their own in place.
@@ -144,6 +149,9 @@ private:
     void connectBatchRowSignals(SalesBatchRow *rowWidget);
     void refreshRow(const SalesGridData *row);
     void refreshBar();
+    // Marks the cells the last form check failed, while it still fails and
+    // the tab still holds messages.
+    void applyMarks();
     void requestRefresh();
     void releaseWidget(QWidget *widget, const QList<QWidget *> &editors);
     void realizeVisible();
@@ -210,6 +218,18 @@ private:
     QWidget *m_header = nullptr;
     QWidget *m_errors = nullptr; // holds the error box while there are messages
     QStringList m_shownErrors;
+    // A cell the last form check failed: its row or batch row object and the cell.
+    struct CellMark {
+        const void *key = nullptr;
+        SalesGridCellChecks::Cell cell = SalesGridCellChecks::Cell::Expiry;
+        bool operator==(const CellMark &other) const { return key == other.key && cell == other.cell; }
+        friend size_t qHash(const CellMark &mark, size_t seed = 0)
+        {
+            return qHashMulti(seed, mark.key, int(mark.cell));
+        }
+    };
+    QSet<CellMark> m_marks;
+    bool m_marksShown = false;
     QToolButton *m_clip = nullptr;
     QWidget *m_tags = nullptr;
     QList<BottomTagsContainer::Tag> m_shownTags;

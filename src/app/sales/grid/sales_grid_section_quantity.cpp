@@ -167,6 +167,17 @@ void SalesGridSection::onBatchChosen(std::weak_ptr<SalesGridData> weakRow, const
     const auto t = tab();
     if (!row || !t || t->isViewMode)
         return;
+    // The batch the row already sells from alone, taken again (Enter on the
+    // offered batch): accepted as it stands. Choosing it anew would make its
+    // whole stock the clerk's preference and break packs at the next quantity.
+    if (!row->isManualBatching && row->multipleBatches.size() == 1
+        && row->multipleBatches.first()->batchInventory.inventoryID == batch.inventoryID
+        && !batch.inventoryID.isEmpty()) {
+        row->batchNo = batch.batchNo;
+        refreshNow();
+        row->quantityBulkFocus.requestFocus(1);
+        return;
+    }
     if (t->isPastSales)
         t->markMedicineAsEdited();
     if (row->isManualBatching) {

@@ -7,6 +7,7 @@
 #include "sales/grid/sales_grid_icon_button.h"
 #include "sales/grid/sales_grid_row_colours.h"
 #include "sales/grid/sales_quantity_cell.h"
+#include "sales/model/bill_line_figures.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_tab_model.h"
 #include "widgets/responsive.h"
@@ -166,7 +167,7 @@ void SalesItemRow::refresh(const SalesTabModel &tab, int rowNumber)
     discount->setModelText(r.discount);
     sellRate->setModelText(r.sellRate);
     gst->setModelText(r.gst);
-    setLabel(amount, r.rowAmount.toText(2));
+    setLabel(amount, BillLineFigures::shownAmount(r).toText(2));
 
     const bool multi = r.hasMultipleBatches;
     item->setReadOnlyCell(SalesReadOnlyHelper::isViewOrPastSalesItemReadOnly(tab, r));

@@ -13,6 +13,7 @@
 #include "sales/grid/sales_item_cell.h"
 #include "sales/grid/sales_quantity_cell.h"
 #include "sales/grid/small_sales_row_actions.h"
+#include "sales/model/bill_line_figures.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/small_sales_model.h"
 #include "widgets/app_icons.h"
@@ -564,7 +565,7 @@ void SmallSalesItemRowView::refresh(int n)
     m_sellRate->setReadOnlyCell(closed);
     m_gst->setModelText(row.gst);
     m_gst->setReadOnlyCell(closed);
-    m_amount->setText(row.rowAmount.toText(2));
+    m_amount->setText(BillLineFigures::shownAmount(row).toText(2));
 
     for (PaymentModeRadio *radio : std::as_const(m_radios)) {
         radio->setGroupValue(row.paymentMode);

@@ -1,5 +1,6 @@
 #include "sales/view/bottom_tags_container.h"
 
+#include "sales/model/bill_line_figures.h"
 #include "sales/model/sales_tab_model.h"
 #include "widgets/styles.h"
 
@@ -51,8 +52,9 @@ QList<BottomTagsContainer::Tag> BottomTagsContainer::tagsFor(const SalesTabModel
     if (tab.isPrescriptionAttached)
         tags.append({QStringLiteral("Prescription Attached"), AppIcons::Kind::AttachFile, QColor(kPrescriptionColor),
                      true});
-    if (tab.totalDiscountValueNet > Money())
-        tags.append({QStringLiteral("Rs. ") + tab.totalDiscountValueNet.toText(1)
+    // The bill's own discount: the net one, made of whole rupees, would read 5.0 for 5.35.
+    if (const Money saved = BillLineFigures::billDiscount(tab); saved > Money())
+        tags.append({QStringLiteral("Rs. ") + saved.toText(1)
                          + QStringLiteral(" saved"),
                      AppIcons::Kind::Coins, QColor(kSavedColor), true});
     return tags;

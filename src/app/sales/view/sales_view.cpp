@@ -244,6 +244,7 @@ void SalesView::buildLayout()
         if (self)
             self->buildView();
     };
+    config.showsErrors = false; // the screen's own box below the grid lists them
     m_gridWrapper = SalesTabProviderWrapper::mainGrid(m_tab, SharedStates::get<CommonSalesProvider>(),
                                                       m_mainSalesCtrl, config);
     m_grid = qobject_cast<SalesGridSection *>(m_gridWrapper->gridSection());
