@@ -83,6 +83,12 @@ ApiReply signedIn(ApiRequest &request, const StoredDocument &user)
         storeID.isEmpty() ? std::pair<QString, QString>{}
                           : terminalFor(db, storeID, QString::fromUtf8(request.header("uuid")).trimmed());
 
+    // The terminal's own switch of the compact counter comes with the sign-in.
+    bool allowSmallSales = false;
+    if (!posID.isEmpty())
+        if (const auto pos = db.getInStore(Kind::PosTerminals, posID, storeID))
+            allowSmallSales = pos->doc.value(QStringLiteral("allowSmallSales")).toBool(false);
+
     db.removeSessionsIdleBefore(nowEpochSeconds() - SessionAuth::kIdleLimitSeconds);
     const QString token = request.auth().createSession(user.id);
 
@@ -96,6 +102,7 @@ ApiReply signedIn(ApiRequest &request, const StoredDocument &user)
         {QStringLiteral("storeID"), storeID},
         {QStringLiteral("posID"), posID},
         {QStringLiteral("uuid"), uuid},
+        {QStringLiteral("allowSmallSales"), allowSmallSales},
         {QStringLiteral("cookie"), SessionAuth::cookieValue(token)},
     };
     return ApiReply::json(reply).withHeader("Set-Cookie", SessionAuth::setCookieHeader(token));

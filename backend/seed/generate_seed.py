@@ -705,8 +705,9 @@ pos_terminals = [
      "allowSmallSales": True},
     {"posID": "POS-0003", "storeID": STORE_KR, "entityID": ENT1, "posName": "Counter 1", "uuid": "",
      "deviceName": "kora-PC01", "os": "Windows 11 Home", "allowSmallSales": False},
+    # The second business's counter sells at the compact counter, so the demo shows both screens.
     {"posID": "POS-0101", "storeID": STORE_KB, "entityID": ENT2, "posName": "Main Counter", "uuid": "",
-     "deviceName": "kesarbay-PC", "os": "Windows 10 Home", "allowSmallSales": False},
+     "deviceName": "kesarbay-PC", "os": "Windows 10 Home", "allowSmallSales": True},
 ]
 
 # --- shortcuts, role controls, reports --------------------------------------------------------

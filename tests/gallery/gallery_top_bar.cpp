@@ -1,5 +1,6 @@
 #include "core/controllers/top_bar_controller.h"
 #include "core/session/app_context.h"
+#include "core/session/store_details.h"
 #include "gallery/gallery_registry.h"
 #include "widgets/frame/top_bar.h"
 #include "widgets/frame/top_bar_notifications_dialog.h"
@@ -21,22 +22,26 @@ QJsonArray sampleDrafts()
     return drafts;
 }
 
-// Sets sample notification values for as long as it lives, then puts the real ones back.
+// Sets sample notification values, for a role that may open purchase drafts,
+// for as long as it lives, then puts the real ones back.
 struct SampleNotifications {
     qint64 in = TopBarValues::deliveryInCount;
     qint64 by = TopBarValues::deliveryByCount;
     QJsonArray drafts = AppContext::purchaseDrafts;
+    QMap<QString, QJsonValue> roles = StoreDetails::uiComponentRoleControl;
     SampleNotifications(qint64 sampleIn, qint64 sampleBy, const QJsonArray &sampleDrafts)
     {
         TopBarValues::deliveryInCount = sampleIn;
         TopBarValues::deliveryByCount = sampleBy;
         AppContext::purchaseDrafts = sampleDrafts;
+        StoreDetails::uiComponentRoleControl.insert(QStringLiteral("purchase"), 1);
     }
     ~SampleNotifications()
     {
         TopBarValues::deliveryInCount = in;
         TopBarValues::deliveryByCount = by;
         AppContext::purchaseDrafts = drafts;
+        StoreDetails::uiComponentRoleControl = roles;
     }
 };
 

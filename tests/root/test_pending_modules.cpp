@@ -92,7 +92,15 @@ private Q_SLOTS:
         QCOMPARE(scaffold->screenName(), frameName);
         QCOMPARE(scaffold->topBar()->screenName(), frameName);
         QCOMPARE(selectedIcons(scaffold->sideIcons()), selected);
-        QVERIFY(plainPageIn(page, route));
+        QWidget *plain = plainPageIn(page, route);
+        QVERIFY(plain);
+        // It names the module as its side icon does, not the screen's class.
+        const CircleIconButton *icon = scaffold->sideIcons()->iconButton(module);
+        QVERIFY(icon);
+        const auto *label = plain->findChild<QLabel *>();
+        QVERIFY(label);
+        QCOMPARE(label->text().section(QLatin1Char('\n'), 0, 0), icon->toolTip());
+        QVERIFY2(!label->text().contains(route), qPrintable(label->text()));
         QCOMPARE(m_fixture->navigator()->depth(), 1);
         if (module == QLatin1String("Promotions")) {
             auto *promotions = qobject_cast<CommonStructureViewNew *>(page);

@@ -257,7 +257,9 @@ private Q_SLOTS:
         QCOMPARE(entry.draftID, QStringLiteral("SDR-0777"));
         QCOMPARE(entry.name, QStringLiteral("Vikram Nair"));
         QCOMPARE(entry.mobileNo, QStringLiteral("+919000001002"));
-        QCOMPARE(entry.itemCount, 0);
+        // Listed with the lines and amount it was stored with.
+        QCOMPARE(entry.itemCount, 1);
+        QCOMPARE(entry.totalAmount, 90.0);
         QVERIFY(FlashBar::current(page->window()));
         QCOMPARE(FlashBar::current(page->window())->text(), QStringLiteral("Draft saved successfully!"));
         QVERIFY(logContains(QStringLiteral("SALES      |  arranging data to send to backend for saving draft")));
@@ -271,6 +273,8 @@ private Q_SLOTS:
         QCOMPARE(firstSent.value("draftID").toString(), QString());
         QCOMPARE(secondSent.value("draftID").toString(), QStringLiteral("SDR-0777"));
         QCOMPARE(firstSent.value("paymentArray"), QJsonValue(QJsonArray()));
+        QCOMPARE(firstSent.value("medicineArray").toArray().size(), 1);
+        QCOMPARE(firstSent.value("medicineArray").toArray().first().toObject().value("totalAmount").toDouble(), 90.0);
     }
 
     void failedSaveLeavesTheTabEditable()

@@ -1,5 +1,6 @@
 #include "core/navigation/navigator.h"
 #include "core/network/api_constants.h"
+#include "core/session/pos_terminal_state.h"
 #include "core/session/secrets.h"
 #include "core/session/session_context.h"
 #include "core/session/session_utils.h"
@@ -8,7 +9,9 @@
 #include "core/session/user_data.h"
 #include "core/utils/preferences.h"
 #include "core/views/flash_bar.h"
+#include "core/state/shared_states.h"
 #include "root/app_states.h"
+#include "sales/model/sales_model.h"
 #include "shortcuts/services/shortcut_manager.h"
 #include "startup/controllers/login_view_controller.h"
 #include "startup/services/login_services.h"
@@ -281,6 +284,33 @@ private Q_SLOTS:
         for (const RecordedRequest &r : m_server->requests())
             if (r.path == kControls)
                 QCOMPARE(r.header("posID"), QByteArray("POS-7"));
+    }
+
+    // The terminal's compact counter follows its record at each sign-in, also
+    // when the session before had it the other way.
+    void theTerminalsCompactCounterComesWithTheSignIn_data()
+    {
+        QTest::addColumn<QByteArray>("allowSmallSales"); // the reply's value; empty: no key
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("switched on") << QByteArray("true") << false << true;
+        QTest::newRow("switched off") << QByteArray("false") << true << false;
+        QTest::newRow("not told") << QByteArray() << true << false;
+    }
+    void theTerminalsCompactCounterComesWithTheSignIn()
+    {
+        QFETCH(QByteArray, allowSmallSales);
+        QFETCH(bool, before);
+        QFETCH(bool, enabled);
+        SharedStates::get<PosTerminalState>()->setAllowSmallSales(before);
+        QCOMPARE(SalesModel::session().smallSalesEnabled, before);
+        QByteArray reply = kGoodLogin;
+        if (!allowSmallSales.isEmpty())
+            reply.replace("\"posID\":", "\"allowSmallSales\":" + allowSmallSales + ",\"posID\":");
+        m_server->setReply(kLogin, json(reply));
+        signIn(QStringLiteral("9876543210"), QStringLiteral("demo@123"), false);
+        QCOMPARE(SharedStates::get<PosTerminalState>()->allowSmallSales(), enabled);
+        QCOMPARE(SalesModel::session().smallSalesEnabled, enabled);
     }
 
     void anEmptyPasswordIsPostedAsItIs()

@@ -3,6 +3,7 @@
 #include "core/controllers/top_bar_controller.h"
 #include "core/network/api_constants.h"
 #include "core/session/app_context.h"
+#include "core/session/store_details.h"
 #include "core/views/flash_bar.h"
 #include "support/app_fixture.h"
 #include "support/fake_platform_services.h"
@@ -17,7 +18,8 @@
 
 // What the top bar's tests start from: the application fixture with fake
 // platform services, a scripted server standing in for the REST service (and
-// the version document), a 1200 wide window and no notifications yet.
+// the version document), a 1200 wide window, no notifications yet and a
+// role that may open purchase drafts.
 struct TopBarEnvironment {
     std::unique_ptr<ScriptedServer> server = std::make_unique<ScriptedServer>();
     std::unique_ptr<AppFixture> fixture = std::make_unique<AppFixture>();
@@ -29,6 +31,8 @@ struct TopBarEnvironment {
         TopBarController::setVersionDetailsUrl(server->baseUrl() + QStringLiteral("versionDetails/"));
         TopBarValues::resetForTesting();
         AppContext::purchaseDrafts = QJsonArray();
+        // A user whose role may open the purchase drafts it is told of.
+        StoreDetails::uiComponentRoleControl.insert(QStringLiteral("purchase"), 1);
         Responsive::resetForTesting();
         Responsive::init(1200);
     }

@@ -4,6 +4,7 @@
 #include "core/session/app_context.h"
 #include "core/session/session_context.h"
 #include "core/session/session_utils.h"
+#include "core/session/store_details.h"
 #include "core/state/shared_states.h"
 #include "core/views/flash_bar.h"
 #include "support/app_fixture.h"
@@ -139,6 +140,41 @@ private Q_SLOTS:
             QCOMPARE(dialog->draftLines().at(i)->text(),
                      QStringLiteral("Your purchase draft of invoiceNo. INV-%1 is ready for review").arg(i + 1));
         QCOMPARE(dialog->refreshButton()->toolTip(), QStringLiteral("Refresh"));
+    }
+
+    // A draft the role cannot open is neither listed nor counted on the bell.
+    void draftsOnlyForARoleThatMayOpenThem_data()
+    {
+        QTest::addColumn<QJsonValue>("purchaseRole"); // undefined: the role map has no key
+        QTest::addColumn<qint64>("orders");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("purchases allowed") << QJsonValue(1) << qint64(0) << 2 << QStringLiteral("2");
+        QTest::newRow("purchases not allowed") << QJsonValue(0) << qint64(0) << 0 << QString();
+        QTest::newRow("no purchase key") << QJsonValue(QJsonValue::Undefined) << qint64(0) << 0 << QString();
+        QTest::newRow("orders stay") << QJsonValue(0) << qint64(3) << 0 << QStringLiteral("3");
+    }
+    void draftsOnlyForARoleThatMayOpenThem()
+    {
+        QFETCH(QJsonValue, purchaseRole);
+        QFETCH(qint64, orders);
+        QFETCH(int, lines);
+        QFETCH(QString, badge);
+        StoreDetails::uiComponentRoleControl.remove(QStringLiteral("purchase"));
+        if (!purchaseRole.isUndefined())
+            StoreDetails::uiComponentRoleControl.insert(QStringLiteral("purchase"), purchaseRole);
+        TopBarValues::deliveryInCount = orders;
+        AppContext::purchaseDrafts = numberedDrafts(2);
+        SharedStates::get<TopBarController>()->notifyListeners();
+        QCOMPARE(m_bar->badge()->isHidden(), badge.isEmpty());
+        if (!badge.isEmpty())
+            QCOMPARE(m_bar->badge()->text(), badge);
+        TopBarNotificationsDialog *dialog = openFromBell();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->draftLines().size(), lines);
+        QCOMPARE(dialog->emptyLabel() != nullptr, orders == 0 && lines == 0);
+        QCOMPARE(dialog->orderLine() != nullptr, orders > 0);
+        dialog->reject();
     }
 
     void standsNearTheTopRightCorner()

@@ -2,6 +2,7 @@
 
 #include "core/controllers/top_bar_controller.h"
 #include "core/models/shortcut_catalogue.h"
+#include "core/navigation/module_pending_screen.h"
 #include "core/navigation/screen_factory.h"
 #include "core/navigation/search_focus_hooks.h"
 #include "core/session/session_utils.h"
@@ -22,6 +23,7 @@
 #include "startup/services/startup_content_services.h"
 #include "widgets/dialogs/manage_doctor.h"
 #include "widgets/frame/common_structure_view.h"
+#include "widgets/frame/side_icons.h"
 #include "widgets/frame/top_bar_notifications_dialog.h"
 #include "widgets/search/create_new_sku_dialog.h"
 
@@ -30,41 +32,56 @@
 #include <QPointer>
 
 namespace {
+struct PendingModule {
+    QString frameName; // the frame's menu name
+    QString iconName;  // the side icon that leads to it
+};
+
+// The name a clerk knows the module by: its side icon's.
+QString moduleLabel(const QString &iconName)
+{
+    for (const NavigationIconData &entry : SideIcons::navigationIcons())
+        if (entry.screenName == iconName)
+            return entry.label;
+    return iconName;
+}
+
 // A module not in this build opens inside the frame under its own menu name,
 // so the side icons still lead from one module to the next.
 QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
 {
-    static const QHash<QString, QString> frameNames{
-        {QStringLiteral("ManageDeliveriesScreen"), QStringLiteral("Delivery")},
-        {QStringLiteral("InventoryHomeView"), QStringLiteral("Inventory")},
-        {QStringLiteral("PurchaseHomeView"), QStringLiteral("Purchase")},
-        {QStringLiteral("ViewCustomer"), QStringLiteral("Chat")},
-        {QStringLiteral("ManageSKU"), QStringLiteral("Sku")},
-        {QStringLiteral("DataTableGrid"), QStringLiteral("Performance")},
-        {QStringLiteral("ReportsHomeScreen"), QStringLiteral("reports")},
-        {QStringLiteral("ReportsViewingScreen"), QStringLiteral("reports")},
-        {QStringLiteral("ManageAccountsScreen"), QStringLiteral("Accounting")},
-        {QStringLiteral("AdminDetailedScreen"), QStringLiteral("setup")},
-        {QStringLiteral("SalesView"), QStringLiteral("Sell")},
-        {QStringLiteral("SmallSalesView"), QStringLiteral("Sell")},
-        {QStringLiteral("PurchaseInvoiceMainView"), QStringLiteral("Purchase")},
+    static const QHash<QString, PendingModule> modules{
+        {QStringLiteral("ManageDeliveriesScreen"), {QStringLiteral("Delivery"), QStringLiteral("Delivery")}},
+        {QStringLiteral("InventoryHomeView"), {QStringLiteral("Inventory"), QStringLiteral("Inventory")}},
+        {QStringLiteral("PurchaseHomeView"), {QStringLiteral("Purchase"), QStringLiteral("Purchase")}},
+        {QStringLiteral("ViewCustomer"), {QStringLiteral("Chat"), QStringLiteral("Customer")}},
+        {QStringLiteral("ManageSKU"), {QStringLiteral("Sku"), QStringLiteral("Sku")}},
+        {QStringLiteral("DataTableGrid"), {QStringLiteral("Performance"), QStringLiteral("Performance")}},
+        {QStringLiteral("ReportsHomeScreen"), {QStringLiteral("reports"), QStringLiteral("Reports")}},
+        {QStringLiteral("ReportsViewingScreen"), {QStringLiteral("reports"), QStringLiteral("Reports")}},
+        {QStringLiteral("ManageAccountsScreen"), {QStringLiteral("Accounting"), QStringLiteral("Accounting")}},
+        {QStringLiteral("AdminDetailedScreen"), {QStringLiteral("setup"), QStringLiteral("Setup")}},
+        {QStringLiteral("SalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
+        {QStringLiteral("SmallSalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
+        {QStringLiteral("PurchaseInvoiceMainView"), {QStringLiteral("Purchase"), QStringLiteral("Purchase")}},
     };
     QWidget *page = nullptr;
     if (screenClass == QLatin1String("PromotionsHomeScreen")) {
-        page = new CommonStructureViewNew(ScreenFactory::createPlainPendingPage(screenClass), {}, {},
-                                          QStringLiteral("Manage Promotions"), false);
+        page = new CommonStructureViewNew(
+            new ModulePendingScreen(screenClass, moduleLabel(QStringLiteral("Promotions"))), {}, {},
+            QStringLiteral("Manage Promotions"), false);
     } else if (screenClass == QLatin1String("GlobalSearchViewWrapper")) {
         // The search page keeps the frame of the screen it was opened from, so
         // its back button leads back there.
         CommonStructureView::Options options;
         options.showSideWidget = false;
-        page = new CommonStructureView(ScreenFactory::createPlainPendingPage(screenClass), {}, {},
-                                       args.value(1).toString(), false, options);
-    } else if (const auto it = frameNames.constFind(screenClass); it != frameNames.cend()) {
+        page = new CommonStructureView(new ModulePendingScreen(screenClass, QStringLiteral("Search")), {},
+                                       {}, args.value(1).toString(), false, options);
+    } else if (const auto it = modules.constFind(screenClass); it != modules.cend()) {
         CommonStructureView::Options options;
         options.showSideWidget = false;
-        page = new CommonStructureView(ScreenFactory::createPlainPendingPage(screenClass), {}, {}, *it, false,
-                                       options);
+        page = new CommonStructureView(new ModulePendingScreen(screenClass, moduleLabel(it->iconName)),
+                                       {}, {}, it->frameName, false, options);
     } else {
         return nullptr; // start-up and migration steps keep the plain page
     }

@@ -1,10 +1,9 @@
 #include "core/navigation/screen_factory.h"
 
 #include "core/logging/logger.h"
+#include "core/navigation/module_pending_screen.h"
 
-#include <QLabel>
 #include <QMap>
-#include <QVBoxLayout>
 
 namespace {
 QMap<QString, ScreenFactory::Builder> &builders()
@@ -19,19 +18,6 @@ ScreenFactory::PendingPageBuilder &pendingPageBuilder()
     return builder;
 }
 
-// Stands for a module whose screens are not in this build yet.
-class ModulePendingScreen : public QWidget {
-public:
-    explicit ModulePendingScreen(const QString &screenClass)
-    {
-        setObjectName(screenClass);
-        setProperty("screenClass", screenClass);
-        auto *layout = new QVBoxLayout(this);
-        auto *label = new QLabel(screenClass + QStringLiteral("\nThis module is not available in this build yet."), this);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-    }
-};
 } // namespace
 
 bool ScreenFactory::registerScreen(const QString &screenClass, Builder builder)

@@ -20,6 +20,14 @@ namespace {
 
 const QString kSalesTag = QStringLiteral("SALES      | ");
 
+qsizetype indexOfDraft(const QList<SalesDraftModel> &drafts, const QString &draftID)
+{
+    for (qsizetype i = 0; i < drafts.size(); ++i)
+        if (drafts.at(i).draftID == draftID)
+            return i;
+    return -1;
+}
+
 } // namespace
 
 namespace SalesDrafts {
@@ -139,14 +147,16 @@ QCoro::Task<bool> saveEditSalesDraft(std::shared_ptr<SalesTabModel> tab, QWidget
     if (reply) {
         const bool hadDraft = !live->draftID.isEmpty();
         live->draftID = NumberText::textOf(reply->value(QLatin1String("draftID")));
-        if (!hadDraft && session) {
-            const SalesCustomerSearchData &c = live->selectedCustomer;
-            session->salesDrafts.append(SalesDraftModel::setDataFromJson(QJsonObject{
-                {QStringLiteral("draftID"), live->draftID},
-                {QStringLiteral("userDetails"),
-                 QJsonObject{{QStringLiteral("name"), c.name},
-                             {QStringLiteral("mobileNo"), c.phoneNo},
-                             {QStringLiteral("address"), c.address}}}}));
+        if (session) {
+            // The list's entry reads what was stored: the customer, the lines and their amounts.
+            QJsonObject stored = QJsonDocument::fromJson(record.toUtf8()).object();
+            stored.insert(QStringLiteral("draftID"), live->draftID);
+            const SalesDraftModel entry = SalesDraftModel::setDataFromJson(stored);
+            const qsizetype listed = hadDraft ? indexOfDraft(session->salesDrafts, live->draftID) : -1;
+            if (listed >= 0)
+                session->salesDrafts[listed] = entry;
+            else if (!hadDraft)
+                session->salesDrafts.append(entry);
         }
         live->isViewMode = true;
         showSuccessFlashBar(screen, QStringLiteral("Draft saved successfully!"));

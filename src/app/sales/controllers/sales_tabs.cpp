@@ -82,7 +82,9 @@ QCoro::Task<bool> CommonSalesController::closeTab(int index, QWidget *context, d
         co_return false;
     }
     const std::shared_ptr<SalesTabModel> &tab = tabs.at(index).sales;
-    if (!tab->isPastSales && tab->itemsList.size() > 1) {
+    // A saved draft shown read-only holds nothing unsaved: only a bill being
+    // typed (or edited) asks first.
+    if (!tab->isPastSales && !tab->isViewMode && tab->itemsList.size() > 1) {
         // Held loosely while the clerk answers: the tab may move or go meanwhile.
         const std::weak_ptr<SalesTabModel> asked = tab;
         QPointer<QWidget> screen(context);

@@ -6,6 +6,7 @@
 #include "core/navigation/views_transition_controller.h"
 #include "core/network/api_constants.h"
 #include "core/state/shared_states.h"
+#include "core/session/pos_terminal_state.h"
 #include "core/session/session_context.h"
 #include "core/session/session_utils.h"
 #include "core/session/session_providers.h"
@@ -223,6 +224,9 @@ QCoro::Task<void> LoginViewController::submitToLoginWeb(QWidget *context, UserDa
             headers.insert(QStringLiteral("posID"), posID);
             SessionContext::currentPosID = posID;
         }
+        // This terminal's compact counter, as its record says at this sign-in.
+        SharedStates::get<PosTerminalState>()->setAllowSmallSales(
+            reply.value(QStringLiteral("allowSmallSales")).toBool(false));
         if (const QString uuid = jsonText(reply.value(QStringLiteral("uuid"))); !uuid.isEmpty()) {
             SessionContext::machineUUID = uuid;
             headers.insert(QStringLiteral("uuid"), uuid);

@@ -7,7 +7,6 @@
 #include "core/navigation/navigator.h"
 #include "core/navigation/search_focus_hooks.h"
 #include "core/network/api_constants.h"
-#include "core/session/app_context.h"
 #include "core/session/session_context.h"
 #include "core/session/signed_in_user_state.h"
 #include "core/state/shared_states.h"
@@ -286,7 +285,8 @@ QWidget *TopBar::searchBox() const
 
 qint64 TopBar::notificationSum()
 {
-    return TopBarValues::deliveryInCount + TopBarValues::deliveryByCount + AppContext::purchaseDrafts.size();
+    return TopBarValues::deliveryInCount + TopBarValues::deliveryByCount
+           + TopBarNotificationsDialog::shownDrafts().size();
 }
 
 void TopBar::rebuild()

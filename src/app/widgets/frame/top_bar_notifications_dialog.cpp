@@ -8,6 +8,7 @@
 #include "core/platform/platform_services.h"
 #include "core/session/app_context.h"
 #include "core/session/session_context.h"
+#include "core/session/session_providers.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/views/flash_bar.h"
 #include "widgets/dialogs/warning_dialog.h"
@@ -203,6 +204,13 @@ QString TopBarNotificationsDialog::orderListUrl()
            + SessionContext::currentStoreID;
 }
 
+QJsonArray TopBarNotificationsDialog::shownDrafts()
+{
+    if (!UIComponentEntitlementController::getUIControlForRole(QStringLiteral("purchase")))
+        return {};
+    return AppContext::purchaseDrafts;
+}
+
 void TopBarNotificationsDialog::rebuild()
 {
     // Where the focus was, so it can come back to the same draft (or the line now in its place).
@@ -232,7 +240,7 @@ void TopBarNotificationsDialog::rebuild()
     m_draftLines.clear();
 
     const qint64 orders = TopBarValues::deliveryInCount + TopBarValues::deliveryByCount;
-    const QJsonArray drafts = AppContext::purchaseDrafts;
+    const QJsonArray drafts = shownDrafts();
     if (orders + drafts.size() == 0) {
         m_empty = new QLabel(QStringLiteral("No new notifications"), m_body);
         m_empty->setObjectName(QStringLiteral("noNotifications"));

@@ -4,6 +4,7 @@
 #include "widgets/dialogs/overlay_dialog.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
 #include <QString>
@@ -49,6 +50,9 @@ public:
     QCoro::Task<void> _refreshNotifications();
 
     static QString orderListUrl();
+    // The purchase drafts this user's role may open; none for a role without
+    // purchases, whose clerk could not act on them.
+    static QJsonArray shownDrafts();
 
     QToolButton *refreshButton() const { return m_refresh; }
     // Null when not shown.

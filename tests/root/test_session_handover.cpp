@@ -1,0 +1,534 @@
+// One counter, several users in turn, against the stand-in with its demo data:
+// the cashier bills and saves a draft, logs out; the owner signs in, opens the
+// draft, logs out; the owner of another business signs in. Each one finds the
+// sales state of their own user and store only, and what their role may act
+// on. The steps build on one another and run in order on one window.
+#include "backend/backend_test_client.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/screen_factory.h"
+#include "core/network/api_constants.h"
+#include "core/session/app_context.h"
+#include "core/session/session_context.h"
+#include "sales/grid/sales_grid_section.h"
+#include "sales/grid/sales_item_row.h"
+#include "sales/grid/sales_quantity_cell.h"
+#include "sales/grid/sales_grid_cell_editor.h"
+#include "sales/grid/sales_item_cell.h"
+#include "sales/model/sales_draft_model.h"
+#include "sales/model/sales_grid_data.h"
+#include "sales/model/sales_model.h"
+#include "sales/model/sales_tab_model.h"
+#include "sales/view/customer_section.h"
+#include "sales/view/sales_view.h"
+#include "sales/view/small_sales_view.h"
+#include "sales/view/tabs_section.h"
+#include "shortcuts/services/shortcut_manager.h"
+#include "startup/views/phone_number_screen.h"
+#include "support/app_fixture.h"
+#include "support/backend_process.h"
+#include "support/open_dialog.h"
+#include "widgets/buttons/focusable_button.h"
+#include "widgets/buttons/top_action_button.h"
+#include "widgets/dialogs/warning_dialog.h"
+#include "widgets/drafts/drafts_drop_down_widget.h"
+#include "widgets/frame/top_bar.h"
+#include "widgets/frame/top_bar_notifications_dialog.h"
+#include "widgets/search/common_search.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+constexpr int kServerWait = 10000;
+
+QString screenClass(Navigator *nav)
+{
+    return nav->currentPage() ? nav->currentPage()->property("screenClass").toString() : QString();
+}
+
+// The screen in front is (or holds) a screen of this class.
+bool showing(Navigator *nav, const QString &expected)
+{
+    QWidget *page = nav->currentPage();
+    if (!page)
+        return false;
+    const QByteArray name = expected.toLatin1();
+    if (screenClass(nav) == expected || page->inherits(name.constData()))
+        return true;
+    for (const QWidget *child : page->findChildren<QWidget *>())
+        if (child->inherits(name.constData()))
+            return true;
+    return false;
+}
+
+QString joined(const QStringList &list)
+{
+    return list.join(QStringLiteral(" | "));
+}
+
+QStringList listedDraftIDs()
+{
+    QStringList ids;
+    for (const SalesDraftModel &draft : SalesModel::session().salesDrafts)
+        ids << draft.draftID;
+    return ids;
+}
+} // namespace
+
+class TestSessionHandover : public QObject {
+    Q_OBJECT
+    BackendProcess m_backend;
+    std::unique_ptr<AppFixture> m_fixture;
+    // The draft the cashier saved.
+    QString m_cashierDraft;
+
+    Navigator *nav() const { return m_fixture->navigator(); }
+    SalesView *sell() const
+    {
+        QWidget *page = nav()->currentPage();
+        if (auto *view = qobject_cast<SalesView *>(page))
+            return view;
+        return page ? page->findChild<SalesView *>() : nullptr;
+    }
+    std::shared_ptr<SalesTabModel> bill() const
+    {
+        SalesView *view = sell();
+        return view ? view->tab() : nullptr;
+    }
+    SalesGridSection *grid() const
+    {
+        SalesView *view = sell();
+        return view ? view->gridSection() : nullptr;
+    }
+    QLineEdit *itemField(int rowIndex) const
+    {
+        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
+        return row ? row->item->field() : nullptr;
+    }
+    QStringList itemOptions(int rowIndex) const
+    {
+        QStringList labels;
+        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
+        if (!row || !row->item->isListShown())
+            return labels;
+        auto *search = static_cast<CommonSearchBase *>(row->item->search());
+        for (int i = 0; i < search->optionCount(); ++i)
+            labels << search->optionLabelAt(i);
+        return labels;
+    }
+    // The offscreen platform gives no window back its activation when a dialog
+    // over it closes, as a desktop's window manager does: done here.
+    void backToTheWindow()
+    {
+        if (QApplication::activeWindow() == m_fixture->window())
+            return;
+        m_fixture->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
+    }
+    // A click into the field, what it holds selected and typed over.
+    static void typeInto(QLineEdit *field, const QString &text)
+    {
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    static void replaceText(QLineEdit *field, const QString &text)
+    {
+        field->setFocus();
+        if (!field->text().isEmpty()) {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+        }
+        QTest::keyClicks(field, text);
+    }
+    void click(QWidget *widget)
+    {
+        QVERIFY(widget);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    // Sends a key to the widget with the focus, as a keyboard would.
+    static void pressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY2(target, "nothing has the focus");
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    // Signs in on the sign-in screen shown now (or a new one) and waits for the
+    // first working screen.
+    void signIn(const QString &phone, const QString &expectedStore, const QString &expectedScreen)
+    {
+        if (screenClass(nav()) != QLatin1String("PhoneNumberScreen"))
+            nav()->replaceAll(ScreenFactory::create(QStringLiteral("PhoneNumberScreen"), {false, QString()}));
+        auto *screen = qobject_cast<PhoneNumberScreen *>(nav()->currentPage());
+        QVERIFY(screen);
+        backToTheWindow();
+        typeInto(screen->phoneField(), phone);
+        typeInto(screen->passwordField(), kDemoPassword);
+        QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(showing(nav(), expectedScreen),
+                                  qPrintable(QStringLiteral("after sign-in the screen is ") + screenClass(nav())),
+                                  kServerWait);
+        QCOMPARE(SessionContext::currentStoreID, expectedStore);
+        QTRY_VERIFY_WITH_TIMEOUT(ShortcutManager::isInitialized(), kServerWait);
+    }
+    // Logs out by the settings page's Logout, as a clerk does, and waits for the sign-in screen.
+    void logOut()
+    {
+        backToTheWindow();
+        QWidget *page = nav()->currentPage();
+        QVERIFY(page);
+        auto *gear = page->findChild<QToolButton *>(QStringLiteral("sideIconsSettings"));
+        QVERIFY2(gear, "no settings gear on the screen");
+        click(gear);
+        QPushButton *logout = nullptr;
+        QTRY_VERIFY2((logout = [page] {
+                         for (QPushButton *b : page->findChildren<QPushButton *>(QStringLiteral("settingsLogout")))
+                             if (b->isVisible())
+                                 return b;
+                         return static_cast<QPushButton *>(nullptr);
+                     }()),
+                     "no Logout on the settings page");
+        click(logout);
+        QTRY_VERIFY2_WITH_TIMEOUT(screenClass(nav()) == QLatin1String("PhoneNumberScreen"),
+                                  qPrintable(QStringLiteral("after logout the screen is ") + screenClass(nav())),
+                                  kServerWait);
+    }
+    // The billing screen's start-up has listed the store's drafts and loaded the day's history.
+    void waitForTheStartUpLoads()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!SalesModel::session().salesDrafts.isEmpty(), kServerWait);
+        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(!SalesModel::session().salesHistoryLoading, kServerWait);
+    }
+    // The stand-in's drafts of a store, as the signed-in owner or cashier reads them.
+    QJsonArray storedDrafts(const QString &phone, const QString &storeID)
+    {
+        BackendTestClient client(m_backend.baseUrl());
+        const HttpResult r = client.get(QStringLiteral("getSalesDrafts/"), client.sessionHeaders(phone, storeID));
+        return r.object().value(QLatin1String("drafts")).toArray();
+    }
+    // Types into the row's item cell and takes the option with the name by keys.
+    void sellItem(const QString &typed, const QString &name, const QString &packs)
+    {
+        const int last = int(bill()->itemsList.size()) - 1;
+        QLineEdit *field = itemField(last);
+        QVERIFY(field);
+        typeInto(field, typed);
+        QTRY_VERIFY_WITH_TIMEOUT(!itemOptions(last).isEmpty() && !sell()->isSearchPending(), kServerWait);
+        const QStringList labels = itemOptions(last);
+        int index = -1;
+        for (int i = 0; i < labels.size() && index < 0; ++i)
+            if (labels.at(i).contains(name, Qt::CaseInsensitive))
+                index = i;
+        QVERIFY2(index >= 0, qPrintable(joined(labels)));
+        auto *search = static_cast<CommonSearchBase *>(grid()->ensureItemRow(last)->item->search());
+        while (search->highlightedIndex() < index)
+            QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(field, Qt::Key_Return);
+        const std::shared_ptr<SalesGridData> row = bill()->itemsList.at(last);
+        QTRY_VERIFY_WITH_TIMEOUT(!row->skuID.isEmpty(), kServerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!bill()->isLoading && !row->sellableBatches.items().isEmpty(), kServerWait);
+        replaceText(grid()->ensureItemRow(last)->quantity->bulk(), packs);
+        QTRY_COMPARE(row->quantityBulk, packs);
+        QTRY_VERIFY_WITH_TIMEOUT(!grid()->isQuantityPending() && !grid()->isRecalculationPending(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!row->multipleBatches.isEmpty(), kServerWait);
+    }
+    // Chooses a customer of the bill-to list by typing part of the name.
+    void chooseCustomer(const QString &typed, const QString &name)
+    {
+        CustomerSection *section = sell()->customerSection();
+        QVERIFY(section);
+        backToTheWindow();
+        QTest::qWait(150);
+        if (!section->billToInput() || !section->billToInput()->isVisible()) {
+            click(section->findChild<QWidget *>(QStringLiteral("customerHeaderPill")));
+            QTRY_VERIFY2(section->billToInput() && section->billToInput()->isVisible(), "no bill-to field");
+        }
+        QLineEdit *billTo = section->billToInput();
+        replaceText(billTo, typed);
+        CommonSearchBase *box = section->billToBox();
+        QTRY_VERIFY2_WITH_TIMEOUT(box->isListShown() && box->optionCount() > 0,
+                                  qPrintable(QStringLiteral("no customers offered for ") + typed), kServerWait);
+        int index = -1;
+        for (int i = 0; i < box->optionCount() && index < 0; ++i)
+            if (box->optionLabelAt(i).contains(name))
+                index = i;
+        QVERIFY(index >= 0);
+        while (box->highlightedIndex() < index)
+            QTest::keyClick(billTo, Qt::Key_Down);
+        QTest::keyClick(billTo, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!bill()->selectedCustomer.userID.isEmpty(), kServerWait);
+        QTest::qWait(150);
+    }
+    // The bell's dialog with the notifications fetched now.
+    TopBarNotificationsDialog *openNotifications()
+    {
+        backToTheWindow();
+        auto *bar = nav()->currentPage() ? nav()->currentPage()->findChild<TopBar *>() : nullptr;
+        if (!bar)
+            return nullptr;
+        QTest::mouseClick(bar->bellButton(), Qt::LeftButton);
+        TopBarNotificationsDialog *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = openDialog<TopBarNotificationsDialog>(m_fixture->window())); },
+                             3000))
+            return nullptr;
+        AppContext::purchaseDrafts = QJsonArray();
+        QTest::mouseClick(dialog->refreshButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([] { return !AppContext::purchaseDrafts.isEmpty(); }, kServerWait))
+            return nullptr;
+        QTest::qWait(50);
+        return dialog;
+    }
+    // The bill tabs open now, the compact-sales tab aside.
+    static QList<std::shared_ptr<SalesTabModel>> billTabs()
+    {
+        QList<std::shared_ptr<SalesTabModel>> tabs;
+        for (const SalesTab &tab : SalesModel::session().salesViewModel())
+            if (tab.sales)
+                tabs << tab.sales;
+        return tabs;
+    }
+    // One bill tab, empty and open for typing: nothing of a user before.
+    static void onlyOneEmptyBill()
+    {
+        const QList<std::shared_ptr<SalesTabModel>> tabs = billTabs();
+        QCOMPARE(tabs.size(), 1);
+        const std::shared_ptr<SalesTabModel> &tab = tabs.first();
+        QVERIFY2(!tab->isViewMode, "the bill is read-only, with Edit");
+        QVERIFY(tab->draftID.isEmpty());
+        QVERIFY(tab->selectedCustomer.userID.isEmpty());
+        QStringList skus;
+        for (const auto &row : tab->itemsList)
+            if (!row->skuID.isEmpty())
+                skus << row->skuID;
+        QVERIFY2(skus.isEmpty(), qPrintable(joined(skus)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_backend.start(), m_backend.output().constData());
+        ShortcutManager::resetForTesting();
+        m_fixture = std::make_unique<AppFixture>();
+        ApiConstants::setBaseUrl(m_backend.baseUrl());
+        m_fixture->window()->resize(1366, 850);
+        m_fixture->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
+    }
+    void cleanupTestCase()
+    {
+        for (QDialog *dialog : m_fixture->window()->findChildren<QDialog *>())
+            dialog->reject();
+        QTest::qWait(50);
+        m_fixture.reset();
+        ShortcutManager::resetForTesting();
+    }
+
+    // A bill being typed asks before Ctrl+W closes it; one just saved as a
+    // draft holds nothing unsaved and closes at once. The drafts list counts
+    // the new draft's lines and amount as it does for the stored ones.
+    void theCashierSavesADraftAndClosesItWithoutWarning()
+    {
+        signIn(kCashierPhone, kDemoStore, QStringLiteral("SalesView"));
+        if (QTest::currentTestFailed())
+            return;
+        waitForTheStartUpLoads();
+        QTRY_VERIFY2_WITH_TIMEOUT(itemField(0) && itemField(0)->hasFocus(), "the first row's item cell has no focus",
+                                  2000);
+        // A second tab by its key, for the customer whose bill is saved.
+        pressKeys(Qt::Key_T, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(sell() && billTabs().size() == 2 && bill() == billTabs().last(), kServerWait);
+        const std::shared_ptr<SalesTabModel> saved = bill();
+        chooseCustomer(QStringLiteral("Aarav"), QStringLiteral("Aarav Gowda"));
+        if (QTest::currentTestFailed())
+            return;
+        sellItem(QStringLiteral("Parvexa"), QStringLiteral("Parvexa 500 10 Tablets"), QStringLiteral("2"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // Typed, not saved: Ctrl+W asks, and Cancel keeps the bill.
+        itemField(0)->setFocus();
+        pressKeys(Qt::Key_W, Qt::ControlModifier);
+        WarningDialog *question = nullptr;
+        QTRY_VERIFY2((question = openDialog<WarningDialog>(m_fixture->window())), "no question before the loss");
+        QCOMPARE(question->title(), QStringLiteral("Data Loss!"));
+        click(question->cancelButton());
+        QTRY_VERIFY(!openDialog<WarningDialog>(m_fixture->window()));
+        backToTheWindow();
+        QCOMPARE(billTabs().size(), 2);
+
+        // Saved by its key: read-only with Edit, listed with its lines and amount.
+        const qsizetype draftsBefore = SalesModel::session().salesDrafts.size();
+        QTRY_VERIFY(sell() && bill() == saved);
+        itemField(0)->setFocus();
+        pressKeys(Qt::Key_D, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(SalesModel::session().salesDrafts.size() == draftsBefore + 1, kServerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!saved->isLoading && saved->isViewMode, kServerWait);
+        QTRY_VERIFY2(sell()->editButton(), "no Edit after saving the draft");
+        m_cashierDraft = saved->draftID;
+        QVERIFY(!m_cashierDraft.isEmpty());
+        const SalesDraftModel listed = SalesModel::session().salesDrafts.last();
+        QCOMPARE(listed.draftID, m_cashierDraft);
+        SalesDraftModel stored;
+        for (const QJsonValue &v : storedDrafts(kCashierPhone, kDemoStore))
+            if (v.toObject().value(QLatin1String("draftID")).toString() == m_cashierDraft)
+                stored = SalesDraftModel::setDataFromJson(v.toObject());
+        QCOMPARE(stored.draftID, m_cashierDraft);
+        QVERIFY(stored.itemCount >= 1 && stored.totalAmount > 0);
+        QCOMPARE(listed.itemCount, stored.itemCount);
+        QCOMPARE(qRound64(listed.totalAmount * 100), qRound64(stored.totalAmount * 100));
+        QCOMPARE(listed.name, QStringLiteral("Aarav Gowda"));
+        // The list on screen reads the same.
+        backToTheWindow();
+        DraftsDropDownWidget *drafts = sell()->draftsList();
+        QVERIFY(drafts);
+        QTest::mouseClick(drafts, Qt::LeftButton, {}, QPoint(10, drafts->height() / 2));
+        QTRY_VERIFY(drafts->isOpen() && drafts->rows().size() == SalesModel::session().salesDrafts.size());
+        QStringList texts;
+        for (const QLabel *label : drafts->rows().last()->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QString::number(stored.itemCount) + QStringLiteral(" items")), qPrintable(joined(texts)));
+        QVERIFY2(texts.contains(QStringLiteral("₹") + QString::number(stored.totalAmount, 'f', 2)),
+                 qPrintable(joined(texts)));
+        QTest::mouseClick(drafts, Qt::LeftButton, {}, QPoint(10, drafts->height() / 2));
+        QTRY_VERIFY(!drafts->isOpen());
+        backToTheWindow();
+
+        // Ctrl+W closes the saved draft's tab without a question.
+        QTest::qWait(150);
+        QVERIFY(QApplication::focusWidget());
+        pressKeys(Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY2_WITH_TIMEOUT(billTabs().size() == 1 || openDialog<WarningDialog>(m_fixture->window()),
+                                  "Ctrl+W did nothing", kServerWait);
+        QVERIFY2(!openDialog<WarningDialog>(m_fixture->window()), "a question over a draft just saved");
+        QVERIFY(!billTabs().contains(saved));
+    }
+
+    // The cashier's role buys nothing: the store's purchase drafts are not
+    // among their notifications, nor counted on the bell.
+    void theCashierIsNotToldOfPurchaseDrafts()
+    {
+        QVERIFY(sell());
+        TopBarNotificationsDialog *dialog = openNotifications();
+        QVERIFY2(dialog, "the notifications were not fetched");
+        QStringList lines;
+        for (const NotificationLine *line : dialog->draftLines())
+            lines << line->text();
+        QVERIFY2(lines.isEmpty(), qPrintable(joined(lines)));
+        auto *bar = nav()->currentPage()->findChild<TopBar *>();
+        QVERIFY(bar->badge()->isHidden() || bar->badge()->text().toLongLong() == TopBarValues::deliveryInCount
+                                                                                 + TopBarValues::deliveryByCount);
+        dialog->reject();
+        QTRY_VERIFY(!openDialog<TopBarNotificationsDialog>(m_fixture->window()));
+    }
+
+    // The owner signs in where the cashier left a typed bill: one empty bill,
+    // the store's drafts listed anew; the owner is told of the purchase drafts.
+    void theOwnerAfterTheCashierFindsNoneOfTheirBills()
+    {
+        QVERIFY(!m_cashierDraft.isEmpty());
+        backToTheWindow();
+        sellItem(QStringLiteral("Parsanvo"), QStringLiteral("Parsanvo 500 10 Tablets"), QStringLiteral("1"));
+        if (QTest::currentTestFailed())
+            return;
+        const QPointer<SalesModel> cashiers = SalesModel::current();
+        logOut();
+        if (QTest::currentTestFailed())
+            return;
+        signIn(kDemoPhone, kDemoStore, QStringLiteral("SalesView"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(!cashiers, "the cashier's sales session is still the current one");
+        onlyOneEmptyBill();
+        waitForTheStartUpLoads();
+        onlyOneEmptyBill();
+        QVERIFY(!sell()->editButton() || !sell()->editButton()->isVisible());
+        QStringList stored;
+        for (const QJsonValue &v : storedDrafts(kDemoPhone, kDemoStore))
+            stored << v.toObject().value(QLatin1String("draftID")).toString();
+        QCOMPARE(listedDraftIDs(), stored);
+        QVERIFY(stored.contains(m_cashierDraft));
+
+        TopBarNotificationsDialog *dialog = openNotifications();
+        QVERIFY2(dialog, "the notifications were not fetched");
+        QCOMPARE(dialog->draftLines().size(), AppContext::purchaseDrafts.size());
+        QVERIFY(dialog->draftLines().first()->text().startsWith(QStringLiteral("Your purchase draft of invoiceNo. ")));
+        dialog->reject();
+        QTRY_VERIFY(!openDialog<TopBarNotificationsDialog>(m_fixture->window()));
+    }
+
+    // The owner opens the cashier's draft read-only (with Edit) and logs out;
+    // the owner of another business, whose counter sells at the compact
+    // counter, finds it there and none of the first business's bills or drafts.
+    void anotherBusinesssOwnerFindsTheirOwnCounter()
+    {
+        backToTheWindow();
+        DraftsDropDownWidget *drafts = sell()->draftsList();
+        QVERIFY(drafts);
+        QTest::mouseClick(drafts, Qt::LeftButton, {}, QPoint(10, drafts->height() / 2));
+        QTRY_VERIFY(drafts->isOpen() && drafts->rows().size() == SalesModel::session().salesDrafts.size());
+        click(drafts->rows().at(listedDraftIDs().indexOf(m_cashierDraft)));
+        QTRY_VERIFY_WITH_TIMEOUT(sell() && bill() && bill()->draftID == m_cashierDraft && !bill()->isLoading
+                                     && bill()->isViewMode,
+                                 kServerWait);
+        QTRY_VERIFY2(sell()->editButton(), "no Edit on the opened draft");
+        const QStringList firstBusinessDrafts = listedDraftIDs();
+
+        logOut();
+        if (QTest::currentTestFailed())
+            return;
+        signIn(kOtherPhone, kOtherStore, QStringLiteral("SmallSalesView"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(SalesModel::session().smallSalesEnabled);
+        QVERIFY(SalesModel::session().salesViewModel().first().isSmallSales());
+        onlyOneEmptyBill();
+        // The main billing screen of the bill tab, from the tab row.
+        backToTheWindow();
+        QWidget *page = nav()->currentPage();
+        auto *compact = qobject_cast<SmallSalesView *>(page) ? qobject_cast<SmallSalesView *>(page)
+                                                              : page->findChild<SmallSalesView *>();
+        QVERIFY(compact);
+        click(compact->tabsSection()->tabCell(1));
+        QTRY_VERIFY_WITH_TIMEOUT(sell(), kServerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!SalesModel::session().salesHistoryLoading, kServerWait);
+        QTest::qWait(300);
+        onlyOneEmptyBill();
+        QVERIFY(!sell()->editButton() || !sell()->editButton()->isVisible());
+        QStringList stored;
+        for (const QJsonValue &v : storedDrafts(kOtherPhone, kOtherStore))
+            stored << v.toObject().value(QLatin1String("draftID")).toString();
+        QTRY_COMPARE_WITH_TIMEOUT(listedDraftIDs(), stored, kServerWait);
+        for (const QString &id : firstBusinessDrafts)
+            QVERIFY2(!listedDraftIDs().contains(id), qPrintable(id));
+    }
+
+    // Back to the first business: its terminal has no compact counter, and
+    // none of the other business's session came along.
+    void theFirstOwnerAgainFindsTheMainScreen()
+    {
+        logOut();
+        if (QTest::currentTestFailed())
+            return;
+        signIn(kDemoPhone, kDemoStore, QStringLiteral("SalesView"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!SalesModel::session().smallSalesEnabled);
+        onlyOneEmptyBill();
+        QCOMPARE(SalesModel::session().salesViewModel().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestSessionHandover)
+#include "test_session_handover.moc"
