@@ -252,8 +252,14 @@ private Q_SLOTS:
         QCOMPARE(view->buildShortcutsTooltipMessage(), QStringLiteral("No shortcuts configured"));
         loadSalesTemplate({{QStringLiteral("new_tab"), QStringLiteral("Ctrl+T")},
                            {QStringLiteral("print_bill"), QStringLiteral("Ctrl+P")}});
+        // The template binds no submit key: the screen's own follows its bindings.
         QCOMPARE(view->buildShortcutsTooltipMessage(),
-                 QStringLiteral("Keyboard Shortcuts:\n• Ctrl+T: Does new_tab\n• Ctrl+P: Does print_bill\n"));
+                 QStringLiteral("Keyboard Shortcuts:\n• Ctrl+T: Does new_tab\n• Ctrl+P: Does print_bill\n"
+                                "• Shift+Enter: Submit bill\n"));
+        loadSalesTemplate({{QStringLiteral("new_tab"), QStringLiteral("Ctrl+T")},
+                           {QStringLiteral("submit_bill"), QStringLiteral("Ctrl+Return")}});
+        QCOMPARE(view->buildShortcutsTooltipMessage(),
+                 QStringLiteral("Keyboard Shortcuts:\n• Ctrl+T: Does new_tab\n• Ctrl+Return: Does submit_bill\n"));
     }
 
     void searchStartsFromThreeCharacters_data()

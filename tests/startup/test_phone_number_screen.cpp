@@ -131,9 +131,13 @@ private Q_SLOTS:
         } else if (button == "eye") {
             QVERIFY(screen->passwordVisible());
             QCOMPARE(screen->passwordField()->echoMode(), QLineEdit::Normal);
-        } else {
+        } else if (key == Qt::Key_Space) {
             QVERIFY(screen->rememberBox()->isChecked());
             QVERIFY(AppStates::get<LoginViewController>()->model.rememberPassword);
+        } else {
+            // Enter on the box signs in, as in the password field (here stopped by the
+            // empty phone number; the sign-in itself: root/test_counter_keys); the box keeps its state.
+            QVERIFY(!screen->rememberBox()->isChecked());
         }
         QCOMPARE(m_server->countFor(kLogin), 0);
     }

@@ -26,6 +26,8 @@
 #include "widgets/frame/side_icons.h"
 #include "widgets/frame/top_bar_notifications_dialog.h"
 #include "widgets/search/create_new_sku_dialog.h"
+#include "widgets/focus_frame.h"
+#include "widgets/window_focus_return.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -93,6 +95,10 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
 
 void wireSubsystems()
 {
+    // A closed dialog hands the keys back to its window, window manager or not,
+    // and the control that has them shows it.
+    WindowFocusReturn::install();
+    FocusFrame::install();
     ScreenFactory::setPendingPageBuilder(&pendingModulePage);
     SessionUtils::setLogoutService(&LoginServices::logoutService);
     ReusableMethods::setStoreDetailsService(&LoginServices::getStoreDetailsService);

@@ -3,13 +3,12 @@
 #include "sales/controllers/sales_read_only_helper.h"
 #include "sales/grid/sales_batch_cell.h"
 #include "sales/grid/sales_grid_cell_editor.h"
-#include "sales/grid/sales_grid_columns.h"
+#include "sales/grid/sales_grid_column_layout.h"
 #include "sales/grid/sales_grid_row_colours.h"
 #include "sales/grid/sales_quantity_cell.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_tab_model.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -27,8 +26,7 @@ SalesBatchRow::SalesBatchRow(std::shared_ptr<SalesGridData> parentRow,
                              std::shared_ptr<SalesMultipleBatchGridData> batchRow, QWidget *parent)
     : QWidget(parent), m_parent(parentRow), m_batch(batchRow), m_key(batchRow.get())
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new SalesGridColumnLayout(this);
     layout->setSpacing(2);
     serial = new QLabel;
     serial->setAlignment(Qt::AlignCenter);
@@ -38,12 +36,14 @@ SalesBatchRow::SalesBatchRow(std::shared_ptr<SalesGridData> parentRow,
         return r ? r->sellableBatches.items() : QList<SalesInventoryItemData>();
     });
     expiry = new SalesGridCellEditor();
+    expiry->setSelectsAllOnFocus(true);
     quantity = new SalesQuantityCell;
     looseText = new QLabel;
     looseText->setAlignment(Qt::AlignCenter);
     looseText->hide();
     quantity->layout()->addWidget(looseText);
     mrp = new SalesGridCellEditor();
+    mrp->setSelectsAllOnFocus(true);
     discount = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
     sellRate = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
     gst = new QLabel;
@@ -59,8 +59,8 @@ SalesBatchRow::SalesBatchRow(std::shared_ptr<SalesGridData> parentRow,
 
     const QList<QWidget *> cells{serial, new QWidget, new QWidget, batch,  expiry, quantity,
                                  mrp,    discount,    sellRate,    gst,    amount, new QWidget};
-    for (int i = 0; i < cells.size(); ++i)
-        layout->addWidget(cells.at(i), kSalesGridColumnStretch.at(i));
+    for (QWidget *cell : cells)
+        layout->addWidget(cell);
     bindHandles();
 }
 

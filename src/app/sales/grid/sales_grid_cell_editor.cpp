@@ -70,7 +70,7 @@ void SalesGridCellEditor::paintEvent(QPaintEvent *event)
 void SalesGridCellEditor::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    if (!isNumeric() || text().isEmpty())
+    if (!selectsAllOnFocus() || text().isEmpty())
         return;
     if (event->reason() != Qt::MouseFocusReason) {
         // At once, so a key typed right after the move replaces the text.

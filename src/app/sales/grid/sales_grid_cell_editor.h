@@ -10,8 +10,9 @@ class FocusHandle;
 // A text cell of a bill grid. It edits a text of its row: the grid writes
 // the row's text in with setModelText (which never counts as the clerk's
 // edit) and reads the clerk's edits from textEdited. A numeric cell filters
-// its input and selects its whole text when it gains the focus, so typing
-// replaces it. A read-only cell is disabled and takes no focus.
+// its input; it, and any cell told so (MRP, expiry), selects its whole text
+// when it gains the focus, so typing replaces it rather than adding to it.
+// A read-only cell is disabled and takes no focus.
 class SalesGridCellEditor : public QLineEdit {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
     void setInvalid(bool invalid);
     bool isInvalid() const { return m_invalid; }
     bool isNumeric() const { return m_filter != nullptr; }
+    void setSelectsAllOnFocus(bool selects) { m_selectsAll = selects; }
+    bool selectsAllOnFocus() const { return m_selectsAll || isNumeric(); }
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -37,4 +40,5 @@ private:
     SalesCellFilter *m_filter = nullptr;
     FocusHandle *m_handle = nullptr;
     bool m_invalid = false;
+    bool m_selectsAll = false;
 };

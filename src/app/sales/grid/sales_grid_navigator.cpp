@@ -135,6 +135,8 @@ void SalesGridNavigator::moveHorizontal(int step)
         return;
     // No wrap-around: past either end the focus stays.
     for (qsizetype i = at + step; i >= 0 && i < ordered.size(); i += step) {
+        if (step > 0 && m_config.passOverOnNext && m_config.passOverOnNext(*current, ordered.at(i)))
+            continue;
         if (ordered.at(i).canFocus) {
             focusCell(ordered.at(i));
             return;

@@ -37,6 +37,9 @@ public:
         // Keys a cell keeps for its own handling before the grid's (an open
         // suggestion list): the grid then leaves the event to the cell.
         std::function<bool(QWidget *editor, QKeyEvent *event)> cellClaimsKey;
+        // Cells a forward move passes over from the given cell (the expiry
+        // a batch brings with it); unset, none.
+        std::function<bool(const SalesGridCellRef &from, const SalesGridCellRef &to)> passOverOnNext;
     };
 
     explicit SalesGridNavigator(Config config, QObject *parent = nullptr);

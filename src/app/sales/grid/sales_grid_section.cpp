@@ -21,7 +21,7 @@
 #include "sales/grid/sales_batch_row.h"
 #include "sales/grid/sales_grid_cell_checks.h"
 #include "sales/grid/sales_grid_cell_editor.h"
-#include "sales/grid/sales_grid_columns.h"
+#include "sales/grid/sales_grid_column_layout.h"
 #include "sales/grid/sales_item_row.h"
 #include "sales/grid/sales_quantity_cell.h"
 #include "sales/model/sales_tab_provider.h"
@@ -153,6 +153,16 @@ SalesGridSection::SalesGridSection(SalesTabProvider *tabProvider, CommonSalesPro
                 return row->batch->claimsKey(event);
         return false;
     };
+    // Tab from the batch goes on to the quantity: the expiry comes with the
+    // chosen batch, and only a manual return has the clerk type it.
+    nav.passOverOnNext = [this](const SalesGridCellRef &from, const SalesGridCellRef &to) {
+        const auto t = tab();
+        if (!t || from.childIndex || to.childIndex || from.rowIndex != to.rowIndex
+            || from.column<SalesGridCol>() != SalesGridCol::batch || to.column<SalesGridCol>() != SalesGridCol::expiry
+            || from.rowIndex < 0 || from.rowIndex >= t->itemsList.size())
+            return false;
+        return !t->itemsList.at(from.rowIndex)->isManualReturn;
+    };
     m_navigator = new SalesGridNavigator(std::move(nav), this);
 
     buildLayout();
@@ -216,8 +226,7 @@ void SalesGridSection::buildLayout()
     const auto t = tab();
     const bool view = t && (t->isViewMode || t->isPastSales);
     m_header = new QWidget;
-    auto *headerRow = new QHBoxLayout(m_header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
+    auto *headerRow = new SalesGridColumnLayout(m_header);
     headerRow->setSpacing(2);
     QPointer<SalesGridSection> self(this);
     const QList<QWidget *> headers = createColumnsSalesCustomer(
@@ -228,8 +237,8 @@ void SalesGridSection::buildLayout()
             if (self)
                 self->clearAllRows();
         });
-    for (int i = 0; i < headers.size(); ++i)
-        headerRow->addWidget(headers.at(i), i < int(kSalesGridColumnStretch.size()) ? kSalesGridColumnStretch.at(i) : 1);
+    for (QWidget *heading : headers)
+        headerRow->addWidget(heading);
     column->addWidget(m_header);
 
     // The keyboard wrapper: never focused itself, its cells are.
@@ -255,6 +264,8 @@ void SalesGridSection::buildLayout()
     m_rowsLayout->setSpacing(1);
     m_rowsLayout->setRowHeight(rowPitch());
     m_scroll->setWidget(m_rowsHost);
+    // The header follows the rows' width as the scroll bar comes and goes.
+    m_scroll->viewport()->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { realizeVisible(); });
     wrapper->addWidget(m_scroll);
     column->addWidget(m_gridFocusNode, 1);
@@ -518,6 +529,17 @@ SalesItemRow *SalesGridSection::ensureItemRow(int rowIndex)
     if (widget)
         m_scroll->ensureWidgetVisible(widget, 0, 0);
     return qobject_cast<SalesItemRow *>(widget);
+}
+
+bool SalesGridSection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        // The rows are as wide as the viewport: the header's columns end where theirs do.
+        const int scrollBar = std::max(0, m_scroll->width() - m_scroll->viewport()->width());
+        if (m_header->layout()->contentsMargins().right() != scrollBar)
+            m_header->layout()->setContentsMargins(0, 0, scrollBar, 0);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SalesGridSection::resizeEvent(QResizeEvent *event)

@@ -3,7 +3,7 @@
 #include "sales/controllers/sales_read_only_helper.h"
 #include "sales/grid/sales_batch_cell.h"
 #include "sales/grid/sales_grid_cell_editor.h"
-#include "sales/grid/sales_grid_columns.h"
+#include "sales/grid/sales_grid_column_layout.h"
 #include "sales/grid/sales_grid_icon_button.h"
 #include "sales/grid/sales_grid_row_colours.h"
 #include "sales/grid/sales_quantity_cell.h"
@@ -31,8 +31,7 @@ SalesItemRow::SalesItemRow(std::shared_ptr<SalesGridData> row, SalesItemCell::Su
                            QWidget *parent)
     : QWidget(parent), m_row(row), m_key(row.get())
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new SalesGridColumnLayout(this);
     layout->setSpacing(2);
 
     serial = new QLabel;
@@ -48,8 +47,10 @@ SalesItemRow::SalesItemRow(std::shared_ptr<SalesGridData> row, SalesItemCell::Su
         return r->sellableBatches.items();
     });
     expiry = new SalesGridCellEditor();
+    expiry->setSelectsAllOnFocus(true);
     quantity = new SalesQuantityCell;
     mrp = new SalesGridCellEditor();
+    mrp->setSelectsAllOnFocus(true);
     discount = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
     sellRate = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
     sellRateStar = new QLabel(QStringLiteral("*"));
@@ -96,8 +97,8 @@ SalesItemRow::SalesItemRow(std::shared_ptr<SalesGridData> row, SalesItemCell::Su
     }
 
     const QList<QWidget *> cells{serial, item, pack, batch, expiry, quantity, mrp, discount, rate, gst, amount, icons};
-    for (int i = 0; i < cells.size(); ++i)
-        layout->addWidget(cells.at(i), kSalesGridColumnStretch.at(i));
+    for (QWidget *cell : cells)
+        layout->addWidget(cell);
     bindHandles();
 }
 

@@ -331,6 +331,7 @@ void SmallSalesItemRowView::buildCells()
     columns.append({QStringLiteral("Expiry"),
                     [&]() -> QList<QWidget *> {
                         m_expiry = textCell(std::nullopt, "cell:expiry", row->expiryDateFocus);
+                        m_expiry->setSelectsAllOnFocus(true);
                         return {m_expiry};
                     },
                     {textEdits([this] { return m_expiry; }, &SalesGridData::expiry,
@@ -360,6 +361,7 @@ void SmallSalesItemRowView::buildCells()
     columns.append({QStringLiteral("MRP"),
                     [&]() -> QList<QWidget *> {
                         m_mrp = textCell(std::nullopt, "cell:mrp", row->mrpFocus);
+                        m_mrp->setSelectsAllOnFocus(true);
                         return {m_mrp};
                     },
                     {textEdits([this] { return m_mrp; }, &SalesGridData::mrp,
@@ -693,6 +695,7 @@ SmallSalesBatchRowView::SmallSalesBatchRowView(SmallSalesRowActions *grid, std::
         return cell;
     };
     m_expiry = textCell(std::nullopt, QStringLiteral("Expiry"), "batchRow:expiry", m_batchRow->expiryFocus);
+    m_expiry->setSelectsAllOnFocus(true);
     connect(m_expiry, &QLineEdit::textEdited, this, withRows([grid](const auto &r, const auto &b, const QString &text) {
                 b->expiry = text;
                 grid->onBatchRowFigureEdited(r);
@@ -718,6 +721,7 @@ SmallSalesBatchRowView::SmallSalesBatchRowView(SmallSalesRowActions *grid, std::
     line->addWidget(m_quantity);
 
     m_mrp = textCell(std::nullopt, QStringLiteral("MRP"), "batchRow:mrp", m_batchRow->mrpFocus);
+    m_mrp->setSelectsAllOnFocus(true);
     connect(m_mrp, &QLineEdit::textEdited, this, withRows([grid](const auto &r, const auto &b, const QString &text) {
                 b->mrp = text;
                 grid->onBatchRowFigureEdited(r);

@@ -5,6 +5,7 @@
 #include "core/utils/fire_and_forget.h"
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/main_sales_controllers.h"
+#include "sales/grid/sales_grid_section.h"
 #include "sales/model/sales_error_provider.h"
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
@@ -30,12 +31,12 @@ int tabCount()
 
 QString SalesView::buildShortcutsTooltipMessage() const
 {
-    return SalesShortcutsHelper::tooltipMessage();
+    return SalesShortcutsHelper::tooltipMessage(true);
 }
 
 void SalesView::showShortcutsHelpDialog()
 {
-    KeyboardShortcutsDialog::show(this, SalesShortcutsHelper::getSalesShortcuts());
+    KeyboardShortcutsDialog::show(this, SalesShortcutsHelper::getSalesShortcuts(true));
 }
 
 void SalesView::keyPressEvent(QKeyEvent *event)
@@ -85,6 +86,11 @@ SalesShortcutCallbacks SalesView::shortcutCallbacks()
     c.onOpenTab = [self](int number) {
         if (self)
             self->onOpenTab(number);
+    };
+    // As a press of the grid's Submit: only while it is enabled.
+    c.onSubmitBill = [self] {
+        if (self && self->m_grid && self->m_grid->isSubmitEnabled())
+            fireAndForget(self->m_grid->submit(), QStringLiteral("submit by key"));
     };
     return c;
 }

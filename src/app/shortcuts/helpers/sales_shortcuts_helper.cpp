@@ -2,10 +2,31 @@
 
 #include "shortcuts/helpers/screen_shortcuts_helper.h"
 
+#include "shortcuts/services/shortcut_manager.h"
+
+#include <QKeyEvent>
+
 namespace {
 const QString kModule = QStringLiteral("sales");
 const QString kPrefix = QStringLiteral("SALES_SHORTCUTS: ");
+
+bool templateBindsSubmit()
+{
+    return ShortcutManager::getShortcutForAction(kModule, SalesShortcutsHelper::kSubmitAction).has_value();
+}
+
+// Shift with either Enter key, on key-down only: the grids leave it to the screen.
+bool isSubmitFallback(const QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return event->type() == QEvent::KeyPress && !event->isAutoRepeat() && enter && mods == Qt::ShiftModifier;
+}
 } // namespace
+
+const QString SalesShortcutsHelper::kSubmitAction = QStringLiteral("submit_bill");
+const QString SalesShortcutsHelper::kSubmitFallbackKeys = QStringLiteral("Shift+Enter");
+const QString SalesShortcutsHelper::kSubmitDescription = QStringLiteral("Submit bill");
 
 KeyEventResult SalesShortcutsHelper::handleSalesShortcuts(const QKeyEvent *event,
                                                           const SalesShortcutCallbacks &callbacks)
@@ -26,20 +47,34 @@ KeyEventResult SalesShortcutsHelper::handleSalesShortcuts(const QKeyEvent *event
             {QStringLiteral("previous_tab"), QStringLiteral("Previous tab"), callbacks.onPreviousTab},
             {QStringLiteral("move_to_first_row"), QStringLiteral("Move to first row"), callbacks.onMoveToFirstRow},
         };
-        return ScreenShortcutsHelper::runNamedActions(event, kModule, kPrefix, named)
-               || ScreenShortcutsHelper::runTabBindings(event, kModule, kPrefix, 0, 9, callbacks.onOpenTab)
-               || ScreenShortcutsHelper::runFixedTabKeys(event, kPrefix, 0, 9, callbacks.onOpenTab);
+        if (ScreenShortcutsHelper::runNamedActions(event, kModule, kPrefix, named)
+            || ScreenShortcutsHelper::runTabBindings(event, kModule, kPrefix, 0, 9, callbacks.onOpenTab)
+            || ScreenShortcutsHelper::runFixedTabKeys(event, kPrefix, 0, 9, callbacks.onOpenTab))
+            return true;
+        if (!callbacks.onSubmitBill)
+            return false;
+        if (templateBindsSubmit())
+            return ScreenShortcutsHelper::runNamedActions(
+                event, kModule, kPrefix, {{kSubmitAction, QStringLiteral("Submit bill"), callbacks.onSubmitBill}});
+        if (!isSubmitFallback(event))
+            return false;
+        callbacks.onSubmitBill();
+        return true;
     });
 }
 
-QList<QVariantMap> SalesShortcutsHelper::getSalesShortcuts()
+QList<QVariantMap> SalesShortcutsHelper::getSalesShortcuts(bool withSubmit)
 {
-    return ScreenShortcutsHelper::bindingList(kModule);
+    QList<QVariantMap> list = ScreenShortcutsHelper::bindingList(kModule);
+    if (withSubmit && ShortcutManager::isInitialized() && !templateBindsSubmit())
+        list.append(QVariantMap{{QStringLiteral("keys"), kSubmitFallbackKeys},
+                                {QStringLiteral("description"), kSubmitDescription}});
+    return list;
 }
 
-QString SalesShortcutsHelper::tooltipMessage()
+QString SalesShortcutsHelper::tooltipMessage(bool withSubmit)
 {
-    const QList<QVariantMap> shortcuts = getSalesShortcuts();
+    const QList<QVariantMap> shortcuts = getSalesShortcuts(withSubmit);
     if (shortcuts.isEmpty())
         return QStringLiteral("No shortcuts configured");
     QString text = QStringLiteral("Keyboard Shortcuts:\n");

@@ -23,6 +23,8 @@ struct SalesShortcutCallbacks {
     std::function<void()> onNextTab;
     std::function<void()> onPreviousTab;
     std::function<void()> onMoveToFirstRow;
+    // The grid's Submit; a screen without one leaves it unset and its key free.
+    std::function<void()> onSubmitBill;
     // The tab number 0 to 9 as the key names it.
     std::function<void(int tab)> onOpenTab;
 };
@@ -36,9 +38,15 @@ public:
     // Control with a main-row digit, which works without any template.
     static KeyEventResult handleSalesShortcuts(const QKeyEvent *event, const SalesShortcutCallbacks &callbacks);
 
-    // {"keys", "description"} of each "sales" binding in template order.
-    static QList<QVariantMap> getSalesShortcuts();
+    // Submitting the bill: the template's "submit_bill" binding, else Shift+Enter.
+    static const QString kSubmitAction;
+    static const QString kSubmitFallbackKeys;
+    static const QString kSubmitDescription;
+
+    // {"keys", "description"} of each "sales" binding in template order; with
+    // Submit (the billing screen), then its key when the template binds none.
+    static QList<QVariantMap> getSalesShortcuts(bool withSubmit = false);
 
     // The keyboard icon's tooltip: one line per binding, or "No shortcuts configured".
-    static QString tooltipMessage();
+    static QString tooltipMessage(bool withSubmit = false);
 };

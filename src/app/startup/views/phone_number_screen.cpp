@@ -298,6 +298,12 @@ bool PhoneNumberScreen::eventFilter(QObject *watched, QEvent *event)
                 forgetRememberedPassword();
             return false;
         }
+        // Enter on the box signs in, as it does in the password field; Space ticks it.
+        if (watched == m_remember && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            submit();
+            return true;
+        }
         if (auto *button = qobject_cast<QAbstractButton *>(watched); button && watched != m_login) {
             if (clickOnPlainEnter(button, key))
                 return true;

@@ -9,8 +9,10 @@
 #include "widgets/dropdowns/dropdown_layer.h"
 #include "widgets/styles.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -204,6 +206,20 @@ void DraftsDropDownWidget::showOverlay()
     const int gap = qRound(0.004 * height());
     m_layer = new DropdownLayer(this, panel, DropdownLayer::belowRight(gap), /*barrier=*/true);
     connect(m_layer.data(), &DropdownLayer::outsideClicked, this, &DraftsDropDownWidget::removeOverlay);
+    // The keys stay with the field that had them: Escape is watched for wherever it goes.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+bool DraftsDropDownWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_isOpen && event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QWidget *>(watched)->window() == window()) {
+        removeOverlay();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DraftsDropDownWidget::removeOverlay()
@@ -217,6 +233,7 @@ void DraftsDropDownWidget::removeOverlay()
     m_deleteButtons.clear();
     m_noDrafts = nullptr;
     m_isOpen = false;
+    qApp->removeEventFilter(this);
     updateArrow();
 }
 

@@ -102,6 +102,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Escape anywhere in the window closes the open list.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct PendingDelete {

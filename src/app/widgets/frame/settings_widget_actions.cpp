@@ -11,6 +11,7 @@
 #include "core/state/shared_states.h"
 #include "core/utils/data_sync_utils.h"
 #include "core/views/flash_bar.h"
+#include "widgets/buttons/raised_button.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -36,6 +37,23 @@ struct ReportInFlight {
     ReportInFlight &operator=(const ReportInFlight &) = delete;
 };
 
+// The button shows its spinner while it lives.
+struct BusyButton {
+    explicit BusyButton(RaisedButton *shown) : button(shown)
+    {
+        if (button)
+            button->setLoading(true);
+    }
+    ~BusyButton()
+    {
+        if (button)
+            button->setLoading(false);
+    }
+    BusyButton(const BusyButton &) = delete;
+    BusyButton &operator=(const BusyButton &) = delete;
+    QPointer<RaisedButton> button;
+};
+
 QString textOf(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
@@ -51,12 +69,16 @@ QCoro::Task<void> SettingsWidget::sendLogsToEmail()
     }
     const ReportInFlight guard;
     QPointer<SettingsWidget> self(this);
+    std::optional<BusyButton> busy;
     try {
         const std::optional<QString> archive = Logger::getCombinedLogs(kLogFolders);
         if (!archive || !QFileInfo::exists(*archive)) {
             showWarningFlashBar(this, QStringLiteral("Cannot find any log files."));
             co_return;
         }
+        // The mail may take its time: the button is busy and the page says so until it is over.
+        busy.emplace(m_reportButton);
+        showPlainFlashBar(this, QStringLiteral("Sending error report..."));
         const QString userID = SharedStates::get<SignedInUserState>()->userData.userID;
         const QString body =
             errorReportBody(userID, SessionContext::currentPosID, SessionContext::currentStoreID, kLogFolders);

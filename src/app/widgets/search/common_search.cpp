@@ -150,9 +150,19 @@ AdaptiveOptionsView::AdaptiveOptionsView(QWidget *field, int optionCount, int hi
     QPointer<AdaptiveOptionsView> self(this);
     m_layer = new DropdownLayer(
         field, this,
-        [self](const QRect &, const QSize &panelSize) {
+        [self](const QRect &fieldInWindow, const QSize &panelSize) {
             if (!self)
                 return QPoint();
+            // The layer is told of every ancestor that moves (a section above
+            // folding away): the list follows its field from where it is now.
+            if (self->m_placedFor != std::optional<QRect>(fieldInWindow) && !fieldInWindow.isEmpty() && self->m_field
+                && self->m_field->isVisible()) {
+                QWidget *window = self->m_field->window();
+                self->m_placedFor = fieldInWindow;
+                self->m_placement = place(fieldInWindow, window ? window->height() : 0,
+                                          static_cast<int>(self->m_rows.size()), self->m_offset, self->m_maxHeight);
+                QMetaObject::invokeMethod(self, &AdaptiveOptionsView::updatePlacement, Qt::QueuedConnection);
+            }
             const OptionsListPlacement p = self->m_placement;
             const QSize wanted = self->size();
             if (wanted != panelSize)
@@ -230,6 +240,7 @@ void AdaptiveOptionsView::updatePlacement()
     if (m_field && window && m_field->isVisible() && !m_field->size().isEmpty())
         box = QRect(m_field->mapTo(window, QPoint(0, 0)), m_field->size());
     m_placement = place(box, window ? window->height() : 0, static_cast<int>(m_rows.size()), m_offset, m_maxHeight);
+    m_placedFor = box;
 
     int needed = 2 * frameWidth();
     for (QWidget *row : std::as_const(m_rows))

@@ -93,6 +93,7 @@ private:
     int m_offset = 0;
     int m_maxHeight = kDefaultMaxHeight;
     OptionsListPlacement m_placement;
+    std::optional<QRect> m_placedFor; // the field's box the placement was made for
     std::shared_ptr<OptionsListScroll> m_scroll;
 };
 
