@@ -30,8 +30,16 @@ bool WindowFocusReturn::eventFilter(QObject *watched, QEvent *event)
     QPointer<QWidget> owner(closing->parentWidget()->window());
     // After the hide is over: the platform or the next dialog may activate a window meanwhile.
     QTimer::singleShot(0, this, [owner] {
-        if (!owner || !owner->isVisible() || QApplication::activeWindow())
+        if (!owner || !owner->isVisible() || QApplication::activeWindow() || QApplication::activeModalWidget())
             return;
+        // Another window opened over the owner meanwhile (the next dialog, not
+        // yet active): it takes the keys, not the owner.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *other : windows) {
+            if (other != owner && other->isVisible() && other->windowType() != Qt::ToolTip && other->parentWidget()
+                && other->parentWidget()->window() == owner)
+                return;
+        }
         owner->activateWindow();
     });
     return QObject::eventFilter(watched, event);
