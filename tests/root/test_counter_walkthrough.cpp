@@ -410,7 +410,8 @@ private Q_SLOTS:
     {
         QVERIFY(sell());
         // A customer without an advance balance: the bill is paid as typed.
-        chooseCustomer(QStringLiteral("Siddharth"), QStringLiteral("Siddharth Rao"), QStringLiteral("CUS-0004"));
+        // Two customers share the name: the clerk types the number.
+        chooseCustomer(QStringLiteral("9000001004"), QStringLiteral("Siddharth Rao"), QStringLiteral("CUS-0004"));
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(sell()->customerSection()->headerTitle()->fullText().contains(QStringLiteral("Siddharth Rao"))
@@ -424,10 +425,14 @@ private Q_SLOTS:
         QTRY_VERIFY(grid()->isPaymentDetailsEnabled());
         const double total = bill()->totalAmountNet.toDouble();
         QVERIFY(total > 2);
-        click(grid()->paymentDetailsButton());
+        // F8 from the bill opens the payment.
+        backToTheWindow();
+        if (!QApplication::focusWidget())
+            grid()->ensureItemRow(0)->quantity->bulk()->setFocus();
+        pressKeys(Qt::Key_F8);
         PaymentDetailsDialog *dialog = nullptr;
         QTRY_VERIFY2_WITH_TIMEOUT((dialog = openDialog<PaymentDetailsDialog>(m_fixture->window())),
-                                  "the payment dialog did not open", kServerWait);
+                                  "F8 did not open the payment dialog", kServerWait);
         const qint64 due = qRound64(total);
         const qint64 cash = due / 2;
         typeInto(dialog->cashField(), QString::number(cash));
@@ -439,8 +444,19 @@ private Q_SLOTS:
         QTest::keyClick(dialog->upiField(), Qt::Key_Return);
         QTRY_VERIFY2(dialog->submitButton()->isEnabled(),
                      qPrintable(QStringLiteral("balance left: ") + dialog->netBalanceText()));
-        click(dialog->submitButton());
+        // The dialog's Submit keeps the payments and gives the keys to the bill's Submit.
+        dialog->submitButton()->setFocus();
+        QTest::keyClick(dialog->submitButton(), Qt::Key_Return);
         QTRY_VERIFY(!openDialog<PaymentDetailsDialog>(m_fixture->window()));
+        backToTheWindow();
+        // (The offscreen platform may take the window's activation once more
+        // here: the window's own focus is what a desktop would show.)
+        QTRY_VERIFY2(m_fixture->window()->focusWidget() == grid()->submitButton(),
+                     qPrintable(QStringLiteral("after the payment the focus is on ")
+                                + (m_fixture->window()->focusWidget()
+                                       ? QString::fromLatin1(m_fixture->window()->focusWidget()->metaObject()->className())
+                                             + QLatin1Char(' ') + m_fixture->window()->focusWidget()->objectName()
+                                       : QStringLiteral("nothing"))));
         backToTheWindow();
         QCOMPARE(bill()->paymentModeAmounts.value(QStringLiteral("Cash")), cash);
         QCOMPARE(bill()->paymentModeAmounts.value(QStringLiteral("UPI")), due - cash);
@@ -452,7 +468,8 @@ private Q_SLOTS:
             return ids;
         }();
         QTRY_VERIFY(grid()->isSubmitEnabled());
-        click(grid()->submitButton());
+        // Enter on the bill's Submit sells.
+        pressKeys(Qt::Key_Return);
         // The stand-in holds the new sale, paid as chosen.
         QJsonObject stored;
         QDeadlineTimer deadline(kServerWait);
@@ -657,7 +674,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sell() && bill() == SalesModel::session().salesViewModel().last().sales && !bill()->isViewMode,
                                  kServerWait);
         // The customer of the sale above.
-        chooseCustomer(QStringLiteral("Siddharth"), QStringLiteral("Siddharth Rao"), QStringLiteral("CUS-0004"));
+        // Two customers share the name: the clerk types the number.
+        chooseCustomer(QStringLiteral("9000001004"), QStringLiteral("Siddharth Rao"), QStringLiteral("CUS-0004"));
         if (QTest::currentTestFailed())
             return;
         // The return-row key on the empty row.

@@ -779,8 +779,19 @@ QCoro::Task<void> SalesGridSection::openPaymentDetails()
     MainSalesControllers::calculateRemainingBalanceAndPaymentMode(*t);
     if (m_seams.openPaymentDialog)
         co_await m_seams.openPaymentDialog(t, isReturn, this);
-    if (self)
-        self->notify();
+    if (!self)
+        co_return;
+    self->notify();
+    self->focusSubmitWhenPaid();
+}
+
+void SalesGridSection::focusSubmitWhenPaid()
+{
+    // The dialog's own request came while the button was still greyed by the
+    // old balance.
+    const auto t = tab();
+    if (t && isSubmitEnabled())
+        SalesTabFocus::of(t)->submitButtonFocus.requestFocus();
 }
 
 QCoro::Task<void> SalesGridSection::submit()

@@ -128,6 +128,8 @@ public:
     void settlePendingEdits();
 
     // Actions of the bar.
+    // After the payment dialog: a bill paid in full sells with the next Enter.
+    void focusSubmitWhenPaid();
     QCoro::Task<void> openPaymentDetails();
     QCoro::Task<void> submit();
     QCoro::Task<void> attachPrescription();

@@ -696,8 +696,11 @@ QCoro::Task<void> SalesView::openPaymentDialogTask(bool isReturn)
     QTimer::singleShot(kResumeFocusDelayMs, this, [tab] { SalesTabFocus::of(tab)->upiAmountFocus.requestFocus(); });
     if (m_seams.openPaymentDialog)
         co_await m_seams.openPaymentDialog(tab, isReturn, this);
-    if (self)
-        self->buildView();
+    if (!self)
+        co_return;
+    self->buildView();
+    if (self->m_grid)
+        self->m_grid->focusSubmitWhenPaid();
 }
 
 // --- Tool row ---
