@@ -61,6 +61,8 @@ def main():
     parser.add_argument("--build", default="build", help="the configured build folder (default: build)")
     parser.add_argument("--under", action="append", help="source folders to check (default: src/app)")
     parser.add_argument("-j", "--jobs", type=int, default=3, help="compilers at once (default: 3)")
+    parser.add_argument("--no-headers", action="store_true", help="sources only")
+    parser.add_argument("--headers-only", action="store_true", help="headers only")
     args = parser.parse_args()
 
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -86,10 +88,10 @@ def main():
         for folder in folders:
             if path.startswith(folder) and "_autogen" not in path:
                 flags_for_headers.setdefault(folder, (arguments[:-1], entry["directory"]))
-        if chosen(path):
+        if chosen(path) and not args.headers_only:
             jobs.append((os.path.relpath(path, root), arguments + [path], entry["directory"], None))
 
-    for folder, (arguments, directory) in flags_for_headers.items():
+    for folder, (arguments, directory) in ({} if args.no_headers else flags_for_headers).items():
         for base, _, names in os.walk(folder):
             for name in sorted(names):
                 if not name.endswith(".h"):

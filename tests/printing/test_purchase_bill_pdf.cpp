@@ -146,7 +146,9 @@ private Q_SLOTS:
         StoreSettings::GST = QStringLiteral("29SUNR5678K1Z2");
         StoreSettings::FSSAI = QStringLiteral("11223344556677");
         StoreSettings::DL = QStringLiteral("KA-B20-1, KA-B21-2");
-        m_bill = PurchaseBillModel();
+        m_bill.party = BillPurchasePartyData();
+        m_bill.payment = BillPurchasePaymentData();
+        m_bill.rows.clear();
     }
     void cleanup()
     {

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 #include <tuple>
 #include <utility>
 
