@@ -87,7 +87,7 @@ def main():
         arguments = without_pch(command_of(entry))
         for folder in folders:
             if path.startswith(folder) and "_autogen" not in path:
-                flags_for_headers.setdefault(folder, (arguments[:-1], entry["directory"]))
+                flags_for_headers.setdefault(folder, (arguments, entry["directory"]))
         if chosen(path) and not args.headers_only:
             jobs.append((os.path.relpath(path, root), arguments + [path], entry["directory"], None))
 
