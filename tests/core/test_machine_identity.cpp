@@ -1,5 +1,6 @@
 #include "core/platform/machine_identity.h"
 #include "support/fake_command_runner.h"
+#include "support/machine_skip.h"
 #include "support/wait_for.h"
 
 #include <QElapsedTimer>
@@ -75,10 +76,10 @@ private Q_SLOTS:
 #endif
         QFile file(QStringLiteral("/etc/machine-id"));
         if (!file.open(QIODevice::ReadOnly))
-            QSKIP("no /etc/machine-id here");
+            SKIP_MACHINE_LACKS(QStringLiteral("a readable /etc/machine-id"));
         const QString hex = QString::fromLatin1(file.readAll()).trimmed().toUpper();
         if (hex.size() != 32)
-            QSKIP("machine id of another form");
+            SKIP_MACHINE_LACKS(QStringLiteral("an /etc/machine-id of 32 hex digits"));
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(id)
                     .hasMatch());

@@ -2,6 +2,7 @@
 #include "core/session/secrets.h"
 #include "core/utils/preferences.h"
 #include "support/log_lines.h"
+#include "support/machine_skip.h"
 
 #include <QFile>
 #include <QProcess>
@@ -84,7 +85,7 @@ private Q_SLOTS:
     {
         const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
         if (openssl.isEmpty())
-            QSKIP("no openssl command on this machine");
+            SKIP_WITHOUT_PROGRAM(QStringLiteral("openssl"));
         const QByteArray plain = QStringLiteral("Pässwörd with 23 chars").toUtf8();
         QProcess proc;
         proc.start(openssl, {QStringLiteral("enc"), QStringLiteral("-aes-256-ctr"), QStringLiteral("-K"),

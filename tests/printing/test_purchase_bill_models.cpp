@@ -1,5 +1,4 @@
 #include "printing/models/purchase_bill_model.h"
-#include "purchase/models/purchase_invoice_row_data.h"
 
 #include <QtTest>
 #include <functional>
@@ -72,22 +71,14 @@ void fill(PurchaseBillModel &model)
     model.rows.append(row);
 }
 
-PurchaseInvoiceRowData invoiceRow(double amount)
+// A row as the purchase screens fill it from an invoice row.
+BillPurchaseGridData gridRow()
 {
-    PurchaseInvoiceRowData row;
-    row.itemSearchText = QStringLiteral("Dolo 650");
-    row.batch = QStringLiteral("B-9");
-    row.mrp = QStringLiteral("30.5");
-    row.expiry = QStringLiteral("31/12/26");
-    row.quantity = QStringLiteral("10");
-    row.free = QStringLiteral("2");
-    row.pRate = QStringLiteral("20");
-    row.disc1 = QStringLiteral("5");
-    row.disc2 = QStringLiteral("1.5");
-    row.gst = QStringLiteral("12");
+    BillPurchaseGridData row;
+    row.skuName = QStringLiteral("Dolo 650");
     row.pack = QStringLiteral("15 Tablets");
-    row.skuHsn = QStringLiteral("3004");
-    row.amount = amount;
+    row.expiry = QStringLiteral("31/12/26");
+    row.mrp = QStringLiteral("30.5");
     return row;
 }
 
@@ -170,62 +161,6 @@ private Q_SLOTS:
         QCOMPARE(answer.valueOr(QStringLiteral("fallback")), QStringLiteral("fallback"));
     }
 
-    void setDataToBillTakesTheCells()
-    {
-        const BillPurchaseGridData row = BillPurchaseGridData::setDataToBill(invoiceRow(120.0));
-        QCOMPARE(row.skuName, QStringLiteral("Dolo 650"));
-        QCOMPARE(row.pack, QStringLiteral("15 Tablets"));
-        QCOMPARE(row.hsn, QStringLiteral("3004"));
-        QCOMPARE(row.batchNo, QStringLiteral("B-9"));
-        QCOMPARE(row.mrp, QStringLiteral("30.5"));
-        QCOMPARE(row.expiry, QStringLiteral("31/12/26"));
-        QCOMPARE(row.purchasedQuantity, QStringLiteral("10"));
-        QCOMPARE(row.freeQuantity, QStringLiteral("2"));
-        QCOMPARE(row.purchasedPrice, QStringLiteral("20"));
-        QCOMPARE(row.purchaseDiscountPercent, QStringLiteral("5"));
-        QCOMPARE(row.purchaseDiscountPercent2, QStringLiteral("1.5"));
-        QCOMPARE(row.gst, QStringLiteral("12"));
-        QCOMPARE(row.amountWithGst, QStringLiteral("120.0"));
-        // The printed-row fields of the base stay empty.
-        QCOMPARE(row.itemName.toString(), QString());
-        QCOMPARE(row.hsnCode.toString(), QString());
-        QCOMPARE(row.quantity, QString());
-        QCOMPARE(row.totalAmount, QString());
-        QCOMPARE(static_cast<const BillGridItemModel &>(row).mrp.toString(), QString());
-        QCOMPARE(static_cast<const BillGridItemModel &>(row).expiry.toString(), QString());
-    }
-
-    void setDataToBillKeepsCellTextsAsTyped()
-    {
-        PurchaseInvoiceRowData typed;
-        typed.quantity = QStringLiteral(" 10 ");
-        typed.mrp = QStringLiteral("abc");
-        typed.gst = QString();
-        const BillPurchaseGridData row = BillPurchaseGridData::setDataToBill(typed);
-        QCOMPARE(row.purchasedQuantity, QStringLiteral(" 10 "));
-        QCOMPARE(row.mrp, QStringLiteral("abc"));
-        QCOMPARE(row.gst, QString());
-        QCOMPARE(row.freeQuantity, QString());
-    }
-
-    void amountWithGstText_data()
-    {
-        QTest::addColumn<double>("amount");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("whole") << 120.0 << "120.0";
-        QTest::newRow("zero") << 0.0 << "0.0";
-        QTest::newRow("two decimals") << 1180.46 << "1180.46";
-        QTest::newRow("not rounded") << 99.999 << "99.999";
-        QTest::newRow("binary fraction") << 0.1 + 0.2 << "0.30000000000000004";
-        QTest::newRow("negative") << -12.5 << "-12.5";
-    }
-    void amountWithGstText()
-    {
-        QFETCH(double, amount);
-        QFETCH(QString, expected);
-        QCOMPARE(BillPurchaseGridData::setDataToBill(invoiceRow(amount)).amountWithGst, expected);
-    }
-
     void gridFieldsByName_data()
     {
         QTest::addColumn<QString>("name");
@@ -243,7 +178,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, known);
         QFETCH(QString, value);
-        const BillPurchaseGridData row = BillPurchaseGridData::setDataToBill(invoiceRow(1.0));
+        const BillPurchaseGridData row = gridRow();
         const std::optional<QString> read = row.field(name);
         QCOMPARE(read.has_value(), known);
         if (known)

@@ -4,8 +4,8 @@
 #include "core/session/store_settings.h"
 #include "core/utils/app_paths.h"
 #include "pdf_reading.h"
+#include "printing/models/purchase_bill_model.h"
 #include "printing/pdf/bill_pdf_generator.h"
-#include "purchase/models/purchase_invoice_data.h"
 #include "support/log_lines.h"
 
 #include <QCoroTask>
@@ -92,9 +92,8 @@ BillPurchaseGridData gridRow(int i)
     return row;
 }
 
-void fillBill(int rows)
+void fillBill(PurchaseBillModel &bill, int rows)
 {
-    PurchaseBillModel &bill = PurchaseInvoiceData::purchaseBillData;
     bill.party.supplierName = QStringLiteral("Acme Pharma Distributors");
     bill.party.supplierAddress = QStringLiteral("12, MG Road, Pune, 411001");
     bill.party.supplierContactNo = QStringLiteral("9822001122");
@@ -123,10 +122,11 @@ QString fixedTimeName(const QString &stem)
 class TestPurchaseBillPdf : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_documents;
+    PurchaseBillModel m_bill; // the bill as a purchase screen fills it
 
     QString generate()
     {
-        const std::optional<QString> file = QCoro::waitFor(BillPdfGenerator::generatePdf());
+        const std::optional<QString> file = QCoro::waitFor(BillPdfGenerator::generatePdf(m_bill));
         return file.value_or(QString());
     }
 
@@ -146,9 +146,9 @@ private Q_SLOTS:
         StoreSettings::GST = QStringLiteral("29SUNR5678K1Z2");
         StoreSettings::FSSAI = QStringLiteral("11223344556677");
         StoreSettings::DL = QStringLiteral("KA-B20-1, KA-B21-2");
-        PurchaseInvoiceData::purchaseBillData.party = BillPurchasePartyData();
-        PurchaseInvoiceData::purchaseBillData.payment = BillPurchasePaymentData();
-        PurchaseInvoiceData::purchaseBillData.rows.clear();
+        m_bill.party = BillPurchasePartyData();
+        m_bill.payment = BillPurchasePaymentData();
+        m_bill.rows.clear();
     }
     void cleanup()
     {
@@ -160,7 +160,7 @@ private Q_SLOTS:
 
     void pageIsA5Landscape()
     {
-        fillBill(2);
+        fillBill(m_bill, 2);
         const QString pdf = generate();
         QVERIFY(QFileInfo::exists(pdf));
         const QString size = pdfInfo(pdf, "Page size");
@@ -175,7 +175,7 @@ private Q_SLOTS:
 
     void sectionsInOrder()
     {
-        fillBill(2);
+        fillBill(m_bill, 2);
         const QString pdf = generate();
         const QString text = pdfText(pdf);
         QVERIFY_IN_ORDER(text, (QStringList{
@@ -243,8 +243,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, additionalCost);
         QFETCH(QString, printed);
-        fillBill(1);
-        PurchaseInvoiceData::purchaseBillData.payment.additionalCost = additionalCost;
+        fillBill(m_bill, 1);
+        m_bill.payment.additionalCost = additionalCost;
         const QString text = pdfText(generate());
         QVERIFY2(text.contains("Taxable Amount: 950.00"), qPrintable(text));
         if (printed.isEmpty())
@@ -255,8 +255,8 @@ private Q_SLOTS:
 
     void emptyQuantitiesPrintZero()
     {
-        fillBill(1);
-        BillPurchaseGridData &row = PurchaseInvoiceData::purchaseBillData.rows.first();
+        fillBill(m_bill, 1);
+        BillPurchaseGridData &row = m_bill.rows.first();
         row.purchasedQuantity = QStringLiteral("10");
         row.freeQuantity.clear();
         row.batchNo.clear();
@@ -268,7 +268,7 @@ private Q_SLOTS:
 
     void longListContinuesOnSecondPage()
     {
-        fillBill(15);
+        fillBill(m_bill, 15);
         const QString pdf = generate();
         QCOMPARE(pageCount(pdf), 2);
         const QString first = pdfText(pdf, 1);
@@ -308,7 +308,7 @@ private Q_SLOTS:
     void pagesOfAnyLength()
     {
         QFETCH(int, rows);
-        fillBill(rows);
+        fillBill(m_bill, rows);
         const QString pdf = generate();
         const int pages = pageCount(pdf);
         QVERIFY(pages >= 1);
@@ -354,10 +354,10 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QFETCH(QString, additionalCost);
         QFETCH(QString, amountInWords);
-        fillBill(rows);
-        PurchaseInvoiceData::purchaseBillData.payment.additionalCost = additionalCost;
-        PurchaseInvoiceData::purchaseBillData.payment.amountInWords = amountInWords;
-        PurchaseInvoiceData::purchaseBillData.party.supplierAddress =
+        fillBill(m_bill, rows);
+        m_bill.payment.additionalCost = additionalCost;
+        m_bill.payment.amountInWords = amountInWords;
+        m_bill.party.supplierAddress =
             QStringLiteral("Unit 4, Industrial Estate, Phase II, Near Railway Crossing, Hadapsar, Pune, Maharashtra, "
                            "411028, India");
         QList<QSizeF> sizes;
@@ -389,7 +389,7 @@ private Q_SLOTS:
     // title bar spreads its three parts over the width.
     void placesOfTheParts()
     {
-        fillBill(1);
+        fillBill(m_bill, 1);
         const QList<QList<Word>> pages = pageWords(generate());
         QCOMPARE(pages.size(), 1);
         const auto find = [&](const QString &text) {
@@ -423,16 +423,16 @@ private Q_SLOTS:
 
     void longItemNameIsPrintedWhole()
     {
-        fillBill(1);
+        fillBill(m_bill, 1);
         const QString name = QStringLiteral("Amoxycillin and Potassium Clavulanate Dry Syrup Strawberry Flavour");
-        PurchaseInvoiceData::purchaseBillData.rows.first().skuName = name;
+        m_bill.rows.first().skuName = name;
         const QString text = pdfText(generate());
         QVERIFY_IN_ORDER(text, name.split(' '));
     }
 
     void fontsAreEmbedded()
     {
-        fillBill(2);
+        fillBill(m_bill, 2);
         const QString pdf = generate();
         const QStringList rows = pdf_reading::fonts(pdf);
         QVERIFY(!rows.isEmpty());
@@ -454,9 +454,9 @@ private Q_SLOTS:
     // turns into boxes or goes missing.
     void rupeeSignPrints()
     {
-        fillBill(1);
-        PurchaseInvoiceData::purchaseBillData.payment.totalAmount = QStringLiteral("₹ 1089.00");
-        PurchaseInvoiceData::purchaseBillData.party.supplierName = QStringLiteral("Café Médica");
+        fillBill(m_bill, 1);
+        m_bill.payment.totalAmount = QStringLiteral("₹ 1089.00");
+        m_bill.party.supplierName = QStringLiteral("Café Médica");
         const QString text = pdfText(generate());
         QVERIFY_IN_ORDER(text, (QStringList{"Café Médica", "TOTAL AMOUNT:", "₹ 1089.00"}));
     }
@@ -465,7 +465,7 @@ private Q_SLOTS:
     {
         qputenv("BRIVANA_MAKER_WEB_URL", "example.org/pharmacy");
         QCOMPARE(BillPdfGenerator::footerCredit(), QStringLiteral("Powered By Brivana(example.org/pharmacy)"));
-        fillBill(1);
+        fillBill(m_bill, 1);
         const QString text = pdfText(generate());
         QVERIFY2(text.contains("Powered By Brivana(example.org/pharmacy)"), qPrintable(text));
     }
@@ -485,8 +485,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, supplier);
         QFETCH(QString, fileName);
-        fillBill(1);
-        PurchaseInvoiceData::purchaseBillData.party.supplierName = supplier;
+        fillBill(m_bill, 1);
+        m_bill.party.supplierName = supplier;
         const QString pdf = generate();
         QVERIFY2(!pdf.isEmpty(), qPrintable(Logger::bufferedLines().join('\n')));
         // Directly in the documents folder, under the bill's name.
@@ -499,8 +499,8 @@ private Q_SLOTS:
 
     void longSupplierNameKeepsTheNameShort()
     {
-        fillBill(1);
-        PurchaseInvoiceData::purchaseBillData.party.supplierName = QString(400, QLatin1Char('x'));
+        fillBill(m_bill, 1);
+        m_bill.party.supplierName = QString(400, QLatin1Char('x'));
         const QString pdf = generate();
         QVERIFY(QFileInfo::exists(pdf));
         QVERIFY(QFileInfo(pdf).fileName().size() <= 150);
@@ -509,14 +509,14 @@ private Q_SLOTS:
 
     void failedWriteGivesNoFile()
     {
-        fillBill(1);
+        fillBill(m_bill, 1);
         // The documents folder is a file: nothing can be written below it.
         const QString blocker = m_documents->filePath("not-a-folder");
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         AppPaths::setDocumentsDirOverride(blocker);
-        const std::optional<QString> result = QCoro::waitFor(BillPdfGenerator::generatePdf());
+        const std::optional<QString> result = QCoro::waitFor(BillPdfGenerator::generatePdf(m_bill));
         QVERIFY(!result.has_value());
         QVERIFY(logContains("PRINT      |  error in generating pdf:"));
         QCOMPARE(logCount("PRINT      |  saving pdf..."), 1);

@@ -3,9 +3,11 @@
 //   core/      includes only core/
 //   widgets/   includes core/ and widgets/
 //   a feature  includes core/, widgets/, itself and the features it calls
-//              (kFeatureCalls below)
+//              (kFeatureOrder below: a feature calls only features before it)
 //   root/      the composition root, may include anything; nothing includes it
 //   src/host/  includes only root/ and core/ (the entry and the platform services)
+// The folders' include graph has no circle, whatever the table says, and the
+// README's Layout table gives the same order.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,37 +20,86 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
-const QStringList kFeatures{QStringLiteral("shortcuts"), QStringLiteral("startup"),   QStringLiteral("printing"),
-                            QStringLiteral("sales"),     QStringLiteral("sku"),       QStringLiteral("inventory"),
-                            QStringLiteral("purchase"),  QStringLiteral("transfer"),  QStringLiteral("supplier"),
-                            QStringLiteral("customer"),  QStringLiteral("search"),    QStringLiteral("reports"),
-                            QStringLiteral("promotions"), QStringLiteral("migration"), QStringLiteral("setup")};
+// A feature folder and the features whose operations it calls.
+struct Feature {
+    QString folder;
+    QStringList calls;
+};
 
-// Which features a feature may call, through the headers of the operations the
-// callee offers to others. Add a pair when a feature really needs one.
-const QMap<QString, QStringList> kFeatureCalls{
-    // Sign-in loads the store's shortcut template; a terminal is renamed through store
-    // administration. The extra online discount the splash reads is a step that sales
-    // registers, wired by the root: start-up does not include sales.
-    {QStringLiteral("startup"), {QStringLiteral("shortcuts"), QStringLiteral("setup")}},
+// The feature folders in their one order, lowest first. A feature calls only
+// features before it, through the headers of the operations the callee offers
+// to others. Add a call when a feature really needs one; where the callee
+// comes after it, the caller declares a hook that the root wires instead, or
+// opens the callee's screen by name.
+const QList<Feature> kFeatureOrder{
+    {QStringLiteral("shortcuts"), {}},
+    // The A5 purchase bill prints the model the purchase screens fill; the preview's share
+    // hands its message to a sender that the root wires to sales.
+    {QStringLiteral("printing"), {}},
+    // Sign-in loads the store's shortcut template. The extra online discount the splash
+    // reads is a step that sales registers; the terminal form renames a terminal of store
+    // administration through hooks: the root wires both.
+    {QStringLiteral("startup"), {QStringLiteral("shortcuts")}},
+    {QStringLiteral("inventory"), {}},
+    {QStringLiteral("sku"), {}},
+    // The purchase invoice fills the purchase bill to print.
+    {QStringLiteral("purchase"), {QStringLiteral("printing")}},
+    {QStringLiteral("supplier"), {}},
+    {QStringLiteral("transfer"), {}},
     // A bill tab holds the four print models of its bills; a submission reviews the SKUs' open
     // negative stock; the billing screens take the store's keys through the sales shortcut
     // dispatcher and screen tracking. The customers' tabs are kept by the sales tab list and a
     // past sale's terminal name comes from a core service, so sales includes neither customer
     // nor store administration.
     {QStringLiteral("sales"), {QStringLiteral("printing"), QStringLiteral("inventory"), QStringLiteral("shortcuts")}},
-    // The A5 bill reads the purchase invoice's bill holder and rows. The preview's share hands
-    // its message to a sender that the root wires to sales.
-    {QStringLiteral("printing"), {QStringLiteral("purchase")}},
-    // The purchase invoice holds the purchase bill to print.
-    {QStringLiteral("purchase"), {QStringLiteral("printing")}},
+    {QStringLiteral("customer"), {}},
+    {QStringLiteral("search"), {}},
+    {QStringLiteral("reports"), {}},
+    {QStringLiteral("promotions"), {}},
+    {QStringLiteral("migration"), {}},
     // A terminal's compact-sales switch writes the terminal's record in core/session, which the
-    // sales session follows: store administration does not include sales.
+    // sales session follows; the terminal form of start-up opens by its screen name.
+    {QStringLiteral("setup"), {}},
 };
+
+QStringList featureNames(const QList<Feature> &order)
+{
+    QStringList names;
+    for (const Feature &feature : order)
+        names << feature.folder;
+    return names;
+}
+
+QStringList callsOf(const QList<Feature> &order, const QString &folder)
+{
+    for (const Feature &feature : order)
+        if (feature.folder == folder)
+            return feature.calls;
+    return {};
+}
+
+// Calls of the table that do not point down its order: to itself, to a later
+// feature or to a folder that is no feature of it.
+QStringList callsAgainstTheOrder(const QList<Feature> &order)
+{
+    QStringList wrong;
+    QStringList before;
+    for (const Feature &feature : order) {
+        for (const QString &callee : feature.calls)
+            if (!before.contains(callee))
+                wrong << QStringLiteral("%1 calls %2, which does not come before it").arg(feature.folder, callee);
+        if (before.contains(feature.folder))
+            wrong << QStringLiteral("%1 is listed twice").arg(feature.folder);
+        before << feature.folder;
+    }
+    return wrong;
+}
 
 struct Include {
     QString from; // path below the library folder, e.g. "core/network/custom_http_client.cpp"
@@ -111,8 +162,9 @@ QString describe(const Include &inc)
 }
 
 // Includes that run against the direction of the layers.
-QStringList upwardIncludes(const QList<Include> &includes)
+QStringList upwardIncludes(const QList<Include> &includes, const QList<Feature> &order = kFeatureOrder)
 {
+    const QStringList features = featureNames(order);
     QStringList wrong;
     for (const Include &inc : includes) {
         const QString from = topFolder(inc.from);
@@ -126,9 +178,9 @@ QStringList upwardIncludes(const QList<Include> &includes)
             allowed = false;
         else if (from == QLatin1String("widgets"))
             allowed = to == QLatin1String("core");
-        else if (kFeatures.contains(from))
+        else if (features.contains(from))
             allowed = to == QLatin1String("core") || to == QLatin1String("widgets")
-                   || kFeatureCalls.value(from).contains(to);
+                   || callsOf(order, from).contains(to);
         else
             allowed = to == QLatin1String("core"); // a loose file of the library folder
         if (!allowed)
@@ -138,30 +190,23 @@ QStringList upwardIncludes(const QList<Include> &includes)
     return wrong;
 }
 
-// Circles of source units (x.h and x.cpp together), each as a readable list.
-QStringList includeCircles(const QList<Include> &includes)
+// The strongly connected parts of a graph with more than one node, each as its
+// sorted nodes (Tarjan's algorithm), in the order of their first node.
+QList<QStringList> stronglyConnected(const QHash<QString, QSet<QString>> &edges, const QSet<QString> &nodes)
 {
-    QHash<QString, QSet<QString>> edges;
-    QSet<QString> units;
-    for (const Include &inc : includes) {
-        const QString a = unitOf(inc.from);
-        const QString b = unitOf(inc.to);
-        units << a << b;
-        if (a != b)
-            edges[a].insert(b);
-    }
-    // Tarjan's strongly connected components.
     QHash<QString, int> index;
     QHash<QString, int> low;
     QStringList stack;
     QSet<QString> onStack;
     int counter = 0;
-    QStringList circles;
+    QList<QStringList> parts;
     std::function<void(const QString &)> visit = [&](const QString &v) {
         index[v] = low[v] = counter++;
         stack << v;
         onStack << v;
-        for (const QString &w : edges.value(v)) {
+        QStringList next(edges.value(v).begin(), edges.value(v).end());
+        next.sort();
+        for (const QString &w : next) {
             if (!index.contains(w)) {
                 visit(w);
                 low[v] = qMin(low[v], low[w]);
@@ -179,16 +224,110 @@ QStringList includeCircles(const QList<Include> &includes)
             } while (w != v);
             if (component.size() > 1) {
                 component.sort();
-                circles << component.join(QStringLiteral(" <-> "));
+                parts << component;
             }
         }
     };
-    QStringList sorted(units.begin(), units.end());
+    QStringList sorted(nodes.begin(), nodes.end());
     sorted.sort();
     for (const QString &u : sorted)
         if (!index.contains(u))
             visit(u);
+    std::sort(parts.begin(), parts.end(),
+              [](const QStringList &a, const QStringList &b) { return a.first() < b.first(); });
+    return parts;
+}
+
+// Circles of source units (x.h and x.cpp together), each as a readable list.
+QStringList includeCircles(const QList<Include> &includes)
+{
+    QHash<QString, QSet<QString>> edges;
+    QSet<QString> units;
+    for (const Include &inc : includes) {
+        const QString a = unitOf(inc.from);
+        const QString b = unitOf(inc.to);
+        units << a << b;
+        if (a != b)
+            edges[a].insert(b);
+    }
+    QStringList circles;
+    for (const QStringList &part : stronglyConnected(edges, units))
+        circles << part.join(QStringLiteral(" <-> "));
     return circles;
+}
+
+// Circles between top folders, whatever the allowed calls say: each as its
+// folders, then the first include of every step inside the circle.
+QStringList folderCircles(const QList<Include> &includes)
+{
+    QHash<QString, QSet<QString>> edges;
+    QSet<QString> folders;
+    QMap<std::pair<QString, QString>, QString> firstInclude;
+    for (const Include &inc : includes) {
+        const QString a = topFolder(inc.from);
+        const QString b = topFolder(inc.to);
+        folders << a << b;
+        if (a == b)
+            continue;
+        edges[a].insert(b);
+        const QString text = describe(inc);
+        QString &first = firstInclude[{a, b}];
+        if (first.isEmpty() || text < first)
+            first = text;
+    }
+    QStringList circles;
+    for (const QStringList &part : stronglyConnected(edges, folders)) {
+        QStringList steps;
+        for (auto it = firstInclude.cbegin(); it != firstInclude.cend(); ++it)
+            if (part.contains(it.key().first) && part.contains(it.key().second))
+                steps << it.value();
+        circles << part.join(QStringLiteral(" <-> ")) + QStringLiteral(": ") + steps.join(QStringLiteral("; "));
+    }
+    return circles;
+}
+
+// The top folders of the library that the layer rules do not name.
+QStringList foldersOutsideTheOrder(const QString &library, const QList<Feature> &order)
+{
+    const QStringList known = featureNames(order) + QStringList{QStringLiteral("core"), QStringLiteral("widgets"),
+                                                                  QStringLiteral("root")};
+    QStringList unknown;
+    for (const QString &folder : QDir(library).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (!known.contains(folder))
+            unknown << folder;
+    return unknown;
+}
+
+// The feature folders of the README's Layout table, in its order, each with the
+// features its "May include" column names.
+QList<Feature> readmeFeatureOrder(const QString &readme)
+{
+    static const QRegularExpression row(QStringLiteral("^\\|\\s*`([a-z_]+)/`\\s*\\|([^|]*)\\|\\s*$"));
+    static const QRegularExpression folder(QStringLiteral("`([a-z_]+)/`"));
+    QFile f(readme);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QList<Feature> order;
+    bool inLayout = false;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("## ")))
+            inLayout = line == QLatin1String("## Layout");
+        const QRegularExpressionMatch m = row.match(line);
+        if (!inLayout || !m.hasMatch())
+            continue;
+        const QString name = m.captured(1);
+        if (name == QLatin1String("core") || name == QLatin1String("widgets") || name == QLatin1String("root"))
+            continue;
+        Feature feature{name, {}};
+        for (auto it = folder.globalMatch(m.captured(2)); it.hasNext();) {
+            const QString callee = it.next().captured(1);
+            if (callee != QLatin1String("core") && callee != QLatin1String("widgets") && callee != name)
+                feature.calls << callee;
+        }
+        order << feature;
+    }
+    return order;
 }
 
 void writeFile(const QString &path, const QByteArray &text)
@@ -289,6 +428,89 @@ private Q_SLOTS:
                                      QStringLiteral("sku/y.cpp:1 includes sales/model/row.h"),
                                      QStringLiteral("widgets/w.cpp:2 includes sku/z.h")}));
         QCOMPARE(includeCircles(includes), QStringList{QStringLiteral("core/p <-> core/q")});
+    }
+
+    // An allow-list that lets two folders call each other passes the include
+    // check; the order of the table and the folders' own graph refuse it.
+    void folderCircleIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString lib = dir.path();
+        // printing and purchase include each other, each from a unit of its own.
+        writeFile(lib + QStringLiteral("/printing/pdf/generator.cpp"), "#include \"purchase/invoice.h\"\n");
+        writeFile(lib + QStringLiteral("/purchase/invoice.h"), "#include \"printing/bill.h\"\n");
+        writeFile(lib + QStringLiteral("/printing/bill.h"), "\n");
+        // And a longer way round: sales -> printing -> customer -> sales.
+        writeFile(lib + QStringLiteral("/sales/tab.h"), "#include \"printing/bill.h\"\n");
+        writeFile(lib + QStringLiteral("/printing/party.cpp"), "#include \"customer/record.h\"\n");
+        writeFile(lib + QStringLiteral("/customer/record.h"), "#include \"core/c.h\"\n");
+        writeFile(lib + QStringLiteral("/customer/record.cpp"), "#include \"sales/tab.h\"\n");
+        writeFile(lib + QStringLiteral("/core/c.h"), "\n");
+        const QList<Feature> bothWays{{QStringLiteral("printing"), {QStringLiteral("purchase"), QStringLiteral("customer")}},
+                                      {QStringLiteral("purchase"), {QStringLiteral("printing")}},
+                                      {QStringLiteral("sales"), {QStringLiteral("printing")}},
+                                      {QStringLiteral("customer"), {QStringLiteral("sales")}}};
+
+        const QList<Include> includes = readIncludes(lib);
+        QCOMPARE(upwardIncludes(includes, bothWays), QStringList());
+        QCOMPARE(includeCircles(includes), QStringList());
+        QCOMPARE(callsAgainstTheOrder(bothWays),
+                 (QStringList{QStringLiteral("printing calls purchase, which does not come before it"),
+                              QStringLiteral("printing calls customer, which does not come before it")}));
+        QCOMPARE(folderCircles(includes),
+                 QStringList{QStringLiteral("customer <-> printing <-> purchase <-> sales: "
+                                            "customer/record.cpp:1 includes sales/tab.h; "
+                                            "printing/party.cpp:1 includes customer/record.h; "
+                                            "printing/pdf/generator.cpp:1 includes purchase/invoice.h; "
+                                            "purchase/invoice.h:1 includes printing/bill.h; "
+                                            "sales/tab.h:1 includes printing/bill.h")});
+
+        // One way only, the same folders have no circle.
+        QVERIFY(QFile::remove(lib + QStringLiteral("/customer/record.cpp")));
+        writeFile(lib + QStringLiteral("/printing/pdf/generator.cpp"), "#include \"printing/bill.h\"\n");
+        QCOMPARE(folderCircles(readIncludes(lib)), QStringList());
+        const QList<Feature> oneWay{{QStringLiteral("customer"), {}},
+                                    {QStringLiteral("printing"), {QStringLiteral("customer")}},
+                                    {QStringLiteral("purchase"), {QStringLiteral("printing")}},
+                                    {QStringLiteral("sales"), {QStringLiteral("printing"), QStringLiteral("sales")}},
+                                    {QStringLiteral("purchase"), {}}};
+        QCOMPARE(callsAgainstTheOrder(oneWay),
+                 (QStringList{QStringLiteral("sales calls sales, which does not come before it"),
+                              QStringLiteral("purchase is listed twice")}));
+    }
+
+    // The allowed calls point down the order of the features.
+    void featureOrderPointsDown()
+    {
+        const QStringList wrong = callsAgainstTheOrder(kFeatureOrder);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
+    }
+
+    // A new folder takes its place in the order before it can include anything.
+    void everyFolderHasItsPlace()
+    {
+        QCOMPARE(foldersOutsideTheOrder(libraryFolder(), kFeatureOrder), QStringList());
+    }
+
+    // The README's Layout table names the same order and the same calls.
+    void readmeGivesTheOrder()
+    {
+        const auto lines = [](const QList<Feature> &order) {
+            QStringList out;
+            for (Feature feature : order) {
+                feature.calls.sort();
+                out << feature.folder + QStringLiteral(": ") + feature.calls.join(QStringLiteral(", "));
+            }
+            return out;
+        };
+        const QString readme = QDir::cleanPath(QStringLiteral(BRIVANA_TESTS_SOURCE_DIR "/../README.md"));
+        QCOMPARE(lines(readmeFeatureOrder(readme)), lines(kFeatureOrder));
+    }
+
+    void libraryFoldersHaveNoCircle()
+    {
+        const QStringList circles = folderCircles(readIncludes(libraryFolder()));
+        QVERIFY2(circles.isEmpty(), qPrintable(QStringLiteral("\n") + circles.join(QLatin1Char('\n'))));
     }
 
     void libraryIncludesPointOneWay()

@@ -26,6 +26,60 @@ QStringList selectedIcons(const SideIcons *icons)
     return names;
 }
 
+// A module of the side icons whose screen is not in this build yet.
+struct PendingModule {
+    const char *module;    // the screen switch's name
+    const char *route;     // the screen it builds
+    const char *frameName; // the frame's menu name
+    QStringList selected;  // the side icons it selects
+};
+
+const QList<PendingModule> &pendingModules()
+{
+    // The administration screen's menu name "setup" is no alias of the Setup entry.
+    static const QList<PendingModule> modules{
+        {"Delivery", "ManageDeliveriesScreen", "Delivery", {"Delivery"}},
+        {"Inventory", "InventoryHomeView", "Inventory", {"Inventory"}},
+        {"Purchase", "PurchaseHomeView", "Purchase", {"Purchase"}},
+        {"Customer", "ViewCustomer", "Chat", {"Customer"}},
+        {"Sku", "ManageSKU", "Sku", {"Sku"}},
+        {"Performance", "DataTableGrid", "Performance", {"Performance"}},
+        {"Reports", "ReportsHomeScreen", "reports", {"Reports"}},
+        {"Accounting", "ManageAccountsScreen", "Accounting", {"Accounting"}},
+        {"Setup", "AdminDetailedScreen", "setup", {}},
+        {"Promotions", "PromotionsHomeScreen", "Promotions", {"Promotions"}},
+    };
+    return modules;
+}
+
+// A screen that comes into the build leaves the pending pages: its entry in
+// root/app_wiring.cpp and its row here go with it, never skipped in silence.
+QString builtNow(const QString &route)
+{
+    return route + QStringLiteral(" is in this build now: take it out of the pending pages of root/app_wiring.cpp "
+                                  "and out of this test");
+}
+
+// The modules of the table whose screens are still pending, in side icon order,
+// framed by the plain scaffold (Promotions has a frame of its own).
+QStringList pendingFramedModules()
+{
+    QStringList names;
+    for (const PendingModule &m : pendingModules())
+        if (!ScreenFactory::isRegistered(QString::fromLatin1(m.route)) && qstrcmp(m.module, "Promotions") != 0
+            && qstrcmp(m.module, "Setup") != 0)
+            names << QString::fromLatin1(m.module);
+    return names;
+}
+
+QString routeOf(const QString &module)
+{
+    for (const PendingModule &m : pendingModules())
+        if (module == QLatin1String(m.module))
+            return QString::fromLatin1(m.route);
+    return {};
+}
+
 // The plain page inside the frame that names the module.
 QWidget *plainPageIn(QWidget *scaffold, const QString &screenClass)
 {
@@ -61,20 +115,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("frameName");
         QTest::addColumn<QStringList>("selected");
-        QTest::newRow("Sell") << "Sell" << "SalesView" << "Sell" << QStringList{"Sell"};
-        QTest::newRow("Delivery") << "Delivery" << "ManageDeliveriesScreen" << "Delivery" << QStringList{"Delivery"};
-        QTest::newRow("Inventory") << "Inventory" << "InventoryHomeView" << "Inventory" << QStringList{"Inventory"};
-        QTest::newRow("Purchase") << "Purchase" << "PurchaseHomeView" << "Purchase" << QStringList{"Purchase"};
-        QTest::newRow("Customer") << "Customer" << "ViewCustomer" << "Chat" << QStringList{"Customer"};
-        QTest::newRow("Sku") << "Sku" << "ManageSKU" << "Sku" << QStringList{"Sku"};
-        QTest::newRow("Performance") << "Performance" << "DataTableGrid" << "Performance" << QStringList{"Performance"};
-        QTest::newRow("Reports") << "Reports" << "ReportsHomeScreen" << "reports" << QStringList{"Reports"};
-        QTest::newRow("Accounting") << "Accounting" << "ManageAccountsScreen" << "Accounting"
-                                    << QStringList{"Accounting"};
-        // The administration screen's menu name "setup" is no alias of the Setup entry.
-        QTest::newRow("Setup") << "Setup" << "AdminDetailedScreen" << "setup" << QStringList();
-        QTest::newRow("Promotions") << "Promotions" << "PromotionsHomeScreen" << "Promotions"
-                                    << QStringList{"Promotions"};
+        for (const PendingModule &m : pendingModules())
+            QTest::newRow(m.module) << QString::fromLatin1(m.module) << QString::fromLatin1(m.route)
+                                    << QString::fromLatin1(m.frameName) << m.selected;
     }
     void switchToUnbuiltModule()
     {
@@ -82,8 +125,7 @@ private Q_SLOTS:
         QFETCH(QString, route);
         QFETCH(QString, frameName);
         QFETCH(QStringList, selected);
-        if (ScreenFactory::isRegistered(route))
-            QSKIP("the module's own screen is in this build");
+        QVERIFY2(!ScreenFactory::isRegistered(route), qPrintable(builtNow(route)));
         ViewsTransitionController::switchScreen(module, m_fixture->navigator()->currentPage());
         QWidget *page = m_fixture->navigator()->currentPage();
         auto *scaffold = qobject_cast<PageScaffoldBase *>(page);
@@ -114,8 +156,8 @@ private Q_SLOTS:
     // The last reports tab reopens its own pending page under the same menu name.
     void reportsViewingScreen()
     {
-        if (ScreenFactory::isRegistered(QStringLiteral("ReportsViewingScreen")))
-            QSKIP("the module's own screen is in this build");
+        QVERIFY2(!ScreenFactory::isRegistered(QStringLiteral("ReportsViewingScreen")),
+                 qPrintable(builtNow(QStringLiteral("ReportsViewingScreen"))));
         AppContext::reportsSelectedTabIndex = 1;
         ViewsTransitionController::switchScreen(QStringLiteral("Reports"), nullptr);
         auto *scaffold = qobject_cast<CommonStructureView *>(m_fixture->navigator()->currentPage());
@@ -124,22 +166,25 @@ private Q_SLOTS:
         QCOMPARE(selectedIcons(scaffold->sideIcons()), QStringList{"Reports"});
     }
 
-    // From one pending module to the next by its side icon.
+    // From one pending module to the next by its side icon: the first two of
+    // the modules still pending, whichever they are in this build.
     void sideIconsMoveBetweenPendingModules()
     {
-        if (ScreenFactory::isRegistered(QStringLiteral("SalesView"))
-            || ScreenFactory::isRegistered(QStringLiteral("InventoryHomeView")))
-            QSKIP("the modules' own screens are in this build");
-        ViewsTransitionController::switchScreen(QStringLiteral("Sell"), nullptr);
-        auto *sell = qobject_cast<CommonStructureView *>(m_fixture->navigator()->currentPage());
-        QVERIFY(sell);
+        const QStringList pending = pendingFramedModules();
+        QVERIFY2(pending.size() >= 2, "fewer than two modules are pending: the frame of pending pages has had its day");
+        const QString from = pending.at(0);
+        const QString to = pending.at(1);
+        ViewsTransitionController::switchScreen(from, nullptr);
+        auto *first = qobject_cast<CommonStructureView *>(m_fixture->navigator()->currentPage());
+        QVERIFY(first);
+        QCOMPARE(Navigator::routeName(first), routeOf(from));
         QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
-        QTest::mouseClick(sell->sideIcons()->iconButton(QStringLiteral("Inventory")), Qt::LeftButton);
-        auto *inventory = qobject_cast<CommonStructureView *>(m_fixture->navigator()->currentPage());
-        QVERIFY(inventory);
-        QVERIFY(inventory != sell);
-        QCOMPARE(Navigator::routeName(inventory), QStringLiteral("InventoryHomeView"));
-        QCOMPARE(selectedIcons(inventory->sideIcons()), QStringList{"Inventory"});
+        QTest::mouseClick(first->sideIcons()->iconButton(to), Qt::LeftButton);
+        auto *next = qobject_cast<CommonStructureView *>(m_fixture->navigator()->currentPage());
+        QVERIFY(next);
+        QVERIFY(next != first);
+        QCOMPARE(Navigator::routeName(next), routeOf(to));
+        QCOMPARE(selectedIcons(next->sideIcons()), QStringList{to});
         QCOMPARE(m_fixture->navigator()->depth(), 1);
     }
 
@@ -147,39 +192,41 @@ private Q_SLOTS:
     // inside the frame of that module, and its back button leads back.
     void searchPageKeepsTheFrameAndGoesBack()
     {
-        if (ScreenFactory::isRegistered(QStringLiteral("GlobalSearchViewWrapper"))
-            || ScreenFactory::isRegistered(QStringLiteral("InventoryHomeView")))
-            QSKIP("the screens are in this build");
-        ViewsTransitionController::switchScreen(QStringLiteral("Inventory"), nullptr);
-        auto *inventory = qobject_cast<CommonStructureView *>(m_fixture->navigator()->currentPage());
-        QVERIFY(inventory);
+        QVERIFY2(!ScreenFactory::isRegistered(QStringLiteral("GlobalSearchViewWrapper")),
+                 qPrintable(builtNow(QStringLiteral("GlobalSearchViewWrapper"))));
+        const QStringList pending = pendingFramedModules();
+        QVERIFY2(!pending.isEmpty(), "no module is pending: the frame of pending pages has had its day");
+        const QString module = pending.first();
+        ViewsTransitionController::switchScreen(module, nullptr);
+        auto *page = qobject_cast<CommonStructureView *>(m_fixture->navigator()->currentPage());
+        QVERIFY(page);
         QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
-        QTest::keyClicks(inventory->topBar()->searchField(), QStringLiteral("para"));
-        QTest::keyClick(inventory->topBar()->searchField(), Qt::Key_Return);
+        const QString frameName = page->topBar()->screenName();
+        QTest::keyClicks(page->topBar()->searchField(), QStringLiteral("para"));
+        QTest::keyClick(page->topBar()->searchField(), Qt::Key_Return);
         QTRY_COMPARE(m_fixture->navigator()->depth(), 2);
         auto *search = qobject_cast<CommonStructureView *>(m_fixture->navigator()->currentPage());
         QVERIFY(search);
         QCOMPARE(Navigator::routeName(search), QStringLiteral("GlobalSearchViewWrapper"));
-        QCOMPARE(search->topBar()->screenName(), QStringLiteral("Inventory"));
-        QCOMPARE(selectedIcons(search->sideIcons()), QStringList{"Inventory"});
+        QCOMPARE(search->topBar()->screenName(), frameName);
+        QCOMPARE(selectedIcons(search->sideIcons()), QStringList{module});
         QTest::mouseClick(search->topBar()->backButton(), Qt::LeftButton);
         QTRY_COMPARE(m_fixture->navigator()->depth(), 1);
-        QCOMPARE(m_fixture->navigator()->currentPage(), inventory);
+        QCOMPARE(m_fixture->navigator()->currentPage(), page);
     }
 
     // Start-up and migration steps have no frame: they keep the plain page.
     void stepsWithoutFrameKeepThePlainPage_data()
     {
         QTest::addColumn<QString>("screenClass");
-        QTest::newRow("quick onboarding") << "QuickOnboardingScreen";
         QTest::newRow("migration option") << "MigrationOptionScreen";
+        QTest::newRow("migration waiting") << "MigrationHeadWaitingScreen";
         QTest::newRow("unknown") << "NoSuchScreen";
     }
     void stepsWithoutFrameKeepThePlainPage()
     {
         QFETCH(QString, screenClass);
-        if (ScreenFactory::isRegistered(screenClass))
-            QSKIP("the screen is in this build");
+        QVERIFY2(!ScreenFactory::isRegistered(screenClass), qPrintable(builtNow(screenClass)));
         std::unique_ptr<QWidget> page(ScreenFactory::create(screenClass));
         QVERIFY(page);
         QVERIFY(!qobject_cast<PageScaffoldBase *>(page.get()));

@@ -99,8 +99,10 @@ class TestSalesView : public QObject {
     int m_customerPopups = 0;
     std::function<void()> m_popupNext;
 
-    // The screen as the redirection makes it, shown as the current page.
-    SalesView *show()
+    // The screen as the redirection makes it, shown as the current page. Held
+    // by a QPointer: a reply can send the screen away (a refused session goes
+    // to the splash), and a test that waits must see that, not a gone widget.
+    QPointer<SalesView> show()
     {
         QWidget *page = ScreenFactory::create(QStringLiteral("SalesView"));
         auto *view = qobject_cast<SalesView *>(page);
@@ -160,7 +162,7 @@ private Q_SLOTS:
     void theFactoryMakesTheScreenOfTheCurrentTab()
     {
         openTabs(false, 3, 1);
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         QCOMPARE(view->tab(), tabAt(1));
         QCOMPARE(view->titleLabel()->text(), QStringLiteral("Manage Sales"));
@@ -172,7 +174,7 @@ private Q_SLOTS:
 
     void aTabWithoutRowsGetsOneEmptyRow()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->tab()->itemsList.clear();
         view->setCurrentRowIndex(7);
@@ -200,7 +202,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         tabAt(0)->isViewMode = viewMode;
         tabAt(0)->isPastSales = pastSales;
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         const QList<TopActionButton *> candidates{view->saveButton(), view->editButton(), view->updateButton()};
         QStringList labels;
@@ -227,7 +229,7 @@ private Q_SLOTS:
         QFETCH(bool, pastSales);
         StoreSettings::isCrossSalesAllowed = crossSales;
         tabAt(0)->isPastSales = pastSales;
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         QCOMPARE(view->auxBox()->isVisible(), crossSales);
         QCOMPARE(view->auxBox()->isEnabled(), !pastSales);
@@ -235,19 +237,19 @@ private Q_SLOTS:
 
     void theErrorBoxShowsOnlyWithMessages()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         QVERIFY(!view->errorBox());
         view->tab()->errorProvider->addError(QStringLiteral("Please select a batch"));
-        QTRY_VERIFY(view->errorBox());
+        QTRY_VERIFY(view && view->errorBox());
         QCOMPARE(view->errorBox()->errors(), QStringList{QStringLiteral("Please select a batch")});
         view->tab()->errorProvider->clearErrors();
-        QTRY_VERIFY(!view->errorBox());
+        QTRY_VERIFY(view && !view->errorBox());
     }
 
     void theTooltipListsTheTemplate()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         QCOMPARE(view->buildShortcutsTooltipMessage(), QStringLiteral("No shortcuts configured"));
         loadSalesTemplate({{QStringLiteral("new_tab"), QStringLiteral("Ctrl+T")},
@@ -276,7 +278,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, pending);
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->onSearchTextChanged(text, 1);
         QCOMPARE(view->isSearchPending(), pending);
@@ -288,12 +290,12 @@ private Q_SLOTS:
         if (m_backend.port() == 0)
             QVERIFY2(m_backend.start(), m_backend.output().constData());
         QVERIFY(useStandInSession(m_backend));
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         // A search left to run is sent once the pause ends, and answered.
         const qint64 before = SearchRequestCounter::current();
         view->onSearchTextChanged(QStringLiteral("parsan"), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!view->tab()->itemsSearchList.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view && !view->tab()->itemsSearchList.isEmpty(), 5000);
         QCOMPARE(SearchRequestCounter::current(), before + 1);
 
         view->onSearchTextChanged(QStringLiteral("parlum"), 1);
@@ -308,7 +310,7 @@ private Q_SLOTS:
 
     void clearingTheItemCellKeepsTheReturnMark()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         auto row = itemRow(QStringLiteral("SKU1"));
         row->isReturnRow = true;
@@ -340,7 +342,7 @@ private Q_SLOTS:
         QFETCH(bool, opens);
         QFETCH(bool, isReturn);
         QFETCH(QString, advances);
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->tab()->totalAmountNet = Money::fromDouble(net);
         view->tab()->selectedCustomer.advanceBalance = balance;
@@ -357,7 +359,7 @@ private Q_SLOTS:
 
     void paymentWithoutACustomerAsksForOne()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->tab()->totalAmountNet = Money::fromDouble(0);
         view->onCustomerPayment();
@@ -373,7 +375,7 @@ private Q_SLOTS:
 
     void paymentWithACustomerOpensTheDialog()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->tab()->selectedCustomer.userID = QStringLiteral("U1");
         view->tab()->totalAmountNet = Money::fromDouble(80);
@@ -401,7 +403,7 @@ private Q_SLOTS:
         row->sellableBatches = QList<SalesInventoryItemData>{batch};
         tabAt(0)->itemsList = {row, std::make_shared<SalesGridData>()};
         tabAt(0)->selectedCustomer.userID = QStringLiteral("U1");
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         SalesItemRow *cells = view->gridSection()->ensureItemRow(0);
         QVERIFY(cells);
@@ -437,7 +439,7 @@ private Q_SLOTS:
         QFETCH(bool, next);
         QFETCH(int, expected);
         openTabs(smallSales, bills, current);
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         next ? view->onNextTab() : view->onPreviousTab();
         QCOMPARE(SalesModel::session().currentSalesTabIndex, expected);
@@ -445,7 +447,7 @@ private Q_SLOTS:
 
     void oneTabCannotBeNavigated()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->onNextTab();
         QCOMPARE(m_warnings, QStringList{QStringLiteral("Need at least 2 tabs to navigate between")});
@@ -471,7 +473,7 @@ private Q_SLOTS:
         QFETCH(int, digit);
         QFETCH(int, expected);
         openTabs(smallSales, 3, 1);
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->onOpenTab(digit);
         QCOMPARE(SalesModel::session().currentSalesTabIndex, expected);
@@ -482,7 +484,7 @@ private Q_SLOTS:
     void controlWithADigitOpensTheTab()
     {
         openTabs(false, 3, 0);
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_3, Qt::ControlModifier, QStringLiteral("3"));
         QCoreApplication::sendEvent(view, &press);
@@ -507,7 +509,7 @@ private Q_SLOTS:
         QFETCH(int, after);
         openTabs(smallSales, bills, smallSales ? 1 : 0);
         const int before = int(SalesModel::session().salesViewModel().size());
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->onNewTab();
         QCOMPARE(int(SalesModel::session().salesViewModel().size()), after);
@@ -520,7 +522,7 @@ private Q_SLOTS:
 
     void closeTabKeepsTheOnlyTab()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->onCloseTab();
         QCOMPARE(SalesModel::session().salesViewModel().size(), 1);
@@ -529,7 +531,7 @@ private Q_SLOTS:
 
     void returnRowNeedsAnEmptyRowAndACustomer()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         std::shared_ptr<SalesTabModel> tab = view->tab();
         tab->itemsList = {itemRow(QStringLiteral("A"))};
@@ -550,7 +552,7 @@ private Q_SLOTS:
     {
         tabAt(0)->isViewMode = true;
         tabAt(0)->selectedCustomer.userID = QStringLiteral("U1");
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         const SalesShortcutCallbacks keys = view->shortcutCallbacks();
         const bool expanded = view->tab()->isCustomerSectionExpanded;
@@ -572,7 +574,7 @@ private Q_SLOTS:
     {
         tabAt(0)->isViewMode = true;
         tabAt(0)->itemsList = {itemRow(QStringLiteral("A")), std::make_shared<SalesGridData>()};
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->shortcutCallbacks().onRefreshScreen();
         QVERIFY(!view->tab()->isViewMode);
@@ -585,7 +587,7 @@ private Q_SLOTS:
 
     void deleteRowRefusals()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->tab()->itemsList = {std::make_shared<SalesGridData>()};
         QCoro::waitFor(view->onDeleteRow());
@@ -607,7 +609,7 @@ private Q_SLOTS:
     void deleteRowAsksAndDeletes()
     {
         QFETCH(bool, answer);
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         std::shared_ptr<SalesTabModel> tab = view->tab();
         auto a = itemRow(QStringLiteral("A"));
@@ -630,7 +632,7 @@ private Q_SLOTS:
 
     void deletingTheOnlyItemLeavesAnEmptyRow()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         std::shared_ptr<SalesTabModel> tab = view->tab();
         tab->itemsList = {itemRow(QStringLiteral("A"))};
@@ -643,7 +645,7 @@ private Q_SLOTS:
 
     void toggleCustomerFlipsTheSection()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         const bool before = view->tab()->isCustomerSectionExpanded;
         view->onToggleCustomer();
@@ -656,7 +658,7 @@ private Q_SLOTS:
 
     void saveWithoutACustomerSavesNothing()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         QCoro::waitFor(view->saveDraft());
         QCOMPARE(m_warnings, QStringList{QStringLiteral("Please select a customer to save draft.")});
@@ -682,15 +684,17 @@ private Q_SLOTS:
         ApiConstants::setBaseUrl(server.baseUrl());
         tabAt(0)->selectedCustomer.userID = QStringLiteral("CUS-0002");
         tabAt(0)->selectedCustomer.name = QStringLiteral("Vikram Nair");
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
+        QVERIFY(view);
         QCoro::waitFor(view->onSaveDraftShortcut());
+        QVERIFY(view);
         QCOMPARE(view->tab()->isViewMode, saved);
         QVERIFY(!view->tab()->isLoading);
         if (saved) {
             QVERIFY(view->editButton());
-            QTRY_VERIFY_WITH_TIMEOUT(view->editButton()->hasFocus(), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(view && view->editButton() && view->editButton()->hasFocus(), 2000);
         } else {
             QVERIFY(!view->editButton());
             QVERIFY(view->saveButton());
@@ -742,7 +746,7 @@ private Q_SLOTS:
         };
         SalesModel::session().saleHistoryDateController = QStringLiteral("02-Dec-26");
         std::shared_ptr<SalesTabModel> tab = editedPastSale(invoiceID);
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         QVERIFY(view->updateButton());
         QPointer<SalesView> alive(view);
@@ -764,12 +768,12 @@ private Q_SLOTS:
     void openingRegistersTheScreenAndFocusesEditInViewMode()
     {
         tabAt(0)->isViewMode = true;
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("Sell"));
         QVERIFY(view->tab()->formKey);
         QVERIFY(view->editButton());
-        QTRY_VERIFY_WITH_TIMEOUT(view->editButton()->hasFocus(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(view && view->editButton() && view->editButton()->hasFocus(), 2000);
     }
 
     // A rebuild that changes nothing of the tool row keeps its buttons, and
@@ -777,9 +781,9 @@ private Q_SLOTS:
     void aRebuildKeepsTheFocusedEdit()
     {
         tabAt(0)->isViewMode = true;
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view->editButton() && view->editButton()->hasFocus(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(view && view->editButton() && view->editButton()->hasFocus(), 2000);
         QPointer<TopActionButton> edit = view->editButton();
         view->buildView();
         QCoreApplication::processEvents();
@@ -797,30 +801,35 @@ private Q_SLOTS:
     {
         tabAt(0)->itemsList = {itemRow(QStringLiteral("A")), std::make_shared<SalesGridData>(),
                                std::make_shared<SalesGridData>()};
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         std::shared_ptr<SalesGridData> empty = view->tab()->itemsList.at(1);
         QTRY_VERIFY(empty->itemSearchTextFocus.isBound());
         ScreenTrackingService::setCurrentScreen(QStringLiteral("Sell"), view);
         GlobalGridFocusService::focusOnGrid(view);
         QTRY_VERIFY_WITH_TIMEOUT(empty->itemSearchTextFocus.hasFocus(), 2000);
+        QVERIFY(view);
         QCOMPARE(view->findFocusedRowIndex(), 1);
     }
 
     void resumingGivesTheFocusBack()
     {
         tabAt(0)->itemsList = {itemRow(QStringLiteral("A")), std::make_shared<SalesGridData>()};
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         std::shared_ptr<SalesGridData> first = view->tab()->itemsList.first();
         QTRY_VERIFY(first->itemSearchTextFocus.canRequestFocus());
         QTest::qWait(SalesView::kFocusDelayMs * 2); // the opening focus is done
-        first->itemSearchTextFocus.widget()->setFocus();
+        QWidget *cell = first->itemSearchTextFocus.widget();
+        QVERIFY(cell);
+        cell->setFocus();
         QTRY_VERIFY(first->itemSearchTextFocus.hasFocus());
+        QVERIFY(view);
         view->onApplicationStateChanged(Qt::ApplicationInactive);
         view->titleLabel()->setFocusPolicy(Qt::StrongFocus);
         view->titleLabel()->setFocus();
         QTRY_VERIFY(!first->itemSearchTextFocus.hasFocus());
+        QVERIFY(view);
         view->onApplicationStateChanged(Qt::ApplicationActive);
         QTRY_VERIFY_WITH_TIMEOUT(first->itemSearchTextFocus.hasFocus(), 2000);
     }
@@ -830,7 +839,7 @@ private Q_SLOTS:
         if (m_backend.port() == 0)
             QVERIFY2(m_backend.start(), m_backend.output().constData());
         QVERIFY(useStandInSession(m_backend));
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         std::shared_ptr<SalesTabModel> tab = view->tab();
         std::shared_ptr<SalesGridData> asking = tab->itemsList.first();
@@ -861,7 +870,7 @@ private Q_SLOTS:
             QVERIFY2(m_backend.start(), m_backend.output().constData());
         QVERIFY(useStandInSession(m_backend));
         openTabs(false, 2, 0);
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         std::shared_ptr<SalesTabModel> tab = view->tab();
         SalesItemSearchModel suggestion;
@@ -879,14 +888,14 @@ private Q_SLOTS:
         QVERIFY(!tab->isLoading);
         // Back on the tab, its new screen shows no spinner either.
         CommonSalesController::changeTab(0, m_fixture->navigator()->currentPage());
-        auto *again = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
+        const QPointer<SalesView> again = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
         QVERIFY(again && again->tab() == tab);
         QVERIFY(!tab->isLoading);
     }
 
     void printShortcutOpensThePrint()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         view->shortcutCallbacks().onPrintBill();
         QCOMPARE(m_prints, 1);
@@ -932,10 +941,10 @@ private Q_SLOTS:
             loaded << row->skuID;
         QCOMPARE(loaded, expected);
         QVERIFY(tab->isViewMode);
-        auto *view = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
+        const QPointer<SalesView> view = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
         QVERIFY(view);
         QCOMPARE(view->tab(), tab);
-        QTRY_VERIFY(view->editButton());
+        QTRY_VERIFY(view && view->editButton());
     }
 
     // Every tab switch makes the tab's screen anew and runs its opening steps.
@@ -943,20 +952,20 @@ private Q_SLOTS:
     {
         openTabs(false, 2, 0);
         tabAt(1)->isViewMode = true;
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         CommonSalesController::changeTab(1, view);
         QTRY_VERIFY(qobject_cast<SalesView *>(m_fixture->navigator()->currentPage()) != nullptr
                     && qobject_cast<SalesView *>(m_fixture->navigator()->currentPage())->tab() == tabAt(1));
-        auto *second = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
+        const QPointer<SalesView> second = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
         QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("Sell"));
         QVERIFY(tabAt(1)->formKey);
-        QTRY_VERIFY_WITH_TIMEOUT(second->editButton() && second->editButton()->hasFocus(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(second && second->editButton() && second->editButton()->hasFocus(), 2000);
 
         CommonSalesController::changeTab(0, second);
         QTRY_VERIFY(qobject_cast<SalesView *>(m_fixture->navigator()->currentPage()) != nullptr
                     && qobject_cast<SalesView *>(m_fixture->navigator()->currentPage())->tab() == tabAt(0));
-        auto *third = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
+        const QPointer<SalesView> third = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
         std::shared_ptr<SalesGridData> empty = tabAt(0)->itemsList.first();
         QTRY_VERIFY_WITH_TIMEOUT(empty->itemSearchTextFocus.hasFocus(), 2000);
         QCOMPARE(third->findFocusedRowIndex(), 0);
@@ -965,7 +974,7 @@ private Q_SLOTS:
     void aReplacedScreenShowsNothingMore()
     {
         openTabs(false, 2, 0);
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         QPointer<SalesView> old(view);
         QWidget *oldCell = view->tabsSection()->tabCell(0);
@@ -974,7 +983,7 @@ private Q_SLOTS:
         // everyone sees (the side panel folding, which rescales the text)
         // rebuilds the new screen only.
         QVERIFY(old);
-        auto *next = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
+        const QPointer<SalesView> next = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
         QVERIFY(next && next != old);
         QWidget *nextCell = next->tabsSection()->tabCell(0);
         SharedStates::get<CollapseProvider>()->toggleCollapse();
@@ -1033,7 +1042,7 @@ private Q_SLOTS:
 
     void theFocusedRowIsFound()
     {
-        SalesView *view = show();
+        const QPointer<SalesView> view = show();
         QVERIFY(view);
         QCOMPARE(view->findFocusedRowIndex(), -1);
     }

@@ -1,3 +1,4 @@
+#include "core/logging/logger.h"
 #include "core/navigation/navigator.h"
 #include "core/network/api_constants.h"
 #include "core/session/pos_terminal_state.h"
@@ -343,6 +344,24 @@ private Q_SLOTS:
         QVERIFY(SessionUtils::isSignedIn());
         if (migration != QLatin1String("completed"))
             QCOMPARE(Navigator::routeName(m_fixture->navigator()->currentPage()), QStringLiteral("MigrationOptionScreen"));
+    }
+
+    // A stage this version has no screen for keeps the sign-in screen, says so
+    // and logs the stage.
+    void anUnknownMigrationStageIsNamed()
+    {
+        m_server->setReply(kStores, json(R"([{"migrationStatus":"stockReconciliation"}])"));
+        Logger::resetForTesting();
+        signIn(QStringLiteral("9876543210"), QStringLiteral("demo@123"), false);
+        QCOMPARE(SessionContext::currentMigrationStatus, QStringLiteral("stockReconciliation"));
+        QCOMPARE(m_fixture->navigator()->currentPage(), m_page);
+        QCOMPARE(m_fixture->navigator()->depth(), 1);
+        const QString message = QStringLiteral("This store is at a set-up stage this version of the app cannot open "
+                                               "(\"stockReconciliation\"). Please update the app or contact support.");
+        QCOMPARE(status(), message);
+        QCOMPARE(warning(), message);
+        QVERIFY(!controller()->model.busy);
+        QVERIFY(logContains(QStringLiteral("WEB LOGIN: no screen for the store's migration stage \"stockReconciliation\"")));
     }
 
     void aTickedBoxRemembersTheEncryptedPassword()

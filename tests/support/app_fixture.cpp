@@ -35,7 +35,9 @@ void AppFixture::resetGlobals(const QString &scratchDir)
     StoreDetails::uiComponentRoleControl.clear();
     AppContext::reportsSelectedTabIndex = -1;
     ApiConstants::resetHeadersForTesting();
-    ApiConstants::setBaseUrl(QString());
+    // Refused at once (nothing listens on port 0), whatever the environment
+    // points at: a test that talks REST points the app at its own server.
+    ApiConstants::setBaseUrl(QStringLiteral("http://127.0.0.1:0/"));
     FlashBar::setFallback(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "root/my_app.h"
 #include "widgets/styles.h"
 
+#include <QDialog>
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>

@@ -15,9 +15,12 @@
 #include "sales/services/doctor_services.h"
 #include "sales/services/sales_services.h"
 #include "sales/view/sales_history_view.h"
+#include "setup/controllers/setup_module_provider.h"
+#include "setup/models/admin_data.h"
 #include "shortcuts/services/global_search_focus_service.h"
 #include "shortcuts/services/shortcut_manager.h"
 #include "sku/services/sku_services.h"
+#include "startup/controllers/pos_setup_view_controller.h"
 #include "startup/controllers/splash_screen_controller.h"
 #include "startup/services/login_services.h"
 #include "startup/services/startup_content_services.h"
@@ -32,6 +35,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QPointer>
+#include <optional>
 
 namespace {
 struct PendingModule {
@@ -120,6 +124,18 @@ void wireSubsystems()
             co_await sales->sendWhatsappMessageController(screen, isCustomerPremium, voucherAmount, phoneNumber,
                                                           isOnlineDiscountSelected, premiumSavings, message);
     });
+    // The terminal form renames a terminal of store administration's list.
+    POSSetupViewController::setTerminalAdministration(
+        {[](int index) -> std::optional<TerminalAdministration::Terminal> {
+             const std::optional<PosAdminData> pos = AdminData::posAt(index);
+             if (!pos)
+                 return std::nullopt;
+             return TerminalAdministration::Terminal{pos->posID, pos->posName};
+         },
+         [](QString posID, QString posName, QWidget *context) {
+             return SharedStates::get<SetupModuleProvider>()->renameTerminal(std::move(posID), std::move(posName),
+                                                                             context);
+         }});
     NewSkuServices::setUploadOrRequestNewSku(&uploadOrRequestNewSku);
     SearchFocusHooks::install({&GlobalSearchFocusService::setSearchFocusNode, &GlobalSearchFocusService::clear,
                                [] { return GlobalSearchFocusService::focusBypassActive; }});

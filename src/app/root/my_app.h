@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -8,7 +9,6 @@
 
 class AppStates;
 class Navigator;
-class QDialog;
 class GlobalKeyboardWrapper;
 
 // The root view: the main window with the page stack, the application-wide

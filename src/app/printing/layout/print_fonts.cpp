@@ -1,6 +1,8 @@
 #include "printing/layout/print_fonts.h"
 
 #include <QFontDatabase>
+#include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 namespace {

@@ -5,16 +5,11 @@
 #include <QString>
 #include <optional>
 
-struct PurchaseInvoiceRowData;
-
 // One item row of the A5 purchase bill. The printed-row fields of the base
-// stay empty; these texts hide its expiry and mrp.
+// stay empty; these texts hide its expiry and mrp. The purchase screens fill
+// it from their own rows.
 class BillPurchaseGridData : public BillGridItemModel {
 public:
-    // A row of the purchase invoice grid as the bill prints it: the cell
-    // texts as typed and the computed amount with GST in its shortest form.
-    static BillPurchaseGridData setDataToBill(const PurchaseInvoiceRowData &row);
-
     // Reading by field name, for code that knows only the name: "pack",
     // "expiry" and "mrp"; nothing for any other name.
     std::optional<QString> field(const QString &name) const;

@@ -7,7 +7,6 @@
 #include "printing/layout/layout_document.h"
 #include "printing/models/purchase_bill_model.h"
 #include "printing/pdf/bill_file_name.h"
-#include "purchase/models/purchase_invoice_data.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -269,12 +268,6 @@ private:
     int m_end;
 };
 
-std::shared_ptr<const PurchaseBillTable> itemTable()
-{
-    return std::make_shared<PurchaseBillTable>(
-        BillPdfGenerator::preparePurchaseInvoiceGridDataPdf(PurchaseInvoiceData::purchaseBillData.rows));
-}
-
 LayoutNodePtr divider()
 {
     layout::BoxStyle style;
@@ -445,9 +438,9 @@ LayoutNodePtr BillPdfGenerator::buildPdfTopSectionPurchaseBill(const BillPurchas
     return framed(column({item(store), item(horizontalRule(1)), item(title), item(billFrom)}), kSectionPadding);
 }
 
-LayoutNodePtr BillPdfGenerator::buildGridSection1PurchaseBill()
+LayoutNodePtr BillPdfGenerator::buildGridSection1PurchaseBill(const QList<BillPurchaseGridData> &rows)
 {
-    const auto table = itemTable();
+    const auto table = std::make_shared<PurchaseBillTable>(preparePurchaseInvoiceGridDataPdf(rows));
     return std::make_shared<TablePart>(table, 0, table->rowCount());
 }
 
@@ -535,23 +528,46 @@ QByteArray BillPdfGenerator::buildDocument(const PurchaseBillModel &bill)
     return buffer.data();
 }
 
-QCoro::Task<std::optional<QString>> BillPdfGenerator::generatePdf()
+namespace {
+void logPdfError(const std::exception &error)
+{
+    Logger::writeLog(QStringLiteral("PRINT      | ") + QStringLiteral(" error in generating pdf:")
+                     + QString::fromUtf8(error.what()));
+}
+
+QCoro::Task<std::optional<QString>> savePdf(QString name, QByteArray pdf)
 {
     try {
-        loadQrImage();
-        loadUpiImage();
-        const PurchaseBillModel &bill = PurchaseInvoiceData::purchaseBillData;
-        const QByteArray pdf = buildDocument(bill);
-        Logger::writeLog(QStringLiteral("PRINT      |  saving pdf..."));
-        const QString name = bill_file_name::purchaseBillFileName(bill.party.supplierName, billClock()());
-        bill_file_name::documentsFilePath(name); // throws for a name that would leave the folder
         const QString path = co_await FileHandleApi::saveDocument(name, pdf);
         co_return path;
     } catch (const std::exception &error) {
-        Logger::writeLog(QStringLiteral("PRINT      | ") + QStringLiteral(" error in generating pdf:")
-                         + QString::fromUtf8(error.what()));
+        logPdfError(error);
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> noFile()
+{
+    co_return std::nullopt;
+}
+} // namespace
+
+QCoro::Task<std::optional<QString>> BillPdfGenerator::generatePdf(const PurchaseBillModel &bill)
+{
+    // Not a coroutine itself: the bill is read before this returns; only the
+    // saving runs on.
+    try {
+        loadQrImage();
+        loadUpiImage();
+        QByteArray pdf = buildDocument(bill);
+        Logger::writeLog(QStringLiteral("PRINT      |  saving pdf..."));
+        const QString name = bill_file_name::purchaseBillFileName(bill.party.supplierName, billClock()());
+        bill_file_name::documentsFilePath(name); // throws for a name that would leave the folder
+        return savePdf(name, std::move(pdf));
+    } catch (const std::exception &error) {
+        logPdfError(error);
+    }
+    return noFile();
 }
 
 void BillPdfGenerator::setClockForTesting(std::function<QDateTime()> now)

@@ -27,10 +27,12 @@ public:
     static constexpr double kPageHeight = 419.53; // H: 148 mm
     static constexpr double kMargin = 10;
 
-    // Builds the bill of PurchaseInvoiceData::purchaseBillData, saves it in
-    // the documents folder and yields the file's path; nothing (and a log
-    // line) when any step fails.
-    static QCoro::Task<std::optional<QString>> generatePdf();
+    // Builds the PDF of the bill the caller filled (the invoice screen or the
+    // supplier view), saves it in the documents folder and yields the file's
+    // path; nothing (and a log line) when any step fails. The bill is read
+    // before the call returns: the caller may fill it again while the file
+    // is written.
+    static QCoro::Task<std::optional<QString>> generatePdf(const PurchaseBillModel &bill);
 
     // The document of a bill as PDF bytes; throws std::runtime_error when it
     // cannot be laid out or written.
@@ -60,8 +62,8 @@ public:
                                            double valueWidth);
 
     static LayoutNodePtr buildPdfTopSectionPurchaseBill(const BillPurchasePartyData &party, double a, double b);
-    // The item table of PurchaseInvoiceData::purchaseBillData, whole.
-    static LayoutNodePtr buildGridSection1PurchaseBill();
+    // The item table of the rows, whole.
+    static LayoutNodePtr buildGridSection1PurchaseBill(const QList<BillPurchaseGridData> &rows);
     static LayoutNodePtr buildBottomSectionPurchaseBill(const BillPurchasePaymentData &payment, double a, double b);
 
     // The table's texts: 13 per row, in row order.

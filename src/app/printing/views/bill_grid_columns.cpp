@@ -3,7 +3,15 @@
 #include "core/session/session_context.h"
 #include "printing/styling/print_styling.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
 #include <cmath>
 
 namespace {

@@ -10,11 +10,14 @@
 #include "printing/views/sales_data_source.h"
 #include "widgets/text/text_widget.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace {
 

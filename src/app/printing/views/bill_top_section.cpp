@@ -10,9 +10,15 @@
 #include "printing/views/bill_layout_kind.h"
 #include "widgets/text/text_widget.h"
 
+#include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "sales/model/sales_tab_model.h"
 
 #include <QPointer>
+#include <QWidget>
 #include <utility>
 
 namespace {

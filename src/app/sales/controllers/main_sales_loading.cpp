@@ -13,6 +13,7 @@
 #include "sales/utils/sales_utils.h"
 
 #include <QPointer>
+#include <QWidget>
 #include <QCoroTimer>
 #include <QDateTime>
 #include <chrono>

@@ -9,6 +9,7 @@
 #include "sales/services/sales_services.h"
 
 #include <QPointer>
+#include <QWidget>
 #include <algorithm>
 
 namespace {

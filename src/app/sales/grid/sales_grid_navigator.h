@@ -6,10 +6,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QWidget>
 #include <functional>
 
 class QKeyEvent;
-class QWidget;
 
 // The keyboard navigation of a bill grid: on every key-down in a cell it
 // lists the visible cells afresh from the tab's state, finds the focused one

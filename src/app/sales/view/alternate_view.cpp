@@ -6,6 +6,7 @@
 #include "widgets/styles.h"
 #include "widgets/text/elided_label.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>

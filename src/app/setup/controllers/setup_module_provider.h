@@ -3,6 +3,7 @@
 #include "core/change_notifier.h"
 
 #include <QCoroTask>
+#include <QString>
 
 class QWidget;
 
@@ -18,4 +19,9 @@ public:
     // a compact-sales tab goes first in the open tabs; switched off, the tab
     // stays until the sales screen next opens. Then notifies.
     QCoro::Task<void> toggleSystemStatus(int index, bool value, QWidget *context);
+
+    // Renames a terminal through "updatePos/" and, once the service took the
+    // name, in the registered terminals (by its ID: the list may have changed
+    // while the request ran). True when renamed; then notifies.
+    QCoro::Task<bool> renameTerminal(QString posID, QString posName, QWidget *context);
 };

@@ -19,3 +19,10 @@ QJsonObject PosAdminData::toJson() const
             {QStringLiteral("posName"), posName},
             {QStringLiteral("allowSmallSales"), allowSmallSales}};
 }
+
+std::optional<PosAdminData> AdminData::posAt(int index)
+{
+    if (index < 0 || index >= posList.size())
+        return std::nullopt;
+    return posList.at(index);
+}

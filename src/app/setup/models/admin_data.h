@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // One registered terminal of the store.
 struct PosAdminData {
@@ -17,4 +18,7 @@ struct PosAdminData {
 // The administration screen's lists; filled while that screen is open.
 struct AdminData {
     static QList<PosAdminData> posList;
+
+    // The terminal of row `index` of posList; nothing outside the list.
+    static std::optional<PosAdminData> posAt(int index);
 };

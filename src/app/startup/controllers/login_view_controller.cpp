@@ -41,6 +41,13 @@ bool LoginViewController::validatePhoneNumber(const QString &text)
     return allDigits && text.size() == 10;
 }
 
+QString LoginViewController::unknownStageMessage(const QString &stage)
+{
+    return QStringLiteral("This store is at a set-up stage this version of the app cannot open (\"%1\"). "
+                          "Please update the app or contact support.")
+        .arg(stage);
+}
+
 void LoginViewController::fail(QWidget *context, const QString &status)
 {
     model.statusText = status;
@@ -260,8 +267,15 @@ QCoro::Task<void> LoginViewController::submitToLoginWeb(QWidget *context, UserDa
         model.busy = false;
         notifyListeners();
         if (Navigator *nav = GlobalKeyService::navigator()) {
-            if (QWidget *next = ViewsTransitionController::screenToRedirect())
+            if (QWidget *next = ViewsTransitionController::screenToRedirect()) {
                 nav->replaceAll(next);
+            } else {
+                // A stage this version has no screen for: say so rather than stay silent.
+                const QString stage = SessionContext::currentMigrationStatus;
+                Logger::writeLog(QStringLiteral("WEB LOGIN: no screen for the store's migration stage \"") + stage
+                                 + QStringLiteral("\""));
+                fail(ctx, unknownStageMessage(stage));
+            }
         }
     } catch (const std::exception &e) {
         Logger::writeLog(QStringLiteral("WEB LOGIN error: ") + QString::fromUtf8(e.what()));

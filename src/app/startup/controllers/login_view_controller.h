@@ -31,6 +31,8 @@ public:
     LoginViewModel model;
 
     static bool validatePhoneNumber(const QString &text);
+    // What sign-in shows when the store's migration stage has no screen in this version.
+    static QString unknownStageMessage(const QString &stage);
     // The sign-in; one at a time (a press while one runs is ignored).
     QCoro::Task<void> submitToLoginWeb(QWidget *context, UserData *user);
     // Writes the remembered preferences ("phoneNumber", "userID",

@@ -11,8 +11,6 @@
 #include "core/storage/mongo_status_writer.h"
 #include "core/utils/json_values.h"
 #include "core/views/flash_bar.h"
-#include "setup/models/admin_data.h"
-#include "setup/services/admin_services.h"
 #include "startup/services/pos_services.h"
 
 #include <QDialog>
@@ -32,6 +30,12 @@ void useTerminal(const QString &posID)
     ApiConstants::prodDBHeaders().insert(QStringLiteral("posID"), posID);
 }
 
+TerminalAdministration &administration()
+{
+    static TerminalAdministration hooks;
+    return hooks;
+}
+
 QDialog *enclosingDialog(QWidget *widget)
 {
     for (QWidget *w = widget; w; w = w->parentWidget())
@@ -49,6 +53,16 @@ QString POSSetupViewController::identifyingText()
 QString POSSetupViewController::successMessage()
 {
     return QStringLiteral("Congratulations! Your system has been setup successfully.");
+}
+
+void POSSetupViewController::setTerminalAdministration(TerminalAdministration hooks)
+{
+    administration() = std::move(hooks);
+}
+
+const TerminalAdministration &POSSetupViewController::terminalAdministration()
+{
+    return administration();
 }
 
 QCoro::Task<void> POSSetupViewController::initPlatformState()
@@ -235,24 +249,20 @@ QCoro::Task<void> POSSetupViewController::registerTerminal(QPointer<QWidget> con
 
 QCoro::Task<void> POSSetupViewController::updateTerminal(QPointer<QWidget> context, int index)
 {
-    if (index < 0 || index >= AdminData::posList.size()) {
+    const TerminalAdministration &hooks = administration();
+    const std::optional<TerminalAdministration::Terminal> terminal =
+        hooks.terminalAt ? hooks.terminalAt(index) : std::nullopt;
+    if (!terminal || !hooks.rename) {
         Logger::writeLog(QStringLiteral("POS SETUP: no terminal at row ") + QString::number(index));
         co_return;
     }
-    const QString posID = AdminData::posList.at(index).posID;
+    const QString posID = terminal->posID;
     const QString posName = model.posName;
-    FormFields fields;
-    fields.insert(QStringLiteral("posID"), posID);
-    fields.insert(QStringLiteral("posName"), posName);
     const QPointer<POSSetupViewController> self(this);
-    auto updating = AdminServices::updatePosService(fields, context.data());
-    const std::optional<QJsonValue> reply = co_await std::move(updating);
-    if (!self || !reply)
+    auto renaming = hooks.rename(posID, posName, context.data());
+    const bool renamed = co_await std::move(renaming);
+    if (!self || !renamed)
         co_return;
-    // The list may have changed while the request ran.
-    for (PosAdminData &pos : AdminData::posList)
-        if (pos.posID == posID)
-            pos.posName = posName;
     if (posID == SessionContext::currentPosID)
         SessionContext::currentPosName = posName;
     model.busy = false;

@@ -7,8 +7,24 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+#include <optional>
 
 class QWidget;
+
+// The registered terminals as store administration lists them, for the rename
+// form. Store administration sits above start-up and opens the form by its
+// screen name; the root supplies these two at start.
+struct TerminalAdministration {
+    struct Terminal {
+        QString posID;
+        QString posName;
+    };
+    // The terminal of row `index` of the administration list; nothing when there is none.
+    std::function<std::optional<Terminal>(int index)> terminalAt;
+    // Renames the terminal on the service and in the list; true once the service took the name.
+    std::function<QCoro::Task<bool>(QString posID, QString posName, QWidget *context)> rename;
+};
 
 struct POSSetupViewModel {
     // The form's check of the POS name: "Field is required", or empty when it passed.
@@ -32,6 +48,9 @@ public:
 
     static QString identifyingText();  // "Identifying..."
     static QString successMessage();   // the splash's message after a registration
+
+    static void setTerminalAdministration(TerminalAdministration administration);
+    static const TerminalAdministration &terminalAdministration();
 
     POSSetupViewModel model;
 

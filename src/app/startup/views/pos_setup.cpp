@@ -3,7 +3,6 @@
 #include "core/navigation/screen_factory.h"
 #include "core/state/shared_states.h"
 #include "core/utils/fire_and_forget.h"
-#include "setup/models/admin_data.h"
 #include "startup/controllers/pos_setup_view_controller.h"
 #include "widgets/buttons/raised_button.h"
 #include "widgets/frame/common_structure_view.h"
@@ -15,6 +14,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -134,9 +134,9 @@ POSSetup::POSSetup(int index, bool edit, QWidget *parent)
 
     // The model outlives the screen; the facts are read again at every opening.
     if (m_edit) {
-        m_controller->model.posName = m_index >= 0 && m_index < AdminData::posList.size()
-                                          ? AdminData::posList.at(m_index).posName
-                                          : QString();
+        const auto &terminalAt = POSSetupViewController::terminalAdministration().terminalAt;
+        const auto terminal = terminalAt ? terminalAt(m_index) : std::nullopt;
+        m_controller->model.posName = terminal ? terminal->posName : QString();
     }
     m_controller->model.posNameError.clear();
     fireAndForget(m_controller->initPlatformState(), QStringLiteral("POS SETUP: device facts"));

@@ -1,3 +1,0 @@
-#include "purchase/models/purchase_invoice_data.h"
-
-PurchaseBillModel PurchaseInvoiceData::purchaseBillData;
