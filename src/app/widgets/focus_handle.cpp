@@ -35,6 +35,21 @@ bool FocusHandle::canRequestFocus() const
     return m_widget && FocusHelper::canTakeFocus(m_widget);
 }
 
+bool FocusHandle::isAboutToBeShown() const
+{
+    // A widget just added to a shown layout is shown by a queued call; the
+    // deferred request of FocusHelper runs after it and finds it visible.
+    if (!m_widget || m_widget->isVisible() || m_widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return false;
+    const QWidget *parent = m_widget->parentWidget();
+    if (!parent || !parent->isVisible() || !m_widget->isEnabled())
+        return false;
+    const QWidget *target = m_widget;
+    while (target->focusProxy())
+        target = target->focusProxy();
+    return target->focusPolicy() != Qt::NoFocus;
+}
+
 bool FocusHandle::hasFocus() const
 {
     return m_widget && m_widget->hasFocus();
@@ -42,7 +57,7 @@ bool FocusHandle::hasFocus() const
 
 bool FocusHandle::requestFocus(int delayMs) const
 {
-    if (!canRequestFocus())
+    if (!canRequestFocus() && !isAboutToBeShown())
         return false;
     FocusHelper::requestFocusSafely(m_widget, delayMs);
     return true;

@@ -31,5 +31,8 @@ public:
     bool requestFocus(int delayMs = 0) const;
 
 private:
+    // Not shown yet, but added to a shown parent and not hidden on purpose.
+    bool isAboutToBeShown() const;
+
     QPointer<QWidget> m_widget;
 };
