@@ -12,13 +12,16 @@
 #include "widgets/styles.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QFocusEvent>
 #include <QListWidget>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 const QColor kLightBrown(AppColors::lightBrown);
