@@ -22,11 +22,12 @@ for tool in xdotool xwd convert; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
-# Built first with the user's own settings (compiler cache and all), as run-demo.sh builds.
+# Built first with the user's own settings (compiler cache and all), as
+# run-demo.sh builds; JOBS bounds the build's parallel jobs (all cores by default).
 bash scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build-release}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVANA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"
 
 # A demo of its own: its database, screen and app settings (no remembered
 # sign-in), never the user's.
@@ -132,8 +133,8 @@ shot upi-and-cash
 key Return
 wait 3
 shot paid
-# The grid's Submit has no key yet: the mouse presses it.
-click 1022 802
+# The payment's Submit left the keys on the bill's Submit: Enter sells.
+key Return
 wait 6
 shot submitted
 key ctrl+t

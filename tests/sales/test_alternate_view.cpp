@@ -4,6 +4,7 @@
 #include "widgets/responsive.h"
 #include "widgets/text/elided_label.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -368,6 +369,97 @@ private Q_SLOTS:
                 next = next->nextInFocusChain();
             QCOMPARE(next, view->tiles().at(i + 1)->replaceButton());
         }
+    }
+
+    // By keys: Down and Up walk the alternates (tiles not made yet are made
+    // and scrolled into view), the ends keep the keys, Enter replaces with
+    // the one that has them, Escape hands the keys back; modified keys are
+    // left to the screen.
+    void theKeysWalkTheAlternates()
+    {
+        QList<AlternativeMedicineData> many;
+        for (int i = 0; i < 30; ++i)
+            many.append(alternate(QString::number(i), QStringLiteral("Alt %1").arg(i)));
+        QList<int> replaced;
+        auto view = make(rowWith(many), true, [&replaced](int index) { replaced.append(index); });
+        int returned = 0;
+        connect(view.get(), &AlternateView::keysReturned, this, [&returned] { ++returned; });
+        view->resize(int(kWidth * 0.3), int(kHeight * 0.5));
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QCOMPARE(view->focusedAlternate(), -1);
+        QVERIFY(!view->focusAlternate(30));
+        QVERIFY(view->focusAlternate(0));
+        QCOMPARE(view->focusedAlternate(), 0);
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QWidget *target = QApplication::focusWidget();
+            QVERIFY(target);
+            QTest::keyClick(target, key, modifiers);
+        };
+        // Up on the first keeps it.
+        press(Qt::Key_Up);
+        QCOMPARE(view->focusedAlternate(), 0);
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        QCOMPARE(view->focusedAlternate(), 2);
+        press(Qt::Key_Up);
+        QCOMPARE(view->focusedAlternate(), 1);
+        press(Qt::Key_Return);
+        QCOMPARE(replaced, QList<int>{1});
+        // Far down the list: each step makes the next tile and shows it.
+        QScrollArea *list = view->tileList();
+        for (int i = 1; i < 29; ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(view->focusedAlternate(), 29);
+        press(Qt::Key_Down);
+        QCOMPARE(view->focusedAlternate(), 29);
+        QCOMPARE(view->tiles().size(), 30);
+        AlternateTile *last = view->tiles().last();
+        const QRect inView(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY2(list->viewport()->rect().contains(inView),
+                 qPrintable(QStringLiteral("tile at %1..%2, view 0..%3")
+                                .arg(inView.top())
+                                .arg(inView.bottom())
+                                .arg(list->viewport()->height())));
+        press(Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(replaced, (QList<int>{1, 29}));
+        // Shift+Enter and Ctrl+Up are the screen's.
+        press(Qt::Key_Return, Qt::ShiftModifier);
+        press(Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(replaced, (QList<int>{1, 29}));
+        QCOMPARE(view->focusedAlternate(), 29);
+        QCOMPARE(returned, 0);
+        press(Qt::Key_Escape);
+        QCOMPARE(returned, 1);
+        QCOMPARE(replaced, (QList<int>{1, 29}));
+    }
+
+    // The tile that has the keys wears a frame of the focus colour; the others do not.
+    void theTileWithTheKeysShowsIt()
+    {
+        auto view = make(rowWith({alternate("A", "Alt A"), alternate("B", "Alt B")}));
+        view->resize(int(kWidth * 0.3), int(kHeight * 0.63));
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QVERIFY(view->focusAlternate(1));
+        QTRY_VERIFY(view->tiles().at(1)->hasKeys());
+        const auto framed = [](AlternateTile *tile) {
+            const QImage shot = tile->grab().toImage();
+            // Halfway down its left edge, where nothing of the tile's own stands.
+            int focusColoured = 0;
+            for (int x = 0; x < 3; ++x) {
+                const QColor c = shot.pixelColor(x, shot.height() / 2);
+                focusColoured += c.red() < 90 && c.green() > 180 && c.blue() > 200 ? 1 : 0;
+            }
+            return focusColoured > 0;
+        };
+        QVERIFY(framed(view->tiles().at(1)));
+        QVERIFY(!framed(view->tiles().at(0)));
+        QVERIFY(view->focusAlternate(0));
+        QTRY_VERIFY(framed(view->tiles().at(0)));
+        QVERIFY(!framed(view->tiles().at(1)));
     }
 };
 

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
+#include <QPushButton>
 #include <QtTest>
 #include <memory>
 
@@ -117,6 +119,89 @@ private Q_SLOTS:
                 }
             }
         }
+    }
+
+    // As the window shows them: the section opened from the panel, as the
+    // clerk does, and the picture the window painted read back from its
+    // screen, so nothing of the panel's own drawing (its shadow round the
+    // buttons' shadows) is left out. Each button's face is there in its
+    // colour with its white label, and no label stands anywhere else.
+    void theWindowShowsTheLabelsOnTheButtons_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("updateOffered");
+        QTest::newRow("1600 wide, no update") << QSize(1600, 900) << false;
+        QTest::newRow("1366 wide, an update") << QSize(1366, 768) << true;
+        QTest::newRow("1024 wide, no update") << QSize(1024, 700) << false;
+    }
+    void theWindowShowsTheLabelsOnTheButtons()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, updateOffered);
+        if (updateOffered)
+            TopBarValues::updateDownloadUrl = QStringLiteral("http://127.0.0.1/new.exe");
+        m_fixture->window()->resize(window);
+        QWidget *page = m_fixture->pushPage();
+        auto *widget = new SettingsWidget(page);
+        widget->setGeometry(SettingsWidget::panelGeometry(QSizeF(window)));
+        SharedStates::get<SettingProvider>()->showSettingsPage = true;
+        SharedStates::get<SettingProvider>()->notifyListeners();
+        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
+        QTRY_VERIFY(widget->isVisible());
+        // The page opens on General; Help is chosen from the panel's column.
+        auto *help = widget->findChild<QPushButton *>(QStringLiteral("settingsNav_Help"));
+        QVERIFY(help);
+        QTest::mouseClick(help, Qt::LeftButton);
+        auto *update = widget->findChild<RaisedButton *>(QStringLiteral("settingsUpdate"));
+        auto *report = widget->findChild<RaisedButton *>(QStringLiteral("settingsReportError"));
+        QVERIFY(update && report);
+        QTRY_VERIFY(update->isVisible() && report->isVisible());
+        QTest::qWait(100);
+        const QImage shown = m_fixture->window()->screen()->grabWindow(m_fixture->window()->winId()).toImage();
+        QVERIFY(!shown.isNull());
+        const qreal dpr = shown.devicePixelRatio();
+        const QRect panel(widget->mapTo(m_fixture->window(), QPoint(0, 0)), widget->size());
+        struct Expected {
+            RaisedButton *button;
+            QColor face;
+        };
+        const QColor teal(AppColors::teal);
+        const QList<Expected> buttons{{update, updateOffered ? teal : QColor(AppColors::hintGrey)}, {report, teal}};
+        QRect faces;
+        for (const Expected &expected : buttons) {
+            const QRect onWindow(expected.button->mapTo(m_fixture->window(), QPoint(0, 0)), expected.button->size());
+            faces |= onWindow;
+            int face = 0;
+            int label = 0;
+            int row = 0;
+            for (int y = onWindow.top() + 3; y < onWindow.bottom() - 2; ++y) {
+                for (int x = onWindow.left() + 3; x < onWindow.right() - 2; ++x) {
+                    const QColor c = shown.pixelColor(QPoint(x, y) * dpr);
+                    ++row;
+                    face += near(c, expected.face) ? 1 : 0;
+                    // The label: white on an enabled face, the dimmed text on a disabled one.
+                    label += expected.button->isEnabled() ? (c.red() > 230 && c.green() > 230 && c.blue() > 230)
+                                                          : (c.lightness() < 150);
+                }
+            }
+            const QString where = QStringLiteral("%1 at %2,%3 %4x%5: %6 of %7 face pixels, %8 label pixels")
+                                      .arg(expected.button->text())
+                                      .arg(onWindow.x())
+                                      .arg(onWindow.y())
+                                      .arg(onWindow.width())
+                                      .arg(onWindow.height())
+                                      .arg(face)
+                                      .arg(row)
+                                      .arg(label);
+            QVERIFY2(face > row / 2, qPrintable(where));
+            QVERIFY2(label > 10, qPrintable(where));
+        }
+        // Below the buttons, within the panel, nothing of theirs is drawn again.
+        int strays = 0;
+        for (int y = faces.bottom() + 8; y < panel.bottom() - 8; ++y)
+            for (int x = panel.left() + 8; x < panel.right() - 8; ++x)
+                strays += near(shown.pixelColor(QPoint(x, y) * dpr), teal) ? 1 : 0;
+        QCOMPARE(strays, 0);
     }
 
     void aReportSaysItIsBeingSent()

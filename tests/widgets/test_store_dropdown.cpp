@@ -10,7 +10,8 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
-#include <QMenu>
+#include <QListWidget>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -94,21 +95,36 @@ private Q_SLOTS:
         TopBar bar;
         QVERIFY(QTest::qWaitForWindowActive(&bar.navigator));
         QTest::mouseClick(bar.dropdown, Qt::LeftButton);
-        QMenu *menu = bar.dropdown->menu();
-        QVERIFY(menu);
-        QTRY_VERIFY(menu->isVisible());
+        QListWidget *list = bar.dropdown->list();
+        QVERIFY(list);
+        QTRY_VERIFY(bar.dropdown->isListShown());
         QStringList texts, ids;
-        for (QAction *a : menu->actions()) {
-            texts << a->text();
-            ids << a->data().toString();
+        for (int i = 0; i < list->count(); ++i) {
+            texts << list->item(i)->text();
+            ids << list->item(i)->data(Qt::UserRole).toString();
+            QCOMPARE(list->visualItemRect(list->item(i)).height(), StoreDropdown::kItemHeight);
+            // Each name whole, with its margins.
+            QVERIFY(list->visualItemRect(list->item(i)).width()
+                    >= QFontMetrics(list->font()).horizontalAdvance(list->item(i)->text()) + 32);
         }
         QCOMPARE(texts, (QStringList{QStringLiteral("Main Road"), QStringLiteral("Lake View"), QStringLiteral("Apollo Nagar")}));
         QCOMPARE(ids, (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
-        QCOMPARE(menu->pos(), bar.dropdown->mapToGlobal(QPoint(0, bar.dropdown->height())));
+        // Under the control's bottom-left corner, inside the window itself.
+        QCOMPARE(list->mapToGlobal(QPoint(0, 0)), bar.dropdown->mapToGlobal(QPoint(0, bar.dropdown->height())));
+        QCOMPARE(list->window(), bar.dropdown->window());
         // Dismissing it without a choice changes nothing.
-        QTest::keyClick(menu, Qt::Key_Escape);
-        QTRY_VERIFY(!bar.dropdown->menu());
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!bar.dropdown->list());
+        QVERIFY(bar.dropdown->hasFocus());
         QCOMPARE(bar.dropdown->selectedStoreID(), QStringLiteral("S2"));
+        QCOMPARE(bar.navigator.currentPage(), bar.page);
+        QVERIFY(splashRequests.isEmpty());
+        // Nor does a click beside it.
+        QTest::mouseClick(bar.dropdown, Qt::LeftButton);
+        QTRY_VERIFY(bar.dropdown->isListShown());
+        // As the mouse does it: to the window, which hands it to what lies on top there.
+        QTest::mouseClick(bar.dropdown->window()->windowHandle(), Qt::LeftButton, {}, QPoint(600, 600));
+        QTRY_VERIFY(!bar.dropdown->list());
         QCOMPARE(bar.navigator.currentPage(), bar.page);
         QVERIFY(splashRequests.isEmpty());
     }
@@ -118,11 +134,14 @@ private Q_SLOTS:
         TopBar bar;
         QVERIFY(QTest::qWaitForWindowActive(&bar.navigator));
         bar.dropdown->showCustomDropdown();
-        bar.dropdown->menu()->actions().at(1)->trigger();
+        QListWidget *list = bar.dropdown->list();
+        QVERIFY(list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         QVERIFY(Logger::bufferedLines().last().endsWith(QStringLiteral(" Selected Store ID: S2")));
         QCOMPARE(bar.navigator.currentPage(), bar.page);
         QCOMPARE(bar.navigator.depth(), 1);
         QVERIFY(splashRequests.isEmpty());
+        QTRY_VERIFY(!bar.dropdown->list());
     }
 
     void choosingAnotherStoreRestartsThroughTheSplash()
@@ -131,7 +150,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&bar.navigator));
         QPointer<QWidget> oldPage = bar.page;
         bar.dropdown->showCustomDropdown();
-        bar.dropdown->menu()->actions().at(2)->trigger();
+        QListWidget *list = bar.dropdown->list();
+        QVERIFY(list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
         QVERIFY(Logger::bufferedLines().last().endsWith(QStringLiteral(" Selected Store ID: S3")));
         QCOMPARE(splashRequests.size(), 1);
         QCOMPARE(splashRequests.first(), (QVariantList{false, QString(), QStringLiteral("S3")}));
@@ -151,15 +172,59 @@ private Q_SLOTS:
         bar.dropdown->setFocus();
         QTRY_VERIFY(bar.dropdown->hasFocus());
         QTest::keyClick(bar.dropdown, Qt::Key_Return);
-        QMenu *menu = bar.dropdown->menu();
-        QVERIFY(menu);
-        QTRY_VERIFY(menu->isVisible());
-        QCOMPARE(menu->activeAction(), menu->actions().first());
-        QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
+        QListWidget *list = bar.dropdown->list();
+        QVERIFY(list);
+        QTRY_VERIFY(bar.dropdown->isListShown());
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentRow(), 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 2);
+        QTest::keyClick(list, Qt::Key_Return);
         QTRY_COMPARE(splashRequests.size(), 1);
         QCOMPARE(splashRequests.first(), (QVariantList{false, QString(), QStringLiteral("S3")}));
+    }
+
+    // The open list is part of the window's own picture, where the window is
+    // drawn, not a window of its own that a screen may or may not show: read
+    // back from the screen, the list's place holds its white rows and the
+    // dark strokes of the store names.
+    void theListIsDrawnInTheWindow()
+    {
+        TopBar bar;
+        QVERIFY(QTest::qWaitForWindowActive(&bar.navigator));
+        QWidget *window = bar.dropdown->window();
+        const auto shown = [window] { return window->screen()->grabWindow(window->winId()).toImage(); };
+        bar.dropdown->setFocus();
+        QTest::keyClick(bar.dropdown, Qt::Key_Down);
+        QListWidget *list = bar.dropdown->list();
+        QVERIFY(list);
+        QTRY_VERIFY(bar.dropdown->isListShown());
+        QTest::qWait(50);
+        const QImage picture = shown();
+        const qreal dpr = picture.devicePixelRatio();
+        for (int row = 0; row < list->count(); ++row) {
+            const QRect item = list->visualItemRect(list->item(row));
+            const QRect onWindow(list->viewport()->mapTo(window, item.topLeft()), item.size());
+            int white = 0;
+            int dark = 0;
+            for (int y = onWindow.top() + 2; y < onWindow.bottom() - 1; ++y)
+                for (int x = onWindow.left() + 2; x < onWindow.right() - 1; ++x) {
+                    const QColor c = picture.pixelColor(QPoint(x, y) * dpr);
+                    white += c.lightness() > 240 ? 1 : 0;
+                    dark += c.lightness() < 100 ? 1 : 0;
+                }
+            const QString where = QStringLiteral("row %1 at %2,%3: %4 white, %5 dark")
+                                      .arg(row)
+                                      .arg(onWindow.x())
+                                      .arg(onWindow.y())
+                                      .arg(white)
+                                      .arg(dark);
+            // The first row has the keys: its colour, not white.
+            if (row > 0)
+                QVERIFY2(white > onWindow.width() * onWindow.height() / 3, qPrintable(where));
+            QVERIFY2(dark > 10, qPrintable(where));
+        }
     }
 
     // A letter or a modified Enter leaves the list closed.
@@ -171,7 +236,7 @@ private Q_SLOTS:
         QTRY_VERIFY(bar.dropdown->hasFocus());
         QTest::keyClick(bar.dropdown, Qt::Key_A);
         QTest::keyClick(bar.dropdown, Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(!bar.dropdown->menu());
+        QVERIFY(!bar.dropdown->list());
     }
 
     void followsTheUserRecord()

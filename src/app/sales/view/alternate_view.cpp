@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -176,6 +177,8 @@ AlternateTile::AlternateTile(const AlternativeMedicineData &alternate, int index
         if (onReplace)
             onReplace(index);
     });
+    // The tile shows where the keys are.
+    m_replace->installEventFilter(this);
     third->addWidget(m_replace);
     column->addLayout(third);
 }
@@ -183,6 +186,18 @@ AlternateTile::AlternateTile(const AlternativeMedicineData &alternate, int index
 QString AlternateTile::nameToolTip() const
 {
     return m_nameBox->toolTip();
+}
+
+bool AlternateTile::hasKeys() const
+{
+    return m_replace->hasFocus();
+}
+
+bool AlternateTile::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_replace && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QFrame::eventFilter(watched, event);
 }
 
 const QStringList &AlternateView::inventoryIn24HoursSkus()
@@ -207,6 +222,12 @@ void AlternateTile::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setPen(QColor(AppColors::hintGrey));
     painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+    if (!hasKeys())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(AppColors::focus), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
 }
 
 AlternateView::AlternateView(double height, double width, const SalesGridData &row, bool alternatesOnly,
@@ -316,7 +337,70 @@ bool AlternateView::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         makeTilesInView();
+    if (event->type() == QEvent::KeyPress) {
+        for (AlternateTile *tile : std::as_const(m_tiles))
+            if (watched == tile->replaceButton())
+                return alternateKey(tile->index(), static_cast<QKeyEvent *>(event));
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool AlternateView::alternateKey(int index, QKeyEvent *event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        // A modified arrow is the screen's: past the button, which would
+        // otherwise move the focus with it, on to the panel's parents.
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+    switch (event->key()) {
+    case Qt::Key_Down:
+        // The last one keeps the keys.
+        focusAlternate(index + 1);
+        return true;
+    case Qt::Key_Up:
+        focusAlternate(index - 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_tiles.at(index)->replaceButton()->click();
+        return true;
+    case Qt::Key_Escape:
+        Q_EMIT keysReturned();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool AlternateView::focusAlternate(int index)
+{
+    if (!m_scroll || index < 0 || index >= m_alternates.size())
+        return false;
+    while (m_tiles.size() <= index)
+        appendTile();
+    AlternateTile *tile = m_tiles.at(index);
+    // Placed before it is scrolled to: a tile made just now has no place yet.
+    m_tileLayout->activate();
+    m_scroll->ensureWidgetVisible(tile, 0, 0);
+    tile->replaceButton()->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+int AlternateView::focusedAlternate() const
+{
+    for (const AlternateTile *tile : m_tiles)
+        if (tile->hasKeys())
+            return tile->index();
+    return -1;
 }
 
 void AlternateView::appendTile()
@@ -329,6 +413,7 @@ void AlternateView::appendTile()
                                    },
                                    m_tileLayout->parentWidget());
     m_tileLayout->insertWidget(i, tile);
+    tile->replaceButton()->installEventFilter(this);
     // A tile made late still follows the one above it on Tab.
     if (!m_tiles.isEmpty())
         QWidget::setTabOrder(m_tiles.last()->replaceButton(), tile->replaceButton());

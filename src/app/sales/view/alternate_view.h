@@ -14,6 +14,7 @@
 class CircleWithText;
 class ElidedLabel;
 class QScrollArea;
+class QKeyEvent;
 class QToolButton;
 class QSpacerItem;
 class QVBoxLayout;
@@ -63,10 +64,15 @@ public:
     IndicatorIcon *expiryIndicator() const { return m_expiry; }
     QToolButton *replaceButton() const { return m_replace; }
 
+    // Whether the keys are on this alternate (its replace button has them).
+    bool hasKeys() const;
+
 protected:
     // The line under the tile, drawn rather than styled: a style sheet over
-    // each tile's parts costs more than the whole tile.
+    // each tile's parts costs more than the whole tile; with the keys on the
+    // tile, a frame of the focus colour round it.
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int m_index;
@@ -89,6 +95,9 @@ private:
 // button that puts it into the row in place of the item. It shows the values
 // it was built with and keeps nothing between builds. Tiles are made as they
 // scroll into view: a salt may have fifty alternates and the panel shows ten.
+// By keys: Down and Up move the keys from one alternate to the next, Enter
+// puts the one that has them into the row (as its replace button does),
+// Escape gives them back to whoever offered the list (keysReturned).
 class AlternateView : public QFrame {
     Q_OBJECT
 public:
@@ -120,11 +129,23 @@ public:
     // Null unless the panel shows the alternates alone.
     QToolButton *minimiseButton() const { return m_minimise; }
 
+    // Gives the keys to alternate number index, its tile made and scrolled
+    // into view; false when there is no such alternate.
+    bool focusAlternate(int index);
+    // The alternate that has the keys, or -1.
+    int focusedAlternate() const;
+
+Q_SIGNALS:
+    // Escape on an alternate: the keys go back where they came from.
+    void keysReturned();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void appendTile();
+    // The keys on an alternate's replace button; true when taken.
+    bool alternateKey(int index, QKeyEvent *event);
     // Makes the tiles that the list's visible part and the next screen reach.
     void makeTilesInView();
 

@@ -159,6 +159,7 @@ QWidget *SalesSideView::inventoryAndAlternateView(double height, double width)
         [this] { onClickMinimize(); }, column);
     m_alternates->setMinimumHeight(kPanelMinHeight);
     m_alternates->setMaximumHeight(qMax(kPanelMinHeight, int(height * kAlternatesMaxHeight)));
+    connectAlternateKeys();
     layout->addWidget(m_alternates);
     layout->addStretch();
     return column;
@@ -168,9 +169,30 @@ QWidget *SalesSideView::onlyAlternateView(double height, double width)
 {
     m_alternates = new AlternateView(
         height, width, *m_row, true,
-        [this](int index) { fireAndForget(replaceItemWithAlternate(index), QStringLiteral("replacing an item by its alternate")); },
+        [this](int index) {
+            // Chosen by keys: they go on to the row's batch, as from the
+            // panel under the stock, rather than stay in a panel rebuilt.
+            const bool byKeys = m_alternates && m_alternates->focusedAlternate() >= 0;
+            fireAndForget(byKeys ? replaceThenFocusBatch(index) : replaceItemWithAlternate(index),
+                          QStringLiteral("replacing an item by its alternate"));
+        },
         [this] { onClickMinimize(); }, this);
+    connectAlternateKeys();
     return m_alternates;
+}
+
+void SalesSideView::connectAlternateKeys()
+{
+    const std::weak_ptr<SalesGridData> weakRow = m_row;
+    connect(m_alternates, &AlternateView::keysReturned, this, [weakRow] {
+        if (const auto row = weakRow.lock())
+            row->itemSearchTextFocus.requestFocus();
+    });
+}
+
+bool SalesSideView::focusAlternates()
+{
+    return m_alternates && m_alternates->focusAlternate(0);
 }
 
 QWidget *SalesSideView::cashManagementWidget(double height, double width)

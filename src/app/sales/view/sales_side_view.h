@@ -59,6 +59,10 @@ public:
     QCoro::Task<void> replaceItemWithAlternate(int index);
     // Back to cash management.
     void onClickMinimize();
+    // Gives the keys to the first alternate the panel shows (after a salt is
+    // chosen in the item search, its medicines are chosen by keys there);
+    // false when it shows none.
+    bool focusAlternates();
 
     Shown shown() const { return m_shown; }
     InventoryView *inventoryView() const { return m_inventory; }
@@ -75,6 +79,8 @@ public:
 
 private:
     QCoro::Task<void> replaceThenFocusBatch(int index);
+    // Escape in the alternates: the keys go back to the row's item cell.
+    void connectAlternateKeys();
 
     std::shared_ptr<SalesGridData> m_row;
     std::shared_ptr<SalesTabBase> m_tab;

@@ -642,9 +642,14 @@ QCoro::Task<void> SalesView::onSelectItem(std::shared_ptr<SalesGridData> row, Sa
     tab->showCashMngmt = false;
     SalesModel::session().sideViewRowIndex = rowNumber - 1;
     self->buildView();
-    row->batchSearchTextFocus.requestFocus();
-    if (isSalt)
+    // A salt's medicines stand in the side view: the keys go there to choose
+    // one, or stay in the item cell when the salt has none.
+    if (isSalt) {
+        if (!self->m_side->focusAlternates())
+            row->itemSearchTextFocus.requestFocus();
         co_return;
+    }
+    row->batchSearchTextFocus.requestFocus();
     const std::optional<QJsonArray> &reply = selection.inventoryReply;
     const QJsonObject first = reply && !reply->isEmpty() ? reply->first().toObject() : QJsonObject();
     if (!reply || (CommonSalesController::convertToDouble(first.value(QStringLiteral("sellableInventory"))) == 0

@@ -19,6 +19,7 @@
 #include "widgets/buttons/raised_button.h"
 #include "widgets/responsive.h"
 #include "widgets/rounded_frame.h"
+#include "widgets/rounded_shadow_effect.h"
 #include "widgets/styles.h"
 
 #include <QAbstractButton>
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,6 +40,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -269,7 +272,9 @@ void SettingsWidget::buildPanel()
     m_body = new RoundedFrame(this);
     m_body->setFill(Qt::white);
     m_body->setRadius(12);
-    m_body->setElevation(8);
+    // Its shadow is painted by the panel (paintEvent), not by an effect on
+    // the body: an effect round the buttons' own shadow effects draws their
+    // faces away from where they stand, leaving the bare shadows in place.
     outer->addWidget(m_body);
 
     auto *row = new QHBoxLayout(m_body);
@@ -539,6 +544,29 @@ QWidget *SettingsWidget::buildHelp()
     layout->addLayout(buttons);
     layout->addStretch(1);
     return page;
+}
+
+void SettingsWidget::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_body)
+        return;
+    // As an elevation of 8 draws it: blur 16, 8/3 down, black at 70.
+    constexpr double kBlur = 16;
+    constexpr double kDrop = 8.0 / 3.0;
+    const QColor colour(0, 0, 0, 70);
+    const QRect body = m_body->geometry();
+    const qreal dpr = devicePixelRatioF();
+    const QPointF part(0, kDrop - std::floor(kDrop));
+    const QString key = QStringLiteral("settingsPanelShadow:%1x%2:%3").arg(body.width()).arg(body.height()).arg(dpr);
+    QPixmap shadow;
+    if (!QPixmapCache::find(key, &shadow)) {
+        shadow = QPixmap::fromImage(RoundedShadowEffect::shadowImage(body.size(), 12, kBlur, colour, dpr, part));
+        QPixmapCache::insert(key, shadow);
+    }
+    const int pad = int(std::ceil(kBlur));
+    QPainter painter(this);
+    painter.drawPixmap(QPointF(body.topLeft()) + QPointF(0, std::floor(kDrop)) - QPointF(pad, pad), shadow);
 }
 
 // ---- building ----

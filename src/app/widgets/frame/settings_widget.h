@@ -95,6 +95,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The panel's drop shadow round its white body.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QCoro::Task<void> loadUserData();

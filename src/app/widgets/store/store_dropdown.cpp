@@ -8,17 +8,40 @@
 #include "core/session/signed_in_user_state.h"
 #include "core/state/shared_states.h"
 #include "widgets/app_icons.h"
+#include "widgets/dropdowns/dropdown_layer.h"
 #include "widgets/styles.h"
 
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMenu>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 const QColor kLightBrown(AppColors::lightBrown);
+constexpr int kListPadding = 16;
+
+// Under the control's bottom-left corner, moved left and up as far as the
+// window needs to hold the whole list.
+DropdownLayer::Placement insideTheWindow(const QWidget *window)
+{
+    const QPointer<const QWidget> guard(window);
+    return [guard](const QRect &anchor, const QSize &panel) {
+        QPoint topLeft(anchor.left(), anchor.bottom() + 1);
+        if (!guard)
+            return topLeft;
+        const QRect room = guard->rect();
+        topLeft.setX(qMax(room.left(), qMin(topLeft.x(), room.right() + 1 - panel.width())));
+        topLeft.setY(qMax(room.top(), qMin(topLeft.y(), room.bottom() + 1 - panel.height())));
+        return topLeft;
+    };
+}
 
 const QList<EntityStore> &entityStores()
 {
@@ -95,9 +118,6 @@ void StoreDropdown::keyPressEvent(QKeyEvent *event)
             break;
         event->accept();
         showCustomDropdown();
-        // The list takes the keys at once, its first store active.
-        if (m_menu && !m_menu->actions().isEmpty())
-            m_menu->setActiveAction(m_menu->actions().first());
         return;
     default:
         break;
@@ -118,22 +138,101 @@ void StoreDropdown::paintEvent(QPaintEvent *event)
 
 void StoreDropdown::showCustomDropdown()
 {
-    if (m_menu)
-        m_menu->deleteLater();
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("storeMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu { font-size: 12px; } QMenu::item { min-height: %1px; padding: 0px 16px; }")
-                            .arg(kItemHeight));
+    closeList();
+    auto *list = new QListWidget;
+    list->setObjectName(QStringLiteral("storeList"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setMouseTracking(true);
+    // Every state states its own padding: the style's plain rows would drop it.
+    list->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid %1; border-radius: 4px; "
+                                       "font-size: 12px; outline: 0; padding: 1px; }"
+                                       "QListWidget::item { color: black; border: none; padding: 0px %2px; }"
+                                       "QListWidget::item:!selected:!hover { background: white; }"
+                                       "QListWidget::item:hover:!selected { background: %3; }"
+                                       "QListWidget::item:selected { background: %4; color: black; }")
+                            .arg(Styles::cssColor(kLightBrown))
+                            .arg(kListPadding)
+                            .arg(Styles::cssColor(QColor(AppColors::pageGreen)))
+                            .arg(Styles::cssColor(QColor(AppColors::focus))));
+    // The font the style sheet gives the rows.
+    list->ensurePolished();
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
     for (const EntityStore &store : entityStores()) {
-        QAction *action = menu->addAction(store.dropDownValue);
-        action->setData(store.storeID);
-        const QString id = store.storeID;
-        connect(action, &QAction::triggered, this, [this, id] { handleStoreSelection(id); });
+        auto *item = new QListWidgetItem(store.dropDownValue, list);
+        item->setData(Qt::UserRole, store.storeID);
+        item->setSizeHint(QSize(0, kItemHeight));
+        widest = qMax(widest, metrics.horizontalAdvance(store.dropDownValue));
     }
-    m_menu = menu;
-    // Not exec(): no nested event loop; dismissing it does nothing.
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    const int rows = list->count();
+    QWidget *top = window();
+    // As high as its rows, within the window (it scrolls beyond).
+    const int height = qMin(rows * kItemHeight + 4, qMax(kItemHeight + 4, top->height() - 8));
+    list->setFixedSize(qMax(width(), widest + 2 * kListPadding + 12), height);
+    connect(list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { choose(item->data(Qt::UserRole).toString()); });
+    list->installEventFilter(this);
+    m_list = list;
+    // Not exec(): no nested event loop; a click beside it closes it and does nothing more.
+    m_layer = new DropdownLayer(this, list, insideTheWindow(top), /*barrier=*/true);
+    connect(m_layer.data(), &DropdownLayer::outsideClicked, this, &StoreDropdown::closeList);
+    if (rows > 0)
+        list->setCurrentRow(0);
+    list->setFocus(Qt::PopupFocusReason);
+}
+
+void StoreDropdown::closeList()
+{
+    const bool hadKeys = m_list && m_list->hasFocus();
+    if (m_list)
+        m_list->removeEventFilter(this);
+    if (m_layer) {
+        m_layer->hide();
+        m_layer->deleteLater();
+    }
+    m_layer = nullptr;
+    m_list = nullptr;
+    if (hadKeys)
+        setFocus(Qt::PopupFocusReason);
+}
+
+bool StoreDropdown::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_list || watched != m_list)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut) {
+        // The keys went elsewhere (Tab, a click into the page): the list goes too.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(this, &StoreDropdown::closeList, Qt::QueuedConnection);
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return QWidget::eventFilter(watched, event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (QListWidgetItem *item = m_list->currentItem())
+            choose(item->data(Qt::UserRole).toString());
+        return true;
+    case Qt::Key_Escape:
+        closeList();
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void StoreDropdown::choose(const QString &storeID)
+{
+    closeList();
+    handleStoreSelection(storeID);
 }
 
 void StoreDropdown::handleStoreSelection(const QString &storeID)
@@ -149,7 +248,12 @@ void StoreDropdown::handleStoreSelection(const QString &storeID)
     navigator->replaceCurrent(ScreenFactory::create(QStringLiteral("SplashScreenView"), {false, QString(), storeID}));
 }
 
-QMenu *StoreDropdown::menu() const
+QListWidget *StoreDropdown::list() const
 {
-    return m_menu;
+    return m_list;
+}
+
+bool StoreDropdown::isListShown() const
+{
+    return m_list && m_list->isVisible();
 }
