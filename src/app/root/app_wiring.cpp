@@ -112,13 +112,11 @@ void wireSubsystems()
         {&ExtraOnlineDiscount::fetch,
          [](double value, QJsonObject valueMap) { SharedStates::get<ExtraOnlineDiscount>()->keep(value, std::move(valueMap)); }});
     // The print preview's share sends the bill's message through sales.
-    PrintPreviewController::setMessageSender([](QWidget *screen, bool isCustomerPremium, QString voucherAmount,
-                                                QString phoneNumber, bool isOnlineDiscountSelected,
-                                                double premiumSavings, QString message) -> QCoro::Task<void> {
+    PrintPreviewController::setMessageSender([](QWidget *screen, QString phoneNumber, BillMessageFigures bill,
+                                                QString message) -> QCoro::Task<void> {
         const QPointer<MainSalesControllers> sales(SharedStates::get<MainSalesControllers>());
         if (sales)
-            co_await sales->sendWhatsappMessageController(screen, isCustomerPremium, voucherAmount, phoneNumber,
-                                                          isOnlineDiscountSelected, premiumSavings, message);
+            co_await sales->sendWhatsappMessageController(screen, phoneNumber, bill, message);
     });
     NewSkuServices::setUploadOrRequestNewSku(&uploadOrRequestNewSku);
     SearchFocusHooks::install({&GlobalSearchFocusService::setSearchFocusNode, &GlobalSearchFocusService::clear,
