@@ -7,7 +7,7 @@
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
 #include "core/network/api_constants.h"
-#include "core/session/app_context.h"
+#include "core/controllers/top_bar_notifications.h"
 #include "core/session/session_context.h"
 #include "sales/grid/sales_grid_section.h"
 #include "sales/grid/sales_item_row.h"
@@ -271,8 +271,8 @@ class TestSessionHandover : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!bill()->selectedCustomer.userID.isEmpty(), kServerWait);
         QTest::qWait(150);
     }
-    // The bell's dialog with the notifications fetched now.
-    TopBarNotificationsDialog *openNotifications()
+    // The bell's dialog, opened by a click on the bell of the screen in front.
+    TopBarNotificationsDialog *openBell()
     {
         backToTheWindow();
         auto *bar = nav()->currentPage() ? nav()->currentPage()->findChild<TopBar *>() : nullptr;
@@ -283,12 +283,72 @@ class TestSessionHandover : public QObject {
         if (!QTest::qWaitFor([&] { return (dialog = openDialog<TopBarNotificationsDialog>(m_fixture->window())); },
                              3000))
             return nullptr;
-        AppContext::purchaseDrafts = QJsonArray();
+        return dialog;
+    }
+    // The bell's dialog with the notifications fetched now.
+    TopBarNotificationsDialog *openNotifications()
+    {
+        TopBarNotificationsDialog *dialog = openBell();
+        if (!dialog)
+            return nullptr;
+        TopBarNotifications::session().purchaseDrafts = QJsonArray();
         QTest::mouseClick(dialog->refreshButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([] { return !AppContext::purchaseDrafts.isEmpty(); }, kServerWait))
+        if (!QTest::qWaitFor([] { return !TopBarNotifications::session().purchaseDrafts.isEmpty(); }, kServerWait))
             return nullptr;
         QTest::qWait(50);
         return dialog;
+    }
+    // The bell of the screen in front: its badge, and the lines of its dialog
+    // opened as they stand, without a refresh.
+    QString bellBadge() const
+    {
+        auto *bar = nav()->currentPage() ? nav()->currentPage()->findChild<TopBar *>() : nullptr;
+        if (!bar)
+            return QStringLiteral("no top bar");
+        return bar->badge()->isHidden() ? QString() : bar->badge()->text();
+    }
+    QStringList bellLines()
+    {
+        TopBarNotificationsDialog *dialog = openBell();
+        if (!dialog)
+            return {QStringLiteral("no notifications dialog")};
+        QStringList lines;
+        if (dialog->orderLine())
+            lines << dialog->orderLine()->text();
+        for (const NotificationLine *line : dialog->draftLines())
+            lines << line->text();
+        dialog->reject();
+        QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(m_fixture->window()); }, 3000);
+        return lines;
+    }
+    // What the stand-in tells a store's bell, as the dialog words it: the
+    // open orders when there are any and the invoices of its uploaded
+    // purchase drafts; `badge` the number the bell shows for them.
+    QStringList storesNotifications(const QString &phone, const QString &storeID, int *badge)
+    {
+        BackendTestClient client(m_backend.baseUrl());
+        const QJsonObject reply =
+            client.get(QStringLiteral("getBrivanaNotification/"), client.sessionHeaders(phone, storeID)).object();
+        const int orders = reply.value(QLatin1String("count_delivery_in")).toInt()
+                           + reply.value(QLatin1String("count_delivery_by")).toInt();
+        QStringList out;
+        if (orders > 0)
+            out << QStringLiteral("Filter Orders  %1").arg(orders);
+        const QJsonArray drafts = reply.value(QLatin1String("purchase_drafts")).toArray();
+        for (const QJsonValue &draft : drafts)
+            out << draft.toObject().value(QLatin1String("invoiceNo")).toString();
+        *badge = orders + int(drafts.size());
+        return out;
+    }
+    // Each draft line names its invoice; the bell's lines by invoice.
+    static QStringList byInvoice(const QStringList &lines)
+    {
+        QStringList out;
+        for (const QString &line : lines) {
+            const qsizetype at = line.indexOf(QStringLiteral("invoiceNo. "));
+            out << (at < 0 ? line : line.mid(at + 11).section(QLatin1Char(' '), 0, 0));
+        }
+        return out;
     }
     // The bill tabs open now, the compact-sales tab aside.
     static QList<std::shared_ptr<SalesTabModel>> billTabs()
@@ -427,8 +487,9 @@ private Q_SLOTS:
             lines << line->text();
         QVERIFY2(lines.isEmpty(), qPrintable(joined(lines)));
         auto *bar = nav()->currentPage()->findChild<TopBar *>();
-        QVERIFY(bar->badge()->isHidden() || bar->badge()->text().toLongLong() == TopBarValues::deliveryInCount
-                                                                                 + TopBarValues::deliveryByCount);
+        const TopBarNotifications &values = TopBarNotifications::session();
+        QVERIFY(bar->badge()->isHidden()
+                || bar->badge()->text().toLongLong() == values.deliveryInCount + values.deliveryByCount);
         dialog->reject();
         QTRY_VERIFY(!openDialog<TopBarNotificationsDialog>(m_fixture->window()));
     }
@@ -462,7 +523,7 @@ private Q_SLOTS:
 
         TopBarNotificationsDialog *dialog = openNotifications();
         QVERIFY2(dialog, "the notifications were not fetched");
-        QCOMPARE(dialog->draftLines().size(), AppContext::purchaseDrafts.size());
+        QCOMPARE(dialog->draftLines().size(), TopBarNotifications::session().purchaseDrafts.size());
         QVERIFY(dialog->draftLines().first()->text().startsWith(QStringLiteral("Your purchase draft of invoiceNo. ")));
         dialog->reject();
         QTRY_VERIFY(!openDialog<TopBarNotificationsDialog>(m_fixture->window()));
@@ -514,6 +575,26 @@ private Q_SLOTS:
             QVERIFY2(!listedDraftIDs().contains(id), qPrintable(id));
     }
 
+    // The other business's bell holds nothing of the first's: its own orders
+    // and drafts, fetched as its session began, not at the next tick.
+    void theOtherBusinesssBellShowsOnlyItsOwn()
+    {
+        QVERIFY(sell());
+        QCOMPARE(SessionContext::currentStoreID, kOtherStore);
+        int badge = 0;
+        int firstBadge = 0;
+        const QStringList own = storesNotifications(kOtherPhone, kOtherStore, &badge);
+        const QStringList first = storesNotifications(kDemoPhone, kDemoStore, &firstBadge);
+        // Each store has its own drafts, and the bells differ.
+        QVERIFY2(own.size() > 1 && first.size() > 1 && badge != firstBadge,
+                 qPrintable(joined(own) + QStringLiteral(" / ") + joined(first)));
+        QTRY_COMPARE_WITH_TIMEOUT(bellBadge(), QString::number(badge), kServerWait);
+        const QStringList shown = byInvoice(bellLines());
+        QCOMPARE(shown, own);
+        for (const QString &line : first.mid(1))
+            QVERIFY2(!shown.contains(line), qPrintable(line));
+    }
+
     // Back to the first business: its terminal has no compact counter, and
     // none of the other business's session came along.
     void theFirstOwnerAgainFindsTheMainScreen()
@@ -527,6 +608,17 @@ private Q_SLOTS:
         QVERIFY(!SalesModel::session().smallSalesEnabled);
         onlyOneEmptyBill();
         QCOMPARE(SalesModel::session().salesViewModel().size(), 1);
+    }
+
+    // Back with the first business, its bell is its own again at once.
+    void theFirstOwnersBellIsTheirsAgain()
+    {
+        QVERIFY(sell());
+        int badge = 0;
+        const QStringList own = storesNotifications(kDemoPhone, kDemoStore, &badge);
+        QVERIFY(own.size() > 1);
+        QTRY_COMPARE_WITH_TIMEOUT(bellBadge(), QString::number(badge), kServerWait);
+        QCOMPARE(byInvoice(bellLines()), own);
     }
 };
 
