@@ -4,10 +4,8 @@
 // sales state of their own user and store only, and what their role may act
 // on. The steps build on one another and run in order on one window.
 #include "backend/backend_test_client.h"
-#include "core/navigation/navigator.h"
-#include "core/navigation/screen_factory.h"
-#include "core/network/api_constants.h"
 #include "core/controllers/top_bar_notifications.h"
+#include "core/navigation/navigator.h"
 #include "core/session/session_context.h"
 #include "sales/grid/sales_grid_section.h"
 #include "sales/grid/sales_item_row.h"
@@ -18,7 +16,6 @@
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
-#include "sales/view/customer_section.h"
 #include "sales/view/sales_view.h"
 #include "sales/view/small_sales_view.h"
 #include "sales/view/tabs_section.h"
@@ -26,6 +23,7 @@
 #include "startup/views/phone_number_screen.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/counter_fixture.h"
 #include "support/open_dialog.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/buttons/top_action_button.h"
@@ -33,7 +31,6 @@
 #include "widgets/drafts/drafts_drop_down_widget.h"
 #include "widgets/frame/top_bar.h"
 #include "widgets/frame/top_bar_notifications_dialog.h"
-#include "widgets/search/common_search.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,13 +45,6 @@
 #include <memory>
 
 namespace {
-constexpr int kServerWait = 10000;
-
-QString screenClass(Navigator *nav)
-{
-    return nav->currentPage() ? nav->currentPage()->property("screenClass").toString() : QString();
-}
-
 // The screen in front is (or holds) a screen of this class.
 bool showing(Navigator *nav, const QString &expected)
 {
@@ -62,17 +52,12 @@ bool showing(Navigator *nav, const QString &expected)
     if (!page)
         return false;
     const QByteArray name = expected.toLatin1();
-    if (screenClass(nav) == expected || page->inherits(name.constData()))
+    if (CounterFixture::screenClass(nav) == expected || page->inherits(name.constData()))
         return true;
     for (const QWidget *child : page->findChildren<QWidget *>())
         if (child->inherits(name.constData()))
             return true;
     return false;
-}
-
-QString joined(const QStringList &list)
-{
-    return list.join(QStringLiteral(" | "));
 }
 
 QStringList listedDraftIDs()
@@ -84,98 +69,20 @@ QStringList listedDraftIDs()
 }
 } // namespace
 
-class TestSessionHandover : public QObject {
+class TestSessionHandover : public QObject, public CounterFixture {
     Q_OBJECT
-    BackendProcess m_backend;
-    std::unique_ptr<AppFixture> m_fixture;
     // The draft the cashier saved.
     QString m_cashierDraft;
 
     Navigator *nav() const { return m_fixture->navigator(); }
-    SalesView *sell() const
-    {
-        QWidget *page = nav()->currentPage();
-        if (auto *view = qobject_cast<SalesView *>(page))
-            return view;
-        return page ? page->findChild<SalesView *>() : nullptr;
-    }
-    std::shared_ptr<SalesTabModel> bill() const
-    {
-        SalesView *view = sell();
-        return view ? view->tab() : nullptr;
-    }
-    SalesGridSection *grid() const
-    {
-        SalesView *view = sell();
-        return view ? view->gridSection() : nullptr;
-    }
-    QLineEdit *itemField(int rowIndex) const
-    {
-        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
-        return row ? row->item->field() : nullptr;
-    }
-    QStringList itemOptions(int rowIndex) const
-    {
-        QStringList labels;
-        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
-        if (!row || !row->item->isListShown())
-            return labels;
-        auto *search = static_cast<CommonSearchBase *>(row->item->search());
-        for (int i = 0; i < search->optionCount(); ++i)
-            labels << search->optionLabelAt(i);
-        return labels;
-    }
-    // The offscreen platform gives no window back its activation when a dialog
-    // over it closes, as a desktop's window manager does: done here.
-    void backToTheWindow()
-    {
-        if (QApplication::activeWindow() == m_fixture->window())
-            return;
-        m_fixture->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
-    }
-    // A click into the field, what it holds selected and typed over.
-    static void typeInto(QLineEdit *field, const QString &text)
-    {
-        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
-        field->setFocus(Qt::MouseFocusReason);
-        field->selectAll();
-        QTest::keyClicks(field, text);
-    }
-    static void replaceText(QLineEdit *field, const QString &text)
-    {
-        field->setFocus();
-        if (!field->text().isEmpty()) {
-            field->selectAll();
-            QTest::keyClick(field, Qt::Key_Backspace);
-        }
-        QTest::keyClicks(field, text);
-    }
-    void click(QWidget *widget)
-    {
-        QVERIFY(widget);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
-    // Sends a key to the widget with the focus, as a keyboard would.
-    static void pressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *target = QApplication::focusWidget();
-        QVERIFY2(target, "nothing has the focus");
-        QTest::keyClick(target, key, modifiers);
-    }
 
     // Signs in on the sign-in screen shown now (or a new one) and waits for the
     // first working screen.
     void signIn(const QString &phone, const QString &expectedStore, const QString &expectedScreen)
     {
-        if (screenClass(nav()) != QLatin1String("PhoneNumberScreen"))
-            nav()->replaceAll(ScreenFactory::create(QStringLiteral("PhoneNumberScreen"), {false, QString()}));
-        auto *screen = qobject_cast<PhoneNumberScreen *>(nav()->currentPage());
-        QVERIFY(screen);
-        backToTheWindow();
-        typeInto(screen->phoneField(), phone);
-        typeInto(screen->passwordField(), kDemoPassword);
-        QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+        submitSignIn(phone, kDemoPassword);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY2_WITH_TIMEOUT(showing(nav(), expectedScreen),
                                   qPrintable(QStringLiteral("after sign-in the screen is ") + screenClass(nav())),
                                   kServerWait);
@@ -218,58 +125,15 @@ class TestSessionHandover : public QObject {
         const HttpResult r = client.get(QStringLiteral("getSalesDrafts/"), client.sessionHeaders(phone, storeID));
         return r.object().value(QLatin1String("drafts")).toArray();
     }
-    // Types into the row's item cell and takes the option with the name by keys.
+    // Adds the item to the last row and waits for the packs to be spread over its batches.
     void sellItem(const QString &typed, const QString &name, const QString &packs)
     {
         const int last = int(bill()->itemsList.size()) - 1;
-        QLineEdit *field = itemField(last);
-        QVERIFY(field);
-        typeInto(field, typed);
-        QTRY_VERIFY_WITH_TIMEOUT(!itemOptions(last).isEmpty() && !sell()->isSearchPending(), kServerWait);
-        const QStringList labels = itemOptions(last);
-        int index = -1;
-        for (int i = 0; i < labels.size() && index < 0; ++i)
-            if (labels.at(i).contains(name, Qt::CaseInsensitive))
-                index = i;
-        QVERIFY2(index >= 0, qPrintable(joined(labels)));
-        auto *search = static_cast<CommonSearchBase *>(grid()->ensureItemRow(last)->item->search());
-        while (search->highlightedIndex() < index)
-            QTest::keyClick(field, Qt::Key_Down);
-        QTest::keyClick(field, Qt::Key_Return);
+        CounterFixture::sellItem(typed, name, packs);
+        if (QTest::currentTestFailed())
+            return;
         const std::shared_ptr<SalesGridData> row = bill()->itemsList.at(last);
-        QTRY_VERIFY_WITH_TIMEOUT(!row->skuID.isEmpty(), kServerWait);
-        QTRY_VERIFY_WITH_TIMEOUT(!bill()->isLoading && !row->sellableBatches.items().isEmpty(), kServerWait);
-        replaceText(grid()->ensureItemRow(last)->quantity->bulk(), packs);
-        QTRY_COMPARE(row->quantityBulk, packs);
-        QTRY_VERIFY_WITH_TIMEOUT(!grid()->isQuantityPending() && !grid()->isRecalculationPending(), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!row->multipleBatches.isEmpty(), kServerWait);
-    }
-    // Chooses a customer of the bill-to list by typing part of the name.
-    void chooseCustomer(const QString &typed, const QString &name)
-    {
-        CustomerSection *section = sell()->customerSection();
-        QVERIFY(section);
-        backToTheWindow();
-        QTest::qWait(150);
-        if (!section->billToInput() || !section->billToInput()->isVisible()) {
-            click(section->findChild<QWidget *>(QStringLiteral("customerHeaderPill")));
-            QTRY_VERIFY2(section->billToInput() && section->billToInput()->isVisible(), "no bill-to field");
-        }
-        QLineEdit *billTo = section->billToInput();
-        replaceText(billTo, typed);
-        CommonSearchBase *box = section->billToBox();
-        QTRY_VERIFY2_WITH_TIMEOUT(box->isListShown() && box->optionCount() > 0,
-                                  qPrintable(QStringLiteral("no customers offered for ") + typed), kServerWait);
-        int index = -1;
-        for (int i = 0; i < box->optionCount() && index < 0; ++i)
-            if (box->optionLabelAt(i).contains(name))
-                index = i;
-        QVERIFY(index >= 0);
-        while (box->highlightedIndex() < index)
-            QTest::keyClick(billTo, Qt::Key_Down);
-        QTest::keyClick(billTo, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!bill()->selectedCustomer.userID.isEmpty(), kServerWait);
-        QTest::qWait(150);
     }
     // The bell's dialog, opened by a click on the bell of the screen in front.
     TopBarNotificationsDialog *openBell()
@@ -376,24 +240,8 @@ class TestSessionHandover : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_backend.start(), m_backend.output().constData());
-        ShortcutManager::resetForTesting();
-        m_fixture = std::make_unique<AppFixture>();
-        ApiConstants::setBaseUrl(m_backend.baseUrl());
-        m_fixture->window()->resize(1366, 850);
-        m_fixture->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
-    }
-    void cleanupTestCase()
-    {
-        for (QDialog *dialog : m_fixture->window()->findChildren<QDialog *>())
-            dialog->reject();
-        QTest::qWait(50);
-        m_fixture.reset();
-        ShortcutManager::resetForTesting();
-    }
+    void initTestCase() { setUp(QSize(1366, 850)); }
+    void cleanupTestCase() { tearDown(); }
 
     // A bill being typed asks before Ctrl+W closes it; one just saved as a
     // draft holds nothing unsaved and closes at once. The drafts list counts
