@@ -182,7 +182,8 @@ class TestSessionHandover : public QObject, public CounterFixture {
         for (const NotificationLine *line : dialog->draftLines())
             lines << line->text();
         dialog->reject();
-        QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(m_fixture->window()); }, 3000);
+        if (!QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(m_fixture->window()); }, 3000))
+            lines << QStringLiteral("the dialog did not close");
         return lines;
     }
     // What the stand-in tells a store's bell, as the dialog words it: the
