@@ -1,6 +1,6 @@
 #include "core/controllers/top_bar_controller.h"
+#include "core/controllers/top_bar_notifications.h"
 #include "core/network/api_constants.h"
-#include "core/session/app_context.h"
 #include "core/session/session_utils.h"
 #include "core/state/shared_states.h"
 #include "core/utils/json_values.h"
@@ -13,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -95,10 +96,10 @@ class TestTopBarController : public QObject {
 
     static void applyPrior(const Prior &prior)
     {
-        TopBarValues::deliveryInCount = prior.in;
-        TopBarValues::deliveryByCount = prior.by;
-        TopBarValues::lastOnlineOrderID = prior.orderID;
-        AppContext::purchaseDrafts = prior.drafts;
+        TopBarNotifications::session().deliveryInCount = prior.in;
+        TopBarNotifications::session().deliveryByCount = prior.by;
+        TopBarNotifications::session().lastOnlineOrderID = prior.orderID;
+        TopBarNotifications::session().purchaseDrafts = prior.drafts;
     }
 
 private Q_SLOTS:
@@ -114,14 +115,12 @@ private Q_SLOTS:
         TopBarTimings::setForTesting(TopBarTimings{});
         TopBarController::setVersionDetailsUrl(QString());
         TopBarValues::resetForTesting();
-        AppContext::purchaseDrafts = QJsonArray();
         SessionUtils::markSignedIn();
     }
     void cleanup()
     {
         TopBarTimings::resetForTesting();
         TopBarValues::resetForTesting();
-        AppContext::purchaseDrafts = QJsonArray();
         m_fixture.reset();
         m_server.reset();
         PlatformServices::clear();
@@ -206,10 +205,10 @@ private Q_SLOTS:
 
         QCOMPARE(m_server->countFor(kNotificationPath), 1);
         QCOMPARE(m_server->requests().last().method, QByteArray("GET"));
-        QTEST(TopBarValues::deliveryInCount, "in");
-        QTEST(TopBarValues::deliveryByCount, "by");
-        QTEST(TopBarValues::lastOnlineOrderID.value_or(QString()), "orderID");
-        QTEST(AppContext::purchaseDrafts, "drafts");
+        QTEST(TopBarNotifications::session().deliveryInCount, "in");
+        QTEST(TopBarNotifications::session().deliveryByCount, "by");
+        QTEST(TopBarNotifications::session().lastOnlineOrderID.value_or(QString()), "orderID");
+        QTEST(TopBarNotifications::session().purchaseDrafts, "drafts");
         QTEST(m_platform.sound->plays, "plays");
         QTEST(int(changed.count()), "changes");
     }
@@ -234,10 +233,71 @@ private Q_SLOTS:
         ApiConstants::setBaseUrl(unreachableBaseUrl());
         waitForTask(controller->getNotifications());
         QVERIFY(logContains(QStringLiteral("Error in getting notification details: ")));
-        QCOMPARE(TopBarValues::deliveryInCount, qint64(5));
-        QCOMPARE(TopBarValues::deliveryByCount, qint64(6));
-        QCOMPARE(AppContext::purchaseDrafts, kOneDraft);
+        QCOMPARE(TopBarNotifications::session().deliveryInCount, qint64(5));
+        QCOMPARE(TopBarNotifications::session().deliveryByCount, qint64(6));
+        QCOMPARE(TopBarNotifications::session().purchaseDrafts, kOneDraft);
         QCOMPARE(m_platform.sound->plays, 0);
+    }
+
+    // A sign-out or store switch while a fetch is on its way: its reply was
+    // for the session that asked, and the new one's bell stays empty.
+    void aReplyAfterItsSessionEndedIsDropped()
+    {
+        TopBarController::setNotificationService([]() -> QCoro::Task<std::optional<QJsonObject>> {
+            QTimer answer;
+            answer.setSingleShot(true);
+            answer.start(100);
+            co_await answer;
+            co_return QJsonObject{{QStringLiteral("count_delivery_in"), 4},
+                                  {QStringLiteral("count_delivery_by"), 1},
+                                  {QStringLiteral("orderID"), QStringLiteral("ORD-3")},
+                                  {QStringLiteral("purchase_drafts"), kOneDraft}};
+        });
+        auto controller = makeController();
+        QSignalSpy changed(controller.get(), &ChangeNotifier::changed);
+        QCoro::Task<void> fetch = controller->getNotifications();
+        const QPointer<TopBarNotifications> asking = TopBarNotifications::current();
+        SharedStates::renewSession();
+        QVERIFY(!asking);
+        waitForTask(std::move(fetch));
+        const TopBarNotifications &next = TopBarNotifications::session();
+        QCOMPARE(next.deliveryInCount + next.deliveryByCount, qint64(0));
+        QVERIFY(!next.lastOnlineOrderID);
+        QVERIFY(next.purchaseDrafts.isEmpty());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(m_platform.sound->plays, 0);
+    }
+
+    // The first bar of a signed-in session asks at once, once; the next
+    // session asks again; nobody signed in, nothing is asked.
+    void aNewSessionFetchesOnceAtOnce()
+    {
+        m_server->setReply(kNotificationPath,
+                           {200, bodyOf({{QStringLiteral("count_delivery_in"), 2},
+                                         {QStringLiteral("count_delivery_by"), 0},
+                                         {QStringLiteral("purchase_drafts"), kTwoDrafts}})});
+        auto controller = makeController();
+        controller->fetchForNewSession();
+        controller->fetchForNewSession();
+        QTRY_COMPARE_WITH_TIMEOUT(TopBarNotifications::session().purchaseDrafts, kTwoDrafts, 5000);
+        QTest::qWait(100);
+        QCOMPARE(m_server->countFor(kNotificationPath), 1);
+        controller->fetchForNewSession();
+        QTest::qWait(100);
+        QCOMPARE(m_server->countFor(kNotificationPath), 1);
+
+        SharedStates::renewSession();
+        QVERIFY(TopBarNotifications::session().purchaseDrafts.isEmpty());
+        controller->fetchForNewSession();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countFor(kNotificationPath), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TopBarNotifications::session().deliveryInCount, qint64(2), 5000);
+
+        SessionUtils::resetSignedInForTesting();
+        SharedStates::renewSession();
+        controller->fetchForNewSession();
+        QTest::qWait(200);
+        QCOMPARE(m_server->countFor(kNotificationPath), 2);
+        QVERIFY(!TopBarNotifications::session().asked);
     }
 
     void nothingAtCreationThenPeriodicFetch()
@@ -249,9 +309,10 @@ private Q_SLOTS:
                            {200, bodyOf({{QStringLiteral("count_delivery_in"), 2},
                                          {QStringLiteral("count_delivery_by"), 3}})});
         auto controller = std::make_unique<TopBarController>();
-        QCOMPARE(TopBarValues::deliveryInCount + TopBarValues::deliveryByCount, qint64(0));
+        const TopBarNotifications &values = TopBarNotifications::session();
+        QCOMPARE(values.deliveryInCount + values.deliveryByCount, qint64(0));
         QCOMPARE(m_server->countFor(kNotificationPath), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(TopBarValues::deliveryInCount + TopBarValues::deliveryByCount, qint64(5), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(values.deliveryInCount + values.deliveryByCount, qint64(5), 5000);
     }
 
     void manualRefreshThenSilentTick()
@@ -297,11 +358,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, 5000);
         QTest::qWait(0);
         QCOMPARE(m_server->countFor(kNotificationPath), 0);
-        QCOMPARE(TopBarValues::deliveryInCount, qint64(0));
+        QCOMPARE(TopBarNotifications::session().deliveryInCount, qint64(0));
 
         // The timer kept ticking: the first tick after sign-in fetches.
         SessionUtils::markSignedIn();
-        QTRY_COMPARE_WITH_TIMEOUT(TopBarValues::deliveryInCount, qint64(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TopBarNotifications::session().deliveryInCount, qint64(1), 5000);
     }
 
     void versionCheck_data()

@@ -1,5 +1,5 @@
 #include "core/controllers/top_bar_controller.h"
-#include "core/session/app_context.h"
+#include "core/controllers/top_bar_notifications.h"
 #include "core/session/store_details.h"
 #include "gallery/gallery_registry.h"
 #include "widgets/frame/top_bar.h"
@@ -25,22 +25,22 @@ QJsonArray sampleDrafts()
 // Sets sample notification values, for a role that may open purchase drafts,
 // for as long as it lives, then puts the real ones back.
 struct SampleNotifications {
-    qint64 in = TopBarValues::deliveryInCount;
-    qint64 by = TopBarValues::deliveryByCount;
-    QJsonArray drafts = AppContext::purchaseDrafts;
+    qint64 in = TopBarNotifications::session().deliveryInCount;
+    qint64 by = TopBarNotifications::session().deliveryByCount;
+    QJsonArray drafts = TopBarNotifications::session().purchaseDrafts;
     QMap<QString, QJsonValue> roles = StoreDetails::uiComponentRoleControl;
     SampleNotifications(qint64 sampleIn, qint64 sampleBy, const QJsonArray &sampleDrafts)
     {
-        TopBarValues::deliveryInCount = sampleIn;
-        TopBarValues::deliveryByCount = sampleBy;
-        AppContext::purchaseDrafts = sampleDrafts;
+        TopBarNotifications::session().deliveryInCount = sampleIn;
+        TopBarNotifications::session().deliveryByCount = sampleBy;
+        TopBarNotifications::session().purchaseDrafts = sampleDrafts;
         StoreDetails::uiComponentRoleControl.insert(QStringLiteral("purchase"), 1);
     }
     ~SampleNotifications()
     {
-        TopBarValues::deliveryInCount = in;
-        TopBarValues::deliveryByCount = by;
-        AppContext::purchaseDrafts = drafts;
+        TopBarNotifications::session().deliveryInCount = in;
+        TopBarNotifications::session().deliveryByCount = by;
+        TopBarNotifications::session().purchaseDrafts = drafts;
         StoreDetails::uiComponentRoleControl = roles;
     }
 };

@@ -1,6 +1,6 @@
 // The preview's share: upload, the WhatsApp message 3 s later from the main window
-// (also after the page has gone), the default message after a failed upload, and no
-// message for a bill without customer data.
+// (also after the page has gone), the message worded from the bill's own figures
+// after a failed upload, and no message for a bill without customer data.
 #include "core/network/api_constants.h"
 #include "core/session/store_settings.h"
 #include "core/utils/app_paths.h"
@@ -11,6 +11,9 @@
 #include "printing/controllers/print_preview_controller.h"
 #include "printing/models/sales_bill_model.h"
 #include "printing/pdf/bill_file_name.h"
+#include "printing/views/bill_bottom_section.h"
+#include "printing/views/common_structure_print.h"
+#include "printing/views/preview_icon_button.h"
 #include "printing/services/whatsapp_utils.h"
 #include "root/app_states.h"
 #include "sales/controllers/bill_message.h"
@@ -23,7 +26,9 @@
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
+#include "widgets/text/text_widget.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -191,13 +196,64 @@ private slots:
             useFailingUpload();
         setTemplates();
         QWidget *page = m_fixture->pushPage(QStringLiteral("preview"));
-        // Savings 25 of a customer who is not premium: half of it, whole rupees.
+        // The bill saves 21.00; its premium savings of 25 are not what it saved.
         QCOMPARE(share(page, print_fixtures::sale(2), Kind::Sale), QString());
         QVERIFY(FlashBar::current(m_fixture->window()));
         QCOMPARE(FlashBar::current(m_fixture->window())->kind(), FlashBar::Kind::Warning);
         QCOMPARE(FlashBar::current(m_fixture->window())->text(), kUploadFailed);
-        QTRY_COMPARE_WITH_TIMEOUT(sentTexts(), QStringList{QStringLiteral("You saved Rs. 12 today.")}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentTexts(), QStringList{QStringLiteral("You saved Rs. 21.00 today.")}, 5000);
         QVERIFY(!m_platform.urls->opened.first().toString().contains(QStringLiteral("mybill")));
+    }
+
+    // Shared from the preview page by its keys with no link to send: the
+    // message states the saving the preview shows, for a member or not, and
+    // no saving when the bill shows none; a bill filled again before the
+    // message goes does not change it.
+    void messageStatesTheSavingThePreviewShows_data()
+    {
+        QTest::addColumn<bool>("premium");
+        QTest::addColumn<QString>("savings"); // written into the bill
+        QTest::addColumn<QString>("shown");   // its "You Saved" on the page
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a member") << false << "21.00" << "21.00" << "You saved Rs. 21.00 today.";
+        QTest::newRow("a member") << true << "21.00" << "21.00" << "You saved Rs. 21.00 today.";
+        QTest::newRow("paise saved") << false << "5.35" << "5.35" << "You saved Rs. 5.35 today.";
+        QTest::newRow("nothing saved") << false << "0" << "0.00" << "Thank you for your visit.";
+    }
+    void messageStatesTheSavingThePreviewShows()
+    {
+        QFETCH(bool, premium);
+        QFETCH(QString, savings);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        useFailingUpload();
+        setTemplates();
+        m_fixture->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
+        const auto model = print_fixtures::sale(2);
+        model->customerData->isPremium = premium;
+        model->paymentData.totalSavings = savings;
+        // Premium savings that would word another amount.
+        model->paymentData.premiumSavings = QStringLiteral("25.00");
+        m_fixture->pushPage(QStringLiteral("sales"));
+        QPointer<CommonStructurePrint> page = CommonStructurePrint::open(QStringLiteral("GST INVOICE"), model);
+        QVERIFY(page);
+        QTRY_VERIFY(page->button(CommonStructurePrint::PrintButton)->hasFocus());
+        const QWidget *row = page->bottomSection()->findChild<QWidget *>(QStringLiteral("You Saved"));
+        QVERIFY(row);
+        QStringList texts;
+        for (const TextWidget *box : row->findChildren<TextWidget *>())
+            texts << box->text();
+        QCOMPARE(texts, (QStringList{QStringLiteral("You Saved:"), shown}));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTRY_VERIFY(page->button(CommonStructurePrint::WhatsappButton)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countFor(kUploadPath), 1, 5000);
+        model->paymentData.totalSavings = QStringLiteral("99.00");
+        QTRY_COMPARE_WITH_TIMEOUT(sentTexts(), QStringList{message}, 5000);
+        if (shown != QLatin1String("0.00"))
+            QVERIFY(sentTexts().first().contains(QStringLiteral("Rs. ") + texts.last() + QLatin1Char(' ')));
     }
 
     void pageClosedDuringTheUpload()
@@ -215,7 +271,7 @@ private slots:
         QCOMPARE(waitForTask(std::move(task)), QString());
         QCOMPARE(m_server->countFor(kUploadPath), 1);
         QVERIFY(!FlashBar::current(m_fixture->window())); // nobody left to tell
-        QTRY_COMPARE_WITH_TIMEOUT(sentTexts(), QStringList{QStringLiteral("You saved Rs. 12 today.")}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentTexts(), QStringList{QStringLiteral("You saved Rs. 21.00 today.")}, 5000);
     }
 
     void billWithoutCustomerDataSendsNothing()

@@ -6,6 +6,8 @@
 #include "core/platform/process_control.h"
 #include "core/session/store_settings.h"
 #include "core/utils/app_paths.h"
+#include "printing/models/bill_message_figures.h"
+#include "printing/models/sales_bill_model.h"
 #include "printing/pdf/pdf_generator.h"
 #include "printing/services/whatsapp_utils.h"
 #include "root/app_states.h"
@@ -15,6 +17,7 @@
 #include "support/backend_process.h"
 #include "support/fake_platform_services.h"
 #include "support/log_lines.h"
+#include "support/print_model_fixtures.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
@@ -78,11 +81,19 @@ private:
                           : QStringLiteral("<other chat> ") + url.toString());
         return texts;
     }
+    // The message of a shared bill: its figures read off a bill as it prints.
     void send(QWidget *context, bool premium, const QString &voucher, double savings, bool online,
-              const QString &message)
+              const QString &message, const QString &billSaved = QStringLiteral("0.00"))
     {
-        waitForTask(sales()->sendWhatsappMessageController(context, premium, voucher, QStringLiteral("9812345670"),
-                                                           online, savings, message));
+        const auto bill = print_fixtures::sale(1);
+        bill->customerData->isPremium = premium;
+        bill->paymentData.voucherAmount = voucher;
+        bill->paymentData.premiumSavings = QString::number(savings, 'f', 2);
+        bill->paymentData.onlineDiscountSelected = online;
+        bill->paymentData.totalSavings = billSaved;
+        const std::optional<BillMessageFigures> figures = BillMessageFigures::of(*bill);
+        QVERIFY(figures);
+        waitForTask(sales()->sendWhatsappMessageController(context, QStringLiteral("9812345670"), *figures, message));
     }
 
 private slots:
@@ -314,19 +325,25 @@ private slots:
     {
         QTest::addColumn<QString>("voucher");
         QTest::addColumn<double>("savings");
+        QTest::addColumn<bool>("premium");
+        QTest::addColumn<QString>("billSaved");
         QTest::addColumn<QString>("message");
-        QTest::newRow("voucher text") << "50" << 0.0 << "R 50";
-        QTest::newRow("voucher not a number") << "fifty" << 0.0 << "D";
-        QTest::newRow("savings rounded half away") << "0" << 6.5 << "N 3 3";
-        QTest::newRow("savings below a half") << "0" << 0.49 << "D";
+        QTest::newRow("voucher text") << "50" << 0.0 << false << "0.00" << "R 50";
+        QTest::newRow("voucher not a number") << "fifty" << 0.0 << false << "0.00" << "D";
+        QTest::newRow("savings rounded half away") << "20" << 6.5 << true << "0.00" << "V 20 G 7";
+        QTest::newRow("savings below a half") << "20" << 0.49 << true << "0.00" << "R 20";
+        // Without a voucher the message states what the bill saved.
+        QTest::newRow("the bill's saving") << "0" << 25.0 << false << "5.35" << "N 5.35 5.35";
     }
     void voucherAndSavingsRead()
     {
         QFETCH(QString, voucher);
         QFETCH(double, savings);
+        QFETCH(bool, premium);
+        QFETCH(QString, billSaved);
         QFETCH(QString, message);
         setTemplates(BillMessage::session());
-        send(m_fixture->pushPage(), false, voucher, savings, false, QString());
+        send(m_fixture->pushPage(), premium, voucher, savings, false, QString(), billSaved);
         QCOMPARE(sentTexts(), QStringList{message});
     }
 

@@ -1,4 +1,5 @@
 #include "core/controllers/top_bar_controller.h"
+#include "core/controllers/top_bar_notifications.h"
 #include "core/navigation/screen_factory.h"
 #include "core/models/inventory_search.h"
 #include "core/models/negativeinventory_provider.h"
@@ -124,6 +125,9 @@ private Q_SLOTS:
         sales->tabs().clear();
         CustomerInputModel::session().mobileNo = QStringLiteral("9000000001");
         NegativeinventoryProvider::session().dummyBatchInventory.append(DummyBatchInventory());
+        TopBarNotifications::session().purchaseDrafts.append(
+            QJsonObject{{QStringLiteral("draftID"), QStringLiteral("D-1")}});
+        TopBarNotifications::session().deliveryInCount = 3;
         SharedStates::get<PosTerminalState>()->setAllowSmallSales(true);
         SharedStates::get<ExtraOnlineDiscount>()->keep(7.5, QJsonObject{{QStringLiteral("Tablet"), 5}});
         QPointer<CommonSalesProvider> kept = SharedStates::get<CommonSalesProvider>();
@@ -142,6 +146,7 @@ private Q_SLOTS:
                                                          QStringLiteral("SalesTabFocusTable"),
                                                          QStringLiteral("CustomerInputModel"),
                                                          QStringLiteral("BillMessage"),
+                                                         QStringLiteral("TopBarNotifications"),
                                                          QStringLiteral("NegativeinventoryProvider")}));
         QVERIFY(kept && session);
         QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 7.5);
@@ -155,6 +160,9 @@ private Q_SLOTS:
         QVERIFY(fresh.salesViewModel().first().isSmallSales());
         QVERIFY(CustomerInputModel::session().mobileNo.isEmpty());
         QVERIFY(NegativeinventoryProvider::session().dummyBatchInventory.isEmpty());
+        // The bell shows nothing of the session before.
+        QVERIFY(TopBarNotifications::session().purchaseDrafts.isEmpty());
+        QCOMPARE(TopBarNotifications::session().deliveryInCount, qint64(0));
         QVERIFY(!SharedStates::get<PosTerminalState>()->allowSmallSales());
     }
 

@@ -4,8 +4,6 @@
 // marks of failed checks. One signed-in window; each case starts a new tab.
 #include "backend/backend_test_client.h"
 #include "core/navigation/navigator.h"
-#include "core/navigation/screen_factory.h"
-#include "core/network/api_constants.h"
 #include "sales/grid/sales_batch_cell.h"
 #include "sales/grid/sales_batch_row.h"
 #include "sales/grid/sales_grid_cell_editor.h"
@@ -17,16 +15,13 @@
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
 #include "sales/view/bottom_error_box.h"
-#include "sales/view/customer_section.h"
 #include "sales/view/payment_details_dialog.h"
-#include "sales/view/sales_history_view.h"
-#include "sales/view/sales_side_view.h"
 #include "sales/view/sales_view.h"
 #include "sales/view/tabs_section.h"
 #include "shortcuts/services/shortcut_manager.h"
-#include "startup/views/phone_number_screen.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/counter_fixture.h"
 #include "support/open_dialog.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/buttons/highlighted_button.h"
@@ -41,7 +36,6 @@
 #include <memory>
 
 namespace {
-constexpr int kServerWait = 10000;
 const QString kParsanvo = QStringLiteral("Parsanvo 500 10 Tablets");
 
 struct Split {
@@ -77,86 +71,14 @@ qint64 paiseOf(const QString &text)
 }
 } // namespace
 
-class TestCounterBillLines : public QObject {
+class TestCounterBillLines : public QObject, public CounterFixture {
     Q_OBJECT
-    BackendProcess m_backend;
-    std::unique_ptr<AppFixture> m_fixture;
     QString m_splitInvoice;
 
-    SalesView *sell() const
-    {
-        QWidget *page = m_fixture->navigator()->currentPage();
-        if (auto *view = qobject_cast<SalesView *>(page))
-            return view;
-        return page ? page->findChild<SalesView *>() : nullptr;
-    }
-    std::shared_ptr<SalesTabModel> bill() const
-    {
-        SalesView *view = sell();
-        return view ? view->tab() : nullptr;
-    }
-    SalesGridSection *grid() const
-    {
-        SalesView *view = sell();
-        return view ? view->gridSection() : nullptr;
-    }
-    SalesItemRow *itemRow(int rowIndex) const { return grid() ? grid()->ensureItemRow(rowIndex) : nullptr; }
-    QLineEdit *itemField(int rowIndex) const
-    {
-        SalesItemRow *row = itemRow(rowIndex);
-        return row ? row->item->field() : nullptr;
-    }
-    void backToTheWindow()
-    {
-        if (QApplication::activeWindow() == m_fixture->window())
-            return;
-        m_fixture->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
-    }
-    void click(QWidget *widget)
-    {
-        QVERIFY(widget);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
-    static void typeInto(QLineEdit *field, const QString &text)
-    {
-        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
-        field->setFocus(Qt::MouseFocusReason);
-        QTest::keyClicks(field, text);
-    }
-    static void replaceText(QLineEdit *field, const QString &text)
-    {
-        field->setFocus();
-        if (!field->text().isEmpty()) {
-            field->selectAll();
-            QTest::keyClick(field, Qt::Key_Backspace);
-        }
-        QTest::keyClicks(field, text);
-    }
-    static void pressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *target = QApplication::focusWidget();
-        QVERIFY2(target, "nothing has the focus");
-        QTest::keyClick(target, key, modifiers);
-    }
     bool settled() const
     {
         return bill() && !bill()->isLoading && grid() && !grid()->isQuantityPending()
                && !grid()->isRecalculationPending();
-    }
-    QJsonArray todaysRecords()
-    {
-        BackendTestClient client(m_backend.baseUrl());
-        const Headers session = client.sessionHeaders(kDemoPhone, kDemoStore);
-        const HttpResult r = client.postForm(QStringLiteral("getSalesDetailsFromUserID/"),
-                                             {{QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate)}},
-                                             session);
-        return r.json().array();
-    }
-    static QString firstInvoice(const QJsonObject &record)
-    {
-        const QJsonValue id = record.value(QLatin1String("invoiceID"));
-        return id.isArray() ? id.toArray().first().toString() : id.toString();
     }
     // A fresh tab in front, with the focus in its first item cell.
     void newBill()
@@ -212,31 +134,6 @@ class TestCounterBillLines : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 3000);
         QTest::qWait(150);
     }
-    void chooseCustomer(const QString &typed, const QString &name)
-    {
-        CustomerSection *section = sell()->customerSection();
-        QVERIFY(section);
-        backToTheWindow();
-        QTest::qWait(150);
-        if (!section->billToInput() || !section->billToInput()->isVisible()) {
-            click(section->findChild<QWidget *>(QStringLiteral("customerHeaderPill")));
-            QTRY_VERIFY(section->billToInput() && section->billToInput()->isVisible());
-        }
-        QLineEdit *billTo = section->billToInput();
-        replaceText(billTo, typed);
-        CommonSearchBase *box = section->billToBox();
-        QTRY_VERIFY_WITH_TIMEOUT(box->isListShown() && box->optionCount() > 0, kServerWait);
-        int index = -1;
-        for (int i = 0; i < box->optionCount() && index < 0; ++i)
-            if (box->optionLabelAt(i).contains(name))
-                index = i;
-        QVERIFY2(index >= 0, qPrintable(name));
-        while (box->highlightedIndex() < index)
-            QTest::keyClick(billTo, Qt::Key_Down);
-        QTest::keyClick(billTo, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!bill()->selectedCustomer.userID.isEmpty(), kServerWait);
-        QTest::qWait(150);
-    }
     // The whole net in cash through the payment dialog.
     void payInCash()
     {
@@ -268,35 +165,17 @@ class TestCounterBillLines : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_backend.start(), m_backend.output().constData());
-        ShortcutManager::resetForTesting();
-        m_fixture = std::make_unique<AppFixture>();
-        ApiConstants::setBaseUrl(m_backend.baseUrl());
-        m_fixture->window()->resize(1366, 850);
-        m_fixture->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
-
-        m_fixture->navigator()->replaceAll(
-            ScreenFactory::create(QStringLiteral("PhoneNumberScreen"), {false, QString()}));
-        auto *screen = qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());
-        QVERIFY(screen);
-        m_fixture->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
-        typeInto(screen->phoneField(), kDemoPhone);
-        typeInto(screen->passwordField(), kDemoPassword);
-        QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+        setUp(QSize(1366, 850));
+        if (QTest::currentTestFailed())
+            return;
+        submitSignIn(kDemoPhone, kDemoPassword);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(sell(), kServerWait);
         QTRY_VERIFY_WITH_TIMEOUT(ShortcutManager::isInitialized(), kServerWait);
         QTRY_VERIFY_WITH_TIMEOUT(itemField(0) && itemField(0)->hasFocus(), 2000);
     }
-    void cleanupTestCase()
-    {
-        for (QDialog *dialog : m_fixture->window()->findChildren<QDialog *>())
-            dialog->reject();
-        QTest::qWait(50);
-        m_fixture.reset();
-        ShortcutManager::resetForTesting();
-    }
+    void cleanupTestCase() { tearDown(); }
 
     // Enter on the batch the row offers takes it as offered: the packs typed
     // next are spread as they are without that Enter.
@@ -397,20 +276,10 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const int batchRows = int(row->multipleBatches.size());
-        QSet<QString> before;
-        for (const QJsonValue &v : todaysRecords())
-            before.insert(firstInvoice(v.toObject()));
+        const QSet<QString> before = todaysInvoices();
         click(grid()->submitButton());
-        QJsonObject stored;
-        QDeadlineTimer deadline(kServerWait);
-        while (!deadline.hasExpired() && stored.isEmpty()) {
-            QTest::qWait(100);
-            for (const QJsonValue &v : todaysRecords())
-                if (!before.contains(firstInvoice(v.toObject())))
-                    stored = v.toObject();
-            if (bill() && !bill()->errorProvider->errors.isEmpty())
-                break;
-        }
+        const QJsonObject stored =
+            waitForNewSale(before, [this] { return bill() && !bill()->errorProvider->errors.isEmpty(); });
         QVERIFY2(!stored.isEmpty(), qPrintable(QStringLiteral("not sold: ")
                                                + bill()->errorProvider->errors.join(QStringLiteral(" | "))));
         QSet<QString> soldBatches;
@@ -429,42 +298,9 @@ private Q_SLOTS:
     void aSaleReopenedFromTheHistoryShowsItsCellsAsBilled()
     {
         QVERIFY(!m_splitInvoice.isEmpty());
-        newBill();
+        openFromTheDaysHistory(m_splitInvoice);
         if (QTest::currentTestFailed())
             return;
-        SalesHistoryView *history = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((history = sell()->sideView()->cashManagementView()) && history->isVisible()
-                                     && !SalesModel::session().salesHistoryLoading,
-                                 kServerWait);
-        int index = -1;
-        QDeadlineTimer deadline(kServerWait);
-        while (index < 0 && !deadline.hasExpired()) {
-            const QList<QJsonObject> &records = SalesHistoryView::currentList();
-            for (int i = 0; i < records.size(); ++i)
-                if (firstInvoice(records.at(i)) == m_splitInvoice)
-                    index = i;
-            QTest::qWait(50);
-        }
-        QVERIFY2(index >= 0, "the sale is not in the day's history");
-        const QString rowName = QStringLiteral("pastSales%1").arg(index);
-        SalesHistoryRow *entry = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                SalesHistoryView *view = sell() ? sell()->sideView()->cashManagementView() : nullptr;
-                entry = nullptr;
-                if (view)
-                    for (SalesHistoryRow *r : view->rows())
-                        if (r->objectName() == rowName && r->isVisible())
-                            entry = r;
-                return entry != nullptr;
-            }(),
-            kServerWait);
-        const int tabs = int(SalesModel::session().salesViewModel().size());
-        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY_WITH_TIMEOUT(int(SalesModel::session().salesViewModel().size()) == tabs + 1 && sell()
-                                     && bill() == SalesModel::session().salesViewModel().last().sales
-                                     && !bill()->isLoading && bill()->isViewMode,
-                                 kServerWait);
         std::shared_ptr<SalesGridData> row = bill()->itemsList.first();
         QCOMPARE(row->skuID, QStringLiteral("SKU-000001"));
         QVERIFY2(row->multipleBatches.size() >= 2, qPrintable(described(splitOf(*row))));

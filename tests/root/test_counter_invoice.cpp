@@ -7,8 +7,6 @@
 #include "backend/backend_test_client.h"
 #include "core/calculations/price_calculation_functions.h"
 #include "core/navigation/navigator.h"
-#include "core/navigation/screen_factory.h"
-#include "core/network/api_constants.h"
 #include "core/session/session_context.h"
 #include "core/session/store_settings.h"
 #include "printing/models/abstract_print_data_model.h"
@@ -25,15 +23,13 @@
 #include "sales/view/alternate_view.h"
 #include "sales/view/customer_section.h"
 #include "sales/view/doctor_search_field.h"
-#include "sales/view/payment_details_dialog.h"
-#include "sales/view/sales_history_view.h"
 #include "sales/view/sales_side_view.h"
 #include "sales/view/sales_view.h"
 #include "sales/view/tabs_section.h"
 #include "shortcuts/services/shortcut_manager.h"
-#include "startup/views/phone_number_screen.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/counter_fixture.h"
 #include "support/fake_platform_services.h"
 #include "support/open_dialog.h"
 #include "support/wait_for.h"
@@ -57,13 +53,7 @@
 #include <memory>
 
 namespace {
-constexpr int kServerWait = 10000;
 const QString kDoctor = QStringLiteral("Ananya Nair");
-
-QString joined(const QStringList &list)
-{
-    return list.join(QStringLiteral(" | "));
-}
 
 // The seeded SKU record's HSN: what every bill of that item carries.
 QString seededHsn(const QString &skuID)
@@ -82,162 +72,14 @@ QString seededHsn(const QString &skuID)
 }
 } // namespace
 
-class TestCounterInvoice : public QObject {
+class TestCounterInvoice : public QObject, public CounterFixture {
     Q_OBJECT
-    BackendProcess m_backend;
-    std::unique_ptr<AppFixture> m_fixture;
     FakePlatform m_platform;
     QTemporaryDir m_pdfs;
     QString m_altSku;     // the alternate put into the first bill
     QString m_soldInvoice; // the first bill, paid in full
     QString m_billSaved;   // its "You Saved:" as printed
 
-    SalesView *sell() const
-    {
-        QWidget *page = m_fixture->navigator()->currentPage();
-        if (auto *view = qobject_cast<SalesView *>(page))
-            return view;
-        return page ? page->findChild<SalesView *>() : nullptr;
-    }
-    std::shared_ptr<SalesTabModel> bill() const
-    {
-        SalesView *view = sell();
-        return view ? view->tab() : nullptr;
-    }
-    SalesGridSection *grid() const
-    {
-        SalesView *view = sell();
-        return view ? view->gridSection() : nullptr;
-    }
-    QLineEdit *itemField(int rowIndex) const
-    {
-        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
-        return row ? row->item->field() : nullptr;
-    }
-    QLineEdit *bulkField(int rowIndex) const
-    {
-        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
-        return row ? row->quantity->bulk() : nullptr;
-    }
-    QStringList itemOptions(int rowIndex) const
-    {
-        QStringList labels;
-        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
-        if (!row || !row->item->isListShown())
-            return labels;
-        auto *search = static_cast<CommonSearchBase *>(row->item->search());
-        for (int i = 0; i < search->optionCount(); ++i)
-            labels << search->optionLabelAt(i);
-        return labels;
-    }
-    // The offscreen platform gives no window back its activation when a
-    // dialog or page over it closes, as a desktop's window manager does.
-    void backToTheWindow()
-    {
-        if (QApplication::activeWindow() == m_fixture->window())
-            return;
-        m_fixture->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
-    }
-    static void typeInto(QLineEdit *field, const QString &text)
-    {
-        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
-        field->setFocus(Qt::MouseFocusReason);
-        QTest::keyClicks(field, text);
-    }
-    static void replaceText(QLineEdit *field, const QString &text)
-    {
-        field->setFocus();
-        if (!field->text().isEmpty()) {
-            field->selectAll();
-            QTest::keyClick(field, Qt::Key_Backspace);
-        }
-        QTest::keyClicks(field, text);
-    }
-    void click(QWidget *widget)
-    {
-        QVERIFY(widget);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
-    static void pressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *target = QApplication::focusWidget();
-        QVERIFY2(target, "nothing has the focus");
-        QTest::keyClick(target, key, modifiers);
-    }
-    bool searchInRow(int rowIndex, const QString &text)
-    {
-        QLineEdit *field = itemField(rowIndex);
-        if (!field)
-            return false;
-        typeInto(field, text);
-        if (!QTest::qWaitFor([field] { return field->hasFocus(); }, 1000))
-            return false;
-        QDeadlineTimer deadline(kServerWait);
-        while (!deadline.hasExpired()) {
-            if (!itemOptions(rowIndex).isEmpty() && sell() && !sell()->isSearchPending())
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
-    }
-    // Moves the list's highlight to the first option whose label is `text` or
-    // contains it, and takes it with Enter.
-    bool chooseOption(int rowIndex, const QString &text)
-    {
-        const QStringList labels = itemOptions(rowIndex);
-        int index = int(labels.indexOf(text));
-        for (int i = 0; i < labels.size() && index < 0; ++i)
-            if (labels.at(i).contains(text, Qt::CaseInsensitive))
-                index = i;
-        if (index < 0)
-            return false;
-        QLineEdit *field = itemField(rowIndex);
-        auto *search = static_cast<CommonSearchBase *>(grid()->ensureItemRow(rowIndex)->item->search());
-        while (search->highlightedIndex() < index)
-            QTest::keyClick(field, Qt::Key_Down);
-        QTest::keyClick(field, Qt::Key_Return);
-        return true;
-    }
-    void sellItem(const QString &typed, const QString &name, const QString &packs)
-    {
-        const int last = int(bill()->itemsList.size()) - 1;
-        QVERIFY2(searchInRow(last, typed), qPrintable(QStringLiteral("no suggestions for ") + typed));
-        QVERIFY2(chooseOption(last, name), qPrintable(joined(itemOptions(last))));
-        std::shared_ptr<SalesGridData> row = bill()->itemsList.at(last);
-        QTRY_VERIFY_WITH_TIMEOUT(!row->skuID.isEmpty() && !bill()->isLoading && !row->sellableBatches.items().isEmpty(),
-                                 kServerWait);
-        replaceText(bulkField(last), packs);
-        QTRY_COMPARE(row->quantityBulk, packs);
-        QTRY_VERIFY_WITH_TIMEOUT(!grid()->isQuantityPending() && !grid()->isRecalculationPending(), 3000);
-    }
-    void chooseCustomer(const QString &typed, const QString &name, const QString &userID)
-    {
-        CustomerSection *section = sell()->customerSection();
-        QVERIFY(section);
-        backToTheWindow();
-        QTest::qWait(150);
-        if (!section->billToInput() || !section->billToInput()->isVisible()) {
-            click(section->findChild<QWidget *>(QStringLiteral("customerHeaderPill")));
-            QTRY_VERIFY2(section->billToInput() && section->billToInput()->isVisible(), "no bill-to field");
-            QTRY_VERIFY2(section->billToInput()->hasFocus(), "the opened bill-to field has no focus");
-        }
-        QLineEdit *billTo = section->billToInput();
-        replaceText(billTo, typed);
-        CommonSearchBase *box = section->billToBox();
-        QTRY_VERIFY2_WITH_TIMEOUT(box->isListShown() && box->optionCount() > 0,
-                                  qPrintable(QStringLiteral("no customers offered for ") + typed), kServerWait);
-        int index = -1;
-        for (int i = 0; i < box->optionCount() && index < 0; ++i)
-            if (box->optionLabelAt(i).contains(name))
-                index = i;
-        QVERIFY2(index >= 0, qPrintable(name));
-        while (box->highlightedIndex() < index)
-            QTest::keyClick(billTo, Qt::Key_Down);
-        QTest::keyClick(billTo, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(bill()->selectedCustomer.userID, userID, kServerWait);
-        QTest::qWait(150);
-    }
     // Types part of the doctor's name into the doctor box and takes the
     // doctor of that registration number with the arrows and Enter.
     void chooseDoctor(const QString &typed, const QString &registration, const QString &name)
@@ -262,30 +104,6 @@ class TestCounterInvoice : public QObject {
         QTest::keyClick(doctor, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(bill()->doctorNameController, name, kServerWait);
         QTest::qWait(150);
-    }
-    void pay(const QMap<QString, qint64> &amounts)
-    {
-        QTRY_VERIFY(grid()->isPaymentDetailsEnabled());
-        click(grid()->paymentDetailsButton());
-        PaymentDetailsDialog *dialog = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT((dialog = openDialog<PaymentDetailsDialog>(m_fixture->window())),
-                                  "the payment dialog did not open", kServerWait);
-        const QMap<QString, QLineEdit *> fields{{QStringLiteral("Cash"), dialog->cashField()},
-                                                {QStringLiteral("UPI"), dialog->upiField()},
-                                                {QStringLiteral("Card"), dialog->cardField()},
-                                                {QStringLiteral("Credit"), dialog->creditField()}};
-        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-            QLineEdit *field = it.value();
-            if (!field || !field->isVisible())
-                continue;
-            replaceText(field, amounts.contains(it.key()) ? QString::number(amounts.value(it.key())) : QString());
-            QTest::keyClick(field, Qt::Key_Return);
-        }
-        QTRY_VERIFY2(dialog->submitButton()->isEnabled(),
-                     qPrintable(QStringLiteral("balance left: ") + dialog->netBalanceText()));
-        click(dialog->submitButton());
-        QTRY_VERIFY(!openDialog<PaymentDetailsDialog>(m_fixture->window()));
-        backToTheWindow();
     }
     // Prints the bill on show by the store's key and reads the PDF of the
     // bill the preview shows, as a reader would; the preview is closed again.
@@ -325,37 +143,14 @@ class TestCounterInvoice : public QObject {
         QTest::qWait(50);
         return text;
     }
-    QJsonArray todaysRecords()
-    {
-        BackendTestClient client(m_backend.baseUrl());
-        const Headers session = client.sessionHeaders(kDemoPhone, kDemoStore);
-        const HttpResult r = client.postForm(QStringLiteral("getSalesDetailsFromUserID/"),
-                                             {{QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate)}},
-                                             session);
-        return r.json().array();
-    }
-    static QString firstInvoice(const QJsonObject &record)
-    {
-        const QJsonValue id = record.value(QLatin1String("invoiceID"));
-        return id.isArray() ? id.toArray().first().toString() : id.toString();
-    }
     // Submits the bill and waits for the stand-in to hold it.
     QJsonObject submitAndStore()
     {
-        QSet<QString> before;
-        for (const QJsonValue &v : todaysRecords())
-            before.insert(firstInvoice(v.toObject()));
+        const QSet<QString> before = todaysInvoices();
         if (!grid()->isSubmitEnabled())
             return {};
         click(grid()->submitButton());
-        QDeadlineTimer deadline(kServerWait);
-        while (!deadline.hasExpired()) {
-            QTest::qWait(100);
-            for (const QJsonValue &v : todaysRecords())
-                if (!before.contains(firstInvoice(v.toObject())))
-                    return v.toObject();
-        }
-        return {};
+        return waitForNewSale(before);
     }
     QStringList chatTexts() const
     {
@@ -375,36 +170,20 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_pdfs.isValid());
-        QVERIFY2(m_backend.start(), m_backend.output().constData());
-        ShortcutManager::resetForTesting();
-        m_fixture = std::make_unique<AppFixture>();
+        setUp(QSize(1366, 850));
         m_platform = FakePlatform::install();
-        ApiConstants::setBaseUrl(m_backend.baseUrl());
-        m_fixture->window()->resize(1366, 850);
-        m_fixture->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
     }
     void cleanupTestCase()
     {
-        for (QDialog *dialog : m_fixture->window()->findChildren<QDialog *>())
-            dialog->reject();
-        QTest::qWait(50);
-        m_fixture.reset();
+        tearDown();
         PlatformServices::clear();
-        ShortcutManager::resetForTesting();
     }
 
     void signIn()
     {
-        m_fixture->navigator()->replaceAll(
-            ScreenFactory::create(QStringLiteral("PhoneNumberScreen"), {false, QString()}));
-        auto *screen = qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());
-        QVERIFY(screen);
-        m_fixture->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
-        typeInto(screen->phoneField(), kDemoPhone);
-        typeInto(screen->passwordField(), kDemoPassword);
-        QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+        submitSignIn(kDemoPhone, kDemoPassword);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(sell(), kServerWait);
         QTRY_VERIFY_WITH_TIMEOUT(ShortcutManager::isInitialized(), kServerWait);
         QTRY_VERIFY2_WITH_TIMEOUT(itemField(0) && itemField(0)->hasFocus(), "the first row's item cell has no focus",
@@ -521,37 +300,9 @@ private Q_SLOTS:
     void theBillReopenedFromTheHistoryKeepsItsDoctor()
     {
         QVERIFY(!m_soldInvoice.isEmpty());
-        QVERIFY(sell());
-        backToTheWindow();
-        click(sell()->tabsSection()->newTabButton());
-        QTRY_VERIFY_WITH_TIMEOUT(sell() && bill() == SalesModel::session().salesViewModel().last().sales
-                                     && !bill()->isViewMode,
-                                 kServerWait);
-        SalesHistoryView *history = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT((history = sell()->sideView()->cashManagementView()) && history->isVisible()
-                                      && !SalesModel::session().salesHistoryLoading,
-                                  "no day's history beside the bill", kServerWait);
-        int index = -1;
-        const QList<QJsonObject> &records = SalesHistoryView::currentList();
-        for (int i = 0; i < records.size(); ++i)
-            if (firstInvoice(records.at(i)) == m_soldInvoice)
-                index = i;
-        QVERIFY2(index >= 0, qPrintable(m_soldInvoice));
-        const QString rowName = QStringLiteral("pastSales%1").arg(index);
-        SalesHistoryRow *row = nullptr;
-        QTRY_VERIFY2((row = [&]() -> SalesHistoryRow * {
-                          for (SalesHistoryRow *r : sell()->sideView()->cashManagementView()->rows())
-                              if (r->objectName() == rowName && r->isVisible())
-                                  return r;
-                          return nullptr;
-                      }()),
-                     "the sale's history row is not shown");
-        const int tabsBefore = int(SalesModel::session().salesViewModel().size());
-        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY2_WITH_TIMEOUT(int(SalesModel::session().salesViewModel().size()) == tabsBefore + 1 && sell()
-                                      && bill() == SalesModel::session().salesViewModel().last().sales
-                                      && !bill()->isLoading && bill()->isPastSales,
-                                  "the past sale did not open in a new tab", kServerWait);
+        openFromTheDaysHistory(m_soldInvoice);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(bill()->doctorNameController, kDoctor);
         QStringList codes;
         const QString printed = printShownBill(&codes);

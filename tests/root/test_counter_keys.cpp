@@ -6,7 +6,6 @@
 #include "backend/backend_test_client.h"
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
-#include "core/network/api_constants.h"
 #include "core/views/flash_bar.h"
 #include "sales/grid/sales_batch_cell.h"
 #include "sales/grid/sales_grid_cell_editor.h"
@@ -24,6 +23,7 @@
 #include "startup/views/phone_number_screen.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/counter_fixture.h"
 #include "support/open_dialog.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/buttons/highlighted_button.h"
@@ -39,45 +39,15 @@
 #include <memory>
 
 namespace {
-constexpr int kServerWait = 10000;
-
-QString screenClass(Navigator *nav)
-{
-    return nav->currentPage() ? nav->currentPage()->property("screenClass").toString() : QString();
-}
-
 int windowTop(const QWidget *widget)
 {
     return widget->mapTo(widget->window(), QPoint(0, 0)).y();
 }
 } // namespace
 
-class TestCounterKeys : public QObject {
+class TestCounterKeys : public QObject, public CounterFixture {
     Q_OBJECT
-    BackendProcess m_backend;
-    std::unique_ptr<AppFixture> m_fixture;
 
-    SalesView *sell() const
-    {
-        QWidget *page = m_fixture->navigator()->currentPage();
-        if (auto *view = qobject_cast<SalesView *>(page))
-            return view;
-        return page ? page->findChild<SalesView *>() : nullptr;
-    }
-    std::shared_ptr<SalesTabModel> bill() const { return sell() ? sell()->tab() : nullptr; }
-    SalesGridSection *grid() const { return sell() ? sell()->gridSection() : nullptr; }
-    SalesItemRow *row(int index) const { return grid() ? grid()->ensureItemRow(index) : nullptr; }
-    CommonSearchBase *itemSearch(int index) const
-    {
-        SalesItemRow *r = row(index);
-        return r ? static_cast<CommonSearchBase *>(r->item->search()) : nullptr;
-    }
-    static void pressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *target = QApplication::focusWidget();
-        QVERIFY2(target, "nothing has the focus");
-        QTest::keyClick(target, key, modifiers);
-    }
     QStringList flashTexts() const
     {
         QStringList texts;
@@ -85,36 +55,10 @@ class TestCounterKeys : public QObject {
             texts << bar->text();
         return texts;
     }
-    QJsonArray todaysRecords()
-    {
-        BackendTestClient client(m_backend.baseUrl());
-        const Headers session = client.sessionHeaders(kDemoPhone, kDemoStore);
-        return client
-            .postForm(QStringLiteral("getSalesDetailsFromUserID/"),
-                      {{QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate)}}, session)
-            .json()
-            .array();
-    }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_backend.start(), m_backend.output().constData());
-        ShortcutManager::resetForTesting();
-        m_fixture = std::make_unique<AppFixture>();
-        ApiConstants::setBaseUrl(m_backend.baseUrl());
-        m_fixture->window()->resize(1366, 768);
-        m_fixture->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
-    }
-    void cleanupTestCase()
-    {
-        for (QDialog *dialog : m_fixture->window()->findChildren<QDialog *>())
-            dialog->reject();
-        QTest::qWait(50);
-        m_fixture.reset();
-        ShortcutManager::resetForTesting();
-    }
+    void initTestCase() { setUp(QSize(1366, 768)); }
+    void cleanupTestCase() { tearDown(); }
 
     void signInByKeys()
     {
@@ -135,8 +79,8 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(screenClass(m_fixture->navigator()) == QLatin1String("SalesView"),
                                   qPrintable(screenClass(m_fixture->navigator())), kServerWait);
         QTRY_VERIFY_WITH_TIMEOUT(ShortcutManager::isInitialized(), kServerWait);
-        QTRY_VERIFY2_WITH_TIMEOUT(row(0) && row(0)->item->field()->hasFocus(), "the first item cell has no focus",
-                                  2000);
+        QTRY_VERIFY2_WITH_TIMEOUT(itemRow(0) && itemRow(0)->item->field()->hasFocus(),
+                                  "the first item cell has no focus", 2000);
     }
 
     void theFirstSuggestionListStandsUnderItsField()
@@ -144,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(sell());
         // The bill-to section is open on a fresh bill: the search folds it away.
         QVERIFY(bill()->isCustomerSectionExpanded);
-        QLineEdit *field = row(0)->item->field();
+        QLineEdit *field = itemRow(0)->item->field();
         QTest::keyClicks(field, QStringLiteral("Parsanvo"));
         QTRY_VERIFY_WITH_TIMEOUT(itemSearch(0)->isListShown() && itemSearch(0)->optionCount() > 0
                                      && !sell()->isSearchPending(),
@@ -156,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(list && list->isVisible() && list->field());
         // The box the list belongs to: the cell around the typed field.
         QWidget *shownField = list->field();
-        QVERIFY(shownField->isAncestorOf(row(0)->item->field()) || shownField == row(0)->item->field());
+        QVERIFY(shownField->isAncestorOf(itemRow(0)->item->field()) || shownField == itemRow(0)->item->field());
         const int fieldBottom = windowTop(shownField) + shownField->height();
         const int fieldTop = windowTop(shownField);
         const int listTop = windowTop(list);
@@ -174,7 +118,7 @@ private Q_SLOTS:
     {
         QVERIFY(sell());
         CommonSearchBase *search = itemSearch(0);
-        QLineEdit *field = row(0)->item->field();
+        QLineEdit *field = itemRow(0)->item->field();
         int index = -1;
         for (int i = 0; i < search->optionCount() && index < 0; ++i)
             if (search->optionLabelAt(i) == QLatin1String("Parsanvo 500 10 Tablets"))
@@ -185,10 +129,10 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!bill()->isLoading && !bill()->itemsList.first()->sellableBatches.items().isEmpty(),
                                  kServerWait);
-        QTRY_VERIFY2(row(0)->batch->field()->hasFocus(), "the chosen item does not hand over to its batch");
+        QTRY_VERIFY2(itemRow(0)->batch->field()->hasFocus(), "the chosen item does not hand over to its batch");
         QTest::qWait(150);
         pressKeys(Qt::Key_Tab);
-        QTRY_VERIFY2(row(0)->quantity->bulk()->hasFocus(),
+        QTRY_VERIFY2(itemRow(0)->quantity->bulk()->hasFocus(),
                      qPrintable(QStringLiteral("Tab from the batch went to ")
                                 + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                                 : QStringLiteral("nothing"))));
@@ -205,8 +149,8 @@ private Q_SLOTS:
         const auto binding = ShortcutManager::getShortcutForAction(QStringLiteral("sales"), QStringLiteral("save_draft"));
         QVERIFY(binding);
         QCOMPARE(binding->keyCombination, QStringLiteral("Ctrl+D"));
-        row(0)->quantity->bulk()->setFocus();
-        QTRY_VERIFY(row(0)->quantity->bulk()->hasFocus());
+        itemRow(0)->quantity->bulk()->setFocus();
+        QTRY_VERIFY(itemRow(0)->quantity->bulk()->hasFocus());
         pressKeys(Qt::Key_D, Qt::ControlModifier);
         QTRY_VERIFY2(flashTexts().contains(QStringLiteral("Please select a customer to save draft.")),
                      qPrintable(flashTexts().join(QStringLiteral(" | "))));

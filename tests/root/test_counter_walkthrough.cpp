@@ -4,8 +4,6 @@
 // another and run in order on one signed-in window.
 #include "backend/backend_test_client.h"
 #include "core/navigation/navigator.h"
-#include "core/navigation/screen_factory.h"
-#include "core/network/api_constants.h"
 #include "core/session/session_context.h"
 #include "sales/grid/sales_batch_row.h"
 #include "sales/grid/sales_item_row.h"
@@ -25,15 +23,14 @@
 #include "sales/view/sales_view.h"
 #include "sales/view/tabs_section.h"
 #include "shortcuts/services/shortcut_manager.h"
-#include "startup/views/phone_number_screen.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/counter_fixture.h"
 #include "support/open_dialog.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/buttons/top_action_button.h"
 #include "widgets/drafts/drafts_drop_down_widget.h"
-#include "widgets/search/common_search.h"
 #include "widgets/text/elided_label.h"
 
 #include <QApplication>
@@ -45,146 +42,11 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
-constexpr int kServerWait = 10000;
-
-QString screenClass(Navigator *nav)
-{
-    return nav->currentPage() ? nav->currentPage()->property("screenClass").toString() : QString();
-}
-
-QString joined(const QStringList &list)
-{
-    return list.join(QStringLiteral(" | "));
-}
-} // namespace
-
-class TestCounterWalkthrough : public QObject {
+class TestCounterWalkthrough : public QObject, public CounterFixture {
     Q_OBJECT
-    BackendProcess m_backend;
-    std::unique_ptr<AppFixture> m_fixture;
     QString m_soldInvoice;
     QString m_soldPayments; // as the history row should read them
 
-    // The billing screen on show now (a tab change makes a new one).
-    SalesView *sell() const
-    {
-        QWidget *page = m_fixture->navigator()->currentPage();
-        if (auto *view = qobject_cast<SalesView *>(page))
-            return view;
-        return page ? page->findChild<SalesView *>() : nullptr;
-    }
-    std::shared_ptr<SalesTabModel> bill() const
-    {
-        SalesView *view = sell();
-        return view ? view->tab() : nullptr;
-    }
-    SalesGridSection *grid() const
-    {
-        SalesView *view = sell();
-        return view ? view->gridSection() : nullptr;
-    }
-    QLineEdit *itemField(int rowIndex) const
-    {
-        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
-        return row ? row->item->field() : nullptr;
-    }
-    QStringList itemOptions(int rowIndex) const
-    {
-        QStringList labels;
-        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
-        if (!row || !row->item->isListShown())
-            return labels;
-        CommonSearchBase *search = static_cast<CommonSearchBase *>(row->item->search());
-        for (int i = 0; i < search->optionCount(); ++i)
-            labels << search->optionLabelAt(i);
-        return labels;
-    }
-    // The offscreen platform gives no window back its activation when a dialog
-    // over it closes, as a desktop's window manager does: done here.
-    void backToTheWindow()
-    {
-        if (QApplication::activeWindow() == m_fixture->window())
-            return;
-        m_fixture->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
-    }
-    // A click into the field, then the keys.
-    static void typeInto(QLineEdit *field, const QString &text)
-    {
-        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
-        field->setFocus(Qt::MouseFocusReason);
-        QTest::keyClicks(field, text);
-    }
-    // Types into the row's item cell and waits for the screen's search to offer its list.
-    bool searchInRow(int rowIndex, const QString &text)
-    {
-        QLineEdit *field = itemField(rowIndex);
-        if (!field)
-            return false;
-        typeInto(field, text);
-        // The list shows under the field that has the focus.
-        if (!QTest::qWaitFor([field] { return field->hasFocus(); }, 1000))
-            return false;
-        QDeadlineTimer deadline(kServerWait);
-        while (!deadline.hasExpired()) {
-            if (!itemOptions(rowIndex).isEmpty() && sell() && !sell()->isSearchPending())
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
-    }
-    // Moves the list's highlight to the first option whose label contains `text` and takes it with Enter.
-    bool chooseOption(int rowIndex, const QString &text)
-    {
-        const QStringList labels = itemOptions(rowIndex);
-        int index = -1;
-        for (int i = 0; i < labels.size() && index < 0; ++i)
-            if (labels.at(i).contains(text, Qt::CaseInsensitive))
-                index = i;
-        if (index < 0)
-            return false;
-        QLineEdit *field = itemField(rowIndex);
-        auto *search = static_cast<CommonSearchBase *>(grid()->ensureItemRow(rowIndex)->item->search());
-        while (search->highlightedIndex() < index)
-            QTest::keyClick(field, Qt::Key_Down);
-        QTest::keyClick(field, Qt::Key_Return);
-        return true;
-    }
-    QLineEdit *bulkField(int rowIndex) const
-    {
-        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
-        return row ? row->quantity->bulk() : nullptr;
-    }
-    static void replaceText(QLineEdit *field, const QString &text)
-    {
-        field->setFocus();
-        if (!field->text().isEmpty()) {
-            field->selectAll();
-            QTest::keyClick(field, Qt::Key_Backspace);
-        }
-        QTest::keyClicks(field, text);
-    }
-    void click(QWidget *widget)
-    {
-        QVERIFY(widget);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
-    // The stand-in's records of today for the demo store.
-    QJsonArray todaysRecords()
-    {
-        BackendTestClient client(m_backend.baseUrl());
-        const Headers session = client.sessionHeaders(kDemoPhone, kDemoStore);
-        const HttpResult r = client.postForm(QStringLiteral("getSalesDetailsFromUserID/"),
-                                             {{QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate)}},
-                                             session);
-        return r.json().array();
-    }
-    static QString firstInvoice(const QJsonObject &record)
-    {
-        const QJsonValue id = record.value(QLatin1String("invoiceID"));
-        return id.isArray() ? id.toArray().first().toString() : id.toString();
-    }
     QJsonObject storedRecord(const QString &invoiceID)
     {
         for (const QJsonValue &value : todaysRecords())
@@ -204,116 +66,15 @@ class TestCounterWalkthrough : public QObject {
         return paid;
     }
 
-    // Sends a key to the widget with the focus, as a keyboard would.
-    static void pressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *target = QApplication::focusWidget();
-        QVERIFY2(target, "nothing has the focus");
-        QTest::keyClick(target, key, modifiers);
-    }
-    // Chooses a customer of the bill-to list by typing part of the name.
-    void chooseCustomer(const QString &typed, const QString &name, const QString &userID)
-    {
-        CustomerSection *section = sell()->customerSection();
-        QVERIFY(section);
-        backToTheWindow();
-        // The screen's deferred focus moves of the last step are over before the clerk moves on.
-        QTest::qWait(150);
-        if (!section->billToInput() || !section->billToInput()->isVisible()) {
-            // The pill in the collapsed header opens the section, and the bill-to field takes the focus.
-            click(section->findChild<QWidget *>(QStringLiteral("customerHeaderPill")));
-            QTRY_VERIFY2(section->billToInput() && section->billToInput()->isVisible(), "no bill-to field");
-            QTRY_VERIFY2(section->billToInput()->hasFocus(), "the opened bill-to field has no focus");
-        }
-        QLineEdit *billTo = section->billToInput();
-        replaceText(billTo, typed);
-        CommonSearchBase *box = section->billToBox();
-        QTRY_VERIFY2_WITH_TIMEOUT(box->isListShown() && box->optionCount() > 0,
-                                  qPrintable(QStringLiteral("no customers offered for ") + typed), kServerWait);
-        QStringList names;
-        int index = -1;
-        for (int i = 0; i < box->optionCount(); ++i) {
-            names << box->optionLabelAt(i);
-            if (index < 0 && box->optionLabelAt(i).contains(name))
-                index = i;
-        }
-        QVERIFY2(index >= 0, qPrintable(joined(names)));
-        while (box->highlightedIndex() < index)
-            QTest::keyClick(billTo, Qt::Key_Down);
-        QTest::keyClick(billTo, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(bill()->selectedCustomer.userID, userID, kServerWait);
-        // The clerk's next move comes after the screen's deferred focus moves.
-        QTest::qWait(150);
-    }
-    // Adds an item by name to the last (empty) row with the given packs.
-    void sellItem(const QString &typed, const QString &name, const QString &skuID, const QString &packs)
-    {
-        const int last = int(bill()->itemsList.size()) - 1;
-        QVERIFY2(searchInRow(last, typed), qPrintable(QStringLiteral("no suggestions for ") + typed));
-        QVERIFY2(chooseOption(last, name), qPrintable(joined(itemOptions(last))));
-        std::shared_ptr<SalesGridData> row = bill()->itemsList.at(last);
-        QTRY_COMPARE_WITH_TIMEOUT(row->skuID, skuID, kServerWait);
-        QTRY_VERIFY_WITH_TIMEOUT(!bill()->isLoading && !row->sellableBatches.items().isEmpty(), kServerWait);
-        replaceText(bulkField(last), packs);
-        QTRY_COMPARE(row->quantityBulk, packs);
-        QTRY_VERIFY_WITH_TIMEOUT(!grid()->isQuantityPending() && !grid()->isRecalculationPending(), 3000);
-    }
-    // Opens the payment dialog by its button, pays as given and submits the dialog.
-    void pay(const QMap<QString, qint64> &amounts)
-    {
-        QTRY_VERIFY(grid()->isPaymentDetailsEnabled());
-        click(grid()->paymentDetailsButton());
-        PaymentDetailsDialog *dialog = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT((dialog = openDialog<PaymentDetailsDialog>(m_fixture->window())),
-                                  "the payment dialog did not open", kServerWait);
-        const QMap<QString, QLineEdit *> fields{{QStringLiteral("Cash"), dialog->cashField()},
-                                                {QStringLiteral("UPI"), dialog->upiField()},
-                                                {QStringLiteral("Card"), dialog->cardField()}};
-        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-            QLineEdit *field = it.value();
-            if (!field || !field->isVisible())
-                continue;
-            replaceText(field, amounts.contains(it.key()) ? QString::number(amounts.value(it.key())) : QString());
-            QTest::keyClick(field, Qt::Key_Return);
-        }
-        QTRY_VERIFY2(dialog->submitButton()->isEnabled(),
-                     qPrintable(QStringLiteral("balance left: ") + dialog->netBalanceText()));
-        click(dialog->submitButton());
-        QTRY_VERIFY(!openDialog<PaymentDetailsDialog>(m_fixture->window()));
-        backToTheWindow();
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_backend.start(), m_backend.output().constData());
-        ShortcutManager::resetForTesting();
-        m_fixture = std::make_unique<AppFixture>();
-        ApiConstants::setBaseUrl(m_backend.baseUrl());
-        m_fixture->window()->resize(1366, 850);
-        m_fixture->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
-    }
-    void cleanupTestCase()
-    {
-        for (QDialog *dialog : m_fixture->window()->findChildren<QDialog *>())
-            dialog->reject();
-        QTest::qWait(50);
-        m_fixture.reset();
-        ShortcutManager::resetForTesting();
-    }
+    void initTestCase() { setUp(QSize(1366, 850)); }
+    void cleanupTestCase() { tearDown(); }
 
     void signInToTheDemoStoreOpensSell()
     {
-        m_fixture->navigator()->replaceAll(
-            ScreenFactory::create(QStringLiteral("PhoneNumberScreen"), {false, QString()}));
-        auto *screen = qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());
-        QVERIFY(screen);
-        m_fixture->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
-        typeInto(screen->phoneField(), kDemoPhone);
-        typeInto(screen->passwordField(), kDemoPassword);
-        QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+        submitSignIn(kDemoPhone, kDemoPassword);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY2_WITH_TIMEOUT(screenClass(m_fixture->navigator()) == QLatin1String("SalesView"),
                                   qPrintable(QStringLiteral("after sign-in the screen is ")
                                              + screenClass(m_fixture->navigator())),
@@ -461,24 +222,12 @@ private Q_SLOTS:
         QCOMPARE(bill()->paymentModeAmounts.value(QStringLiteral("Cash")), cash);
         QCOMPARE(bill()->paymentModeAmounts.value(QStringLiteral("UPI")), due - cash);
 
-        const QSet<QString> before = [this] {
-            QSet<QString> ids;
-            for (const QJsonValue &v : todaysRecords())
-                ids.insert(firstInvoice(v.toObject()));
-            return ids;
-        }();
+        const QSet<QString> before = todaysInvoices();
         QTRY_VERIFY(grid()->isSubmitEnabled());
         // Enter on the bill's Submit sells.
         pressKeys(Qt::Key_Return);
         // The stand-in holds the new sale, paid as chosen.
-        QJsonObject stored;
-        QDeadlineTimer deadline(kServerWait);
-        while (!deadline.hasExpired() && stored.isEmpty()) {
-            QTest::qWait(100);
-            for (const QJsonValue &v : todaysRecords())
-                if (!before.contains(firstInvoice(v.toObject())))
-                    stored = v.toObject();
-        }
+        const QJsonObject stored = waitForNewSale(before);
         QVERIFY2(!stored.isEmpty(), qPrintable(QStringLiteral("no new sale stored on the stand-in; shown: ")
                                                + joined(grid()->shownErrors())));
         // Submitting passed through dialogs of its own.
@@ -531,8 +280,8 @@ private Q_SLOTS:
         chooseCustomer(QStringLiteral("Aarav"), QStringLiteral("Aarav Gowda"), QStringLiteral("CUS-0003"));
         if (QTest::currentTestFailed())
             return;
-        sellItem(QStringLiteral("Parvexa"), QStringLiteral("Parvexa 500 10 Tablets"), QStringLiteral("SKU-000003"),
-                 QStringLiteral("2"));
+        sellItem(QStringLiteral("Parvexa"), QStringLiteral("Parvexa 500 10 Tablets"), QStringLiteral("2"),
+                 QStringLiteral("SKU-000003"));
         if (QTest::currentTestFailed())
             return;
         const int billedRows = int(bill()->itemsList.size());
@@ -611,41 +360,10 @@ private Q_SLOTS:
     void openAPastSaleFromTheHistoryEditItsPaymentAndUpdate()
     {
         QVERIFY(!m_soldInvoice.isEmpty());
-        QVERIFY(sell());
-        backToTheWindow();
         // The day's history beside a new bill.
-        click(sell()->tabsSection()->newTabButton());
-        QTRY_VERIFY_WITH_TIMEOUT(sell() && bill() == SalesModel::session().salesViewModel().last().sales && !bill()->isViewMode,
-                                 kServerWait);
-        SalesHistoryView *history = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT((history = sell()->sideView()->cashManagementView()) && history->isVisible()
-                                      && !SalesModel::session().salesHistoryLoading,
-                                  "no day's history beside the bill", kServerWait);
-        int index = -1;
-        const QList<QJsonObject> &records = SalesHistoryView::currentList();
-        for (int i = 0; i < records.size(); ++i)
-            if (firstInvoice(records.at(i)) == m_soldInvoice)
-                index = i;
-        QVERIFY2(index >= 0, qPrintable(QStringLiteral("the sale %1 is not in the history list").arg(m_soldInvoice)));
-        const QString rowName = QStringLiteral("pastSales%1").arg(index);
-        const auto shownRow = [this, &rowName]() -> SalesHistoryRow * {
-            SalesHistoryView *view = sell() ? sell()->sideView()->cashManagementView() : nullptr;
-            if (!view)
-                return nullptr;
-            for (SalesHistoryRow *r : view->rows())
-                if (r->objectName() == rowName && r->isVisible())
-                    return r;
-            return nullptr;
-        };
-        QTRY_VERIFY2(shownRow(), qPrintable(QStringLiteral("the sale's history row %1 of %2 is not on the page shown")
-                                                .arg(index)
-                                                .arg(records.size())));
-        SalesHistoryRow *row = shownRow();
-        const int tabsBefore = int(SalesModel::session().salesViewModel().size());
-        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY2_WITH_TIMEOUT(int(SalesModel::session().salesViewModel().size()) == tabsBefore + 1 && sell()
-                                      && bill() == SalesModel::session().salesViewModel().last().sales && !bill()->isLoading,
-                                  "the past sale did not open in a new tab", kServerWait);
+        openFromTheDaysHistory(m_soldInvoice);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(bill()->isPastSales);
         QVERIFY(bill()->isViewMode);
         QTRY_VERIFY2(sell()->editButton() && sell()->editButton()->hasFocus(), "Edit does not have the focus");

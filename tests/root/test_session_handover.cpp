@@ -4,10 +4,8 @@
 // sales state of their own user and store only, and what their role may act
 // on. The steps build on one another and run in order on one window.
 #include "backend/backend_test_client.h"
+#include "core/controllers/top_bar_notifications.h"
 #include "core/navigation/navigator.h"
-#include "core/navigation/screen_factory.h"
-#include "core/network/api_constants.h"
-#include "core/session/app_context.h"
 #include "core/session/session_context.h"
 #include "sales/grid/sales_grid_section.h"
 #include "sales/grid/sales_item_row.h"
@@ -18,7 +16,6 @@
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
-#include "sales/view/customer_section.h"
 #include "sales/view/sales_view.h"
 #include "sales/view/small_sales_view.h"
 #include "sales/view/tabs_section.h"
@@ -26,6 +23,7 @@
 #include "startup/views/phone_number_screen.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/counter_fixture.h"
 #include "support/open_dialog.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/buttons/top_action_button.h"
@@ -33,7 +31,6 @@
 #include "widgets/drafts/drafts_drop_down_widget.h"
 #include "widgets/frame/top_bar.h"
 #include "widgets/frame/top_bar_notifications_dialog.h"
-#include "widgets/search/common_search.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,13 +45,6 @@
 #include <memory>
 
 namespace {
-constexpr int kServerWait = 10000;
-
-QString screenClass(Navigator *nav)
-{
-    return nav->currentPage() ? nav->currentPage()->property("screenClass").toString() : QString();
-}
-
 // The screen in front is (or holds) a screen of this class.
 bool showing(Navigator *nav, const QString &expected)
 {
@@ -62,17 +52,12 @@ bool showing(Navigator *nav, const QString &expected)
     if (!page)
         return false;
     const QByteArray name = expected.toLatin1();
-    if (screenClass(nav) == expected || page->inherits(name.constData()))
+    if (CounterFixture::screenClass(nav) == expected || page->inherits(name.constData()))
         return true;
     for (const QWidget *child : page->findChildren<QWidget *>())
         if (child->inherits(name.constData()))
             return true;
     return false;
-}
-
-QString joined(const QStringList &list)
-{
-    return list.join(QStringLiteral(" | "));
 }
 
 QStringList listedDraftIDs()
@@ -84,98 +69,20 @@ QStringList listedDraftIDs()
 }
 } // namespace
 
-class TestSessionHandover : public QObject {
+class TestSessionHandover : public QObject, public CounterFixture {
     Q_OBJECT
-    BackendProcess m_backend;
-    std::unique_ptr<AppFixture> m_fixture;
     // The draft the cashier saved.
     QString m_cashierDraft;
 
     Navigator *nav() const { return m_fixture->navigator(); }
-    SalesView *sell() const
-    {
-        QWidget *page = nav()->currentPage();
-        if (auto *view = qobject_cast<SalesView *>(page))
-            return view;
-        return page ? page->findChild<SalesView *>() : nullptr;
-    }
-    std::shared_ptr<SalesTabModel> bill() const
-    {
-        SalesView *view = sell();
-        return view ? view->tab() : nullptr;
-    }
-    SalesGridSection *grid() const
-    {
-        SalesView *view = sell();
-        return view ? view->gridSection() : nullptr;
-    }
-    QLineEdit *itemField(int rowIndex) const
-    {
-        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
-        return row ? row->item->field() : nullptr;
-    }
-    QStringList itemOptions(int rowIndex) const
-    {
-        QStringList labels;
-        SalesItemRow *row = grid() ? grid()->ensureItemRow(rowIndex) : nullptr;
-        if (!row || !row->item->isListShown())
-            return labels;
-        auto *search = static_cast<CommonSearchBase *>(row->item->search());
-        for (int i = 0; i < search->optionCount(); ++i)
-            labels << search->optionLabelAt(i);
-        return labels;
-    }
-    // The offscreen platform gives no window back its activation when a dialog
-    // over it closes, as a desktop's window manager does: done here.
-    void backToTheWindow()
-    {
-        if (QApplication::activeWindow() == m_fixture->window())
-            return;
-        m_fixture->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
-    }
-    // A click into the field, what it holds selected and typed over.
-    static void typeInto(QLineEdit *field, const QString &text)
-    {
-        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
-        field->setFocus(Qt::MouseFocusReason);
-        field->selectAll();
-        QTest::keyClicks(field, text);
-    }
-    static void replaceText(QLineEdit *field, const QString &text)
-    {
-        field->setFocus();
-        if (!field->text().isEmpty()) {
-            field->selectAll();
-            QTest::keyClick(field, Qt::Key_Backspace);
-        }
-        QTest::keyClicks(field, text);
-    }
-    void click(QWidget *widget)
-    {
-        QVERIFY(widget);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
-    // Sends a key to the widget with the focus, as a keyboard would.
-    static void pressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *target = QApplication::focusWidget();
-        QVERIFY2(target, "nothing has the focus");
-        QTest::keyClick(target, key, modifiers);
-    }
 
     // Signs in on the sign-in screen shown now (or a new one) and waits for the
     // first working screen.
     void signIn(const QString &phone, const QString &expectedStore, const QString &expectedScreen)
     {
-        if (screenClass(nav()) != QLatin1String("PhoneNumberScreen"))
-            nav()->replaceAll(ScreenFactory::create(QStringLiteral("PhoneNumberScreen"), {false, QString()}));
-        auto *screen = qobject_cast<PhoneNumberScreen *>(nav()->currentPage());
-        QVERIFY(screen);
-        backToTheWindow();
-        typeInto(screen->phoneField(), phone);
-        typeInto(screen->passwordField(), kDemoPassword);
-        QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+        submitSignIn(phone, kDemoPassword);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY2_WITH_TIMEOUT(showing(nav(), expectedScreen),
                                   qPrintable(QStringLiteral("after sign-in the screen is ") + screenClass(nav())),
                                   kServerWait);
@@ -218,61 +125,18 @@ class TestSessionHandover : public QObject {
         const HttpResult r = client.get(QStringLiteral("getSalesDrafts/"), client.sessionHeaders(phone, storeID));
         return r.object().value(QLatin1String("drafts")).toArray();
     }
-    // Types into the row's item cell and takes the option with the name by keys.
+    // Adds the item to the last row and waits for the packs to be spread over its batches.
     void sellItem(const QString &typed, const QString &name, const QString &packs)
     {
         const int last = int(bill()->itemsList.size()) - 1;
-        QLineEdit *field = itemField(last);
-        QVERIFY(field);
-        typeInto(field, typed);
-        QTRY_VERIFY_WITH_TIMEOUT(!itemOptions(last).isEmpty() && !sell()->isSearchPending(), kServerWait);
-        const QStringList labels = itemOptions(last);
-        int index = -1;
-        for (int i = 0; i < labels.size() && index < 0; ++i)
-            if (labels.at(i).contains(name, Qt::CaseInsensitive))
-                index = i;
-        QVERIFY2(index >= 0, qPrintable(joined(labels)));
-        auto *search = static_cast<CommonSearchBase *>(grid()->ensureItemRow(last)->item->search());
-        while (search->highlightedIndex() < index)
-            QTest::keyClick(field, Qt::Key_Down);
-        QTest::keyClick(field, Qt::Key_Return);
+        CounterFixture::sellItem(typed, name, packs);
+        if (QTest::currentTestFailed())
+            return;
         const std::shared_ptr<SalesGridData> row = bill()->itemsList.at(last);
-        QTRY_VERIFY_WITH_TIMEOUT(!row->skuID.isEmpty(), kServerWait);
-        QTRY_VERIFY_WITH_TIMEOUT(!bill()->isLoading && !row->sellableBatches.items().isEmpty(), kServerWait);
-        replaceText(grid()->ensureItemRow(last)->quantity->bulk(), packs);
-        QTRY_COMPARE(row->quantityBulk, packs);
-        QTRY_VERIFY_WITH_TIMEOUT(!grid()->isQuantityPending() && !grid()->isRecalculationPending(), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!row->multipleBatches.isEmpty(), kServerWait);
     }
-    // Chooses a customer of the bill-to list by typing part of the name.
-    void chooseCustomer(const QString &typed, const QString &name)
-    {
-        CustomerSection *section = sell()->customerSection();
-        QVERIFY(section);
-        backToTheWindow();
-        QTest::qWait(150);
-        if (!section->billToInput() || !section->billToInput()->isVisible()) {
-            click(section->findChild<QWidget *>(QStringLiteral("customerHeaderPill")));
-            QTRY_VERIFY2(section->billToInput() && section->billToInput()->isVisible(), "no bill-to field");
-        }
-        QLineEdit *billTo = section->billToInput();
-        replaceText(billTo, typed);
-        CommonSearchBase *box = section->billToBox();
-        QTRY_VERIFY2_WITH_TIMEOUT(box->isListShown() && box->optionCount() > 0,
-                                  qPrintable(QStringLiteral("no customers offered for ") + typed), kServerWait);
-        int index = -1;
-        for (int i = 0; i < box->optionCount() && index < 0; ++i)
-            if (box->optionLabelAt(i).contains(name))
-                index = i;
-        QVERIFY(index >= 0);
-        while (box->highlightedIndex() < index)
-            QTest::keyClick(billTo, Qt::Key_Down);
-        QTest::keyClick(billTo, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!bill()->selectedCustomer.userID.isEmpty(), kServerWait);
-        QTest::qWait(150);
-    }
-    // The bell's dialog with the notifications fetched now.
-    TopBarNotificationsDialog *openNotifications()
+    // The bell's dialog, opened by a click on the bell of the screen in front.
+    TopBarNotificationsDialog *openBell()
     {
         backToTheWindow();
         auto *bar = nav()->currentPage() ? nav()->currentPage()->findChild<TopBar *>() : nullptr;
@@ -283,12 +147,73 @@ class TestSessionHandover : public QObject {
         if (!QTest::qWaitFor([&] { return (dialog = openDialog<TopBarNotificationsDialog>(m_fixture->window())); },
                              3000))
             return nullptr;
-        AppContext::purchaseDrafts = QJsonArray();
+        return dialog;
+    }
+    // The bell's dialog with the notifications fetched now.
+    TopBarNotificationsDialog *openNotifications()
+    {
+        TopBarNotificationsDialog *dialog = openBell();
+        if (!dialog)
+            return nullptr;
+        TopBarNotifications::session().purchaseDrafts = QJsonArray();
         QTest::mouseClick(dialog->refreshButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([] { return !AppContext::purchaseDrafts.isEmpty(); }, kServerWait))
+        if (!QTest::qWaitFor([] { return !TopBarNotifications::session().purchaseDrafts.isEmpty(); }, kServerWait))
             return nullptr;
         QTest::qWait(50);
         return dialog;
+    }
+    // The bell of the screen in front: its badge, and the lines of its dialog
+    // opened as they stand, without a refresh.
+    QString bellBadge() const
+    {
+        auto *bar = nav()->currentPage() ? nav()->currentPage()->findChild<TopBar *>() : nullptr;
+        if (!bar)
+            return QStringLiteral("no top bar");
+        return bar->badge()->isHidden() ? QString() : bar->badge()->text();
+    }
+    QStringList bellLines()
+    {
+        TopBarNotificationsDialog *dialog = openBell();
+        if (!dialog)
+            return {QStringLiteral("no notifications dialog")};
+        QStringList lines;
+        if (dialog->orderLine())
+            lines << dialog->orderLine()->text();
+        for (const NotificationLine *line : dialog->draftLines())
+            lines << line->text();
+        dialog->reject();
+        if (!QTest::qWaitFor([&] { return !openDialog<TopBarNotificationsDialog>(m_fixture->window()); }, 3000))
+            lines << QStringLiteral("the dialog did not close");
+        return lines;
+    }
+    // What the stand-in tells a store's bell, as the dialog words it: the
+    // open orders when there are any and the invoices of its uploaded
+    // purchase drafts; `badge` the number the bell shows for them.
+    QStringList storesNotifications(const QString &phone, const QString &storeID, int *badge)
+    {
+        BackendTestClient client(m_backend.baseUrl());
+        const QJsonObject reply =
+            client.get(QStringLiteral("getBrivanaNotification/"), client.sessionHeaders(phone, storeID)).object();
+        const int orders = reply.value(QLatin1String("count_delivery_in")).toInt()
+                           + reply.value(QLatin1String("count_delivery_by")).toInt();
+        QStringList out;
+        if (orders > 0)
+            out << QStringLiteral("Filter Orders  %1").arg(orders);
+        const QJsonArray drafts = reply.value(QLatin1String("purchase_drafts")).toArray();
+        for (const QJsonValue &draft : drafts)
+            out << draft.toObject().value(QLatin1String("invoiceNo")).toString();
+        *badge = orders + int(drafts.size());
+        return out;
+    }
+    // Each draft line names its invoice; the bell's lines by invoice.
+    static QStringList byInvoice(const QStringList &lines)
+    {
+        QStringList out;
+        for (const QString &line : lines) {
+            const qsizetype at = line.indexOf(QStringLiteral("invoiceNo. "));
+            out << (at < 0 ? line : line.mid(at + 11).section(QLatin1Char(' '), 0, 0));
+        }
+        return out;
     }
     // The bill tabs open now, the compact-sales tab aside.
     static QList<std::shared_ptr<SalesTabModel>> billTabs()
@@ -316,24 +241,8 @@ class TestSessionHandover : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_backend.start(), m_backend.output().constData());
-        ShortcutManager::resetForTesting();
-        m_fixture = std::make_unique<AppFixture>();
-        ApiConstants::setBaseUrl(m_backend.baseUrl());
-        m_fixture->window()->resize(1366, 850);
-        m_fixture->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
-    }
-    void cleanupTestCase()
-    {
-        for (QDialog *dialog : m_fixture->window()->findChildren<QDialog *>())
-            dialog->reject();
-        QTest::qWait(50);
-        m_fixture.reset();
-        ShortcutManager::resetForTesting();
-    }
+    void initTestCase() { setUp(QSize(1366, 850)); }
+    void cleanupTestCase() { tearDown(); }
 
     // A bill being typed asks before Ctrl+W closes it; one just saved as a
     // draft holds nothing unsaved and closes at once. The drafts list counts
@@ -427,8 +336,9 @@ private Q_SLOTS:
             lines << line->text();
         QVERIFY2(lines.isEmpty(), qPrintable(joined(lines)));
         auto *bar = nav()->currentPage()->findChild<TopBar *>();
-        QVERIFY(bar->badge()->isHidden() || bar->badge()->text().toLongLong() == TopBarValues::deliveryInCount
-                                                                                 + TopBarValues::deliveryByCount);
+        const TopBarNotifications &values = TopBarNotifications::session();
+        QVERIFY(bar->badge()->isHidden()
+                || bar->badge()->text().toLongLong() == values.deliveryInCount + values.deliveryByCount);
         dialog->reject();
         QTRY_VERIFY(!openDialog<TopBarNotificationsDialog>(m_fixture->window()));
     }
@@ -462,7 +372,7 @@ private Q_SLOTS:
 
         TopBarNotificationsDialog *dialog = openNotifications();
         QVERIFY2(dialog, "the notifications were not fetched");
-        QCOMPARE(dialog->draftLines().size(), AppContext::purchaseDrafts.size());
+        QCOMPARE(dialog->draftLines().size(), TopBarNotifications::session().purchaseDrafts.size());
         QVERIFY(dialog->draftLines().first()->text().startsWith(QStringLiteral("Your purchase draft of invoiceNo. ")));
         dialog->reject();
         QTRY_VERIFY(!openDialog<TopBarNotificationsDialog>(m_fixture->window()));
@@ -514,6 +424,26 @@ private Q_SLOTS:
             QVERIFY2(!listedDraftIDs().contains(id), qPrintable(id));
     }
 
+    // The other business's bell holds nothing of the first's: its own orders
+    // and drafts, fetched as its session began, not at the next tick.
+    void theOtherBusinesssBellShowsOnlyItsOwn()
+    {
+        QVERIFY(sell());
+        QCOMPARE(SessionContext::currentStoreID, kOtherStore);
+        int badge = 0;
+        int firstBadge = 0;
+        const QStringList own = storesNotifications(kOtherPhone, kOtherStore, &badge);
+        const QStringList first = storesNotifications(kDemoPhone, kDemoStore, &firstBadge);
+        // Each store has its own drafts, and the bells differ.
+        QVERIFY2(own.size() > 1 && first.size() > 1 && badge != firstBadge,
+                 qPrintable(joined(own) + QStringLiteral(" / ") + joined(first)));
+        QTRY_COMPARE_WITH_TIMEOUT(bellBadge(), QString::number(badge), kServerWait);
+        const QStringList shown = byInvoice(bellLines());
+        QCOMPARE(shown, own);
+        for (const QString &line : first.mid(1))
+            QVERIFY2(!shown.contains(line), qPrintable(line));
+    }
+
     // Back to the first business: its terminal has no compact counter, and
     // none of the other business's session came along.
     void theFirstOwnerAgainFindsTheMainScreen()
@@ -527,6 +457,17 @@ private Q_SLOTS:
         QVERIFY(!SalesModel::session().smallSalesEnabled);
         onlyOneEmptyBill();
         QCOMPARE(SalesModel::session().salesViewModel().size(), 1);
+    }
+
+    // Back with the first business, its bell is its own again at once.
+    void theFirstOwnersBellIsTheirsAgain()
+    {
+        QVERIFY(sell());
+        int badge = 0;
+        const QStringList own = storesNotifications(kDemoPhone, kDemoStore, &badge);
+        QVERIFY(own.size() > 1);
+        QTRY_COMPARE_WITH_TIMEOUT(bellBadge(), QString::number(badge), kServerWait);
+        QCOMPARE(byInvoice(bellLines()), own);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/network/api_constants.h"
 #include "core/state/shared_states.h"
 #include "core/session/store_settings.h"
+#include "printing/models/bill_message_figures.h"
 #include "printing/models/sales_aux_bill_model.h"
 #include "printing/models/sales_bill_model.h"
 #include "printing/models/sales_return_aux_bill_model.h"
@@ -374,7 +375,9 @@ private Q_SLOTS:
         figures.totalSavings = saved;
         figures.premiumSavings = premiumSavings;
         figures.voucherAmount = voucher;
-        QCOMPARE(BillMessage::messageForBill(markedTemplates(), *tab.salesBillModel), message);
+        const std::optional<BillMessageFigures> read = BillMessageFigures::of(*tab.salesBillModel);
+        QVERIFY(read);
+        QCOMPARE(BillMessage::messageForBill(markedTemplates(), *read), message);
     }
 
     void noMessageForTheWalkInCustomerOrABadNumber_data()

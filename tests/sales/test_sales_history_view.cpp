@@ -10,22 +10,25 @@
 #include "sales/model/small_sales_model.h"
 #include "sales/view/sales_history_view.h"
 #include "sales/view/sales_tab_focus.h"
+#include "sales/view/sales_view.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/buttons/top_action_button.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "widgets/history/common_history_view.h"
 #include "widgets/history/history_date_picker_dialog.h"
 #include "widgets/responsive.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QPushButton>
+#include <QPointer>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -550,13 +553,12 @@ private Q_SLOTS:
         });
 
         tapRow(view, 0);
-        // The new tab's screen is in front at once; its Edit button is bound there.
+        // The new tab's billing screen is in front at once.
         QCOMPARE(SalesModel::session().salesViewModel().size(), 2);
         QCOMPARE(SalesModel::session().currentSalesTabIndex, 1);
         const std::shared_ptr<SalesTabModel> opened = SalesModel::session().salesViewModel().last().sales;
-        auto *edit = new QPushButton(QStringLiteral("Edit"), m_fixture->navigator()->currentPage());
-        edit->show();
-        SalesTabFocus::of(opened)->editButtonFocus.bind(edit);
+        const QPointer<SalesView> screen = qobject_cast<SalesView *>(m_fixture->navigator()->currentPage());
+        QVERIFY(screen);
 
         QTRY_VERIFY(!opened->isLoading);
         QCOMPARE(loadingSeen, (QList<bool>{true, false}));
@@ -565,8 +567,21 @@ private Q_SLOTS:
         QCOMPARE(opened->itemsList.size(), rows);
         QCOMPARE(opened->itemsList.first()->skuID, QStringLiteral("SKU-000001"));
         QVERIFY(opened->isViewMode);
-        // The billing screen binds its own Edit button in place of the stand-in one.
-        QTRY_VERIFY(SalesTabFocus::of(opened)->editButtonFocus.hasFocus());
+        // The screen's own Edit button is the tab's and takes the focus.
+        const auto focusReport = [&] {
+            QWidget *bound = SalesTabFocus::of(opened)->editButtonFocus.widget();
+            QWidget *focused = QApplication::focusWidget();
+            return QStringLiteral("Edit of the screen %1, bound %2; focus on %3 %4")
+                .arg(screen && screen->editButton() ? QStringLiteral("shown") : QStringLiteral("missing"))
+                .arg(screen && bound && bound == screen->editButton() ? QStringLiteral("to it")
+                                                                      : QStringLiteral("elsewhere"))
+                .arg(focused ? QString::fromLatin1(focused->metaObject()->className()) : QStringLiteral("nothing"))
+                .arg(focused ? focused->objectName() : QString());
+        };
+        QTRY_VERIFY2(screen && screen->editButton()
+                         && SalesTabFocus::of(opened)->editButtonFocus.widget() == screen->editButton()
+                         && screen->editButton()->hasFocus(),
+                     qPrintable(focusReport()));
         // The tab the clerk was on is untouched, and the old screen is gone.
         QVERIFY(!before->isViewMode);
         QVERIFY(!before->isPastSales);

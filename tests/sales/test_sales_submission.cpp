@@ -803,8 +803,7 @@ private Q_SLOTS:
         copy->whatsappBillName = QStringLiteral("PRODUCT INFORMATION");
         copy->salesBillModel->paymentData.invoiceNumber = QStringLiteral("MG-1");
         copy->salesAuxBillModel->paymentData.invoiceNumber = QStringLiteral("MG-2");
-        waitForTask(sales()->sendWhatsappMessageController(m_fixture->pushPage(), false, "0", "9000001002", false, 0,
-                                                           copy));
+        waitForTask(sales()->sendWhatsappMessageController(m_fixture->pushPage(), QStringLiteral("9000001002"), copy));
         QCOMPARE(copy->salesAuxBillModel->gridItems.size(), 1);
         QCOMPARE(copy->salesBillModel->gridItems.size(), 1);
         QCOMPARE(copy->salesAuxBillModel->paymentData.netTotalAmount, QStringLiteral("60"));

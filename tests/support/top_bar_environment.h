@@ -2,7 +2,6 @@
 
 #include "core/controllers/top_bar_controller.h"
 #include "core/network/api_constants.h"
-#include "core/session/app_context.h"
 #include "core/session/store_details.h"
 #include "core/views/flash_bar.h"
 #include "support/app_fixture.h"
@@ -30,7 +29,6 @@ struct TopBarEnvironment {
         ApiConstants::setBaseUrl(server->baseUrl());
         TopBarController::setVersionDetailsUrl(server->baseUrl() + QStringLiteral("versionDetails/"));
         TopBarValues::resetForTesting();
-        AppContext::purchaseDrafts = QJsonArray();
         // A user whose role may open the purchase drafts it is told of.
         StoreDetails::uiComponentRoleControl.insert(QStringLiteral("purchase"), 1);
         Responsive::resetForTesting();
@@ -42,7 +40,6 @@ struct TopBarEnvironment {
         server.reset();
         TopBarController::setVersionDetailsUrl(QString());
         TopBarValues::resetForTesting();
-        AppContext::purchaseDrafts = QJsonArray();
     }
 };
 

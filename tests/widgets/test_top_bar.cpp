@@ -1,9 +1,9 @@
 #include "core/controllers/top_bar_controller.h"
+#include "core/controllers/top_bar_notifications.h"
 #include "core/models/inventory_search.h"
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
 #include "core/network/api_constants.h"
-#include "core/session/app_context.h"
 #include "core/session/session_context.h"
 #include "core/session/signed_in_user_state.h"
 #include "core/state/shared_states.h"
@@ -141,9 +141,9 @@ private Q_SLOTS:
         QFETCH(QString, badge);
         TopBar *bar = pushModule(QStringLiteral("Sell"));
         QVERIFY(bar->badge()->isHidden());
-        TopBarValues::deliveryInCount = in;
-        TopBarValues::deliveryByCount = by;
-        AppContext::purchaseDrafts = numberedDrafts(draftCount);
+        TopBarNotifications::session().deliveryInCount = in;
+        TopBarNotifications::session().deliveryByCount = by;
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(draftCount);
         notifyController();
         QCOMPARE(bar->badge()->isHidden(), badge.isEmpty());
         if (!badge.isEmpty())
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QTest::keyClicks(bar->searchField(), QStringLiteral("parac"));
         QVERIFY(bar->searchField()->hasFocus());
 
-        TopBarValues::deliveryInCount = 1;
+        TopBarNotifications::session().deliveryInCount = 1;
         notifyController();
         QCOMPARE(bar->badge()->text(), QStringLiteral("1"));
         QCOMPARE(bar->searchField()->text(), kept ? QStringLiteral("parac") : QString());
@@ -530,7 +530,7 @@ private Q_SLOTS:
     void bellOpensTheNotificationsDialog()
     {
         activate();
-        TopBarValues::deliveryInCount = 2;
+        TopBarNotifications::session().deliveryInCount = 2;
         TopBar *bar = pushModule(QStringLiteral("Sell"));
         QCOMPARE(bar->bellButton()->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(bar->bellButton(), Qt::LeftButton);

@@ -1,7 +1,7 @@
 #include "core/controllers/top_bar_controller.h"
+#include "core/controllers/top_bar_notifications.h"
 #include "core/navigation/navigator.h"
 #include "core/network/api_constants.h"
-#include "core/session/app_context.h"
 #include "core/session/session_context.h"
 #include "core/session/session_utils.h"
 #include "core/session/store_details.h"
@@ -45,7 +45,7 @@ QJsonObject draft(const QString &id, const QString &invoice)
 QStringList draftIDs()
 {
     QStringList ids;
-    for (const QJsonValue &d : std::as_const(AppContext::purchaseDrafts))
+    for (const QJsonValue &d : std::as_const(TopBarNotifications::session().purchaseDrafts))
         ids << d.toObject().value(QStringLiteral("draftID")).toString();
     return ids;
 }
@@ -126,9 +126,9 @@ private Q_SLOTS:
         QFETCH(int, draftCount);
         QFETCH(bool, empty);
         QFETCH(QString, orderLine);
-        TopBarValues::deliveryInCount = in;
-        TopBarValues::deliveryByCount = by;
-        AppContext::purchaseDrafts = numberedDrafts(draftCount);
+        TopBarNotifications::session().deliveryInCount = in;
+        TopBarNotifications::session().deliveryByCount = by;
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(draftCount);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         QCOMPARE(dialog->emptyLabel() != nullptr, empty);
@@ -163,8 +163,8 @@ private Q_SLOTS:
         StoreDetails::uiComponentRoleControl.remove(QStringLiteral("purchase"));
         if (!purchaseRole.isUndefined())
             StoreDetails::uiComponentRoleControl.insert(QStringLiteral("purchase"), purchaseRole);
-        TopBarValues::deliveryInCount = orders;
-        AppContext::purchaseDrafts = numberedDrafts(2);
+        TopBarNotifications::session().deliveryInCount = orders;
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(2);
         SharedStates::get<TopBarController>()->notifyListeners();
         QCOMPARE(m_bar->badge()->isHidden(), badge.isEmpty());
         if (!badge.isEmpty())
@@ -179,7 +179,7 @@ private Q_SLOTS:
 
     void standsNearTheTopRightCorner()
     {
-        AppContext::purchaseDrafts = numberedDrafts(6);
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(6);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         const QWidget *card = dialog->card();
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QFETCH(QString, environment);
         QFETCH(QString, isProd);
         ApiConstants::prodDBHeaders().insert(QStringLiteral("environment"), environment);
-        TopBarValues::deliveryInCount = 1;
+        TopBarNotifications::session().deliveryInCount = 1;
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         // From the keyboard: the order line holds the focus when the dialog opens.
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QFETCH(bool, online);
         QFETCH(bool, byKey);
         m_env->platform.connectivity->online = online;
-        AppContext::purchaseDrafts = numberedDrafts(2);
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(2);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         if (byKey) {
@@ -267,7 +267,7 @@ private Q_SLOTS:
     void deleteNotConfirmedChangesNothing()
     {
         QFETCH(QString, how);
-        AppContext::purchaseDrafts = numberedDrafts(2);
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(2);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         WarningDialog *question = askToDelete(dialog, 0);
@@ -293,7 +293,7 @@ private Q_SLOTS:
     void confirmedDeleteDropsTheDraftWhereverItNowIs()
     {
         server()->setReply(kDraftStatusPath, {200, R"({"status":"closed"})"});
-        AppContext::purchaseDrafts = numberedDrafts(3);
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(3);
         SharedStates::get<TopBarController>()->notifyListeners();
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
@@ -306,13 +306,13 @@ private Q_SLOTS:
         WarningDialog *question = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (question = openDialog<WarningDialog>(dialog)) != nullptr; }, 2000));
         // A periodic fetch replaces the list meanwhile: the chosen draft now stands first.
-        AppContext::purchaseDrafts = QJsonArray{draft(QStringLiteral("D-2"), QStringLiteral("INV-2")),
-                                                draft(QStringLiteral("D-4"), QStringLiteral("INV-4")),
-                                                draft(QStringLiteral("D-1"), QStringLiteral("INV-1"))};
+        TopBarNotifications::session().purchaseDrafts = QJsonArray{draft(QStringLiteral("D-2"), QStringLiteral("INV-2")),
+                                                                   draft(QStringLiteral("D-4"), QStringLiteral("INV-4")),
+                                                                   draft(QStringLiteral("D-1"), QStringLiteral("INV-1"))};
         QVERIFY(QTest::qWaitFor([&] { return question->proceedButton()->hasFocus(); }, 2000));
         QTest::keyClick(question->proceedButton(), Qt::Key_Return);
 
-        QVERIFY(QTest::qWaitFor([] { return AppContext::purchaseDrafts.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return TopBarNotifications::session().purchaseDrafts.size() == 2; }, 5000));
         QCOMPARE(draftIDs(), (QStringList{QStringLiteral("D-4"), QStringLiteral("D-1")}));
         QCOMPARE(server()->countFor(kDraftStatusPath), 1);
         const QJsonObject sent = QJsonDocument::fromJson(server()->requests().last().body).object();
@@ -327,7 +327,7 @@ private Q_SLOTS:
     void failedDeleteKeepsTheDraft()
     {
         server()->setReply(kDraftStatusPath, {500, R"({"message":"down"})"});
-        AppContext::purchaseDrafts = numberedDrafts(2);
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(2);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         WarningDialog *question = askToDelete(dialog, 0);
@@ -344,8 +344,8 @@ private Q_SLOTS:
         server()->setReply(kNotificationPath, {200, bodyOf({{QStringLiteral("count_delivery_in"), QStringLiteral("2")},
                                                              {QStringLiteral("count_delivery_by"), 1},
                                                              {QStringLiteral("orderID"), QStringLiteral("ORD-7")}})});
-        AppContext::purchaseDrafts = numberedDrafts(2);
-        TopBarValues::lastOnlineOrderID = QStringLiteral("ORD-6");
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(2);
+        TopBarNotifications::session().lastOnlineOrderID = QStringLiteral("ORD-6");
         SessionUtils::markSignedIn();
         QSignalSpy controllerNotified(SharedStates::get<TopBarController>(), &ChangeNotifier::changed);
         TopBarNotificationsDialog *dialog = openFromBell();
@@ -354,10 +354,10 @@ private Q_SLOTS:
         QTest::keyClick(dialog->refreshButton(), Qt::Key_Return);
 
         QVERIFY(QTest::qWaitFor([] { return flashShown(QStringLiteral("Notifications updated")); }, 5000));
-        QCOMPARE(TopBarValues::deliveryInCount, 2);
-        QCOMPARE(TopBarValues::deliveryByCount, 1);
-        QCOMPARE(TopBarValues::lastOnlineOrderID, QStringLiteral("ORD-7"));
-        QVERIFY(AppContext::purchaseDrafts.isEmpty());
+        QCOMPARE(TopBarNotifications::session().deliveryInCount, 2);
+        QCOMPARE(TopBarNotifications::session().deliveryByCount, 1);
+        QCOMPARE(TopBarNotifications::session().lastOnlineOrderID, QStringLiteral("ORD-7"));
+        QVERIFY(TopBarNotifications::session().purchaseDrafts.isEmpty());
         // Rebuilt in place; no sound and no word to the controller's listeners.
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->draftLines().isEmpty());
@@ -430,15 +430,15 @@ private Q_SLOTS:
         QFETCH(qint64, in);
         QFETCH(bool, logged);
         server()->setReply(kNotificationPath, {status, bodyOf(reply)});
-        TopBarValues::deliveryInCount = 7;
-        TopBarValues::deliveryByCount = 8;
-        AppContext::purchaseDrafts = numberedDrafts(1);
+        TopBarNotifications::session().deliveryInCount = 7;
+        TopBarNotifications::session().deliveryByCount = 8;
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(1);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->refreshButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([] { return flashShown(QStringLiteral("Failed to fetch notifications")); }, 5000));
-        QCOMPARE(TopBarValues::deliveryInCount, in);
-        QCOMPARE(TopBarValues::deliveryByCount, 8);
+        QCOMPARE(TopBarNotifications::session().deliveryInCount, in);
+        QCOMPARE(TopBarNotifications::session().deliveryByCount, 8);
         QCOMPARE(draftIDs(), QStringList{QStringLiteral("D-1")});
         QCOMPARE(logContains(QStringLiteral("Error refreshing notifications: ")), logged);
         QVERIFY(dialog->isVisible());
@@ -446,8 +446,8 @@ private Q_SLOTS:
 
     void tabReachesEveryLineAndEscCloses()
     {
-        TopBarValues::deliveryByCount = 1;
-        AppContext::purchaseDrafts = numberedDrafts(2);
+        TopBarNotifications::session().deliveryByCount = 1;
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(2);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitFor([&] { return dialog->orderLine()->hasFocus(); }, 2000));
@@ -464,7 +464,7 @@ private Q_SLOTS:
 
     void clickOutsideCloses()
     {
-        AppContext::purchaseDrafts = numberedDrafts(1);
+        TopBarNotifications::session().purchaseDrafts = numberedDrafts(1);
         TopBarNotificationsDialog *dialog = openFromBell();
         QVERIFY(dialog);
         // A click on the card itself keeps it open.
@@ -496,10 +496,10 @@ private Q_SLOTS:
         QVERIFY(!draftIDs().contains(before.first()));
 
         // The server forgot it too: a second refresh fills the list again, without it.
-        AppContext::purchaseDrafts = QJsonArray();
+        TopBarNotifications::session().purchaseDrafts = QJsonArray();
         dialog->rebuild();
         QTest::mouseClick(dialog->refreshButton(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !AppContext::purchaseDrafts.isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !TopBarNotifications::session().purchaseDrafts.isEmpty(); }, 10000));
         QCOMPARE(draftIDs(), before.mid(1));
         QCOMPARE(dialog->draftLines().size(), before.size() - 1);
     }

@@ -3,6 +3,7 @@
 #include "core/controllers/backend_process_controller.h"
 #include "core/controllers/settings_controller.h"
 #include "core/controllers/top_bar_controller.h"
+#include "core/controllers/top_bar_notifications.h"
 #include "core/models/inventory_search.h"
 #include "core/models/negativeinventory_provider.h"
 #include "core/session/pos_terminal_state.h"
@@ -90,7 +91,9 @@ std::vector<AppStates::Slot> table()
 std::vector<AppStates::Slot> rootTable()
 {
     return table<State<SalesProvider>, SessionState<PosTerminalState>, SessionState<SalesModel>,
-                 SessionState<SalesTabFocusTable>, SessionState<CustomerInputModel>, SessionState<BillMessage>, State<ExtraOnlineDiscount>, State<MigrationProvider>, State<SessionProvider>, State<SettingProvider>,
+                 SessionState<SalesTabFocusTable>, SessionState<CustomerInputModel>, SessionState<BillMessage>,
+                 SessionState<TopBarNotifications>, State<ExtraOnlineDiscount>, State<MigrationProvider>,
+                 State<SessionProvider>, State<SettingProvider>,
                  State<SupplierProvider>, State<InventorySearch>, SessionState<NegativeinventoryProvider>,
                  State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
                  State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>,

@@ -116,13 +116,11 @@ void wireSubsystems()
         {&ExtraOnlineDiscount::fetch,
          [](double value, QJsonObject valueMap) { SharedStates::get<ExtraOnlineDiscount>()->keep(value, std::move(valueMap)); }});
     // The print preview's share sends the bill's message through sales.
-    PrintPreviewController::setMessageSender([](QWidget *screen, bool isCustomerPremium, QString voucherAmount,
-                                                QString phoneNumber, bool isOnlineDiscountSelected,
-                                                double premiumSavings, QString message) -> QCoro::Task<void> {
+    PrintPreviewController::setMessageSender([](QWidget *screen, QString phoneNumber, BillMessageFigures bill,
+                                                QString message) -> QCoro::Task<void> {
         const QPointer<MainSalesControllers> sales(SharedStates::get<MainSalesControllers>());
         if (sales)
-            co_await sales->sendWhatsappMessageController(screen, isCustomerPremium, voucherAmount, phoneNumber,
-                                                          isOnlineDiscountSelected, premiumSavings, message);
+            co_await sales->sendWhatsappMessageController(screen, phoneNumber, bill, message);
     });
     // The terminal form renames a terminal of store administration's list.
     POSSetupViewController::setTerminalAdministration(

@@ -5,7 +5,7 @@
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
 #include "core/platform/platform_services.h"
-#include "core/session/app_context.h"
+#include "core/controllers/top_bar_notifications.h"
 #include "core/session/session_utils.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/utils/json_values.h"
@@ -20,17 +20,11 @@
 #include <QTimer>
 #include <stdexcept>
 
-qint64 TopBarValues::deliveryInCount = 0;
-qint64 TopBarValues::deliveryByCount = 0;
-std::optional<QString> TopBarValues::lastOnlineOrderID;
 QString TopBarValues::updateDownloadUrl;
 QString TopBarValues::updateSha256;
 
 void TopBarValues::resetForTesting()
 {
-    deliveryInCount = 0;
-    deliveryByCount = 0;
-    lastOnlineOrderID.reset();
     updateDownloadUrl.clear();
     updateSha256.clear();
 }
@@ -140,31 +134,45 @@ QCoro::Task<void> TopBarController::getNotifications()
     if (!service)
         co_return;
     QPointer<TopBarController> self(this);
+    // The reply is this session's: after a sign-out or store switch it is dropped.
+    const QPointer<TopBarNotifications> session = TopBarNotifications::current();
+    if (!session)
+        co_return; // the application is ending
+    session->asked = true;
     const std::optional<QJsonObject> reply = co_await service();
-    if (!reply || !self)
+    if (!reply || !self || !session)
         co_return;
     if (!self->_handleDeliveryNotifications(*reply))
         co_return;
     self->_handlePurchaseDraftNotifications(*reply);
 }
 
+void TopBarController::fetchForNewSession()
+{
+    const QPointer<TopBarNotifications> session = TopBarNotifications::current();
+    if (!SessionUtils::isSignedIn() || !session || session->asked)
+        return;
+    fireAndForget(getNotifications(), QStringLiteral("notification fetch of a new session"));
+}
+
 bool TopBarController::_handleDeliveryNotifications(const QJsonObject &reply)
 {
+    TopBarNotifications &values = TopBarNotifications::session();
     const std::optional<qint64> in = NumberText::toWhole(reply.value(QStringLiteral("count_delivery_in")));
     if (!in)
         return false;
-    TopBarValues::deliveryInCount = *in;
+    values.deliveryInCount = *in;
     const std::optional<qint64> by = NumberText::toWhole(reply.value(QStringLiteral("count_delivery_by")));
     if (!by)
         return false;
-    TopBarValues::deliveryByCount = *by;
+    values.deliveryByCount = *by;
     notifyListeners();
-    Logger::writeLog(QString::number(TopBarValues::deliveryInCount + TopBarValues::deliveryByCount));
+    Logger::writeLog(QString::number(values.deliveryInCount + values.deliveryByCount));
 
     const std::optional<QString> orderID = orderIdOf(reply.value(QStringLiteral("orderID")));
-    if (!orderID || orderID == TopBarValues::lastOnlineOrderID)
+    if (!orderID || orderID == values.lastOnlineOrderID)
         return true;
-    TopBarValues::lastOnlineOrderID = orderID;
+    values.lastOnlineOrderID = orderID;
     notifyListeners();
     playNotificationSound();
     return true;
@@ -172,12 +180,13 @@ bool TopBarController::_handleDeliveryNotifications(const QJsonObject &reply)
 
 void TopBarController::_handlePurchaseDraftNotifications(const QJsonObject &reply)
 {
-    Logger::writeLog(compactJson(AppContext::purchaseDrafts));
+    TopBarNotifications &values = TopBarNotifications::session();
+    Logger::writeLog(compactJson(values.purchaseDrafts));
     const QJsonArray drafts = reply.value(QStringLiteral("purchase_drafts")).toArray();
     // Compared as text, so a reordered list counts as changed.
-    if (compactJson(drafts) != compactJson(AppContext::purchaseDrafts))
+    if (compactJson(drafts) != compactJson(values.purchaseDrafts))
         playNotificationSound();
-    AppContext::purchaseDrafts = drafts;
+    values.purchaseDrafts = drafts;
     notifyListeners();
     Logger::writeLog(compactJson(drafts));
 }

@@ -20,13 +20,10 @@ struct TopBarTimings {
     static void resetForTesting();
 };
 
-// What the last notification reply and version check left, shared by every
-// top bar and by the notifications dialog's own refresh. The purchase drafts
-// live in AppContext::purchaseDrafts.
+// What the last version check left, shared by every top bar and the
+// settings page. The notifications belong to the signed-in session
+// (TopBarNotifications).
 struct TopBarValues {
-    static qint64 deliveryInCount;
-    static qint64 deliveryByCount;
-    static std::optional<QString> lastOnlineOrderID;
     // Installer of a published version other than ours; empty while none was found.
     static QString updateDownloadUrl;
     // The installer's SHA-256 (lower-case hex) when the same document carried one; else empty.
@@ -53,10 +50,14 @@ public:
     // Starts the periodic fetches and one version check at once.
     explicit TopBarController(QObject *parent = nullptr);
 
-    // One notification fetch and its application; nothing is sent while no
-    // user is signed in.
+    // One notification fetch and its application to the session that asked;
+    // nothing is sent while no user is signed in.
     QCoro::Task<void> getNotifications();
-    // False when a count is not a whole number: the rest of the reply is then dropped.
+    // A session's bell does not wait for the next tick: the first bar of a
+    // signed-in session that has not asked yet fetches at once.
+    void fetchForNewSession();
+    // Applied to the session's values. False when a count is not a whole
+    // number: the rest of the reply is then dropped.
     bool _handleDeliveryNotifications(const QJsonObject &reply);
     void _handlePurchaseDraftNotifications(const QJsonObject &reply);
 

@@ -3,4 +3,3 @@
 int AppContext::reportsSelectedTabIndex = -1;
 QList<QVariantMap> AppContext::reportsDataCache;
 QJsonArray AppContext::reportsConfigCache;
-QJsonArray AppContext::purchaseDrafts;

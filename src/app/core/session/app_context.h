@@ -4,10 +4,9 @@
 #include <QList>
 #include <QVariantMap>
 
-// Small application-wide state of the reports screens and the top bar.
+// Small application-wide state of the reports screens.
 struct AppContext {
     static int reportsSelectedTabIndex;
     static QList<QVariantMap> reportsDataCache;
     static QJsonArray reportsConfigCache;
-    static QJsonArray purchaseDrafts;
 };

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 namespace {
 
@@ -35,22 +36,13 @@ QWidget *mainWindow(QWidget *context)
     return context ? context->window() : nullptr;
 }
 
-// What the message step reads of the model, taken when it is scheduled.
+// What the message step reads of the bill, taken when it is scheduled.
 struct MessageArguments {
-    PrintAnswer<bool> isCustomerPremium;
-    PrintAnswer<QString> voucherAmount;
     QString phoneNumber;
-    bool isOnlineDiscountSelected;
-    PrintAnswer<double> premiumSavings;
+    std::optional<BillMessageFigures> figures;
+    // What the bill could not answer when it has no figures.
+    QString unsupported;
     QString message;
-
-    QString unsupported() const
-    {
-        for (const QString &error : {isCustomerPremium.error(), voucherAmount.error(), premiumSavings.error()})
-            if (!error.isEmpty())
-                return error;
-        return {};
-    }
 };
 
 void scheduleMessage(const QPointer<QWidget> &screen, QObject *timerContext, MessageArguments arguments)
@@ -60,15 +52,14 @@ void scheduleMessage(const QPointer<QWidget> &screen, QObject *timerContext, Mes
         return;
     auto step = [screen, sender, arguments = std::move(arguments)] {
         // A model without customer, premium or voucher data has nothing to send.
-        if (const QString error = arguments.unsupported(); !error.isEmpty()) {
-            Logger::writeLog(QStringLiteral("PRINT      |  ") + error + QStringLiteral(", so no WhatsApp message is sent."));
+        if (!arguments.figures) {
+            Logger::writeLog(QStringLiteral("PRINT      |  ") + arguments.unsupported
+                             + QStringLiteral(", so no WhatsApp message is sent."));
             return;
         }
         if (!screen)
             return;
-        fireAndForget(sender(screen, arguments.isCustomerPremium.value(), arguments.voucherAmount.value(),
-                             arguments.phoneNumber, arguments.isOnlineDiscountSelected,
-                             arguments.premiumSavings.value(), arguments.message),
+        fireAndForget(sender(screen, arguments.phoneNumber, *arguments.figures, arguments.message),
                       QStringLiteral("sending the bill's WhatsApp message"));
     };
     // Precise: a coarse timer of 3 s may fire 150 ms early.
@@ -93,17 +84,20 @@ QCoro::Task<QString> PrintPreviewController::triggerBillUploadAndWhatsappMessage
     const QPointer<PrintPreviewController> self(this);
     const QPointer<QWidget> page(context);
     const QPointer<QWidget> window(mainWindow(context));
+    // The bill as the preview shows it now: a bill filled again before its
+    // message goes does not change what the message says.
+    MessageArguments arguments{model->getCounterPartyPhoneNumber(), std::nullopt, QString(), QString()};
+    arguments.figures = BillMessageFigures::of(*model, &arguments.unsupported);
 
     const BillUpload upload = co_await BillServices::uploadBill(context, model, billType);
     if (upload.failed && GlobalKeyService::isMounted(page))
         showWarningFlashBar(page, QStringLiteral("Failed to upload the bill. The message is sent without its link."));
 
     // The timer goes with the controller: an ending application sends nothing.
-    if (self)
-        scheduleMessage(window, self.data(),
-                        MessageArguments{model->isCustomerPremium(), model->getVoucherAmount(),
-                                         model->getCounterPartyPhoneNumber(), model->isOnlineDiscountSelected(),
-                                         model->getPremiumSavings(), upload.message});
+    if (self) {
+        arguments.message = upload.message;
+        scheduleMessage(window, self.data(), std::move(arguments));
+    }
     co_await pdf_generator::sendPdfToWhatsapp(
         bill_file_name::a4BillFileName(model->getCounterPartyName(), model->getInvoiceId()));
     co_return upload.message;

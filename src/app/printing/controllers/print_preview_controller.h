@@ -2,6 +2,7 @@
 
 #include "core/change_notifier.h"
 #include "printing/models/abstract_print_data_model.h"
+#include "printing/models/bill_message_figures.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -32,11 +33,10 @@ public:
     static void setMessageDelayForTesting(std::chrono::milliseconds delay);
 
     // Sends a bill's WhatsApp message (the sales module's, registered when the
-    // application is wired): the screen, the premium flag, the voucher amount,
-    // the phone number, the online-discount flag, the premium savings and the
-    // message (empty: the default invoice message). Unset, nothing is sent.
-    using MessageSender = std::function<QCoro::Task<void>(QWidget *screen, bool isCustomerPremium, QString voucherAmount,
-                                                          QString phoneNumber, bool isOnlineDiscountSelected,
-                                                          double premiumSavings, QString message)>;
+    // application is wired): the screen, the phone number, the figures the
+    // bill printed when it was shared and the message (empty: the one those
+    // figures word). Unset, nothing is sent.
+    using MessageSender = std::function<QCoro::Task<void>(QWidget *screen, QString phoneNumber,
+                                                          BillMessageFigures bill, QString message)>;
     static void setMessageSender(MessageSender sender);
 };

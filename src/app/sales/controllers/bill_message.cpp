@@ -9,12 +9,10 @@
 #include "core/session/store_settings.h"
 #include "core/state/shared_states.h"
 #include "core/utils/fire_and_forget.h"
-#include "core/utils/rounding.h"
 #include "core/utils/upi_link.h"
 #include "printing/models/abstract_print_data_model.h"
 #include "printing/services/bill_services.h"
 #include "sales/controllers/bill_print_filler.h"
-#include "sales/controllers/common_sales_controller.h"
 #include "sales/controllers/sales_submission_seams.h"
 #include "sales/model/sales_tab_model.h"
 #include "widgets/network_state.h"
@@ -82,15 +80,10 @@ QString BillMessage::invoiceSubmitMessage(const Templates &t, qint64 s, qint64 v
         .replace(QStringLiteral("%voucherGeneratedAmount%"), QString::number(generated));
 }
 
-QString BillMessage::messageForBill(const Templates &t, const AbstractPrintDataModel &bill)
+QString BillMessage::messageForBill(const Templates &t, const BillMessageFigures &bill)
 {
-    const PrintAnswer<double> premiumSavings = bill.getPremiumSavings();
-    const PrintAnswer<QString> voucher = bill.getVoucherAmount();
-    const PrintAnswer<bool> premium = bill.isCustomerPremium();
-    const qint64 s = premiumSavings.ok() ? Rounding::roundHalfAwayFromZero(premiumSavings.value()) : 0;
-    const qint64 v = voucher.ok() ? CommonSalesController::convertToInt(voucher.value()) : 0;
-    return invoiceSubmitMessage(t, s, v, premium.ok() && premium.value(), bill.isOnlineDiscountSelected(),
-                                PriceCalculationFunctions::applyPrecisionOnStringDouble(bill.getTotalSavings()));
+    return invoiceSubmitMessage(t, bill.premiumSavings, bill.voucherAmount, bill.isCustomerPremium,
+                                bill.isOnlineDiscountSelected, bill.savings);
 }
 
 QString BillMessage::getInvoiceSubmitMessage(qint64 s, qint64 v, bool premium, bool online) const
@@ -186,64 +179,75 @@ QCoro::Task<void> BillMessage::getWhatsappMessage(QWidget *context)
     templates = templatesFromDocument(*document);
 }
 
-QCoro::Task<void> BillMessage::sendWhatsappMessageController(QWidget *context, bool isCustomerPremium,
-                                                             QString voucherAmount, QString phoneNumber,
-                                                             bool isOnlineDiscountSelected, double premiumSavings,
+QCoro::Task<void> BillMessage::sendWhatsappMessageController(QWidget *context, QString phoneNumber,
                                                              std::shared_ptr<SalesTabModel> tab, QString message)
+{
+    const QPointer<QWidget> screen(context);
+    if (!tab || !GlobalKeyService::isMounted(screen))
+        co_return;
+    QPointer<BillMessage> self(this);
+
+    co_await BillPrintFiller::setDataInBillModel(tab, screen.data(), false);
+    if (!self || !GlobalKeyService::isMounted(screen))
+        co_return;
+    // The bill the message speaks of, filled from the tab copy.
+    QString billType;
+    const std::shared_ptr<const AbstractPrintDataModel> model = billToUpload(*tab, billType);
+    QString unsupported;
+    const std::optional<BillMessageFigures> figures = BillMessageFigures::of(*model, &unsupported);
+    if (!figures) {
+        Logger::writeLog(kSalesTag + unsupported + QStringLiteral(", so no WhatsApp message is sent."));
+        co_return;
+    }
+    QString billLink;
+    if (StoreSettings::autoSendBillWithDefaultWhatsappMsg) {
+        try {
+            billLink = co_await BillServices::uploadBillToCloud(screen.data(), model, billType);
+        } catch (const std::exception &error) {
+            Logger::writeLog(kSalesTag + QStringLiteral(" bill upload failed: ") + QString::fromUtf8(error.what()));
+        }
+        if (!self || !GlobalKeyService::isMounted(screen))
+            co_return;
+    }
+    const QString link = upiLinkFor(tab.get(), StoreSettings::storeName, StoreSettings::upiID);
+    co_await sendAbout(screen, true, phoneNumber, *figures, message, billLink, link);
+}
+
+QCoro::Task<void> BillMessage::sendWhatsappMessageController(QWidget *context, QString phoneNumber,
+                                                             BillMessageFigures bill, QString message)
 {
     const QPointer<QWidget> screen(context);
     if (!GlobalKeyService::isMounted(screen))
         co_return;
+    co_await sendAbout(screen, false, phoneNumber, bill, message, QString(),
+                       upiLinkFor(nullptr, StoreSettings::storeName, StoreSettings::upiID));
+}
+
+QCoro::Task<void> BillMessage::sendAbout(QPointer<QWidget> screen, bool needsScreen, QString phoneNumber,
+                                         BillMessageFigures bill, QString message, QString billLink,
+                                         QString paymentLink)
+{
     QPointer<BillMessage> self(this);
-
-    QString billLink;
-    // The bill the message speaks of, filled from the tab copy.
-    std::shared_ptr<const AbstractPrintDataModel> model;
-    if (tab) {
-        co_await BillPrintFiller::setDataInBillModel(tab, screen.data(), false);
-        if (!self || !GlobalKeyService::isMounted(screen))
-            co_return;
-        QString billType;
-        model = billToUpload(*tab, billType);
-        if (StoreSettings::autoSendBillWithDefaultWhatsappMsg) {
-            try {
-                billLink = co_await BillServices::uploadBillToCloud(screen.data(), model, billType);
-            } catch (const std::exception &error) {
-                Logger::writeLog(kSalesTag + QStringLiteral(" bill upload failed: ") + QString::fromUtf8(error.what()));
-            }
-            if (!self || !GlobalKeyService::isMounted(screen))
-                co_return;
-        }
-    }
-
     Logger::writeLog(kSalesTag + QStringLiteral(" triggering whatsapp"));
     // A shared bill's message goes even when its preview closed meanwhile.
-    if (!co_await stateOfNetwork() || !self || (tab && !GlobalKeyService::isMounted(screen)))
+    if (!co_await stateOfNetwork() || !self || (needsScreen && !GlobalKeyService::isMounted(screen)))
         co_return;
-    const qint64 voucher = CommonSalesController::convertToInt(voucherAmount);
     if (message.isEmpty()) {
         // The default message needs its templates, which the billing screen may not have fetched yet.
         co_await getWhatsappMessage(screen.data());
         if (!self)
             co_return;
-        // A sale's message states the figures its bill prints.
-        message = model ? messageForBill(templates, *model)
-                        : getInvoiceSubmitMessage(Rounding::roundHalfAwayFromZero(premiumSavings), voucher,
-                                                  isCustomerPremium, isOnlineDiscountSelected);
+        // The message states the figures its bill prints.
+        message = messageForBill(templates, bill);
     }
     if (StoreSettings::autoSendBillWithDefaultWhatsappMsg)
         message = withBillLink(message, billLink);
-    const QString link = upiLinkFor(tab.get(), StoreSettings::storeName, StoreSettings::upiID);
-    co_await WhatsAppController().sendWhatsAppMessageUtilFunction(phoneNumber, message, link);
+    co_await WhatsAppController().sendWhatsAppMessageUtilFunction(phoneNumber, message, paymentLink);
 }
 
 void BillMessage::scheduleBillMessage(SalesTabModel &tab, QWidget *context)
 {
-    const bool premium = tab.selectedCustomer.isPremium;
     const QString name = tab.selectedCustomer.name;
-    const QString voucherText = tab.voucherAmountController;
-    const double premiumSavings = tab.premiumSavings.toDouble();
-    const bool online = tab.isOnlineDiscountSelected;
     // The store decides whether a sale opens WhatsApp at all.
     if (!StoreSettings::autoSendBillWithDefaultWhatsappMsg) {
         Logger::writeLog(kSalesTag + QStringLiteral(" the store does not send bills automatically: no message after the sale"));
@@ -260,12 +264,10 @@ void BillMessage::scheduleBillMessage(SalesTabModel &tab, QWidget *context)
     QPointer<BillMessage> self(this);
     const QPointer<QWidget> screen(context);
     // Acts only while the screen that submitted and this session live.
-    QTimer::singleShot(whatsappDelayMs, screen.data(), [self, screen, premium, phone, voucherText, premiumSavings,
-                                                         online, copy] {
+    QTimer::singleShot(whatsappDelayMs, screen.data(), [self, screen, phone, copy] {
         if (!self || !screen)
             return;
-        fireAndForget(
-            self->sendWhatsappMessageController(screen.data(), premium, voucherText, phone, online, premiumSavings, copy),
-            QStringLiteral("the bill message after a sale"));
+        fireAndForget(self->sendWhatsappMessageController(screen.data(), phone, copy),
+                      QStringLiteral("the bill message after a sale"));
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printing/models/bill_message_figures.h"
+
 #include <QCoroTask>
 #include <QJsonValue>
 #include <QObject>
@@ -44,8 +46,8 @@ public:
     static QString invoiceSubmitMessage(const Templates &templates, qint64 premiumSavings, qint64 voucherAmount,
                                         bool isCustomerPremium, bool isOnlineDiscountSelected,
                                         const QString &billSavings = QString());
-    // The message of a filled bill, from the bill's own figures.
-    static QString messageForBill(const Templates &templates, const AbstractPrintDataModel &bill);
+    // The message of a bill, from the figures it prints.
+    static QString messageForBill(const Templates &templates, const BillMessageFigures &bill);
     QString getInvoiceSubmitMessage(qint64 premiumSavings, qint64 voucherAmount, bool isCustomerPremium,
                                     bool isOnlineDiscountSelected) const;
     // The templates read from the configuration document: a text is the
@@ -66,18 +68,29 @@ public:
     // --- With I/O ---
     // Fetches the templates unless they are loaded.
     QCoro::Task<void> getWhatsappMessage(QWidget *context);
-    // Sends the bill message to the phone number while the calling screen
-    // exists and the network is up: the given message or, when it is empty,
-    // the template chosen from the premium flag, voucher, online discount and
-    // savings. With the tab copy the submission took, its bill is filled and
-    // uploaded (when the store sends bills) and the payment link goes along.
-    QCoro::Task<void> sendWhatsappMessageController(QWidget *context, bool isCustomerPremium, QString voucherAmount,
-                                                    QString phoneNumber, bool isOnlineDiscountSelected,
-                                                    double premiumSavings, std::shared_ptr<SalesTabModel> tab,
+    // After a sale: sends the bill message to the phone number while the
+    // calling screen exists and the network is up. The tab copy the
+    // submission took has its bills filled; the one its whatsappBillName
+    // names is the bill the message speaks of, uploaded when the store sends
+    // bills, and the copy's payment link goes along. The message is the given
+    // one or, when that is empty, the one the bill's figures word.
+    QCoro::Task<void> sendWhatsappMessageController(QWidget *context, QString phoneNumber,
+                                                    std::shared_ptr<SalesTabModel> tab, QString message = QString());
+    // A bill shared from its preview, with the figures it printed: the given
+    // message (the bill's link) or, when that is empty, the one those figures
+    // word; no payment link. It goes even when the calling screen has closed
+    // meanwhile, while the network is up.
+    QCoro::Task<void> sendWhatsappMessageController(QWidget *context, QString phoneNumber, BillMessageFigures bill,
                                                     QString message = QString());
     // After a sale, in a store that sends its bills automatically: for a
     // customer with a WhatsApp number, the bill message goes after
     // whatsappDelayMs while the screen and this session live, with a copy of
     // the tab as submitted.
     void scheduleBillMessage(SalesTabModel &tab, QWidget *context);
+
+private:
+    // The one last step of both: the templates if needed, the link after the
+    // message, and the chat opened.
+    QCoro::Task<void> sendAbout(QPointer<QWidget> screen, bool needsScreen, QString phoneNumber,
+                                BillMessageFigures bill, QString message, QString billLink, QString paymentLink);
 };

@@ -8,31 +8,24 @@
 
 #include <QPointer>
 
-QCoro::Task<void> MainSalesControllers::sendWhatsappMessageController(QWidget *context, bool isCustomerPremium,
-                                                                      QString voucherAmount, QString phoneNumber,
-                                                                      bool isOnlineDiscountSelected,
-                                                                      double premiumSavings, QString message)
+QCoro::Task<void> MainSalesControllers::sendWhatsappMessageController(QWidget *context, QString phoneNumber,
+                                                                      BillMessageFigures bill, QString message)
 {
     // None while the application shuts down.
     const QPointer<BillMessage> bills = BillMessage::current();
     if (!bills)
         co_return;
-    co_await bills->sendWhatsappMessageController(context, isCustomerPremium, voucherAmount, phoneNumber,
-                                                  isOnlineDiscountSelected, premiumSavings, nullptr, message);
+    co_await bills->sendWhatsappMessageController(context, phoneNumber, bill, message);
 }
 
-QCoro::Task<void> MainSalesControllers::sendWhatsappMessageController(QWidget *context, bool isCustomerPremium,
-                                                                      QString voucherAmount, QString phoneNumber,
-                                                                      bool isOnlineDiscountSelected,
-                                                                      double premiumSavings,
+QCoro::Task<void> MainSalesControllers::sendWhatsappMessageController(QWidget *context, QString phoneNumber,
                                                                       std::shared_ptr<SalesTabModel> tab,
                                                                       QString message)
 {
     const QPointer<BillMessage> bills = BillMessage::current();
     if (!bills)
         co_return;
-    co_await bills->sendWhatsappMessageController(context, isCustomerPremium, voucherAmount, phoneNumber,
-                                                  isOnlineDiscountSelected, premiumSavings, tab, message);
+    co_await bills->sendWhatsappMessageController(context, phoneNumber, tab, message);
 }
 
 QCoro::Task<void> MainSalesControllers::onPressPrint(std::shared_ptr<SalesTabModel> tab, QWidget *context,

@@ -4,6 +4,7 @@
 #include "core/calculations/money.h"
 #include "core/change_notifier.h"
 #include "core/network/http_response.h"
+#include "printing/models/bill_message_figures.h"
 #include "sales/model/return_medicine_model.h"
 #include "sales/model/sales_customer_search_data.h"
 #include "sales/model/sales_doctor_search_data.h"
@@ -42,19 +43,15 @@ public:
     using ChangeNotifier::ChangeNotifier;
 
     // --- Bill message (BillMessage of the session) ---
-    // Sends a bill's WhatsApp message to the phone number while the calling
-    // screen exists and the network is up: the given message, or, when it is
-    // empty, the default invoice message chosen from the premium flag, voucher
-    // amount, online discount and premium savings. No payment link goes with it.
-    QCoro::Task<void> sendWhatsappMessageController(QWidget *context, bool isCustomerPremium, QString voucherAmount,
-                                                    QString phoneNumber, bool isOnlineDiscountSelected,
-                                                    double premiumSavings, QString message = QString());
-    // The bill message with the tab copy the submission took (a null tab:
-    // no bill upload and no payment link).
-    QCoro::Task<void> sendWhatsappMessageController(QWidget *context, bool isCustomerPremium, QString voucherAmount,
-                                                    QString phoneNumber, bool isOnlineDiscountSelected,
-                                                    double premiumSavings, std::shared_ptr<SalesTabModel> tab,
+    // A shared bill's WhatsApp message to the phone number while the network
+    // is up: the given message, or, when it is empty, the one the figures the
+    // bill printed word. No payment link goes with it.
+    QCoro::Task<void> sendWhatsappMessageController(QWidget *context, QString phoneNumber, BillMessageFigures bill,
                                                     QString message = QString());
+    // The bill message with the tab copy the submission took: its bill filled,
+    // uploaded when the store sends bills, with the copy's payment link.
+    QCoro::Task<void> sendWhatsappMessageController(QWidget *context, QString phoneNumber,
+                                                    std::shared_ptr<SalesTabModel> tab, QString message = QString());
     // --- end of bill message ---
     // Bill tabs.
     // Focuses the item cell of the tab's first row with no item, batch or

@@ -1,6 +1,7 @@
 #include "widgets/frame/top_bar.h"
 
 #include "core/controllers/top_bar_controller.h"
+#include "core/controllers/top_bar_notifications.h"
 #include "core/logging/logger.h"
 #include "core/models/inventory_search.h"
 #include "core/navigation/global_key_service.h"
@@ -82,10 +83,13 @@ TopBar::TopBar(QString screenName, bool isSidePanelCollapsed, QWidget *parent)
     m_searchField->installEventFilter(this);
     log(QStringLiteral("TOPBAR: Focus node registered with GlobalSearchFocusService immediately"));
 
-    connect(SharedStates::get<TopBarController>(), &ChangeNotifier::changed, this, &TopBar::rebuild);
+    TopBarController *controller = SharedStates::get<TopBarController>();
+    connect(controller, &ChangeNotifier::changed, this, &TopBar::rebuild);
     connect(SharedStates::get<SignedInUserState>(), &ChangeNotifier::changed, this, &TopBar::rebuild);
     applyLayout();
     rebuild();
+    // A new session's bell is filled at once, not at the next tick.
+    controller->fetchForNewSession();
 }
 
 TopBar::~TopBar()
@@ -285,7 +289,8 @@ QWidget *TopBar::searchBox() const
 
 qint64 TopBar::notificationSum()
 {
-    return TopBarValues::deliveryInCount + TopBarValues::deliveryByCount
+    const TopBarNotifications &values = TopBarNotifications::session();
+    return values.deliveryInCount + values.deliveryByCount
            + TopBarNotificationsDialog::shownDrafts().size();
 }
 

@@ -6,7 +6,7 @@
 #include "core/navigation/navigator.h"
 #include "core/network/api_constants.h"
 #include "core/platform/platform_services.h"
-#include "core/session/app_context.h"
+#include "core/controllers/top_bar_notifications.h"
 #include "core/session/session_context.h"
 #include "core/session/session_providers.h"
 #include "core/utils/fire_and_forget.h"
@@ -208,7 +208,7 @@ QJsonArray TopBarNotificationsDialog::shownDrafts()
 {
     if (!UIComponentEntitlementController::getUIControlForRole(QStringLiteral("purchase")))
         return {};
-    return AppContext::purchaseDrafts;
+    return TopBarNotifications::session().purchaseDrafts;
 }
 
 void TopBarNotificationsDialog::rebuild()
@@ -239,7 +239,8 @@ void TopBarNotificationsDialog::rebuild()
     m_orderLine = nullptr;
     m_draftLines.clear();
 
-    const qint64 orders = TopBarValues::deliveryInCount + TopBarValues::deliveryByCount;
+    const TopBarNotifications &values = TopBarNotifications::session();
+    const qint64 orders = values.deliveryInCount + values.deliveryByCount;
     const QJsonArray drafts = shownDrafts();
     if (orders + drafts.size() == 0) {
         m_empty = new QLabel(QStringLiteral("No new notifications"), m_body);
@@ -397,6 +398,8 @@ QCoro::Task<void> TopBarNotificationsDialog::deleteDraft(QString draftID, QStrin
         showWarningFlashBar(self->messageContext(), QStringLiteral("Failed to delete draft. Please try again."));
         co_return;
     }
+    // The list of the session that asked: a later one's is not touched.
+    const QPointer<TopBarNotifications> session = TopBarNotifications::current();
     const std::optional<QJsonDocument> reply = co_await service(draftID, invoiceNo, this, QStringLiteral("aiUpload"));
     QWidget *where = self ? self->messageContext() : nullptr;
     if (!reply) {
@@ -404,11 +407,13 @@ QCoro::Task<void> TopBarNotificationsDialog::deleteDraft(QString draftID, QStrin
         co_return;
     }
     // A periodic fetch may have replaced the list meanwhile: drop the draft wherever it now stands.
-    QJsonArray remaining;
-    for (const QJsonValue &draft : std::as_const(AppContext::purchaseDrafts))
-        if (draft.toObject().value(QStringLiteral("draftID")).toString() != draftID)
-            remaining.append(draft);
-    AppContext::purchaseDrafts = remaining;
+    if (session) {
+        QJsonArray remaining;
+        for (const QJsonValue &draft : std::as_const(session->purchaseDrafts))
+            if (draft.toObject().value(QStringLiteral("draftID")).toString() != draftID)
+                remaining.append(draft);
+        session->purchaseDrafts = remaining;
+    }
     if (!self)
         co_return;
     self->rebuild();
@@ -422,21 +427,26 @@ QCoro::Task<void> TopBarNotificationsDialog::_refreshNotifications()
     m_refreshing = true;
     bool ok = false;
     QString error;
+    // The values of the session that asked: a reply after its end is dropped.
+    const QPointer<TopBarNotifications> session = TopBarNotifications::current();
     try {
         const TopBarController::NotificationService service = notificationService();
         if (!service)
             throw std::runtime_error("no notification service");
+        if (session)
+            session->asked = true;
         const std::optional<QJsonObject> reply = co_await service();
-        if (reply) {
+        if (reply && session) {
+            TopBarNotifications &values = *session;
             // Stored one by one: a bad count keeps what was stored before it.
-            TopBarValues::deliveryInCount = strictCount(*reply, QStringLiteral("count_delivery_in"));
-            TopBarValues::deliveryByCount = strictCount(*reply, QStringLiteral("count_delivery_by"));
-            AppContext::purchaseDrafts = reply->value(QStringLiteral("purchase_drafts")).toArray();
+            values.deliveryInCount = strictCount(*reply, QStringLiteral("count_delivery_in"));
+            values.deliveryByCount = strictCount(*reply, QStringLiteral("count_delivery_by"));
+            values.purchaseDrafts = reply->value(QStringLiteral("purchase_drafts")).toArray();
             const QJsonValue orderID = reply->value(QStringLiteral("orderID"));
             if (orderID.isString() || orderID.isDouble()) {
                 const QString id = NumberText::textOf(orderID);
-                if (id != TopBarValues::lastOnlineOrderID)
-                    TopBarValues::lastOnlineOrderID = id;
+                if (id != values.lastOnlineOrderID)
+                    values.lastOnlineOrderID = id;
             }
             ok = true;
         }
