@@ -1,5 +1,6 @@
 #include "database.h"
 #include "sku_search_index.h"
+#include "stock_ledger.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,7 +18,9 @@
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2: the stock ledger's tables and the sales tables are made here, not by requests.
+constexpr int kSchemaVersion = 2;
+constexpr int kDefaultBusyTimeoutMs = 5000;
 
 QString toText(const QJsonObject &doc)
 {
@@ -164,7 +167,7 @@ void Database::open(const QString &path)
         run(QStringLiteral("PRAGMA journal_mode = WAL"), {});
         // Each answered write is on disk before the reply goes out.
         run(QStringLiteral("PRAGMA synchronous = FULL"), {});
-        run(QStringLiteral("PRAGMA busy_timeout = 5000"), {});
+        run(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs()), {});
         createSchema();
         restrictCompanionFiles(m_path);
     } catch (...) {
@@ -201,39 +204,71 @@ bool Database::ping()
     }
 }
 
+int Database::busyTimeoutMs()
+{
+    bool ok = false;
+    const double seconds = qEnvironmentVariable("BRIVANA_BACKEND_BUSY_TIMEOUT").toDouble(&ok);
+    if (!ok || !(seconds >= 0) || seconds > 600)
+        return kDefaultBusyTimeoutMs;
+    return static_cast<int>(seconds * 1000);
+}
+
+namespace {
+
+// SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes.
+bool isBusy(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+}
+
+} // namespace
+
 QSqlQuery Database::run(const QString &sql, const QVariantList &values)
 {
     if (!isOpen())
         throw DbError("the database is not open");
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (!query.prepare(sql))
+    if (!query.prepare(sql)) {
+        if (isBusy(query.lastError()))
+            throw DbBusy("the database is busy: " + query.lastError().text().toStdString());
         throw DbError("cannot prepare statement: " + query.lastError().text().toStdString());
+    }
     for (const QVariant &value : values)
         query.addBindValue(value);
-    if (!query.exec())
+    if (!query.exec()) {
+        if (isBusy(query.lastError()))
+            throw DbBusy("the database is busy: " + query.lastError().text().toStdString());
         throw DbError("statement failed: " + query.lastError().text().toStdString());
+    }
     return query;
 }
 
 void Database::begin()
 {
-    if (!QSqlDatabase::database(m_connectionName, false).transaction())
-        throw DbError("cannot begin a transaction");
+    // The write lock now, not at the first write: a transaction that read first could
+    // otherwise find the file changed under it and fail half-way.
+    run(QStringLiteral("BEGIN IMMEDIATE"), {});
 }
 
 void Database::commit()
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!db.commit()) {
-        const QString error = db.lastError().text();
-        db.rollback();
-        throw DbError("cannot commit: " + error.toStdString());
+    try {
+        run(QStringLiteral("COMMIT"), {});
+    } catch (...) {
+        rollback();
+        throw;
     }
 }
 
 void Database::rollback()
 {
-    QSqlDatabase::database(m_connectionName, false).rollback();
+    try {
+        run(QStringLiteral("ROLLBACK"), {});
+    } catch (const DbError &) {
+        // SQLite may have rolled back already (after some errors it does so itself).
+    }
 }
 
 void Database::createSchema()
@@ -266,12 +301,14 @@ void Database::createSchema()
             {});
         run(QStringLiteral("CREATE INDEX IF NOT EXISTS sessions_user ON sessions (user_id)"), {});
         createObjectStore();
+        createSalesTables();
         SkuSearchIndex::createSchema(*this);
         const auto version = meta(QStringLiteral("schema_version"));
-        if (!version)
-            setMeta(QStringLiteral("schema_version"), QString::number(kSchemaVersion));
-        else if (version->toInt() > kSchemaVersion)
+        const int from = version ? version->toInt() : kSchemaVersion;
+        if (from > kSchemaVersion)
             throw DbError("the database file was written by a newer version of this program");
+        StockLedger::createSchema(*this, from);
+        setMeta(QStringLiteral("schema_version"), QString::number(kSchemaVersion));
     });
 }
 
@@ -537,6 +574,37 @@ int Database::exec(const QString &sql, const QVariantList &values)
 {
     auto q = run(sql, values);
     return q.numRowsAffected();
+}
+
+void Database::createSalesTables()
+{
+    // A bill's number is looked up before it is stored, so a retried bill is stored once.
+    run(QStringLiteral("CREATE INDEX IF NOT EXISTS sales_invoice_number "
+                       "ON sales (store_id, json_extract(doc, '$.salesInvoiceNumber'))"),
+        {});
+    run(QStringLiteral("CREATE INDEX IF NOT EXISTS sales_return_number "
+                       "ON sales (store_id, json_extract(doc, '$.returnInvoiceNumber'))"),
+        {});
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS bill_counters (store_id TEXT NOT NULL, kind TEXT NOT NULL, "
+                       "last INTEGER NOT NULL, PRIMARY KEY (store_id, kind))"),
+        {});
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS invoice_counters (store_id TEXT NOT NULL, kind TEXT NOT NULL, "
+                       "last INTEGER NOT NULL, PRIMARY KEY (store_id, kind))"),
+        {});
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS sales_links (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "store_id TEXT NOT NULL, user_id TEXT NOT NULL, main_sale TEXT NOT NULL, "
+                       "aux_sale TEXT NOT NULL, main_return TEXT NOT NULL, aux_return TEXT NOT NULL, "
+                       "created_at TEXT NOT NULL)"),
+        {});
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS voucher_redemptions ("
+                       "counter TEXT PRIMARY KEY, voucher_code TEXT NOT NULL, store_id TEXT NOT NULL, "
+                       "salt TEXT NOT NULL, otp_mac TEXT NOT NULL, expires_at_ms INTEGER NOT NULL, "
+                       "tries_left INTEGER NOT NULL)"),
+        {});
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS payment_qr_requests ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, store_id TEXT NOT NULL, amount INTEGER NOT NULL, "
+                       "customer_name TEXT NOT NULL, created_at TEXT NOT NULL)"),
+        {});
 }
 
 void Database::createObjectStore()

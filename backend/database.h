@@ -16,6 +16,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Another connection (another process on the same file) held the write lock for longer
+// than the busy timeout. Nothing of the refused transaction was applied.
+class DbBusy : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // Kinds of records kept as JSON documents, one table each. Table names come
 // only from this list, never from a request.
 enum class Kind {
@@ -88,6 +95,10 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    // How long a statement waits for another connection's write lock:
+    // BRIVANA_BACKEND_BUSY_TIMEOUT in seconds (fractions allowed), five by default.
+    static int busyTimeoutMs();
+
     // Opens (creating when needed) the file and its tables. Throws DbError. The file and its
     // -wal and -shm files are the owner's only (0600), as is a folder created for them (0700):
     // they hold the users' password hashes and sessions.
@@ -97,7 +108,9 @@ public:
     QString path() const { return m_path; }
     bool ping();
 
-    // Runs fn inside one transaction; rolls back when it throws.
+    // Runs fn inside one write transaction; rolls back when it throws. The write lock is
+    // taken at the start (BEGIN IMMEDIATE), so a second writer on the file waits up to the
+    // busy timeout and then gets DbBusy before anything of fn ran.
     template <typename Fn> void transaction(Fn &&fn)
     {
         begin();
@@ -168,6 +181,7 @@ private:
     void rollback();
     void createSchema();
     void createObjectStore();
+    void createSalesTables();
     QSqlQuery run(const QString &sql, const QVariantList &values);
     static StoredDocument documentFromRow(const QSqlQuery &query);
 

@@ -31,9 +31,6 @@ ApiReply getInvoiceNumber(ApiRequest &request)
 
     qint64 number = 0;
     db.transaction([&] {
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS invoice_counters ("
-                               "store_id TEXT NOT NULL, kind TEXT NOT NULL, last INTEGER NOT NULL, "
-                               "PRIMARY KEY (store_id, kind))"));
         db.exec(QStringLiteral("INSERT INTO invoice_counters (store_id, kind, last) VALUES (?, ?, 1) "
                                "ON CONFLICT (store_id, kind) DO UPDATE SET last = last + 1"),
                 {storeID, kind});

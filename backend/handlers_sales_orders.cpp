@@ -1,13 +1,14 @@
 // Sales orders and returns: stored with their stock changes in one
-// transaction, every change of stock written as one movement record.
+// transaction, through the stock ledger. A bill's invoice number is stored
+// once per store: a retry of a bill already stored is answered with it.
 #include "handlers.h"
 #include "server.h"
+#include "stock_ledger.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
+#include <QDate>
 #include <QStringList>
-#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -15,7 +16,6 @@ const QString kSale = QStringLiteral("sale");
 const QString kSmallSale = QStringLiteral("smallSale");
 const QString kReturn = QStringLiteral("return");
 const QString kSmallSalesDraft = QStringLiteral("smallSales");
-const QString kPlaceholderBatch = QStringLiteral("Dummy001");
 constexpr int kMaxLines = 500;
 constexpr qint64 kMaxUnits = 100000000;
 
@@ -62,15 +62,6 @@ QString textField(const QJsonObject &object, const QString &key, const QString &
     return text;
 }
 
-// Pack size: the first number of the pack text, 1 when there is none.
-qint64 packSize(const QString &pack)
-{
-    static const QRegularExpression number(QStringLiteral("\\d+"));
-    const QRegularExpressionMatch m = number.match(pack);
-    const qint64 size = m.hasMatch() ? m.captured(0).toLongLong() : 1;
-    return size > 0 ? size : 1;
-}
-
 QString storeCode(const QString &storeID)
 {
     QString code;
@@ -78,21 +69,6 @@ QString storeCode(const QString &storeID)
         if (c.isLetterOrNumber() && c.unicode() < 128)
             code.append(c.toUpper());
     return code;
-}
-
-void ensureTables(Database &db)
-{
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS stock_movements ("
-                           "id INTEGER PRIMARY KEY AUTOINCREMENT, store_id TEXT NOT NULL, sku_id TEXT NOT NULL, "
-                           "inventory_id TEXT NOT NULL, batch_no TEXT NOT NULL, kind TEXT NOT NULL, "
-                           "units INTEGER NOT NULL, created_at TEXT NOT NULL, bill_id TEXT NOT NULL)"));
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS stock_movements_sku ON stock_movements (store_id, sku_id)"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS bill_counters (store_id TEXT NOT NULL, kind TEXT NOT NULL, "
-                           "last INTEGER NOT NULL, PRIMARY KEY (store_id, kind))"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sales_links (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "store_id TEXT NOT NULL, user_id TEXT NOT NULL, main_sale TEXT NOT NULL, "
-                           "aux_sale TEXT NOT NULL, main_return TEXT NOT NULL, aux_return TEXT NOT NULL, "
-                           "created_at TEXT NOT NULL)"));
 }
 
 // "BRI", "BRIA", "RET" or "RETA", the year and a running number of the store.
@@ -110,54 +86,12 @@ QString nextBillID(Database &db, const QString &storeID, const QString &prefix)
            + QStringLiteral("%1").arg(rows.first().value(QStringLiteral("last")).toLongLong(), 6, 10, QLatin1Char('0'));
 }
 
-void recordMovement(Database &db, const QString &storeID, const QString &skuID, const QString &inventoryID,
-                    const QString &batchNo, const QString &kind, qint64 units, const QString &billID)
-{
-    db.exec(QStringLiteral("INSERT INTO stock_movements (store_id, sku_id, inventory_id, batch_no, kind, units, "
-                           "created_at, bill_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            {storeID, skuID, inventoryID, batchNo, kind, units, nowIsoUtc(), billID});
-}
-
-qint64 stockUnits(const QJsonObject &batch, qint64 pack)
-{
-    const qint64 packs = qint64(batch.value(QLatin1String("sellableInventory")).toDouble());
-    const qint64 loose =
-        qint64(batch.value(QLatin1String("looseInventoryDetails")).toObject().value(QLatin1String("sellableInventory")).toDouble());
-    return packs * pack + loose;
-}
-
-void setStockUnits(QJsonObject &batch, qint64 pack, qint64 units)
-{
-    const qint64 packs = units / pack;
-    const qint64 loose = units % pack;
-    batch.insert(QStringLiteral("sellableInventory"), packs);
-    batch.insert(QStringLiteral("quantity"), packs);
-    batch.insert(QStringLiteral("tablets"), loose);
-    QJsonObject looseDetails = batch.value(QLatin1String("looseInventoryDetails")).toObject();
-    looseDetails.insert(QStringLiteral("sellableInventory"), loose);
-    batch.insert(QStringLiteral("looseInventoryDetails"), looseDetails);
-}
-
 // The store's batch of a line: by inventory ID, else by SKU and batch number.
-StoredDocument batchOfLine(Database &db, const QString &storeID, const QJsonObject &line, const QString &where)
+StoredDocument batchOfLine(StockLedger &ledger, const QJsonObject &line, const QString &where)
 {
-    const QString inventoryID = textField(line, QStringLiteral("inventoryID"), where);
-    const QString skuID = textField(line, QStringLiteral("skuID"), where, false);
-    const QString batchNo = textField(line, QStringLiteral("batchNo"), where);
-    if (!inventoryID.isEmpty()) {
-        const auto batch = db.getInStore(Kind::InventoryBatches, inventoryID, storeID);
-        if (!batch || batch->doc.value(QLatin1String("skuID")).toString() != skuID)
-            throw NotFound(QStringLiteral("Batch %1 not found").arg(batchNo.isEmpty() ? inventoryID : batchNo));
-        return *batch;
-    }
-    const QList<QVariantMap> rows =
-        db.select(QStringLiteral("SELECT id FROM %1 WHERE store_id = ? AND json_extract(doc, '$.skuID') = ? AND "
-                                 "json_extract(doc, '$.batchNo') = ? ORDER BY rowid LIMIT 1")
-                      .arg(QString::fromLatin1(tableName(Kind::InventoryBatches))),
-                  {storeID, skuID, batchNo});
-    if (rows.isEmpty())
-        throw NotFound(QStringLiteral("Batch %1 not found").arg(batchNo));
-    return *db.getInStore(Kind::InventoryBatches, rows.first().value(QStringLiteral("id")).toString(), storeID);
+    return ledger.batch(textField(line, QStringLiteral("inventoryID"), where),
+                        textField(line, QStringLiteral("skuID"), where, false),
+                        textField(line, QStringLiteral("batchNo"), where));
 }
 
 QJsonArray linesOf(const QJsonObject &order, const QString &key, const QString &where)
@@ -226,11 +160,51 @@ std::optional<qint64> addBalanceOf(const QJsonObject &body)
 }
 
 struct SaleContext {
+    SaleContext(Database &database, const QString &store, const QString &pos, bool small)
+        : db(database), storeID(store), posID(pos), isSmallSales(small), ledger(database, store)
+    {
+    }
     Database &db;
     QString storeID;
     QString posID;
-    bool isSmallSales = false;
+    bool isSmallSales;
+    StockLedger ledger;
 };
+
+// The party a movement of the bill names: the bill's customer, else the store's record of them.
+QString partyOf(const QJsonObject &order, const StoredDocument &customer)
+{
+    const QString named = StockLedger::partyOf(order);
+    return named.isEmpty() ? customer.doc.value(QLatin1String("name")).toString().trimmed() : named;
+}
+
+// A bill's invoice number as the order carries it ("salesInvoiceNumber" or "returnInvoiceNumber");
+// empty when fetching one failed, and then the bill is not looked up.
+QString invoiceNumberOf(QJsonObject &order, const QString &key, const QString &where)
+{
+    const QString number = textField(order, key, where);
+    if (!number.isEmpty())
+        order.insert(key, number);
+    return number;
+}
+
+// The ID of the store's bill already stored under that number: a sale ("sale", "smallSale")
+// or a return, main or auxiliary (the compact counter gives both parts of a row one number).
+std::optional<QString> storedBill(Database &db, const QString &storeID, bool isReturn, bool aux, const QString &number)
+{
+    if (number.isEmpty())
+        return std::nullopt;
+    const QString key = isReturn ? QStringLiteral("returnInvoiceNumber") : QStringLiteral("salesInvoiceNumber");
+    const QList<QVariantMap> rows = db.select(
+        QStringLiteral("SELECT id FROM %1 WHERE store_id = ? AND json_extract(doc, '$.%2') = ? AND kind IN (%3) "
+                       "AND coalesce(json_extract(doc, '$.aux'), 0) = ? ORDER BY rowid LIMIT 1")
+            .arg(QString::fromLatin1(tableName(Kind::Sales)), key,
+                 isReturn ? QStringLiteral("'return'") : QStringLiteral("'sale', 'smallSale'")),
+        {storeID, number, aux ? 1 : 0});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(QStringLiteral("id")).toString();
+}
 
 // Stores one sale order and takes its units off the stock; the bill's ID.
 QString storeSale(SaleContext &ctx, QJsonObject order, bool aux, const QString &prescription)
@@ -239,39 +213,33 @@ QString storeSale(SaleContext &ctx, QJsonObject order, bool aux, const QString &
     const QJsonArray lines = linesOf(order, QStringLiteral("medicineArray"), where);
     const StoredDocument customer = customerOf(ctx.db, ctx.storeID, order, where);
     const QString billID = nextBillID(ctx.db, ctx.storeID, aux ? QStringLiteral("BRIA") : QStringLiteral("BRI"));
+    const QString party = partyOf(order, customer);
     for (const QJsonValue &value : lines) {
         const QJsonObject line = value.toObject();
-        const QString skuID = textField(line, QStringLiteral("skuID"), where, false);
+        textField(line, QStringLiteral("skuID"), where, false);
         const QString batchNo = textField(line, QStringLiteral("batchNo"), where);
         const qint64 packs = wholeNumber(line, QStringLiteral("quantity"), where);
         const qint64 loose = wholeNumber(line, QStringLiteral("tablets"), where, false);
         if (packs < 0 || loose < 0)
             throw BadRequest(QStringLiteral("The quantities of %1 must not be negative.").arg(where));
-        const QString pack = textField(line, QStringLiteral("pack"), where);
-        const qint64 units = packs * packSize(pack) + loose;
-        if (batchNo == kPlaceholderBatch || textField(line, QStringLiteral("inventoryID"), where) == kPlaceholderBatch) {
-            // Sold beyond stock: the stored line stays open negative stock until
-            // returned or purchased stock settles it ("quantityAdjusted", "tabletsAdjusted").
-            recordMovement(ctx.db, ctx.storeID, skuID, kPlaceholderBatch, kPlaceholderBatch,
-                           QStringLiteral("negativeSale"), -units, billID);
+        textField(line, QStringLiteral("pack"), where);
+        // Sold beyond stock: no batch gives it, so nothing moves yet. The stored line stays
+        // open negative stock until returned or purchased stock settles it.
+        if (StockLedger::isPlaceholder(line))
             continue;
-        }
-        StoredDocument batch = batchOfLine(ctx.db, ctx.storeID, line, where);
-        const qint64 size = packSize(batch.doc.value(QLatin1String("pack")).toString());
-        const qint64 lineUnits = packs * size + loose;
-        const qint64 stock = stockUnits(batch.doc, size);
+        StoredDocument batch = batchOfLine(ctx.ledger, line, where);
+        const QString name = batch.doc.value(QLatin1String("batchNo")).toString();
+        const qint64 perPack = StockLedger::unitsPerPack(batch.doc.value(QLatin1String("pack")).toString());
+        const qint64 lineUnits = StockLedger::unitsOf(packs, loose, perPack, name);
+        const qint64 stock = StockLedger::stockOf(batch);
         if (lineUnits > stock)
             throw BadRequest(QStringLiteral("Not enough stock in batch %1 of %2: %3 units asked, %4 in stock.")
-                                 .arg(batch.doc.value(QLatin1String("batchNo")).toString(),
-                                      batch.doc.value(QLatin1String("medicine_name")).toString())
+                                 .arg(name, batch.doc.value(QLatin1String("medicine_name")).toString())
                                  .arg(lineUnits)
                                  .arg(stock));
         if (lineUnits == 0)
             continue;
-        setStockUnits(batch.doc, size, stock - lineUnits);
-        ctx.db.put(Kind::InventoryBatches, batch);
-        recordMovement(ctx.db, ctx.storeID, skuID, batch.id, batch.doc.value(QLatin1String("batchNo")).toString(),
-                       QStringLiteral("sale"), -lineUnits, billID);
+        ctx.ledger.change(batch, -lineUnits, {StockLedger::kSale, billID, party});
     }
     order.insert(QStringLiteral("invoiceID"), billID);
     order.insert(QStringLiteral("storeID"), ctx.storeID);
@@ -328,8 +296,8 @@ ApiReply createSalesOrderWrapper(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
     const QJsonObject body = jsonBody(request);
-    const QJsonObject mainOrder = orderOf(body, QStringLiteral("mainOrderObject"));
-    const QJsonObject auxOrder = orderOf(body, QStringLiteral("auxOrderObject"));
+    QJsonObject mainOrder = orderOf(body, QStringLiteral("mainOrderObject"));
+    QJsonObject auxOrder = orderOf(body, QStringLiteral("auxOrderObject"));
     if (mainOrder.isEmpty() && auxOrder.isEmpty())
         throw BadRequest(QStringLiteral("The request holds no order."));
     const QString prescription = textField(body, QStringLiteral("attachedPrescription"), QStringLiteral("the request"));
@@ -338,80 +306,39 @@ ApiReply createSalesOrderWrapper(ApiRequest &request)
         throw BadRequest(QStringLiteral("The field \"isSmallSales\" must be true or false."));
     const QString smallDraftID = textField(body, QStringLiteral("smallSalesDraftID"), QStringLiteral("the request"));
     const std::optional<qint64> addBalance = addBalanceOf(body);
+    const QString key = QStringLiteral("salesInvoiceNumber");
+    const QString mainNumber = invoiceNumberOf(mainOrder, key, QStringLiteral("the main order"));
+    const QString auxNumber = invoiceNumberOf(auxOrder, key, QStringLiteral("the auxiliary order"));
 
     Database &db = request.db();
     SaleContext ctx{db, storeID, posOf(request), small.toBool()};
     QJsonObject reply;
     db.transaction([&] {
-        ensureTables(db);
-        if (!mainOrder.isEmpty())
-            reply.insert(QStringLiteral("mainInvoiceID"), storeSale(ctx, mainOrder, false, prescription));
-        if (!auxOrder.isEmpty())
-            reply.insert(QStringLiteral("auxInvoiceID"), storeSale(ctx, auxOrder, true, prescription));
-        if (addBalance && *addBalance > 0) {
+        bool stored = false;
+        bool repeated = false;
+        const auto take = [&](const QJsonObject &order, bool aux, const QString &number, const QString &replyKey) {
+            if (order.isEmpty())
+                return;
+            // The client sends a bill again when it did not hear the answer: it is answered, not stored again.
+            if (const std::optional<QString> id = storedBill(db, storeID, false, aux, number)) {
+                reply.insert(replyKey, *id);
+                repeated = true;
+                return;
+            }
+            reply.insert(replyKey, storeSale(ctx, order, aux, prescription));
+            stored = true;
+        };
+        take(mainOrder, false, mainNumber, QStringLiteral("mainInvoiceID"));
+        take(auxOrder, true, auxNumber, QStringLiteral("auxInvoiceID"));
+        // A repeated bill's add-balance went with it the first time.
+        if (!repeated && addBalance && *addBalance > 0) {
             const QJsonObject &payer = mainOrder.isEmpty() ? auxOrder : mainOrder;
             addToBalance(db, customerOf(db, storeID, payer, QStringLiteral("the order")), *addBalance);
         }
-        if (!smallDraftID.isEmpty())
+        if (stored && !smallDraftID.isEmpty())
             dropAutoDraftLines(db, storeID, smallDraftID);
     });
     return ApiReply::json(reply);
-}
-
-qint64 wholeOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return qint64(std::llround(value.toDouble()));
-    return value.toString().trimmed().toLongLong();
-}
-
-// Marks placeholder lines of the SKU's sales as adjusted, oldest first (only
-// the named sale's when one is named); refused when less is open than asked.
-void settleNegativeStock(SaleContext &ctx, const QString &skuID, const QString &salesID, qint64 packs, qint64 loose,
-                         const QString &batchNo)
-{
-    const QList<QVariantMap> rows = ctx.db.select(
-        QStringLiteral("SELECT id FROM %1 WHERE store_id = ? AND kind IN ('sale', 'smallSale') ORDER BY updated_at, id")
-            .arg(QString::fromLatin1(tableName(Kind::Sales))),
-        {ctx.storeID});
-    for (const QVariantMap &row : rows) {
-        if (packs <= 0 && loose <= 0)
-            break;
-        const QString id = row.value(QStringLiteral("id")).toString();
-        if (!salesID.isEmpty() && id != salesID)
-            continue;
-        std::optional<StoredDocument> sale = ctx.db.getInStore(Kind::Sales, id, ctx.storeID);
-        if (!sale)
-            continue;
-        QJsonArray lines = sale->doc.value(QLatin1String("medicineArray")).toArray();
-        bool changed = false;
-        for (qsizetype i = 0; i < lines.size() && (packs > 0 || loose > 0); ++i) {
-            QJsonObject line = lines.at(i).toObject();
-            if (line.value(QLatin1String("batchNo")).toString() != kPlaceholderBatch
-                || line.value(QLatin1String("skuID")).toString() != skuID)
-                continue;
-            const qint64 openPacks = wholeOf(line.value(QLatin1String("quantity")))
-                                     - wholeOf(line.value(QLatin1String("quantityAdjusted")));
-            const qint64 openLoose = wholeOf(line.value(QLatin1String("tablets")))
-                                     - wholeOf(line.value(QLatin1String("tabletsAdjusted")));
-            const qint64 takePacks = std::clamp<qint64>(openPacks, 0, packs);
-            const qint64 takeLoose = std::clamp<qint64>(openLoose, 0, loose);
-            if (takePacks == 0 && takeLoose == 0)
-                continue;
-            line.insert(QStringLiteral("quantityAdjusted"), wholeOf(line.value(QLatin1String("quantityAdjusted"))) + takePacks);
-            line.insert(QStringLiteral("tabletsAdjusted"), wholeOf(line.value(QLatin1String("tabletsAdjusted"))) + takeLoose);
-            lines[i] = line;
-            packs -= takePacks;
-            loose -= takeLoose;
-            changed = true;
-        }
-        if (changed) {
-            sale->doc.insert(QStringLiteral("medicineArray"), lines);
-            ctx.db.put(Kind::Sales, *sale);
-        }
-    }
-    if (packs > 0 || loose > 0)
-        throw BadRequest(QStringLiteral("The adjustment of batch %1 is more than its open negative stock.").arg(batchNo));
 }
 
 // Stores one return order and puts its units back; the return's ID.
@@ -421,21 +348,19 @@ QString storeReturn(SaleContext &ctx, QJsonObject order, bool aux)
     const QJsonArray lines = linesOf(order, QStringLiteral("returnArray"), where);
     const StoredDocument customer = customerOf(ctx.db, ctx.storeID, order, where);
     const QString returnID = nextBillID(ctx.db, ctx.storeID, aux ? QStringLiteral("RETA") : QStringLiteral("RET"));
+    const QString party = partyOf(order, customer);
     for (const QJsonValue &value : lines) {
         const QJsonObject line = value.toObject();
         const qint64 packs = wholeNumber(line, QStringLiteral("quantityReturned"), where);
         const qint64 loose = wholeNumber(line, QStringLiteral("tablets"), where, false);
         if (packs < 0 || loose < 0)
             throw BadRequest(QStringLiteral("The quantities of %1 must not be negative.").arg(where));
-        StoredDocument batch = batchOfLine(ctx.db, ctx.storeID, line, where);
-        const qint64 size = packSize(batch.doc.value(QLatin1String("pack")).toString());
-        const qint64 units = packs * size + loose;
+        StoredDocument batch = batchOfLine(ctx.ledger, line, where);
+        const qint64 perPack = StockLedger::unitsPerPack(batch.doc.value(QLatin1String("pack")).toString());
+        const qint64 units = StockLedger::unitsOf(packs, loose, perPack, batch.doc.value(QLatin1String("batchNo")).toString());
         if (units == 0)
             continue;
-        setStockUnits(batch.doc, size, stockUnits(batch.doc, size) + units);
-        ctx.db.put(Kind::InventoryBatches, batch);
-        recordMovement(ctx.db, ctx.storeID, batch.doc.value(QLatin1String("skuID")).toString(), batch.id,
-                       batch.doc.value(QLatin1String("batchNo")).toString(), QStringLiteral("return"), units, returnID);
+        ctx.ledger.change(batch, units, {StockLedger::kSaleReturn, returnID, party});
     }
 
     const QJsonValue adjustments = order.value(QLatin1String("negativeInventoryToAdjust"));
@@ -453,21 +378,16 @@ QString storeReturn(SaleContext &ctx, QJsonObject order, bool aux)
             const qint64 loose = wholeNumber(adjustment, QStringLiteral("tabletsAdjusting"), a);
             if (packs < 0 || loose < 0)
                 throw BadRequest(QStringLiteral("The quantities of an adjustment must not be negative."));
-            QJsonObject lookup{{QStringLiteral("skuID"), skuID}, {QStringLiteral("batchNo"), batchNo}};
-            StoredDocument batch = batchOfLine(ctx.db, ctx.storeID, lookup, a);
-            const qint64 size = packSize(batch.doc.value(QLatin1String("pack")).toString());
-            qint64 units = packs * size + loose;
-            const qint64 stock = stockUnits(batch.doc, size);
-            if (packs * size + loose > stock)
+            StoredDocument batch = ctx.ledger.batch(QString(), skuID, batchNo);
+            const qint64 perPack = StockLedger::unitsPerPack(batch.doc.value(QLatin1String("pack")).toString());
+            if (StockLedger::unitsOf(packs, loose, perPack, batchNo) > StockLedger::stockOf(batch))
                 throw BadRequest(QStringLiteral("The adjustment of batch %1 is more than its stock.").arg(batchNo));
+            // The ID "getCurrentNegativeInventory/" reported for the sale, or none: oldest first.
             const QString salesID = textField(adjustment, QStringLiteral("salesID"), a);
-            settleNegativeStock(ctx, skuID, salesID, packs, loose, batchNo);
-            if (units == 0)
-                continue;
-            setStockUnits(batch.doc, size, stock - units);
-            ctx.db.put(Kind::InventoryBatches, batch);
-            recordMovement(ctx.db, ctx.storeID, skuID, batch.id, batchNo, QStringLiteral("negativeAdjustment"), -units,
-                           returnID);
+            // The stock goes to the customers of the sales it settles, one movement each.
+            for (const StockLedger::Settled &piece : ctx.ledger.settleNegativeStock(skuID, salesID, packs, loose, batchNo))
+                ctx.ledger.change(batch, -StockLedger::unitsOf(piece.packs, piece.loose, perPack, batchNo),
+                                  {StockLedger::kNegativeAdjustment, returnID, piece.party});
         }
     }
     order.insert(QStringLiteral("returnID"), returnID);
@@ -485,20 +405,32 @@ ApiReply salesReturnWrapper(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
     const QJsonObject body = jsonBody(request);
-    const QJsonObject mainOrder = orderOf(body, QStringLiteral("mainOrderObject"));
-    const QJsonObject auxOrder = orderOf(body, QStringLiteral("auxOrderObject"));
+    QJsonObject mainOrder = orderOf(body, QStringLiteral("mainOrderObject"));
+    QJsonObject auxOrder = orderOf(body, QStringLiteral("auxOrderObject"));
     if (mainOrder.isEmpty() && auxOrder.isEmpty())
         throw BadRequest(QStringLiteral("The request holds no return."));
     const std::optional<qint64> addBalance = addBalanceOf(body);
+    const QString key = QStringLiteral("returnInvoiceNumber");
+    const QString mainNumber = invoiceNumberOf(mainOrder, key, QStringLiteral("the main return"));
+    const QString auxNumber = invoiceNumberOf(auxOrder, key, QStringLiteral("the auxiliary return"));
 
     Database &db = request.db();
     SaleContext ctx{db, storeID, posOf(request), false};
     QJsonObject reply;
     db.transaction([&] {
-        ensureTables(db);
-        reply.insert(QStringLiteral("mainReturnID"), mainOrder.isEmpty() ? QString() : storeReturn(ctx, mainOrder, false));
-        reply.insert(QStringLiteral("auxReturnID"), auxOrder.isEmpty() ? QString() : storeReturn(ctx, auxOrder, true));
-        if (addBalance && *addBalance > 0) {
+        bool repeated = false;
+        const auto take = [&](const QJsonObject &order, bool aux, const QString &number) -> QString {
+            if (order.isEmpty())
+                return {};
+            if (const std::optional<QString> id = storedBill(db, storeID, true, aux, number)) {
+                repeated = true;
+                return *id;
+            }
+            return storeReturn(ctx, order, aux);
+        };
+        reply.insert(QStringLiteral("mainReturnID"), take(mainOrder, false, mainNumber));
+        reply.insert(QStringLiteral("auxReturnID"), take(auxOrder, true, auxNumber));
+        if (!repeated && addBalance && *addBalance > 0) {
             const QJsonObject &payer = mainOrder.isEmpty() ? auxOrder : mainOrder;
             addToBalance(db, customerOf(db, storeID, payer, QStringLiteral("the return")), *addBalance);
         }
@@ -529,7 +461,6 @@ ApiReply updateSalesLinkTable(ApiRequest &request)
     if (!any)
         throw BadRequest(QStringLiteral("The link names no bill."));
     db.transaction([&] {
-        ensureTables(db);
         db.exec(QStringLiteral("INSERT INTO sales_links (store_id, user_id, main_sale, aux_sale, main_return, "
                                "aux_return, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {storeID, userID, ids.at(0), ids.at(1), ids.at(2), ids.at(3), nowIsoUtc()});

@@ -4,6 +4,7 @@
 // Also payment QR requests, the companion-app version check and open negative stock.
 #include "handlers.h"
 #include "server.h"
+#include "stock_ledger.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,7 +21,6 @@ namespace {
 constexpr int kTriesPerCode = 5;
 constexpr qint64 kDefaultValidityMs = 10 * 60 * 1000;
 const QString kRefused = QStringLiteral("The OTP is wrong or has expired. Please ask for a new one.");
-const QString kDummyBatch = QStringLiteral("Dummy001");
 
 // BRIVANA_BACKEND_VOUCHER_OTP_VALIDITY in seconds (fractions allowed), ten minutes by default.
 qint64 validityMs()
@@ -30,17 +30,6 @@ qint64 validityMs()
     if (!ok || seconds <= 0 || seconds > 24 * 3600)
         return kDefaultValidityMs;
     return static_cast<qint64>(seconds * 1000);
-}
-
-void ensureTables(Database &db)
-{
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS voucher_redemptions ("
-                           "counter TEXT PRIMARY KEY, voucher_code TEXT NOT NULL, store_id TEXT NOT NULL, "
-                           "salt TEXT NOT NULL, otp_mac TEXT NOT NULL, expires_at_ms INTEGER NOT NULL, "
-                           "tries_left INTEGER NOT NULL)"));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS payment_qr_requests ("
-                           "id INTEGER PRIMARY KEY AUTOINCREMENT, store_id TEXT NOT NULL, amount INTEGER NOT NULL, "
-                           "customer_name TEXT NOT NULL, created_at TEXT NOT NULL)"));
 }
 
 // Only a keyed digest of the code is kept.
@@ -150,7 +139,6 @@ ApiReply generateRedemptionOTP(ApiRequest &request)
     if (const QString why = refusal(voucher.doc); !why.isEmpty())
         throw BadRequest(why);
     Database &db = request.db();
-    ensureTables(db);
     const QString counter = QString::fromLatin1(randomBytes(8).toHex());
     const QByteArray salt = randomBytes(16);
     const QString otp = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
@@ -186,7 +174,6 @@ ApiReply verifyRedemptionOTP(ApiRequest &request)
     StoredDocument voucher = voucherOf(request, storeID);
 
     Database &db = request.db();
-    ensureTables(db);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     db.exec(QStringLiteral("DELETE FROM voucher_redemptions WHERE expires_at_ms <= ? OR tries_left <= 0"), {now});
     const QList<QVariantMap> rows =
@@ -228,7 +215,6 @@ ApiReply generatePaymentQrRequest(ApiRequest &request)
     if (name.isEmpty())
         throw BadRequest(QStringLiteral("The field \"customerName\" must not be empty."));
     Database &db = request.db();
-    ensureTables(db);
     db.exec(QStringLiteral("INSERT INTO payment_qr_requests (store_id, amount, customer_name, created_at) "
                            "VALUES (?, ?, ?, ?)"),
             {storeID, static_cast<qint64>(rupees), name, nowIsoUtc()});
@@ -256,15 +242,8 @@ ApiReply checkBrivanaMobileVersion(ApiRequest &request)
                                       {QStringLiteral("minimumCompatibleVersion"), minimum}});
 }
 
-qint64 wholeOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return static_cast<qint64>(std::llround(value.toDouble()));
-    return value.toString().trimmed().toLongLong();
-}
-
-// Lines sold from the placeholder batch are open negative stock until adjusted; a line
-// records what was adjusted of it in "quantityAdjusted" and "tabletsAdjusted".
+// Lines sold from the placeholder batch are open negative stock until adjusted; the stock
+// ledger keeps them by SKU and by the bill ID reported here, which a return's adjustment names.
 ApiReply getCurrentNegativeInventory(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
@@ -275,40 +254,8 @@ ApiReply getCurrentNegativeInventory(ApiRequest &request)
             throw BadRequest(QStringLiteral("The field \"skuIDList\" must list SKU IDs as texts."));
         skuIDs.append(value.toString().trimmed());
     }
-    QJsonArray details;
-    if (skuIDs.isEmpty())
-        return ApiReply::json(QJsonObject{{QStringLiteral("inventory_details"), details}});
-    const QString skuList =
-        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(skuIDs)).toJson(QJsonDocument::Compact));
-    const QList<QVariantMap> rows = request.db().select(
-        QStringLiteral("SELECT coalesce(json_extract(s.doc, '$.invoiceID'), s.id) AS sales_id, "
-                       "json_extract(s.doc, '$.userDetails.userID') AS user_id, "
-                       "l.value AS line FROM sales s, json_each(s.doc, '$.medicineArray') l "
-                       "WHERE s.store_id = ? AND s.kind IN ('sale', 'smallSale') "
-                       "AND json_extract(l.value, '$.batchNo') = ? "
-                       "AND json_extract(l.value, '$.skuID') IN (SELECT value FROM json_each(?)) "
-                       "ORDER BY s.updated_at, s.id, l.key"),
-        {storeID, kDummyBatch, skuList});
-    for (const QVariantMap &row : rows) {
-        const QJsonObject line =
-            QJsonDocument::fromJson(row.value(QStringLiteral("line")).toString().toUtf8()).object();
-        const qint64 packs =
-            wholeOf(line.value(QStringLiteral("quantity"))) - wholeOf(line.value(QStringLiteral("quantityAdjusted")));
-        const qint64 tablets =
-            wholeOf(line.value(QStringLiteral("tablets"))) - wholeOf(line.value(QStringLiteral("tabletsAdjusted")));
-        if (packs <= 0 && tablets <= 0)
-            continue;
-        details.append(QJsonObject{
-            {QStringLiteral("skuID"), line.value(QStringLiteral("skuID")).toString()},
-            {QStringLiteral("medicineName"), line.value(QStringLiteral("medicineName")).toString()},
-            {QStringLiteral("pack"), line.value(QStringLiteral("pack")).toString()},
-            {QStringLiteral("salesID"), row.value(QStringLiteral("sales_id")).toString()},
-            {QStringLiteral("userID"), row.value(QStringLiteral("user_id")).toString()},
-            {QStringLiteral("quantityToAdjust"), qMax<qint64>(0, packs)},
-            {QStringLiteral("tabletsToAdjust"), qMax<qint64>(0, tablets)},
-        });
-    }
-    return ApiReply::json(QJsonObject{{QStringLiteral("inventory_details"), details}});
+    return ApiReply::json(
+        QJsonObject{{QStringLiteral("inventory_details"), StockLedger(request.db(), storeID).openNegativeStock(skuIDs)}});
 }
 
 } // namespace

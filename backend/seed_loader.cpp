@@ -1,6 +1,8 @@
 #include "seed_loader.h"
 
 #include "auth.h"
+#include "server.h"
+#include "stock_ledger.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,6 +217,12 @@ int SeedLoader::load(Database &db, const QString &seedDir)
             written += loadRecords(db, dir, seedFile);
         written += loadConfigs(db, dir);
         written += loadObjects(db, dir);
+        // The seeded stock enters the ledger as uploaded.
+        try {
+            StockLedger::recordOpeningStock(db);
+        } catch (const ApiError &e) {
+            throw SeedError("the seeded stock cannot be counted: " + e.message().toStdString());
+        }
         db.setMeta(QStringLiteral("seeded_at"), nowIsoUtc());
     });
     return written;

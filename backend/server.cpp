@@ -422,6 +422,14 @@ ApiReply replyForException(const std::exception_ptr &error, const QString &path)
         return ApiReply::forbidden(e.message());
     } catch (const ApiError &e) {
         return ApiReply::error(e.status(), e.message(), e.errorCode());
+    } catch (const DbBusy &e) {
+        // Another program holds the file's write lock; nothing of this request was applied.
+        std::fprintf(stderr, "storage busy on %s: %s\n", qPrintable(path), e.what());
+        ApiReply reply = ApiReply::error(
+            503, QStringLiteral("The store's data is busy with another program's write. Nothing was saved; please try "
+                                "again."));
+        reply.withHeader("Retry-After", "1");
+        return reply;
     } catch (const DbError &e) {
         std::fprintf(stderr, "storage error on %s: %s\n", qPrintable(path), e.what());
     } catch (const std::exception &e) {

@@ -1,6 +1,8 @@
 // Sales and return orders of the stand-in: stored with their stock changes
-// in one transaction, one movement record per change.
+// in one transaction, one movement record per change, and once per invoice
+// number however often the client sends them.
 #include "backend/backend_test_client.h"
+#include "backend/raw_http_connection.h"
 #include "database.h"
 #include "support/backend_process.h"
 
@@ -80,6 +82,38 @@ class TestSalesOrders : public QObject {
         db.open(m_backend.dbPath());
         return db.count(Kind::Sales);
     }
+    // The store's bills stored under an invoice number (a sale's or a return's).
+    QStringList billsNumbered(const QString &number, const QString &storeID = kDemoStore)
+    {
+        Database db;
+        db.open(m_backend.dbPath());
+        QStringList ids;
+        for (const QVariantMap &row :
+             db.select("SELECT id FROM sales WHERE store_id = ? AND (json_extract(doc, '$.salesInvoiceNumber') = ? "
+                       "OR json_extract(doc, '$.returnInvoiceNumber') = ?) ORDER BY rowid",
+                       {storeID, number, number}))
+            ids.append(row.value("id").toString());
+        return ids;
+    }
+    QJsonObject batchDoc(const QString &inventoryID)
+    {
+        Database db;
+        db.open(m_backend.dbPath());
+        return db.get(Kind::InventoryBatches, inventoryID)->doc;
+    }
+    // Sends a request and goes away without reading the answer, as a client whose
+    // connection broke after the bill was sent.
+    void postAndHangUp(const QString &path, const QByteArray &body, const Headers &headers)
+    {
+        RawHttpConnection connection;
+        QVERIFY(connection.connectTo(m_backend.port()));
+        QList<QByteArray> head{"Content-Type: text/plain; charset=utf-8"};
+        for (const auto &h : headers)
+            head.append(h.first + ": " + h.second);
+        connection.send(rawRequest("POST", path.toUtf8(), head, body));
+        QVERIFY(connection.waitSent());
+        connection.socket().disconnectFromHost();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -119,6 +153,122 @@ private Q_SLOTS:
         QCOMPARE(movements(auxID).size(), 1);
     }
 
+    void aSaleWhoseAnswerWasLostIsStoredOnce()
+    {
+        const qint64 before = units("INV-000002");
+        const QJsonValue bought = batchDoc("INV-000002").value("quantity");
+        const qint64 balanceBefore = balance("CUS-0003");
+        const QString number = QStringLiteral("STR0001-900001");
+        QJsonObject order = saleOrder({line("INV-000002", "SKU-000001", "RP20242", 1, 2)}, {payment("Cash", 100)});
+        order.insert("salesInvoiceNumber", number);
+        const QByteArray body = QJsonDocument(QJsonObject{{"mainOrderObject", order},
+                                                          {"auxOrderObject", QJsonObject()},
+                                                          {"addBalance", 40}})
+                                    .toJson(QJsonDocument::Compact);
+        postAndHangUp("createSalesOrderWrapper/", body, m_store);
+        QTRY_COMPARE_WITH_TIMEOUT(billsNumbered(number).size(), 1, 20000);
+        const QString stored = billsNumbered(number).first();
+        QCOMPARE(units("INV-000002"), before - 12);
+
+        // The client heard nothing and sends the same bill again, then the clerk presses once more.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const HttpResult retry = m_client->postText("createSalesOrderWrapper/", body, m_store);
+            QCOMPARE(retry.status, 200);
+            QCOMPARE(retry.object().value("mainInvoiceID").toString(), stored);
+            QVERIFY(!retry.object().contains("auxInvoiceID"));
+        }
+        QCOMPARE(billsNumbered(number).size(), 1);
+        QCOMPARE(units("INV-000002"), before - 12);
+        QCOMPARE(movements(stored).size(), 1);
+        QCOMPARE(balance("CUS-0003"), balanceBefore + 40);
+        // Stock moves in the stock pair; the batch's bought quantity stays as bought.
+        QCOMPARE(batchDoc("INV-000002").value("quantity"), bought);
+
+        // The number is the store's: another store's bill of that number is a bill of its own.
+        const Headers second = m_client->sessionHeaders(kDemoPhone, kDemoSecondStore);
+        QJsonObject elsewhere{{"userID", "CUS-0042"},
+                              {"salesInvoiceNumber", number},
+                              {"medicineArray", QJsonArray{line("INV-000556", "SKU-000110", "NN26515", 1, 0, "15 Tablets")}},
+                              {"userDetails", QJsonObject{{"userID", "CUS-0042"}}}};
+        const HttpResult other = m_client->postJson(
+            "createSalesOrderWrapper/", QJsonObject{{"mainOrderObject", elsewhere}, {"auxOrderObject", QJsonObject()}}, second);
+        QCOMPARE(other.status, 200);
+        QVERIFY(other.object().value("mainInvoiceID").toString() != stored);
+        QCOMPARE(billsNumbered(number, kDemoSecondStore).size(), 1);
+    }
+
+    // The compact counter gives the main and the auxiliary part of a row one number.
+    void aCompactRowSentTwiceIsStoredOnce()
+    {
+        const qint64 mainBefore = units("INV-000001");
+        const qint64 auxBefore = units("INV-000037", 6);
+        const QString number = QStringLiteral("STR0001-900002");
+        QJsonObject mainPart = saleOrder({line("INV-000001", "SKU-000001", "MH20001", 0, 3)}, {payment("UPI", 9)});
+        QJsonObject auxPart = saleOrder({line("INV-000037", "SKU-000024", "AN27271", 1, 0, "6 Tablets")}, {payment("UPI", 200)});
+        mainPart.insert("saleType", "smallSales");
+        auxPart.insert("saleType", "smallSalesAux");
+        mainPart.insert("salesInvoiceNumber", number);
+        auxPart.insert("salesInvoiceNumber", number);
+        const QJsonObject body{{"mainOrderObject", mainPart}, {"auxOrderObject", auxPart}, {"attachedPrescription", ""},
+                               {"isSmallSales", true},        {"smallSalesDraftID", ""}};
+        const HttpResult first = m_client->postJson("createSalesOrderWrapper/", body, m_store);
+        QCOMPARE(first.status, 200);
+        const QString mainID = first.object().value("mainInvoiceID").toString();
+        const QString auxID = first.object().value("auxInvoiceID").toString();
+        QVERIFY(!mainID.isEmpty() && !auxID.isEmpty() && mainID != auxID);
+        QCOMPARE(billsNumbered(number), (QStringList{mainID, auxID}));
+
+        const HttpResult again = m_client->postJson("createSalesOrderWrapper/", body, m_store);
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.object().value("mainInvoiceID").toString(), mainID);
+        QCOMPARE(again.object().value("auxInvoiceID").toString(), auxID);
+        QCOMPARE(billsNumbered(number).size(), 2);
+        QCOMPARE(units("INV-000001"), mainBefore - 3);
+        QCOMPARE(units("INV-000037", 6), auxBefore - 6);
+    }
+
+    void aReturnSentTwiceIsStoredOnce()
+    {
+        // Open negative stock that the return settles.
+        const HttpResult negative = m_client->postJson(
+            "createSalesOrderWrapper/",
+            QJsonObject{{"mainOrderObject", saleOrder({line("Dummy001", "SKU-000024", "Dummy001", 1, 0, "6 Tablets")})},
+                        {"auxOrderObject", QJsonObject()}},
+            m_store);
+        QCOMPARE(negative.status, 200);
+        const QString negativeSale = negative.object().value("mainInvoiceID").toString();
+        const qint64 before = units("INV-000037", 6);
+        const qint64 balanceBefore = balance("CUS-0003");
+        const QString number = QStringLiteral("STR0001-R900001");
+        const QJsonObject order{
+            {"userID", "CUS-0003"},
+            {"returnInvoiceNumber", number},
+            {"returnArray", QJsonArray{returnLine("INV-000037", "SKU-000024", "AN27271", 2, 0)}},
+            {"paymentArray", QJsonArray{payment("Cash", -100)}},
+            {"negativeInventoryToAdjust",
+             QJsonArray{QJsonObject{{"skuID", "SKU-000024"}, {"salesID", negativeSale}, {"batchNo", "AN27271"},
+                                    {"quantityAdjusting", 1}, {"tabletsAdjusting", 0}}}}};
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{"mainOrderObject", QJsonObject()}, {"auxOrderObject", order}, {"addBalance", 15}})
+                .toJson(QJsonDocument::Compact);
+        postAndHangUp("salesReturnWrapper/", body, m_store);
+        QTRY_COMPARE_WITH_TIMEOUT(billsNumbered(number).size(), 1, 20000);
+        const QString stored = billsNumbered(number).first();
+
+        const HttpResult retry = m_client->postText("salesReturnWrapper/", body, m_store);
+        QCOMPARE(retry.status, 200);
+        QCOMPARE(retry.object().value("auxReturnID").toString(), stored);
+        QCOMPARE(retry.object().value("mainReturnID").toString(), QString());
+        QCOMPARE(billsNumbered(number).size(), 1);
+        // Two packs back, one of them into the open negative stock: once.
+        QCOMPARE(units("INV-000037", 6), before + 6);
+        QCOMPARE(balance("CUS-0003"), balanceBefore + 15);
+        Database db;
+        db.open(m_backend.dbPath());
+        const QJsonObject settled = db.get(Kind::Sales, negativeSale)->doc.value("medicineArray").toArray().first().toObject();
+        QCOMPARE(settled.value("quantityAdjusted").toInteger(), 1);
+    }
+
     void aLineAboveStockIsRefusedAndNothingIsStored()
     {
         const qint64 before = units("INV-000003");
@@ -155,9 +305,19 @@ private Q_SLOTS:
         QCOMPARE(open.value("quantity").toInteger(), 5000);
         QVERIFY(!open.contains("quantityAdjusted"));
         QCOMPARE(stored.value("userDetails").toObject().value("userID").toString(), QStringLiteral("CUS-0003"));
-        const QList<QVariantMap> moves = movements(id);
-        QCOMPARE(moves.size(), 1);
-        QCOMPARE(moves.first().value("kind").toString(), QStringLiteral("negativeSale"));
+        // No batch gave it, so no stock moved yet: the report lists it as open under the bill's ID.
+        QCOMPARE(movements(id).size(), 0);
+        const HttpResult report =
+            m_client->postJson("getCurrentNegativeInventory/", QJsonObject{{"skuIDList", QJsonArray{"SKU-000001"}}}, m_store);
+        QCOMPARE(report.status, 200);
+        bool listed = false;
+        for (const QJsonValue &v : report.object().value("inventory_details").toArray())
+            if (v.toObject().value("salesID").toString() == id) {
+                listed = true;
+                QCOMPARE(v.toObject().value("quantityToAdjust").toInteger(), 5000);
+                QCOMPARE(v.toObject().value("userID").toString(), QStringLiteral("CUS-0003"));
+            }
+        QVERIFY2(listed, report.body.constData());
     }
 
     void addBalanceAndAdvancesMoveTheCustomersBalance()
@@ -198,10 +358,19 @@ private Q_SLOTS:
             m_store);
         QCOMPARE(negative.status, 200);
         const QString negativeSale = negative.object().value("mainInvoiceID").toString();
+        // The adjustment names the sale as the negative-stock report gives it.
+        const HttpResult report =
+            m_client->postJson("getCurrentNegativeInventory/", QJsonObject{{"skuIDList", QJsonArray{"SKU-000002"}}}, m_store);
+        QCOMPARE(report.status, 200);
+        QString reportedID;
+        for (const QJsonValue &v : report.object().value("inventory_details").toArray())
+            if (v.toObject().value("quantityToAdjust").toInteger() == 2)
+                reportedID = v.toObject().value("salesID").toString();
+        QCOMPARE(reportedID, negativeSale);
         QJsonObject order{{"userID", "CUS-0003"},
                           {"returnArray", QJsonArray{returnLine("INV-000004", "SKU-000002", "DH22987", 3, 0)}},
                           {"negativeInventoryToAdjust",
-                           QJsonArray{QJsonObject{{"skuID", "SKU-000002"}, {"salesID", negativeSale}, {"userID", "CUS-0003"},
+                           QJsonArray{QJsonObject{{"skuID", "SKU-000002"}, {"salesID", reportedID}, {"userID", "CUS-0003"},
                                                   {"batchNo", "DH22987"}, {"pack", "10 Tablets"},
                                                   {"quantityAdjusting", 2}, {"tabletsAdjusting", 0}}}}};
         const HttpResult r = m_client->postJson(
@@ -214,7 +383,8 @@ private Q_SLOTS:
         QCOMPARE(units("INV-000004"), before + 30 - 20);
         const QList<QVariantMap> moves = movements(id);
         QCOMPARE(moves.size(), 2);
-        QCOMPARE(moves.at(0).value("kind").toString(), QStringLiteral("return"));
+        // The SKU statement counts "saleReturn" as stock coming in.
+        QCOMPARE(moves.at(0).value("kind").toString(), QStringLiteral("saleReturn"));
         QCOMPARE(moves.at(0).value("units").toLongLong(), 30);
         QCOMPARE(moves.at(1).value("kind").toString(), QStringLiteral("negativeAdjustment"));
         QCOMPARE(moves.at(1).value("units").toLongLong(), -20);

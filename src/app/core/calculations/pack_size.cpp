@@ -1,9 +1,9 @@
 #include "core/calculations/pack_size.h"
 
 #include "core/calculations/number_text.h"
-#include "core/logging/logger.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,23 +66,16 @@ PackSize::Reading PackSize::reading(const QString &pack)
     return {units.value, QString()};
 }
 
-double PackSize::value(const QString &pack)
-{
-    const PackSize::Reading size = reading(pack);
-    if (!size.fallbackLog.isEmpty())
-        Logger::writeLog(size.fallbackLog);
-    return size.value;
-}
-
-qint64 PackSize::intValue(const QString &pack)
-{
-    // A readable pack value is finite and positive; only an absurdly large
-    // one lies beyond a whole number.
-    return NumberText::nearestWhole(value(pack)).value_or(1);
-}
-
 qint64 PackSize::count(const QString &pack)
 {
     const std::optional<double> units = unitsOf(pack);
     return units ? NumberText::nearestWhole(*units).value_or(0) : 0;
+}
+
+std::optional<qint64> PackSize::stockUnits(const QString &pack)
+{
+    const std::optional<qint64> units = NumberText::nearestWhole(reading(pack).value);
+    if (!units)
+        return std::nullopt;
+    return std::max<qint64>(1, *units);
 }

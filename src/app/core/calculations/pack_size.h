@@ -29,4 +29,9 @@ public:
     static qint64 intValue(const QString &pack);
     // unitsOf rounded half away from zero; 0 when the text holds no number.
     static qint64 count(const QString &pack);
+    // Units of one pack as stock counts them, without the log: intValue, at
+    // least 1 (the bill's packs and loose units become stock by it); nothing
+    // when the pack's number lies beyond a whole count, so a store refuses
+    // it rather than guess.
+    static std::optional<qint64> stockUnits(const QString &pack);
 };
