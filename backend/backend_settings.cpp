@@ -1,5 +1,6 @@
 #include "backend_settings.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -46,6 +47,16 @@ std::optional<qint64> parseSize(const QString &text)
     return bytes;
 }
 
+// A day written yyyy-MM-dd.
+std::optional<QDate> parseDay(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!shape.match(text.trimmed()).hasMatch())
+        return std::nullopt;
+    const QDate day = QDate::fromString(text.trimmed(), Qt::ISODate);
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
 const QString kIdleRange = QStringLiteral("a number of seconds above 0 and at most 86400");
 const QString kUploadRange = QStringLiteral("a size from 1M to 2G (bytes, or with K, M or G)");
 
@@ -83,6 +94,12 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
         s.dbPath = env.value(QStringLiteral("BRIVANA_BACKEND_DB"));
     if (env.contains(QStringLiteral("BRIVANA_BACKEND_SEED_DIR")))
         s.seedDir = env.value(QStringLiteral("BRIVANA_BACKEND_SEED_DIR"));
+    if (env.contains(QStringLiteral("BRIVANA_BACKEND_SEED_DATE"))) {
+        const auto day = parseDay(env.value(QStringLiteral("BRIVANA_BACKEND_SEED_DATE")));
+        if (!day)
+            return fail(QStringLiteral("BRIVANA_BACKEND_SEED_DATE must be a day written yyyy-MM-dd"));
+        s.seedDate = *day;
+    }
     if (env.contains(QStringLiteral("BRIVANA_BACKEND_IDLE_TIMEOUT"))) {
         const auto ms = parseIdleTimeout(env.value(QStringLiteral("BRIVANA_BACKEND_IDLE_TIMEOUT")));
         if (!ms)
@@ -152,6 +169,12 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
             if (!v || v->isEmpty())
                 return fail(QStringLiteral("--seed-dir needs a folder"));
             s.seedDir = *v;
+        } else if (name == QStringLiteral("--seed-date")) {
+            const auto v = takeValue();
+            const auto day = v ? parseDay(*v) : std::nullopt;
+            if (!day)
+                return fail(QStringLiteral("--seed-date needs a day written yyyy-MM-dd"));
+            s.seedDate = *day;
         } else if (name == QStringLiteral("--idle-timeout")) {
             const auto v = takeValue();
             const auto ms = v ? parseIdleTimeout(*v) : std::nullopt;
@@ -186,6 +209,8 @@ QString BackendSettings::usage()
         "  --db <file>         SQLite database file (BRIVANA_BACKEND_DB, default in the app-data folder)\n"
         "  --seed-dir <folder> demo data for an empty database (BRIVANA_BACKEND_SEED_DIR)\n"
         "  --no-seed           start an empty database without demo data\n"
+        "  --seed-date <day>   the day (yyyy-MM-dd) the demo data's dates are made relative to\n"
+        "                      (BRIVANA_BACKEND_SEED_DATE, default the day it is loaded)\n"
         "  --idle-timeout <s>  close connections idle this many seconds (BRIVANA_BACKEND_IDLE_TIMEOUT, default 30)\n"
         "  --max-upload <size> largest body of a signed-in client, e.g. 128M (BRIVANA_BACKEND_MAX_UPLOAD,\n"
         "                      default 128M); without a session at most 1M\n"

@@ -2,6 +2,7 @@
 
 #include "backend_limits.h"
 
+#include <QDate>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,8 @@ struct BackendSettings {
     QString dbPath;
     bool seed = true;
     QString seedDir;
+    // The day an empty database is seeded as if it were today; nothing: the day it happens.
+    std::optional<QDate> seedDate;
     // A connection without a request in progress is closed after this long.
     int idleTimeoutMs = BackendLimits::kDefaultIdleTimeoutMs;
     // The largest body a signed-in client may send; without a session the bound is 1 MiB.

@@ -614,6 +614,12 @@ void Database::createObjectStore()
                        "content_type TEXT NOT NULL, content BLOB NOT NULL, updated_at TEXT NOT NULL, "
                        "PRIMARY KEY (bucket, folder, name))"),
         {});
+    // A shared bill link names its document by a random token; only the token's SHA-256 is kept.
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS bill_links (token_hash TEXT PRIMARY KEY, bucket TEXT NOT NULL, "
+                       "folder TEXT NOT NULL, name TEXT NOT NULL, created_at TEXT NOT NULL, "
+                       "FOREIGN KEY (bucket, folder, name) REFERENCES stored_objects (bucket, folder, name) "
+                       "ON DELETE CASCADE)"),
+        {});
 }
 
 void Database::putObject(const StoredObject &object)

@@ -1,9 +1,10 @@
 // The object store behind the cloud paths (pictures, bill documents, logos) and the
 // reference-data sync.
+#include "auth.h"
 #include "handlers.h"
 #include "server.h"
 
-#include <QStringDecoder>
+#include <QCryptographicHash>
 
 namespace {
 
@@ -11,9 +12,12 @@ const QString kSkuImages = QStringLiteral("product_sku_images");
 // A user's picture is the one document of its folder.
 const QString kProfileName = QStringLiteral("profile");
 constexpr int kMaxKeyLength = 512;
-// Shared bill links name a folder of this bucket; its one document is the bill.
+// A bill is the one document of its folder of this bucket; its shared links name it by a token.
 const QString kBillBucket = QStringLiteral("brivana_retail_sales_documents");
 const QString kBillName = QStringLiteral("bill.pdf");
+const QString kBillLinkPrefix = QStringLiteral("mybill/");
+// A link's token: 256 random bits, as padded base64url (44 characters).
+constexpr int kBillTokenBytes = 32;
 
 bool isUserProfileBucket(const QString &bucket)
 {
@@ -68,6 +72,21 @@ void store(ApiRequest &request, StoredObject object)
         existing && !readable(*existing, entityID))
         throw ApiError(409, QStringLiteral("This document belongs to another business."));
     request.db().putObject(object);
+}
+
+QString linkTokenHash(const QByteArray &token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex());
+}
+
+// A new link to a stored bill: "mybill/" and a random token that only this link carries. Links
+// given out before stay valid and serve the bill as it now is.
+QString newBillLink(Database &db, const StoredObject &object)
+{
+    const QByteArray token = randomBytes(kBillTokenBytes);
+    db.exec(QStringLiteral("INSERT INTO bill_links (token_hash, bucket, folder, name, created_at) VALUES (?, ?, ?, ?, ?)"),
+            {linkTokenHash(token), object.bucket, object.folder, object.name, nowIsoUtc()});
+    return kBillLinkPrefix + QString::fromLatin1(token.toBase64(QByteArray::Base64UrlEncoding));
 }
 
 QString base64(const StoredObject &object)
@@ -146,9 +165,15 @@ ApiReply uploadDocumentToGCPStorage(ApiRequest &request)
     object.contentType = QString::fromLatin1(sniffed != "application/octet-stream" || file->contentType.isEmpty()
                                                  ? sniffed
                                                  : file->contentType);
-    store(request, object);
-    return ApiReply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
-                                      {QStringLiteral("message"), QStringLiteral("File uploaded successfully")}});
+    QJsonObject reply{{QStringLiteral("status"), QStringLiteral("success")},
+                      {QStringLiteral("message"), QStringLiteral("File uploaded successfully")}};
+    // The bill and its link are kept together or not at all.
+    request.db().transaction([&] {
+        store(request, object);
+        if (object.bucket == kBillBucket && object.name == kBillName)
+            reply.insert(QStringLiteral("link"), newBillLink(request.db(), object));
+    });
+    return ApiReply::json(reply);
 }
 
 // Form file_name, bucket, folder_path. A document that is not there is answered 500, which
@@ -166,29 +191,34 @@ ApiReply getDocumentFromGCPStorage(ApiRequest &request)
                                       {QStringLiteral("content"), base64(*found)}});
 }
 
-// GET "mybill/" + the bill's folder as padded base64url: the shared link of an uploaded bill,
-// public like the bill page it stands for. Only that bucket's "bill.pdf" is served; any
-// other name, or a segment that is not the canonical encoding of a folder, finds nothing.
+// GET "mybill/" + a link's token as padded base64url: the shared link of an uploaded bill,
+// public like the bill page it stands for. Only a token the upload gave out finds a bill; a
+// bill's folder, a guessed token or any other text answers 404 as a missing bill does.
 ApiReply myBill(ApiRequest &request, const QString &segment)
 {
     const QByteArray encoded = segment.toLatin1();
     const auto decoded = QByteArray::fromBase64Encoding(
         encoded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() > kMaxKeyLength ||
+    if (!decoded || decoded.decoded.size() != kBillTokenBytes ||
         decoded.decoded.toBase64(QByteArray::Base64UrlEncoding) != encoded)
         throw NotFound(QStringLiteral("Bill not found"));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString folder = utf8.decode(decoded.decoded);
-    if (utf8.hasError())
+    const QList<QVariantMap> rows =
+        request.db().select(QStringLiteral("SELECT bucket, folder, name FROM bill_links WHERE token_hash = ?"),
+                            {linkTokenHash(decoded.decoded)});
+    if (rows.isEmpty())
         throw NotFound(QStringLiteral("Bill not found"));
-    const auto found = request.db().object(kBillBucket, folder, kBillName);
-    if (!found)
+    const QVariantMap &link = rows.first();
+    const auto found = request.db().object(link.value(QStringLiteral("bucket")).toString(),
+                                           link.value(QStringLiteral("folder")).toString(),
+                                           link.value(QStringLiteral("name")).toString());
+    if (!found || found->bucket != kBillBucket || found->name != kBillName)
         throw NotFound(QStringLiteral("Bill not found"));
     ApiReply reply;
     reply.body = found->content;
     reply.contentType = "application/pdf";
     reply.withHeader("Content-Disposition", "inline; filename=\"bill.pdf\"");
     reply.withHeader("X-Content-Type-Options", "nosniff");
+    reply.withHeader("Cache-Control", "private, no-store");
     return reply;
 }
 
@@ -225,6 +255,6 @@ void registerCloudHandlers(BackendServer &server)
     server.addRoute(QStringLiteral("/getDocumentFromGCPStorage/"), Methods::Post, Access::SessionAndStore,
                     getDocumentFromGCPStorage);
     server.addRoute(QStringLiteral("/syncReferentialData/"), Methods::Post, Access::SessionAndStore, syncReferentialData);
-    server.addSegmentRoute(QStringLiteral("/mybill/"), QRegularExpression(QStringLiteral("^[A-Za-z0-9_=-]{4,700}$")),
+    server.addSegmentRoute(QStringLiteral("/mybill/"), QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{43}=$")),
                            Methods::Get, Access::Public, myBill);
 }

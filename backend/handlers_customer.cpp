@@ -15,12 +15,16 @@ constexpr int kMaxDoctorResults = 20;
 constexpr int kMaxFieldLength = 500;
 constexpr int kMaxQueryLength = 100;
 
-// The customer record as the app sends it, one form field each.
+// The customer record as the app's dialogs send it, one form field each: the counter's
+// customer dialog and the customer page's form ("email", "community").
 const QStringList kCustomerFields{
     QStringLiteral("name"),    QStringLiteral("phoneNo"),    QStringLiteral("profession"),
     QStringLiteral("dateOfBirth"), QStringLiteral("age"),    QStringLiteral("city"),
     QStringLiteral("address"), QStringLiteral("whatsappNo"), QStringLiteral("pinCode"),
-    QStringLiteral("gender"),  QStringLiteral("neighbourhood"), QStringLiteral("abhaNumber")};
+    QStringLiteral("gender"),  QStringLiteral("neighbourhood"), QStringLiteral("abhaNumber"),
+    QStringLiteral("email"),   QStringLiteral("community")};
+// The customer page sends the PIN code as "pincode"; every record keeps it as "pinCode".
+const QString kPinCodeAlias = QStringLiteral("pincode");
 
 QString customersTable()
 {
@@ -76,8 +80,14 @@ QJsonObject formFields(ApiRequest &request)
 }
 
 // The fields of a registration or an update, checked; only the keys the form carries.
-QJsonObject customerFromForm(const QJsonObject &form, bool isNew)
+QJsonObject customerFromForm(QJsonObject form, bool isNew)
 {
+    if (form.contains(kPinCodeAlias)) {
+        const QJsonValue alias = form.take(kPinCodeAlias);
+        if (form.contains(QStringLiteral("pinCode")) && form.value(QStringLiteral("pinCode")) != alias)
+            throw BadRequest(QStringLiteral("The fields \"pinCode\" and \"pincode\" differ."));
+        form.insert(QStringLiteral("pinCode"), alias);
+    }
     QJsonObject customer;
     for (const QString &key : kCustomerFields) {
         if (!form.contains(key)) {
@@ -105,6 +115,10 @@ QJsonObject customerFromForm(const QJsonObject &form, bool isNew)
     static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
     if (!pin.isEmpty() && !sixDigits.match(pin).hasMatch())
         throw BadRequest(QStringLiteral("The field \"pinCode\" must be six digits."));
+    const QString email = customer.value(QStringLiteral("email")).toString();
+    static const QRegularExpression mailShape(QStringLiteral("^[^@\\s]+@[^@\\s]+$"));
+    if (!email.isEmpty() && !mailShape.match(email).hasMatch())
+        throw BadRequest(QStringLiteral("The field \"email\" must be an e-mail address."));
     return customer;
 }
 
@@ -195,10 +209,37 @@ ApiReply getCustomerBalance(ApiRequest &request)
     return ApiReply::json(QJsonObject{{QStringLiteral("balance"), balance.isDouble() ? balance.toDouble() : 0.0}});
 }
 
+// Writes the sent fields over the store's customer userID; the fields not sent stay.
+ApiReply updateCustomer(ApiRequest &request, const QString &storeID, const QString &userID, const QJsonObject &form)
+{
+    const QJsonObject changes = customerFromForm(form, false);
+    Database &db = request.db();
+    db.transaction([&] {
+        const auto existing = db.getInStore(Kind::Customers, userID, storeID);
+        if (!existing)
+            throw NotFound(QStringLiteral("Customer not found"));
+        const QString phone = changes.value(QStringLiteral("phoneNo")).toString();
+        if (const auto digits = tenDigits(phone)) {
+            for (const QJsonValue &other : customersWithNumber(db, storeID, *digits))
+                if (other.toObject().value(QLatin1String("userID")).toString() != userID)
+                    throw BadRequest(QStringLiteral("A customer with this mobile number is already registered."));
+        }
+        QJsonObject customer = existing->doc;
+        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+            customer.insert(it.key(), it.value());
+        db.put(Kind::Customers, StoredDocument{userID, storeID, existing->entityID, existing->kind, customer});
+    });
+    return textReply(userID);
+}
+
+// Registers a customer; a form that names one ("userID", as the customer page sends it when
+// it edits) updates that customer instead.
 ApiReply registerNewUser(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
     const QJsonObject form = formFields(request);
+    if (const QString userID = optionalText(form, QStringLiteral("userID")).trimmed(); !userID.isEmpty())
+        return updateCustomer(request, storeID, userID, form);
     QJsonObject customer = customerFromForm(form, true);
     if (customer.value(QStringLiteral("name")).toString().isEmpty()
         && customer.value(QStringLiteral("phoneNo")).toString().isEmpty())
@@ -223,25 +264,7 @@ ApiReply updateUser(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
     const QJsonObject form = formFields(request);
-    const QString userID = requireText(form, QStringLiteral("userID")).trimmed();
-    const QJsonObject changes = customerFromForm(form, false);
-    Database &db = request.db();
-    db.transaction([&] {
-        const auto existing = db.getInStore(Kind::Customers, userID, storeID);
-        if (!existing)
-            throw NotFound(QStringLiteral("Customer not found"));
-        const QString phone = changes.value(QStringLiteral("phoneNo")).toString();
-        if (const auto digits = tenDigits(phone)) {
-            for (const QJsonValue &other : customersWithNumber(db, storeID, *digits))
-                if (other.toObject().value(QLatin1String("userID")).toString() != userID)
-                    throw BadRequest(QStringLiteral("A customer with this mobile number is already registered."));
-        }
-        QJsonObject customer = existing->doc;
-        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
-            customer.insert(it.key(), it.value());
-        db.put(Kind::Customers, StoredDocument{userID, storeID, existing->entityID, existing->kind, customer});
-    });
-    return textReply(userID);
+    return updateCustomer(request, storeID, requireText(form, QStringLiteral("userID")).trimmed(), form);
 }
 
 ApiReply searchUserByContactNo(ApiRequest &request)

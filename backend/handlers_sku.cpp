@@ -69,17 +69,19 @@ ApiReply scrapMedicineFromWeb(ApiRequest &request)
 }
 
 // GST rate in percent by the HSN's heading (first four digits), else its chapter (first two).
+// Only the rates the bill grids take (0, 5, 18 and 40), so a SKU made here can be billed.
 int gstForHsn(const QString &hsn)
 {
     static const QHash<QString, int> byHeading{
-        {QStringLiteral("3002"), 5},  {QStringLiteral("3003"), 12}, {QStringLiteral("3004"), 12},
-        {QStringLiteral("3005"), 12}, {QStringLiteral("3006"), 12}, {QStringLiteral("3808"), 18},
-        {QStringLiteral("4014"), 12}, {QStringLiteral("9018"), 12}, {QStringLiteral("9619"), 12},
-        {QStringLiteral("2106"), 18}, {QStringLiteral("3401"), 18}};
-    static const QHash<QString, int> byChapter{{QStringLiteral("30"), 12}, {QStringLiteral("33"), 18},
+        {QStringLiteral("3002"), 5},  {QStringLiteral("3003"), 5},  {QStringLiteral("3004"), 5},
+        {QStringLiteral("3005"), 5},  {QStringLiteral("3006"), 5},  {QStringLiteral("3808"), 18},
+        {QStringLiteral("4014"), 5},  {QStringLiteral("9018"), 5},  {QStringLiteral("9619"), 5},
+        {QStringLiteral("2106"), 18}, {QStringLiteral("3401"), 18}, {QStringLiteral("2202"), 40},
+        {QStringLiteral("4901"), 0},  {QStringLiteral("0401"), 0}};
+    static const QHash<QString, int> byChapter{{QStringLiteral("30"), 5},  {QStringLiteral("33"), 18},
                                                {QStringLiteral("34"), 18}, {QStringLiteral("21"), 18},
-                                               {QStringLiteral("90"), 12}};
-    constexpr int kDefaultGst = 12; // most medicines
+                                               {QStringLiteral("90"), 5}};
+    constexpr int kDefaultGst = 5; // most medicines
     if (const auto it = byHeading.constFind(hsn.left(4)); it != byHeading.constEnd())
         return *it;
     if (const auto it = byChapter.constFind(hsn.left(2)); it != byChapter.constEnd())

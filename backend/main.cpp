@@ -6,6 +6,7 @@
 #include "server.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -127,7 +128,9 @@ int main(int argc, char **argv)
     try {
         db.open(settings->dbPath);
         if (settings->seed) {
-            const int written = SeedLoader::loadIfEmpty(db, settings->seedDir);
+            // The demo's expiries, past bills and drafts count from the day it is loaded.
+            const int written =
+                SeedLoader::loadIfEmpty(db, settings->seedDir, settings->seedDate.value_or(QDate::currentDate()));
             if (written > 0)
                 std::fprintf(stderr, "brivana_backend_server: demo data loaded (%d records)\n", written);
         }

@@ -9,7 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -31,6 +36,7 @@ const SeedFile kSeedFiles[] = {
     {"skus.json", Kind::Skus, "skuID", nullptr, nullptr, nullptr},
     {"inventory_batches.json", Kind::InventoryBatches, "inventoryID", "storeID", nullptr, nullptr},
     {"suppliers.json", Kind::Suppliers, "supplierID", "storeID", nullptr, nullptr},
+    {"purchases.json", Kind::Purchases, "purchaseID", "storeID", nullptr, nullptr},
     {"customers.json", Kind::Customers, "userID", "storeID", nullptr, nullptr},
     {"doctors.json", Kind::Doctors, "doctorID", "storeID", nullptr, nullptr},
     {"purchase_drafts.json", Kind::Drafts, "draftID", "storeID", nullptr, "purchase"},
@@ -48,6 +54,121 @@ const SeedFile kSeedFiles[] = {
     {"vouchers.json", Kind::Vouchers, "voucherCode", "storeID", nullptr, nullptr},
     {"balance_top_ups.json", Kind::Sales, "topUpID", "storeID", nullptr, "topUp"},
 };
+
+const QString kDatesFile = QStringLiteral("seed_dates.json");
+
+// How the records' dates move: by whole days, from the seed's base date to the day it is loaded.
+struct DateShift {
+    qint64 days = 0;
+    QSet<QString> keys;    // the members that hold dates, at any depth of a record
+    int shortExpiryDay = 1; // the day an expiry written "MMM-yy" stands for
+};
+
+struct SeedDates {
+    QDate base;
+    QSet<QString> keys;
+    int shortExpiryDay = 1;
+};
+
+const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// seed_dates.json: {"baseDate": "yyyy-MM-dd", "dateKeys": [...], "shortExpiryDay": n}; nothing
+// when the folder has none.
+std::optional<SeedDates> readSeedDates(const QDir &dir)
+{
+    if (!dir.exists(kDatesFile))
+        return std::nullopt;
+    QFile f(dir.filePath(kDatesFile));
+    if (!f.open(QIODevice::ReadOnly))
+        throw SeedError("cannot read seed file " + f.fileName().toStdString());
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw SeedError("seed file " + kDatesFile.toStdString() + " must hold one JSON object");
+    const QJsonObject dates = doc.object();
+    SeedDates out;
+    out.base = QDate::fromString(dates.value(QStringLiteral("baseDate")).toString(), Qt::ISODate);
+    if (!out.base.isValid())
+        throw SeedError("seed file " + kDatesFile.toStdString() + " needs a \"baseDate\" as yyyy-MM-dd");
+    for (const QJsonValue &key : dates.value(QStringLiteral("dateKeys")).toArray()) {
+        if (!key.isString() || key.toString().isEmpty())
+            throw SeedError("the \"dateKeys\" of " + kDatesFile.toStdString() + " must be names");
+        out.keys.insert(key.toString());
+    }
+    out.shortExpiryDay = dates.value(QStringLiteral("shortExpiryDay")).toInt(1);
+    if (out.shortExpiryDay < 1 || out.shortExpiryDay > 28)
+        throw SeedError("the \"shortExpiryDay\" of " + kDatesFile.toStdString() + " must be a day from 1 to 28");
+    return out;
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// The text of one date moved by the shift, in the form it was written: "yyyy-MM-dd" (with
+// whatever time follows a "T" or a blank), "dd/MM/yyyy" or "MMM-yy". Nothing for another text.
+std::optional<QString> shiftedDate(const QString &text, const DateShift &shift)
+{
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})([T ].*)?$"));
+    static const QRegularExpression dayFirst(QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{4})$"));
+    static const QRegularExpression monthYear(QStringLiteral("^([A-Z][a-z]{2})-(\\d{2})$"));
+    if (const QRegularExpressionMatch m = iso.match(text); m.hasMatch()) {
+        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!date.isValid())
+            return std::nullopt;
+        return date.addDays(shift.days).toString(Qt::ISODate) + m.captured(4);
+    }
+    if (const QRegularExpressionMatch m = dayFirst.match(text); m.hasMatch()) {
+        const QDate date = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        if (!date.isValid())
+            return std::nullopt;
+        const QDate moved = date.addDays(shift.days);
+        return twoDigits(moved.day()) + QLatin1Char('/') + twoDigits(moved.month()) + QLatin1Char('/') +
+               QStringLiteral("%1").arg(moved.year(), 4, 10, QLatin1Char('0'));
+    }
+    if (const QRegularExpressionMatch m = monthYear.match(text); m.hasMatch()) {
+        const auto month = std::find_if(std::begin(kMonths), std::end(kMonths),
+                                        [&](const char *name) { return m.captured(1) == QLatin1String(name); });
+        if (month == std::end(kMonths))
+            return std::nullopt;
+        const QDate date(2000 + m.captured(2).toInt(), int(month - std::begin(kMonths)) + 1, shift.shortExpiryDay);
+        const QDate moved = date.addDays(shift.days);
+        return QLatin1String(kMonths[moved.month() - 1]) + QLatin1Char('-') + twoDigits(moved.year() % 100);
+    }
+    return std::nullopt;
+}
+
+// The value with every date under one of the shift's keys moved; where names the record in
+// the error for a date it cannot read.
+QJsonValue shiftedDates(const QJsonValue &value, const DateShift &shift, const QString &where)
+{
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &entry : value.toArray())
+            out.append(shiftedDates(entry, shift, where));
+        return out;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject out = value.toObject();
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if (!shift.keys.contains(it.key())) {
+            it.value() = shiftedDates(it.value(), shift, where);
+            continue;
+        }
+        if (it.value().isNull() || (it.value().isString() && it.value().toString().isEmpty()))
+            continue;
+        const std::optional<QString> moved = it.value().isString() ? shiftedDate(it.value().toString(), shift) : std::nullopt;
+        if (!moved)
+            throw SeedError(QStringLiteral("%1: \"%2\" is no date the seed can move: %3")
+                                .arg(where, it.key(),
+                                     QString::fromUtf8(QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)))
+                                .toStdString());
+        it.value() = *moved;
+    }
+    return out;
+}
 
 QJsonArray readArray(const QDir &dir, const QString &file)
 {
@@ -92,7 +213,7 @@ QStringList recordTexts(Database &db, const QDir &dir, const QString &file)
     return texts;
 }
 
-int loadRecords(Database &db, const QDir &dir, const SeedFile &seedFile)
+int loadRecords(Database &db, const QDir &dir, const SeedFile &seedFile, const std::optional<DateShift> &shift)
 {
     const QString file = QString::fromLatin1(seedFile.file);
     if (!dir.exists(file))
@@ -106,6 +227,8 @@ int loadRecords(Database &db, const QDir &dir, const SeedFile &seedFile)
         if (!records.at(i).isObject())
             throw SeedError(QStringLiteral("record %1 of %2 is not an object").arg(i).arg(file).toStdString());
         QJsonObject doc = records.at(i).toObject();
+        if (shift)
+            doc = shiftedDates(doc, *shift, QStringLiteral("record %1 of %2").arg(i).arg(file)).toObject();
         StoredDocument record;
         record.id = member(doc, seedFile.idKey, file, i, true);
         record.storeID = member(doc, seedFile.storeKey, file, i, false);
@@ -204,17 +327,24 @@ bool SeedLoader::isEmpty(Database &db)
     return !db.meta(QStringLiteral("seeded_at")) && db.count(Kind::Users) == 0 && db.count(Kind::Stores) == 0;
 }
 
-int SeedLoader::load(Database &db, const QString &seedDir)
+int SeedLoader::load(Database &db, const QString &seedDir, std::optional<QDate> seedDay)
 {
     const QDir dir(seedDir);
     if (seedDir.isEmpty() || !dir.exists())
         throw SeedError("the seed folder does not exist: " + seedDir.toStdString());
     if (!dir.exists(QStringLiteral("users.json")) || !dir.exists(QStringLiteral("stores.json")))
         throw SeedError("the seed folder lacks users.json or stores.json: " + seedDir.toStdString());
+    if (seedDay && !seedDay->isValid())
+        throw SeedError("the day to seed for is no valid date");
+    // The dates are read even when they stay, so a date the loader could not move is found at once.
+    // A folder without a base date keeps its dates as written.
+    std::optional<DateShift> shift;
+    if (const std::optional<SeedDates> dates = readSeedDates(dir))
+        shift = DateShift{seedDay ? dates->base.daysTo(*seedDay) : 0, dates->keys, dates->shortExpiryDay};
     int written = 0;
     db.transaction([&] {
         for (const SeedFile &seedFile : kSeedFiles)
-            written += loadRecords(db, dir, seedFile);
+            written += loadRecords(db, dir, seedFile, shift);
         written += loadConfigs(db, dir);
         written += loadObjects(db, dir);
         // The seeded stock enters the ledger as uploaded.
@@ -224,13 +354,15 @@ int SeedLoader::load(Database &db, const QString &seedDir)
             throw SeedError("the seeded stock cannot be counted: " + e.message().toStdString());
         }
         db.setMeta(QStringLiteral("seeded_at"), nowIsoUtc());
+        if (shift && shift->days != 0)
+            db.setMeta(QStringLiteral("seed_dates_moved_by_days"), QString::number(shift->days));
     });
     return written;
 }
 
-int SeedLoader::loadIfEmpty(Database &db, const QString &seedDir)
+int SeedLoader::loadIfEmpty(Database &db, const QString &seedDir, std::optional<QDate> seedDay)
 {
     if (!isEmpty(db))
         return 0;
-    return load(db, seedDir);
+    return load(db, seedDir, seedDay);
 }

@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -326,6 +327,26 @@ std::optional<BackendServer::Route> BackendServer::routeFor(const QString &path)
                      [handler, segment](ApiRequest &request) { return handler(request, segment); }, {}, std::nullopt};
     }
     return std::nullopt;
+}
+
+void BackendServer::setRoleRule(const QString &path, RoleRule role)
+{
+    const auto it = m_routes.find(path);
+    if (it == m_routes.end())
+        throw std::logic_error("a role rule for a path not registered: " + path.toStdString());
+    if (it->access != Access::SessionAndStore)
+        throw std::logic_error("a role rule needs a route of the store: " + path.toStdString());
+    it->role = std::move(role);
+}
+
+QList<BackendServer::RouteEntry> BackendServer::routeTable() const
+{
+    QList<RouteEntry> table;
+    for (auto it = m_routes.constBegin(); it != m_routes.constEnd(); ++it)
+        table.append(RouteEntry{it.key(), it->methods, it->access, it->role, false});
+    for (const SegmentRoute &route : m_segmentRoutes)
+        table.append(RouteEntry{route.prefix, route.methods, route.access, std::nullopt, true});
+    return table;
 }
 
 std::optional<RoleRule> BackendServer::roleOf(const QString &path) const

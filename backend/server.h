@@ -182,9 +182,23 @@ public:
     // Exact paths are looked up first.
     void addSegmentRoute(const QString &prefix, const QRegularExpression &segment, Methods methods, Access access,
                          SegmentHandler handler);
+    // Ties a registered route to a role rule after its subsystem registered it. Throws
+    // std::logic_error for a path not registered or one that does not need the store.
+    void setRoleRule(const QString &path, RoleRule role);
     bool hasRoute(const QString &path) const { return m_routes.contains(path); }
     QStringList routes() const { return m_routes.keys(); }
     std::optional<RoleRule> roleOf(const QString &path) const;
+
+    // One entry of the route table as registered: exact paths by path, segment routes by
+    // their prefix (segment set).
+    struct RouteEntry {
+        QString path;
+        Methods methods;
+        Access access;
+        std::optional<RoleRule> role;
+        bool segment = false;
+    };
+    QList<RouteEntry> routeTable() const;
 
     // Returns the port listened on, 0 on failure. port 0 picks a free one.
     quint16 listen(const QHostAddress &address, quint16 port);

@@ -8,7 +8,14 @@ salted PBKDF2-SHA256 hash is written.
 Inventory batch records carry both the keys that the billing counter reads
 ("batchID", "sellableInventory", "looseInventoryDetails", "priceDetails", ...) and the
 keys that the inventory screens read ("batchNo", "quantity", "tablets",
-"Reg_Bulk_S_Price", ...); a handler that changes stock keeps both in step.
+"Reg_Bulk_S_Price", ...). "quantity" and "tablets" are what was bought of the batch;
+its stock now is "sellableInventory" and "looseInventoryDetails", which a handler that
+changes stock keeps up to date. Some batches came in on the seeded purchase invoices
+(purchases.json), whose lines name them.
+
+Every date is written for the base day TODAY; seed_dates.json names it and the keys that
+hold dates, and the stand-in moves each of those dates by the days between TODAY and the
+day it seeds a database, so the demo is current whenever it is loaded.
 
 Usage: BRIVANA_DEMO_PASSWORD=... python3 generate_seed.py
 """
@@ -25,7 +32,9 @@ from pathlib import Path
 
 OUT = Path(__file__).resolve().parent
 ITERATIONS = 150000
-TODAY = dt.date(2026, 12, 1)  # fixed, so the data set does not change with the day it is made
+# The base day the dates are written for: fixed, so the files do not change with the day they are
+# made; the stand-in moves them to the day it seeds.
+TODAY = dt.date(2026, 12, 10)
 rng = random.Random(20261201)
 
 
@@ -246,12 +255,10 @@ for salt, strength, form, pack, packaging, category, subcategory, gst, (low, hig
         })
 
 # --- GST rates the bills take ------------------------------------------------------------------
-# The bill grids take 0, 5, 18 and 40 % GST: medicines and surgical goods at 5 %, a few life-saving
-# ones at 0 %, care products at 18 % and the sweetened drink powder at 40 %. One SKU keeps 12 %, so
-# the grid's refusal of other rates can be shown.
+# The bill grids take 0, 5, 18 and 40 % GST only: medicines and surgical goods at 5 %, a few
+# life-saving ones at 0 %, care products at 18 % and the sweetened drink powder at 40 %.
 
 ZERO_GST_SALTS = {"Ceftriaxone", "Oral Rehydration Salts"}
-KEEP_12_SKU = next(s["skuID"] for s in skus if s["salt_composition"] == "Absorbent Cotton")
 
 
 def set_gst(sku, gst):
@@ -261,8 +268,6 @@ def set_gst(sku, gst):
 
 
 for sku in skus:
-    if sku["skuID"] == KEEP_12_SKU:
-        continue
     if sku["salt_composition"] in ZERO_GST_SALTS:
         set_gst(sku, 0)
     elif sku["salt_composition"] == "Glucose":
@@ -473,12 +478,16 @@ def add_draft(store_id, draft_type, lines):
             "purchaseDiscountPercent": 0, "purchaseDiscountPercent2": 0, "gst": b["gst"], "hsn": b["hsn"],
             "pack": b["pack"], "sellLoose": b["sellLoose"], "effectivePurchasedPrice": b["effectivePurchasePrice"],
         })
+    invoice_no = "INV/%d/%04d" % (TODAY.year, rng.randint(1, 9999))
+    # The supplier's invoice, then the draft made of it, both within the four weeks before TODAY.
+    first, second = rng.randint(1, 28), rng.randint(1, 28)
     drafts.append({
         "draftID": "DRF-%04d" % n, "storeID": store_id, "draftType": draft_type,
         "supplierID": supplier["supplierID"], "supplier_name": supplier["entityName"], "gstin": supplier["gst"],
-        "invoiceNo": "INV/%d/%04d" % (TODAY.year, rng.randint(1, 9999)),
-        "invoiceDate": month_date(0, day=rng.randint(1, 28)), "paymentStatus": "Unpaid", "paymentType": "Credit",
-        "line_items": items, "createdAt": month_date(0, day=rng.randint(1, 28)),
+        "invoiceNo": invoice_no,
+        "invoiceDate": (TODAY - dt.timedelta(days=max(first, second))).isoformat(),
+        "paymentStatus": "Unpaid", "paymentType": "Credit",
+        "line_items": items, "createdAt": (TODAY - dt.timedelta(days=min(first, second) - 1)).isoformat(),
     })
 
 
@@ -564,11 +573,11 @@ def cash(amount):
                                                                                        rounding=ROUND_HALF_UP))}]
 
 
-def sale(invoice_id, number, customer, day, lines, payments=None, doctor=None):
+def sale(invoice_id, number, customer, day, lines, payments=None, doctor=None, time="11:20:00"):
     total = r2(sum(line["totalAmount"] for line in lines))
     return {
         "invoiceID": invoice_id, "storeID": STORE_MG, "salesInvoiceNumber": number, "posID": "POS-0001",
-        "invoiceDate": month_date(0, day=day), "salesDatetime": month_date(0, day=day) + "T11:20:00",
+        "invoiceDate": month_date(0, day=day), "salesDatetime": month_date(0, day=day) + "T" + time,
         "saleType": "sales", "doctorName": doctor["firstName"] + " " + doctor["lastName"] if doctor else "",
         "doctorRegistrationNumber": doctor["registrationNumber"] if doctor else "",
         "patientName": customer["name"], "userDetails": bill_customer(customer), "medicineArray": lines,
@@ -643,7 +652,19 @@ second_sale = sale("BRI26MG0002", "MG/S/0002", demo_customer, 4, [sale_line(b1, 
                               "paymentAmount": int(round(sale_line(b1, 1, 4)["totalAmount"]
                                                          + sale_line(b2, 1, 0)["totalAmount"])) - 20}])
 aux_sale = sale("BRIA26MG0001", "MG/A/0001", demo_customer, 5, [sale_line(aux_batch, 2, 0)])
-stored_sales = [first_sale, second_sale, aux_sale]
+# The day before the base day, so the demo always shows yesterday's sales: two more customers.
+yesterday = (TODAY - dt.timedelta(days=1)).day
+third_customer, fourth_customer = mg_customers[2], mg_customers[3]
+yesterday_lines = [sale_line(third_batch, 1, 0), sale_line(other_batch, 1, 0)]
+yesterday_sales = [
+    sale("BRI26MG0003", "MG/S/0003", third_customer, yesterday, yesterday_lines, time="10:05:00"),
+    sale("BRI26MG0004", "MG/S/0004", fourth_customer, yesterday, [sale_line(b2, 1, 0)],
+         payments=[{"paymentMethod": "UPI",
+                    "paymentAmount": int(Decimal(repr(sale_line(b2, 1, 0)["totalAmount"]))
+                                         .quantize(Decimal("1"), rounding=ROUND_HALF_UP))}],
+         time="18:40:00"),
+]
+stored_sales = [first_sale, second_sale, aux_sale] + yesterday_sales
 stored_returns = [
     sales_return("RET26MG0001", "MG/R/0001", demo_customer, 6,
                  [returned(second_sale["medicineArray"][0], 1, 0, "BRI26MG0002"),
@@ -894,7 +915,7 @@ config_documents = [
         "sellingStatus": ["Online and Offline", "Offline only", "Not for sale"],
         "skuNameParameters": ["product_name", "strength", "pack"],
         "packagingType": ["Strip", "Bottle", "Tube", "Vial", "Box", "Sachet", "Jar"],
-        "gst": ["Nil", "5%", "12%", "18%", "28%"],
+        "gst": ["Nil", "5%", "18%", "40%"],
         "strength": ["mg", "g", "mcg", "ml", "IU", "%"],
         "sellLooseRestrictions": {"packagingType": ["Bottle", "Tube", "Vial"], "pack": ["ml"]},
     }},
@@ -988,6 +1009,96 @@ batches.append({
     "returned": False,
 })
 
+# --- what was bought, and the purchase invoices ------------------------------------------------
+# A batch's "quantity" and "tablets" are what was bought of it: the packs in stock, one more when a
+# pack was opened for loose units, and what was sold since; its stock stays in "sellableInventory"
+# and "looseInventoryDetails". A few invoices of the stores' suppliers bring in some of the
+# batches; those batches were bought on the invoice's day. A stream of its own, so the other files
+# stay as they were.
+
+purchase_rng = random.Random(20261217)
+for b in batches:
+    packs, loose = b["quantity"], b["tablets"]
+    b["quantity"] = packs + (1 if loose else 0) + purchase_rng.randint(0, 12)
+    b["tablets"] = 0
+
+
+def num_text(x):
+    return repr(float(x))
+
+
+def purchase_line(b, free):
+    bought = b["quantity"] - free
+    return {
+        "skuID": b["skuID"], "skuName": b["skuName"], "packagingType": b["packagingType"],
+        "sellLoose": b["sellLoose"], "expiryDate": b["expDate"], "batchNo": b["batchNo"], "hsn": b["hsn"],
+        "pack": b["pack"], "MRP": num_text(b["mrp"]), "purchasedQuantity": str(bought), "freeQuantity": str(free),
+        "purchasedPrice": num_text(b["pRate"]), "purchaseDiscountPercent": "0", "purchaseDiscountPercent2": "0",
+        "purchaseDiscountAmount": "0.0", "effectivePurchasedPrice": b["effectivePurchasePrice"],
+        "gst": num_text(b["gst"]), "PRatexGST": num_text(b["pRate"]),
+        "Reg_Loose_S_Price": num_text(b["Reg_Loose_S_Price"]), "Reg_Bulk_S_Price": num_text(b["Reg_Bulk_S_Price"]),
+        "Pre_Loose_S_Price": num_text(b["Pre_Loose_S_Price"]), "Pre_Bulk_S_Price": num_text(b["Pre_Bulk_S_Price"]),
+        "regLD": str(b["regLD"]), "regBD": str(b["regBD"]), "preLD": str(b["preLD"]), "preBD": str(b["preBD"]),
+        "bill_product": b["medicine_name"].upper(), "inventoryID": b["inventoryID"],
+        "amount": r2(b["pRate"] * bought * (1 + b["gst"] / 100)),
+    }
+
+
+purchases = []
+
+
+def add_purchase(store_id, supplier, days_ago, lines, paid):
+    n = len(purchases) + 1
+    day = TODAY - dt.timedelta(days=days_ago)
+    invoice_no = "%s/%d/%04d" % ("".join(w[0] for w in supplier["entityName"].split()[:3]).upper(), day.year,
+                                 purchase_rng.randint(1, 9999))
+    items = []
+    for b in lines:
+        b["purchaseDate"] = day.isoformat()
+        b["purchaseID"] = "PUR-%04d" % n
+        b["purchaseInvoiceNo"] = invoice_no
+        free = purchase_rng.choice([0, 0, 0, 1]) if b["quantity"] > 1 else 0
+        items.append(purchase_line(b, free))
+    goods = r2(sum(b["pRate"] * int(line["purchasedQuantity"]) for b, line in zip(lines, items)))
+    taxes = r2(sum(b["pRate"] * int(line["purchasedQuantity"]) * b["gst"] / 100 for b, line in zip(lines, items)))
+    purchases.append({
+        "purchaseID": "PUR-%04d" % n, "storeID": store_id, "supplierID": supplier["supplierID"],
+        "supplierName": supplier["entityName"], "GSTIN": supplier["gst"], "invoiceNo": invoice_no,
+        "invoiceDate": day.isoformat(), "noOfItems": len(items), "valueOfGoods": goods,
+        "purchaseDiscountAmount": 0, "SGSTAmount": r2(taxes / 2), "CGSTAmount": r2(taxes / 2), "IGSTAmount": taxes,
+        "totalGSTAmount": taxes, "invoiceAmount": r2(goods + taxes), "paymentType": "Credit",
+        "paymentStatus": "Paid" if paid else "Unpaid", "purchaseCreditPeriod": 30, "aux": False,
+        "purchaseInventory": items, "additionalCosts": [],
+        "createdAt": day.isoformat() + "T%02d:%02d:00" % (purchase_rng.randint(9, 19), purchase_rng.choice([0, 15, 30, 45])),
+    })
+
+
+def invoiced_batches(store_id, supplier, days_ago, count):
+    # Stock that was bought with half a year or more to go.
+    bought_on = TODAY - dt.timedelta(days=days_ago)
+    mine = [b for b in batches if b["storeID"] == store_id and b["supplierID"] == supplier["supplierID"]
+            and "purchaseID" not in b and b.get("test") != "aux"
+            and dt.date.fromisoformat(b["expDate"]) > bought_on + dt.timedelta(days=180)]
+    return mine[:count]
+
+
+for supplier, days_ago, paid in zip(suppliers_of(STORE_MG)[:4], [45, 30, 12, 3], [True, True, False, False]):
+    add_purchase(STORE_MG, supplier, days_ago, invoiced_batches(STORE_MG, supplier, days_ago, 8), paid)
+for store_id, days_ago, paid in [(STORE_KR, 20, True), (STORE_KB, 15, False)]:
+    supplier = suppliers_of(store_id)[0]
+    add_purchase(store_id, supplier, days_ago, invoiced_batches(store_id, supplier, days_ago, 6), paid)
+
+# --- dates -------------------------------------------------------------------------------------
+# The keys whose texts are dates ("yyyy-MM-dd", with a time after "T" or a blank, "dd/MM/yyyy",
+# or an expiry "MMM-yy" that stands for the 25th, the day every seeded expiry falls on). Birth
+# dates are no part of it: a customer does not age with the demo.
+seed_dates = {
+    "baseDate": TODAY.isoformat(),
+    "shortExpiryDay": 25,
+    "dateKeys": ["invoiceDate", "salesDatetime", "returnDateTime", "createdTime", "createdAt", "purchaseDate",
+                 "orderedAt", "deliverBy", "expDate", "expiryDate", "originalExpiryDate", "dateOfExpiry"],
+}
+
 
 def main():
     password = os.environ.get("BRIVANA_DEMO_PASSWORD") or getpass.getpass("Demo users' password: ")
@@ -1030,8 +1141,10 @@ def main():
     write("small_sales_drafts.json", small_sales_drafts)
     write("vouchers.json", vouchers)
     write("balance_top_ups.json", balance_top_ups)
-    print("wrote %d SKUs, %d batches, %d suppliers, %d customers, %d doctors, %d drafts"
-          % (len(skus), len(batches), len(suppliers), len(customers), len(doctors), len(drafts)))
+    write("purchases.json", purchases)
+    write("seed_dates.json", seed_dates)
+    print("wrote %d SKUs, %d batches, %d suppliers, %d customers, %d doctors, %d drafts, %d purchases"
+          % (len(skus), len(batches), len(suppliers), len(customers), len(doctors), len(drafts), len(purchases)))
 
 
 if __name__ == "__main__":

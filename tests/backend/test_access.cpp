@@ -1,13 +1,134 @@
-// Sign-in, session cookies and the store check of the stand-in backend, over HTTP.
+// Sign-in, session cookies and the store check of the stand-in backend, over HTTP. Every route
+// the server registers is read from its route table and tried without a session, with a forged
+// cookie and with sessions of another business, so a new path cannot be left out.
 #include "backend/backend_test_client.h"
 #include "core/test_rows_biff.h"
+#include "database.h"
+#include "handlers.h"
+#include "seed_loader.h"
+#include "server.h"
 #include "support/backend_process.h"
 
+#include <QHostAddress>
 #include <QNetworkCookieJar>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
+
+// The paths anyone may call, each for its reason; every other route needs a session.
+const QSet<QString> kPublicPaths{
+    QStringLiteral("/loginUserBrivanaWebVersion/"),            // sign-in
+    QStringLiteral("/logoutSession/"),                         // ends whatever session it names
+    QStringLiteral("/verifyEmailAndSendOtp/"),                 // password reset
+    QStringLiteral("/changePassword/"),                        // password reset, by its code
+    QStringLiteral("/healthCheck/"),
+    QStringLiteral("/versionDetails/"),
+    QStringLiteral("/downloadBrivanaInstaller/"),
+    QStringLiteral("/register/"),                              // the sign-up page
+    QStringLiteral("/getBrivanaConfig/"),                      // public keys only without a session
+    QStringLiteral("/getHalvestraConfigByKey/"),               // the ordering platform's public keys
+    QStringLiteral("/filter_orders/"),                         // the order page a browser opens
+    QStringLiteral("/medicineSearch/searchMedicineFromWeb/"),  // a foreign service's path
+    QStringLiteral("/pincode/"),                               // the postal look-up
+    QStringLiteral("/mybill/"),                                // a shared bill, by its token
+};
+// Needs a signed-in user but no store: the user sets up a business and store through it.
+const QSet<QString> kSessionOnlyPaths{QStringLiteral("/saveBrivanaOnboardingData/")};
+// A value that the segment of a protected segment route takes, so the check is reached.
+const QMap<QString, QString> kSegmentSamples{};
+
+// The stand-in in this process, over a seeded file of its own, so the test reads the very
+// route table it serves.
+struct InProcessBackend {
+    QTemporaryDir dir;
+    Database db;
+    std::unique_ptr<BackendServer> server;
+    quint16 port = 0;
+
+    bool start(const std::function<void(BackendServer &)> &addRoutes = {})
+    {
+        db.open(dir.filePath(QStringLiteral("access.sqlite3")));
+        SeedLoader::load(db, QStringLiteral(BRIVANA_SEED_DIR));
+        server = std::make_unique<BackendServer>(db);
+        registerAllHandlers(*server);
+        if (addRoutes)
+            addRoutes(*server);
+        port = server->listen(QHostAddress(QHostAddress::LocalHost), 0);
+        return port != 0;
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port); }
+};
+
+bool isRefusal(const HttpResult &r)
+{
+    return r.status == 403 && r.object().value("errorCode").toString() == QLatin1String("BR403")
+           && !r.object().value("message").toString().trimmed().isEmpty();
+}
+
+QString describe(const HttpResult &r)
+{
+    return QString::number(r.status) + QLatin1Char(' ') + QString::fromUtf8(r.body.left(120));
+}
+
+// What is wrong with the access of the server's routes, one line each: a public route that is
+// not one of the public paths, a route without the store check that is not meant to go without
+// it, and any protected route that answers a caller without a session, with a forged cookie,
+// without a store, or with a session of another business, other than with 403 and "BR403".
+QStringList accessFaults(const BackendServer &server, BackendTestClient &client)
+{
+    const Headers ownerElsewhere = client.sessionHeaders(kDemoPhone, kOtherStore);
+    const Headers otherBusiness = client.sessionHeaders(kOtherPhone, kDemoStore);
+    const Headers ownerNoStore{client.sessionHeaders(kDemoPhone, kDemoStore).first()};
+    const QByteArray store = kDemoStore.toUtf8();
+    const QList<QPair<QString, Headers>> strangers{
+        {QStringLiteral("without a session"), {{"storeID", store}}},
+        {QStringLiteral("with a forged cookie"), {{"cookie", "sessionid=" + QByteArray(64, 'a')}, {"storeID", store}}},
+        {QStringLiteral("with a cookie of SQL"), {{"cookie", "sessionid=' OR 1=1 --"}, {"storeID", store}}},
+        {QStringLiteral("with a bare forged token"), {{"cookie", QByteArray(64, 'b')}, {"storeID", store}}},
+    };
+    const QList<QPair<QString, Headers>> wrongStore{
+        {QStringLiteral("without a store"), ownerNoStore},
+        {QStringLiteral("with the owner on another business's store"), ownerElsewhere},
+        {QStringLiteral("with another business's session"), otherBusiness},
+    };
+
+    QStringList faults;
+    for (const BackendServer::RouteEntry &route : server.routeTable()) {
+        if (route.access == Access::Public) {
+            if (!kPublicPaths.contains(route.path))
+                faults << route.path + QStringLiteral(" is public but is no public path");
+            continue;
+        }
+        if (route.access == Access::Session && !kSessionOnlyPaths.contains(route.path))
+            faults << route.path + QStringLiteral(" takes any signed-in user without checking the store");
+        QString path = route.path;
+        if (route.segment) {
+            if (!kSegmentSamples.contains(route.path)) {
+                faults << route.path + QStringLiteral(" carries a segment this test has no value for");
+                continue;
+            }
+            path += kSegmentSamples.value(route.path);
+        }
+        const QByteArray verb = (int(route.methods) & int(Methods::Get)) ? "GET" : "POST";
+        auto tryAs = [&](const QPair<QString, Headers> &caller) {
+            const HttpResult r = client.send(verb, path.mid(1), "{}", "text/plain", caller.second);
+            if (!isRefusal(r))
+                faults << route.path + QLatin1Char(' ') + caller.first + QStringLiteral(" answered ") + describe(r);
+        };
+        for (const auto &caller : strangers)
+            tryAs(caller);
+        if (route.access == Access::SessionAndStore)
+            for (const auto &caller : wrongStore)
+                tryAs(caller);
+    }
+    return faults;
+}
 // Enough rows that the workbook stream is stored in ordinary sectors.
 QByteArray accessXls()
 {
@@ -106,6 +227,52 @@ private slots:
     {
         QVERIFY2(m_backend.start(), m_backend.output().constData());
         m_client = std::make_unique<BackendTestClient>(m_backend.baseUrl());
+    }
+
+    void everyRegisteredRouteRefusesStrangers()
+    {
+        InProcessBackend backend;
+        QVERIFY(backend.start());
+        // The table is the server's own: the counter's writes are in it.
+        QStringList paths;
+        for (const BackendServer::RouteEntry &route : backend.server->routeTable())
+            paths << route.path;
+        for (const char *path : {"/createSalesOrderWrapper/", "/salesReturnWrapper/", "/saveOrEditSalesDraft/",
+                                 "/registerNewUser/", "/mybill/"})
+            QVERIFY2(paths.contains(QLatin1String(path)), path);
+        BackendTestClient client(backend.baseUrl());
+        const QStringList faults = accessFaults(*backend.server, client);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A route registered without the checks it needs is named by the table test.
+    void routeRegisteredWithoutItsCheckIsCaught()
+    {
+        InProcessBackend backend;
+        QVERIFY(backend.start([](BackendServer &server) {
+            const auto customers = [](ApiRequest &request) {
+                return ApiReply::json(QJsonObject{{"customers", int(request.db().count(Kind::Customers))}});
+            };
+            server.addRoute(QStringLiteral("/getAllCustomersReport/"), Methods::Get, Access::Public, customers);
+            server.addRoute(QStringLiteral("/exportCustomers/"), Methods::Post, Access::Session, customers);
+            server.addSegmentRoute(QStringLiteral("/customerCard/"), QRegularExpression(QStringLiteral("^CUS-\\d{4}$")),
+                                   Methods::Get, Access::SessionAndStore,
+                                   [customers](ApiRequest &request, const QString &) { return customers(request); });
+        }));
+        BackendTestClient client(backend.baseUrl());
+        const QStringList faults = accessFaults(*backend.server, client);
+        const auto naming = [&](const QString &path) {
+            return std::count_if(faults.cbegin(), faults.cend(), [&](const QString &f) { return f.startsWith(path + ' '); });
+        };
+        QVERIFY2(naming(QStringLiteral("/getAllCustomersReport/")) == 1, qPrintable(faults.join('\n')));
+        // Refused without a session, but it lets any business's user in: named for that.
+        QVERIFY2(faults.filter(QStringLiteral("/exportCustomers/ takes any signed-in user")).size() == 1,
+                 qPrintable(faults.join('\n')));
+        QVERIFY2(naming(QStringLiteral("/customerCard/")) == 1, qPrintable(faults.join('\n')));
+        // Nothing else: the registered routes are as sound as in the real table.
+        QCOMPARE(naming(QStringLiteral("/getAllCustomersReport/")) + naming(QStringLiteral("/exportCustomers/"))
+                     + naming(QStringLiteral("/customerCard/")),
+                 faults.size());
     }
 
     void refusedWithoutCookie_data() { protectedPaths(); }

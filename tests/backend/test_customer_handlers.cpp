@@ -30,6 +30,27 @@ Form newCustomer(const QString &name, const QString &phone)
             {"abhaNumber", "1234"}};
 }
 
+// The form of the customer page: its own names for some fields ("pincode"), and "email" and
+// "community", which the counter's dialog does not have.
+Form customerPageForm(const QString &name, const QString &phone, const QString &userID = {})
+{
+    return {{"name", name},         {"phoneNo", phone},        {"profession", "Engineer"},
+            {"community", "Konkani"}, {"age", "41"},           {"city", "Udupi"},
+            {"address", "7 Temple Street"}, {"email", "guest@mail-demo.example"}, {"whatsappNo", phone},
+            {"pincode", "576101"},  {"gender", "Male"},        {"userID", userID},
+            {"abhaNumber", "91-2222-3333-4444"}};
+}
+
+// The stored key of a form field and the value it is stored with.
+QPair<QString, QString> storedField(const QString &key, const QString &value)
+{
+    if (key == QLatin1String("pincode"))
+        return {QStringLiteral("pinCode"), value};
+    if ((key == QLatin1String("phoneNo") || key == QLatin1String("whatsappNo")) && value.size() == 10)
+        return {key, QStringLiteral("+91") + value};
+    return {key, value};
+}
+
 } // namespace
 
 class TestCustomerHandlers : public QObject {
@@ -211,6 +232,68 @@ private Q_SLOTS:
         QCOMPARE(m_client->postForm("updateUser/", {{"userID", userID}, {"phoneNo", "9000001002"}}, m_store).status, 400);
     }
 
+    // Every field a dialog sends is kept, whichever of the two sent it.
+    void dialogFieldsAreKept_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::newRow("counter's customer dialog") << newCustomer("Nila Menon", "9812300001");
+        QTest::newRow("customer page") << customerPageForm("Rohit Pai", "9812300002");
+    }
+    void dialogFieldsAreKept()
+    {
+        QFETCH(Form, form);
+        const HttpResult created = m_client->postForm("registerNewUser/", form, m_store);
+        QCOMPARE(created.status, 200);
+        const QString phone = form.at(1).second;
+        const QJsonArray found = byNumber(phone, m_store);
+        QCOMPARE(found.size(), 1);
+        const QJsonObject stored = found.first().toObject();
+        QCOMPARE(stored.value("userID").toString(), QString::fromUtf8(created.body));
+        for (const auto &[key, value] : form) {
+            if (key == QLatin1String("userID"))
+                continue;
+            const auto [storedKey, storedValue] = storedField(key, value);
+            QVERIFY2(stored.value(storedKey).toString() == storedValue,
+                     qPrintable(key + ": " + QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact))));
+        }
+    }
+
+    // The customer page saves an edit through the registration path, naming the customer.
+    void registrationNamingACustomerUpdatesIt()
+    {
+        const HttpResult created =
+            m_client->postForm("registerNewUser/", newCustomer("Tara Kini", "9812300003"), m_store);
+        QCOMPARE(created.status, 200);
+        const QString userID = QString::fromUtf8(created.body);
+
+        Form edit = customerPageForm("Tara Kini Shenoy", "9812300003", userID);
+        const HttpResult updated = m_client->postForm("registerNewUser/", edit, m_store);
+        QCOMPARE(updated.status, 200);
+        QCOMPARE(QString::fromUtf8(updated.body), userID);
+        const QJsonArray found = byNumber("9812300003", m_store);
+        QCOMPARE(idsOf(found, "userID"), QStringList{userID}); // no second customer
+        const QJsonObject after = found.first().toObject();
+        QCOMPARE(after.value("name").toString(), QStringLiteral("Tara Kini Shenoy"));
+        QCOMPARE(after.value("email").toString(), QStringLiteral("guest@mail-demo.example"));
+        QCOMPARE(after.value("community").toString(), QStringLiteral("Konkani"));
+        QCOMPARE(after.value("pinCode").toString(), QStringLiteral("576101"));
+        QCOMPARE(after.value("city").toString(), QStringLiteral("Udupi"));
+        // What the page does not send stays as the counter stored it.
+        QCOMPARE(after.value("dateOfBirth").toString(), QStringLiteral("1990-02-03"));
+        QCOMPARE(after.value("neighbourhood").toString(), QStringLiteral("true"));
+        QCOMPARE(after.value("userBalance").toDouble(), 0.0);
+
+        // Only a customer of the store, and not onto another customer's number.
+        QCOMPARE(m_client->postForm("registerNewUser/", customerPageForm("X", "9812300004", userID), m_secondStore).status,
+                 404);
+        QCOMPARE(m_client->postForm("registerNewUser/", customerPageForm("X", "9812300004", "CUS-9999"), m_store).status,
+                 404);
+        QCOMPARE(m_client->postForm("registerNewUser/", customerPageForm("X", "9000001002", userID), m_store).status, 400);
+        QCOMPARE(byNumber("9812300004", m_store).size(), 0);
+        QCOMPARE(byNumber("9812300003", m_store).first().toObject().value("name").toString(),
+                 QStringLiteral("Tara Kini Shenoy"));
+    }
+
     void malformedCustomerIs400_data()
     {
         QTest::addColumn<QString>("path");
@@ -219,6 +302,10 @@ private Q_SLOTS:
         QTest::newRow("letters in number") << "registerNewUser/" << newCustomer("A", "98123456ab");
         QTest::newRow("pin code") << "registerNewUser/" << Form{{"name", "A"}, {"pinCode", "5600"}};
         QTest::newRow("premium flag") << "registerNewUser/" << Form{{"name", "A"}, {"neighbourhood", "yes"}};
+        QTest::newRow("page's pin code") << "registerNewUser/" << Form{{"name", "A"}, {"pincode", "57610"}};
+        QTest::newRow("two pin codes") << "registerNewUser/" << Form{{"name", "A"}, {"pinCode", "576101"}, {"pincode", "576102"}};
+        QTest::newRow("e-mail") << "registerNewUser/" << Form{{"name", "A"}, {"email", "not an address"}};
+        QTest::newRow("update's e-mail") << "updateUser/" << Form{{"userID", "CUS-0002"}, {"email", "a@b@c"}};
         QTest::newRow("neither name nor number") << "registerNewUser/" << Form{{"city", "Pune"}};
         QTest::newRow("update without ID") << "updateUser/" << Form{{"name", "A"}};
         QTest::newRow("update bad number") << "updateUser/" << Form{{"userID", "CUS-0002"}, {"phoneNo", "12"}};

@@ -169,10 +169,10 @@ private Q_SLOTS:
             ++byRate[value.toObject().value("gst").toInt(-1)];
         for (const int rate : {0, 5, 18, 40})
             QVERIFY2(byRate.value(rate) > 0, qPrintable(QString::number(rate)));
-        QCOMPARE(byRate.value(12), 1);
+        // No other rate: the bill grids refuse it, so such a SKU could not be sold.
         int other = 0;
         for (auto it = byRate.cbegin(); it != byRate.cend(); ++it)
-            if (!QList<int>{0, 5, 12, 18, 40}.contains(it.key()))
+            if (!QList<int>{0, 5, 18, 40}.contains(it.key()))
                 other += it.value();
         QCOMPARE(other, 0);
     }

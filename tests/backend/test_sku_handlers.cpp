@@ -149,12 +149,15 @@ private slots:
     {
         QTest::addColumn<QString>("hsn");
         QTest::addColumn<int>("gst");
-        QTest::newRow("medicaments") << "30049099" << 12;
+        QTest::newRow("medicaments") << "30049099" << 5;
         QTest::newRow("vaccines") << "30021400" << 5;
+        QTest::newRow("dressings") << "30059040" << 5;
         QTest::newRow("cosmetics chapter") << "33049910" << 18;
         QTest::newRow("food preparations") << "21069099" << 18;
-        QTest::newRow("medical instruments") << "90189099" << 12;
-        QTest::newRow("unknown chapter") << "8471" << 12;
+        QTest::newRow("sweetened drinks") << "22029920" << 40;
+        QTest::newRow("printed books") << "49011010" << 0;
+        QTest::newRow("medical instruments") << "90189099" << 5;
+        QTest::newRow("unknown chapter") << "8471" << 5;
     }
     void creationGivesIdAndGst()
     {
@@ -231,7 +234,8 @@ private slots:
             QVERIFY(!sku->entityID.isEmpty());
             QCOMPARE(sku->doc.value("skuName").toString(), QStringLiteral("Storedine 10 Tablets"));
             QCOMPARE(sku->doc.value("pack").toString(), QStringLiteral("10 Tablets"));
-            QCOMPARE(sku->doc.value("gst").toInt(), 12);
+            QCOMPARE(sku->doc.value("gst").toInt(), 5);
+            QCOMPARE(sku->doc.value("CGST").toString(), QStringLiteral("2.5%"));
             QCOMPARE(sku->doc.value("hsn").toString(), QStringLiteral("30049099"));
             QCOMPARE(sku->doc.value("marketed_by").toString(), QStringLiteral("Test Remedies"));
             QCOMPARE(sku->doc.value("requestedBy").toObject().value("storeID").toString(), kDemoStore);

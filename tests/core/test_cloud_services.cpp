@@ -351,9 +351,10 @@ private slots:
         signInToBackend();
         const QByteArray pdf = "%PDF-1.4\n" + QByteArray(5000, 'b') + "\n%%EOF";
         const QString path = waitForTask(FileHandleApi::saveDocument(QStringLiteral("INV-2026-77.pdf"), pdf));
-        const bool uploaded = waitForTask(GoogleCloudServices::uploadPdfToGCP(
+        const std::optional<QJsonObject> uploaded = waitForTask(GoogleCloudServices::uploadPdfToGCP(
             QStringLiteral("brivana_sales_bills"), QStringLiteral("bill.pdf"), QStringLiteral("INV_2026_77"), path));
         QVERIFY(uploaded);
+        QCOMPARE(uploaded->value("status").toString(), QStringLiteral("success"));
         QCOMPARE(linesContaining(QStringLiteral("PDF uploaded to GCP successfully")), 1);
 
         BackendTestClient client(m_backend.baseUrl());
@@ -371,6 +372,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("stored") << 200 << QByteArray(R"({"status":"success"})");
+        QTest::newRow("stored with a link") << 200 << QByteArray(R"({"status":"success","link":"mybill/QUJD"})");
+        QTest::newRow("stored, no JSON") << 200 << QByteArray("OK");
         QTest::newRow("server error") << 500 << QByteArray("bucket unavailable");
         QTest::newRow("refused") << 403 << QByteArray(R"({"errorCode":"BR403","message":"expired"})");
         QTest::newRow("not found") << 404 << QByteArray(R"({"error":"Request not found"})");
@@ -389,9 +392,11 @@ private slots:
         const HeaderMap sentHeaders = headers;
         const QString path = waitForTask(FileHandleApi::saveDocument(QStringLiteral("bill.pdf"), "%PDF-1.4 tiny"));
 
-        const bool uploaded = waitForTask(GoogleCloudServices::uploadPdfToGCP(
+        const std::optional<QJsonObject> uploaded = waitForTask(GoogleCloudServices::uploadPdfToGCP(
             QStringLiteral("bills"), QStringLiteral("bill.pdf"), QStringLiteral("INV_1"), path));
-        QCOMPARE(uploaded, status == 200);
+        QCOMPARE(uploaded.has_value(), status == 200);
+        if (uploaded) // the reply's members, for the caller to read the bill's link from
+            QCOMPARE(*uploaded, QJsonDocument::fromJson(body).object());
         QCOMPARE(linesContaining(QStringLiteral("PDF uploaded to GCP successfully")), status == 200 ? 1 : 0);
         QCOMPARE(linesContaining(QStringLiteral("Upload failed: ") + QString::number(status)), status == 200 ? 0 : 1);
         QCOMPARE(linesContaining(QStringLiteral("Response body: ") + QString::fromUtf8(body)), status == 200 ? 0 : 1);

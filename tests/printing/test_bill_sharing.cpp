@@ -1,5 +1,6 @@
-// Bill upload for sharing: the folder and link of a bill, the stored PDF that its
-// link serves from the stand-in, and the empty text when nothing was stored.
+// Bill upload for sharing: the folder of a bill, the link the upload answers for it, the
+// stored PDF that its link serves from the stand-in, and the empty text when nothing was
+// stored or no link came with it.
 #include "core/network/api_constants.h"
 #include "core/utils/app_paths.h"
 #include "printing/models/sales_bill_model.h"
@@ -15,6 +16,9 @@
 #include "support/wait_for.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 using print_fixtures::Kind;
@@ -88,30 +92,20 @@ private slots:
         m_fixture.reset();
     }
 
-    void folderAndLink_data()
+    void folder_data()
     {
         QTest::addColumn<QString>("invoiceId");
         QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("linkName");
-        QTest::newRow("slashes") << "INV/24/007" << "INV_24_007" << "SU5WXzI0XzAwNw==";
-        QTest::newRow("no slash, unchanged") << "INV-24-7" << "INV-24-7" << "SU5WLTI0LTc=";
-        QTest::newRow("no padding") << "BRIA24" << "BRIA24" << "QlJJQTI0";
-        QTest::newRow("url-safe alphabet") << "~~~???" << "~~~???" << "fn5-Pz8_";
-        QTest::newRow("non-ASCII as UTF-8") << QString::fromUtf8("बिल/1") << QString::fromUtf8("बिल_1")
-                                            << "4KSs4KS_4KSyXzE=";
-        QTest::newRow("backslash kept") << "A\\B/C" << "A\\B_C" << "QVxCX0M=";
+        QTest::newRow("slashes") << "INV/24/007" << "INV_24_007";
+        QTest::newRow("no slash, unchanged") << "INV-24-7" << "INV-24-7";
+        QTest::newRow("non-ASCII kept") << QString::fromUtf8("बिल/1") << QString::fromUtf8("बिल_1");
+        QTest::newRow("backslash kept") << "A\\B/C" << "A\\B_C";
     }
-    void folderAndLink()
+    void folder()
     {
         QFETCH(QString, invoiceId);
         QFETCH(QString, folder);
-        QFETCH(QString, linkName);
-        const BillPageSetting unset{QString()};
-        ApiConstants::setBaseUrl(QStringLiteral("http://shop.example/api"));
         QCOMPARE(BillServices::billFolder(invoiceId), folder);
-        QCOMPARE(BillServices::billLink(folder), QStringLiteral("http://shop.example/api/mybill/") + linkName);
-        // The name reads back as the folder.
-        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(linkName.toLatin1(), QByteArray::Base64UrlEncoding)), folder);
     }
 
     void billPageIsASetting_data()
@@ -131,7 +125,8 @@ private slots:
         const BillPageSetting page(setting);
         ApiConstants::setBaseUrl(QStringLiteral("http://rest.example"));
         QCOMPARE(BillServices::billPageBaseUrl(), base);
-        QCOMPARE(BillServices::billLink(QStringLiteral("INV_24_007")), base + QStringLiteral("mybill/SU5WXzI0XzAwNw=="));
+        const QString path = QStringLiteral("mybill/3q2-7wAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+        QCOMPARE(BillServices::billLink(path), base + path);
     }
 
     void storedUploadServedByItsLink_data()
@@ -151,8 +146,13 @@ private slots:
         const QString folder = BillServices::billFolder(model->getInvoiceId());
 
         const QString text = upload(model, print_fixtures::billTypeOf(Kind(kind)));
-        QCOMPARE(text, kMessageStart + m_backend.baseUrl() + QStringLiteral("mybill/") +
-                           QString::fromLatin1(folder.toUtf8().toBase64(QByteArray::Base64UrlEncoding)));
+        // The link the store gave out: its own token, not the invoice number anyone could write.
+        QVERIFY2(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(kMessageStart + m_backend.baseUrl()) +
+                                    QStringLiteral("mybill/[A-Za-z0-9_-]{43}=$"))
+                     .match(text)
+                     .hasMatch(),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QString::fromLatin1(folder.toUtf8().toBase64(QByteArray::Base64UrlEncoding))));
         QVERIFY(logContains(QStringLiteral("PRINT      |  generating pdf bill...")));
         QVERIFY(logContains(QStringLiteral("PRINT      |  pdf bill file:") + billPath(*model)));
 
@@ -178,10 +178,53 @@ private slots:
         const QString first = upload(model, QStringLiteral("GST INVOICE"));
         model->customerData->name = QStringLiteral("Asha Verma Rao");
         const QString second = upload(model, QStringLiteral("GST INVOICE"));
-        QCOMPARE(second, first);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!second.isEmpty());
+        // Both links, the one sent first included, serve the bill as it now is.
         BackendTestClient client(m_backend.baseUrl());
-        const HttpResult served = client.get(first.mid(kMessageStart.size() + m_backend.baseUrl().size()));
-        QCOMPARE(served.body, fileBytes(billPath(*model)));
+        for (const QString &text : {first, second}) {
+            const HttpResult served = client.get(text.mid(kMessageStart.size() + m_backend.baseUrl().size()));
+            QCOMPARE(served.status, 200);
+            QCOMPARE(served.body, fileBytes(billPath(*model)));
+        }
+    }
+
+    // The service keeps the bill but its reply has no link of the bill page's form: nothing is
+    // made up in its place, as a link of the invoice number could be guessed.
+    void storedWithoutALinkGivesNoLink_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no link") << QByteArray(R"({"status":"success","message":"File uploaded successfully"})");
+        QTest::newRow("not JSON") << QByteArray("OK");
+        QTest::newRow("link elsewhere")
+            << QByteArray("{\"status\":\"success\",\"link\":\"https:\\/\\/evil.example\\/mybill\\/QUJDREVGR0hJSktMTU5PUFFS\"}");
+        QTest::newRow("path out of the bill page") << QByteArray(R"({"status":"success","link":"mybill/../getStoreDetails/"})");
+        QTest::newRow("link not a text") << QByteArray(R"({"status":"success","link":42})");
+    }
+    void storedWithoutALinkGivesNoLink()
+    {
+        QFETCH(QByteArray, body);
+        ApiConstants::setBaseUrl(m_server->baseUrl());
+        m_server->setReply(QStringLiteral("/uploadDocumentToGCPStorage/"), {200, body, "application/json"});
+        const auto model = print_fixtures::sale(2);
+        const BillUpload result =
+            waitForTask(BillServices::uploadBill(m_fixture->pushPage(), model, QStringLiteral("GST INVOICE")));
+        QCOMPARE(result.message, QString());
+        QVERIFY(result.failed);
+        QCOMPARE(logCount(QStringLiteral("PRINT      |  bill INV_24_007 was stored without a link, so no link is shared.")), 1);
+        QCOMPARE(m_server->countFor(QStringLiteral("/uploadDocumentToGCPStorage/")), 1);
+    }
+
+    void linkFromTheReplyIsShared()
+    {
+        const BillPageSetting page(QStringLiteral("https://bills.example/b/"));
+        ApiConstants::setBaseUrl(m_server->baseUrl());
+        const QByteArray link = "mybill/" + QByteArray(32, '\x07').toBase64(QByteArray::Base64UrlEncoding);
+        const QByteArray reply = QJsonDocument(QJsonObject{{"status", "success"}, {"link", QString::fromLatin1(link)}})
+                                     .toJson(QJsonDocument::Compact);
+        m_server->setReply(QStringLiteral("/uploadDocumentToGCPStorage/"), {200, reply, "application/json"});
+        const QString text = upload(print_fixtures::sale(2), QStringLiteral("GST INVOICE"));
+        QCOMPARE(text, kMessageStart + QStringLiteral("https://bills.example/b/") + QString::fromLatin1(link));
     }
 
     void nothingUploaded_data()

@@ -42,6 +42,8 @@ namespace {
 const QString kChatStart = QStringLiteral("https://wa.me/919812345670/");
 const QString kUploadPath = QStringLiteral("/uploadDocumentToGCPStorage/");
 const QString kUploadFailed = QStringLiteral("Failed to upload the bill. The message is sent without its link.");
+// What the stand-in answers to a stored bill: its link, with a token of its own.
+const QByteArray kStoredReply = R"({"status":"success","link":"mybill/c2hhcmVkLWxpbmstdG9rZW4tb2YtdGhlLWJpbGw="})";
 
 class RecordingProcessControl : public ProcessControl {
 public:
@@ -149,8 +151,11 @@ private slots:
         StoreSettings::upiID = QStringLiteral("store@upi");
         const auto model = print_fixtures::sale(3);
         const QString text = share(m_fixture->pushPage(QStringLiteral("preview")), model, Kind::Sale);
-        QVERIFY(text.startsWith(QStringLiteral("Hello! Your bill is ready: Click here to download - ") +
-                                m_backend.baseUrl() + QStringLiteral("mybill/SU5WXzI0XzAwNw==")));
+        QVERIFY2(text.startsWith(QStringLiteral("Hello! Your bill is ready: Click here to download - ") +
+                                 m_backend.baseUrl() + QStringLiteral("mybill/")),
+                 qPrintable(text));
+        // The store's own link, not one made of the invoice number.
+        QVERIFY(!text.contains(QStringLiteral("mybill/SU5WXzI0XzAwNw==")));
         QVERIFY(m_platform.urls->opened.isEmpty()); // not before the delay
         QVERIFY(logContains(QStringLiteral("WhatsApp Desktop not found!")));
 
@@ -167,7 +172,7 @@ private slots:
     {
         PrintPreviewController::setMessageDelayForTesting(0ms); // the real 3 s
         ApiConstants::setBaseUrl(m_server->baseUrl());
-        m_server->setReply(kUploadPath, {200, R"({"status":"success"})"});
+        m_server->setReply(kUploadPath, {200, kStoredReply});
         QPointer<QWidget> page = previewPage();
         QElapsedTimer clock;
         clock.start();
@@ -292,7 +297,7 @@ private slots:
     void pressedTwiceSharesTwice()
     {
         ApiConstants::setBaseUrl(m_server->baseUrl());
-        m_server->setReply(kUploadPath, {200, R"({"status":"success"})"});
+        m_server->setReply(kUploadPath, {200, kStoredReply});
         QWidget *page = m_fixture->pushPage();
         const QString first = share(page, print_fixtures::sale(2), Kind::Sale);
         const QString second = share(page, print_fixtures::sale(2), Kind::Sale);
@@ -326,7 +331,7 @@ private slots:
     void whatsappDesktopGetsTheBill()
     {
         ApiConstants::setBaseUrl(m_server->baseUrl());
-        m_server->setReply(kUploadPath, {200, R"({"status":"success"})"});
+        m_server->setReply(kUploadPath, {200, kStoredReply});
         auto processes = std::make_unique<RecordingProcessControl>();
         RecordingProcessControl *recorded = processes.get();
         ProcessControl::setInstance(std::move(processes));

@@ -2,7 +2,24 @@
 
 #include "support/child_process.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+// The day the seed files write their dates for; empty when they name none.
+QString seedBaseDate()
+{
+    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/seed_dates.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("baseDate")).toString();
+}
+
+} // namespace
 
 BackendProcess::BackendProcess() : m_dir(std::make_unique<QTemporaryDir>()) {}
 
@@ -22,6 +39,16 @@ bool BackendProcess::start(const QString &dbPath, bool seed, const QStringList &
                      QStringLiteral(BRIVANA_SEED_DIR)};
     if (!seed)
         args << QStringLiteral("--no-seed");
+    // The demo data as its files write it, dates included, so a test may name them; a test
+    // that wants it made relative to another day passes "--seed-date" itself.
+    const bool dayGiven = std::any_of(extraArgs.cbegin(), extraArgs.cend(), [](const QString &arg) {
+        return arg.startsWith(QLatin1String("--seed-date"));
+    });
+    if (seed && !dayGiven) {
+        const QString base = seedBaseDate();
+        if (!base.isEmpty())
+            args << QStringLiteral("--seed-date") << base;
+    }
     args << extraArgs;
     m_process->start(QStringLiteral(BRIVANA_BACKEND_PATH), args);
     if (!m_process->waitForStarted(10000))

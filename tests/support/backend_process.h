@@ -13,7 +13,8 @@ public:
     ~BackendProcess();
 
     // dbPath empty: a fresh file in a scratch folder. extraArgs go to the program as they are
-    // (e.g. "--idle-timeout", "0.5"). Returns false on failure.
+    // (e.g. "--idle-timeout", "0.5"). The demo data keeps the dates its files write unless
+    // extraArgs name a "--seed-date". Returns false on failure.
     bool start(const QString &dbPath = {}, bool seed = true, const QStringList &extraArgs = {});
     void stop();
 

@@ -451,7 +451,7 @@ private Q_SLOTS:
         const QString skuID = created->value("skuID").toString();
         QVERIFY(skuID.startsWith(QStringLiteral("SKU-")));
         QCOMPARE(created->value("skuName").toString(), QStringLiteral("Telmivas 40 Tablet 15 Tablets"));
-        QCOMPARE(created->value("gst").toString(), QStringLiteral("12"));
+        QCOMPARE(created->value("gst").toString(), QStringLiteral("5"));
         QCOMPARE(created->value("hsn").toString(), QStringLiteral("30049099"));
 
         // The service holds it: asking for the same SKU again gives the same one.

@@ -110,8 +110,8 @@ QCoro::Task<QJsonObject> GoogleCloudServices::uploadToGoogleCloud(QString md5Has
     }
 }
 
-QCoro::Task<bool> GoogleCloudServices::uploadPdfToGCP(QString bucket, QString fileName, QString folderPath,
-                                                      QString filePath)
+QCoro::Task<std::optional<QJsonObject>> GoogleCloudServices::uploadPdfToGCP(QString bucket, QString fileName,
+                                                                            QString folderPath, QString filePath)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -132,9 +132,10 @@ QCoro::Task<bool> GoogleCloudServices::uploadPdfToGCP(QString bucket, QString fi
         ApiConstants::URL() + QStringLiteral("uploadDocumentToGCPStorage/"), headers, fields, files);
     if (reply.statusCode == 200) {
         Logger::writeLog(QStringLiteral("PDF uploaded to GCP successfully"));
-        co_return true;
+        const std::optional<QJsonValue> answer = decodeJsonBody(reply);
+        co_return answer && answer->isObject() ? answer->toObject() : QJsonObject();
     }
     Logger::writeLog(QStringLiteral("Upload failed: ") + QString::number(reply.statusCode));
     Logger::writeLog(QStringLiteral("Response body: ") + reply.bodyText());
-    co_return false;
+    co_return std::nullopt;
 }

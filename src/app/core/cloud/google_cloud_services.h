@@ -22,9 +22,12 @@ public:
     static QUrl fetchResourceUrl(const QString &orderID, const QString &bucket, const QString &userID);
 
     // A multipart upload of the file at filePath (its own name on the part) as
-    // folderPath/fileName in bucket. True only when the service stored it (200).
+    // folderPath/fileName in bucket. The reply's object once the service stored it
+    // (200; an empty object when the body is no JSON object, a bill's shared "link"
+    // otherwise among its members); nothing for another status.
     // Throws when the file cannot be read or no reply arrives.
-    static QCoro::Task<bool> uploadPdfToGCP(QString bucket, QString fileName, QString folderPath, QString filePath);
+    static QCoro::Task<std::optional<QJsonObject>> uploadPdfToGCP(QString bucket, QString fileName, QString folderPath,
+                                                                  QString filePath);
 
     // Stores a picture given as Base64 text; the reply as an object whatever its
     // status, an empty object on failure.

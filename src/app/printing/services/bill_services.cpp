@@ -6,7 +6,22 @@
 #include "printing/pdf/pdf_generator.h"
 #include "widgets/network_state.h"
 
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <exception>
+#include <optional>
+
+namespace {
+
+// The link path an upload answers: "mybill/" and one padded base64url token, nothing that
+// could lead anywhere else on the bill page.
+bool isBillLinkPath(const QString &path)
+{
+    static const QRegularExpression shape(QStringLiteral("^mybill/[A-Za-z0-9_-]{16,}={0,2}$"));
+    return shape.match(path).hasMatch();
+}
+
+} // namespace
 
 const QString BillServices::kBucket = QStringLiteral("brivana_retail_sales_documents");
 const QString BillServices::kFileName = QStringLiteral("bill.pdf");
@@ -28,10 +43,9 @@ QString BillServices::billPageBaseUrl()
     return url;
 }
 
-QString BillServices::billLink(const QString &folder)
+QString BillServices::billLink(const QString &linkPath)
 {
-    return billPageBaseUrl() + QStringLiteral("mybill/") +
-           QString::fromLatin1(folder.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+    return billPageBaseUrl() + linkPath;
 }
 
 QCoro::Task<BillUpload> BillServices::uploadBill(QWidget *, std::shared_ptr<const AbstractPrintDataModel> model,
@@ -50,7 +64,7 @@ QCoro::Task<BillUpload> BillServices::uploadBill(QWidget *, std::shared_ptr<cons
     Logger::writeLog(QStringLiteral("PRINT      | ") + QStringLiteral(" pdf bill file:") + file);
 
     const QString folder = billFolder(model->getInvoiceId());
-    bool stored = false;
+    std::optional<QJsonObject> stored;
     try {
         stored = co_await GoogleCloudServices::uploadPdfToGCP(kBucket, kFileName, folder, file);
     } catch (const std::exception &e) {
@@ -63,7 +77,15 @@ QCoro::Task<BillUpload> BillServices::uploadBill(QWidget *, std::shared_ptr<cons
                          QStringLiteral(" was not uploaded, so no link is shared."));
         co_return BillUpload{QString(), true};
     }
-    co_return BillUpload{QStringLiteral("Hello! Your bill is ready: Click here to download - ") + billLink(folder), false};
+    // Only the service knows the bill's token; a link made up here could be guessed by anyone.
+    const QString linkPath = stored->value(QLatin1String("link")).toString();
+    if (!isBillLinkPath(linkPath)) {
+        Logger::writeLog(QStringLiteral("PRINT      |  bill ") + folder +
+                         QStringLiteral(" was stored without a link, so no link is shared."));
+        co_return BillUpload{QString(), true};
+    }
+    co_return BillUpload{QStringLiteral("Hello! Your bill is ready: Click here to download - ") + billLink(linkPath),
+                         false};
 }
 
 QCoro::Task<QString> BillServices::uploadBillToCloud(QWidget *context,
