@@ -3,6 +3,7 @@
 #include "backend/backend_test_client.h"
 #include "database.h"
 #include "support/backend_process.h"
+#include "support/seed_files.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -16,14 +17,6 @@ const QString kTrickyName = QStringLiteral("<script>alert(\"x\")</script> & Co")
 const QString kHiddenPhone = QStringLiteral("+919999912345");
 const char *const kMailVariables[] = {"BRIVANA_BACKEND_MAIL_SENDER", "BRIVANA_BACKEND_MAIL_APP_PASSWORD",
                                       "BRIVANA_BACKEND_MAIL_RECEIVER"};
-
-QJsonArray seedFile(const QString &name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR) + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).array();
-}
 
 StoredDocument order(const QString &id, const QString &storeID, const QString &status, int deliverInDays,
                      int orderedHoursAgo, const QString &customer = QStringLiteral("Test Customer"))

@@ -9,6 +9,7 @@
 #include "support/rest_targets.h"
 #include "support/wait_for.h"
 #include "widgets/search/create_new_sku_dialog.h"
+#include "support/seed_files.h"
 
 #include <QFile>
 #include <QtTest>
@@ -16,15 +17,6 @@
 #include <memory>
 
 namespace {
-
-QJsonValue seedJson(const QString &name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-}
 
 // The rate as the bill row holds it: the text of the number.
 QString rateText(const QJsonValue &gst)

@@ -1,6 +1,7 @@
 // Stored sales, returns, compact sales and sales drafts of the stand-in backend.
 #include "backend/backend_test_client.h"
 #include "support/backend_process.h"
+#include "support/seed_files.h"
 
 #include <QFile>
 #include <QtTest>
@@ -9,14 +10,6 @@
 namespace {
 
 using Form = QList<QPair<QString, QString>>;
-
-QJsonArray seedFile(const QString &name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).array();
-}
 
 // The draft as the billing screen sends it.
 QJsonObject draftBody(const QString &draftID, const QString &userID, double quantity = 2)

@@ -2,6 +2,7 @@
 // batches in the store, and the SKUs of the same salt.
 #include "backend/backend_test_client.h"
 #include "support/backend_process.h"
+#include "support/seed_files.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,14 +13,6 @@
 #include <memory>
 
 namespace {
-
-QJsonArray seedFile(const char *name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).array();
-}
 
 // The demo batches of a SKU in a store, first expiry first, as the seed writes them.
 QList<QJsonObject> seedBatches(const QString &storeID, const QString &skuID)

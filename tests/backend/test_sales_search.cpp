@@ -2,6 +2,7 @@
 // stock of several SKUs in one request.
 #include "backend/backend_test_client.h"
 #include "support/backend_process.h"
+#include "support/seed_files.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -13,14 +14,6 @@ namespace {
 const QString kSearch = QStringLiteral("searchProductForSales/");
 const QString kSalt = QStringLiteral("searchProductsBySaltComposition/");
 const QString kMultiple = QStringLiteral("getInventoryDetailsBySKUIdMultiple/");
-
-QJsonArray seedFile(const char *name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).array();
-}
 
 QJsonObject seedSku(const QString &skuID)
 {

@@ -7,6 +7,7 @@
 #include "database.h"
 #include "seed_loader.h"
 #include "support/backend_process.h"
+#include "support/seed_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,15 +20,6 @@
 #include <memory>
 
 namespace {
-
-QJsonValue seedJson(const QString &name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-}
 
 QDate baseDate()
 {

@@ -3,10 +3,8 @@
 // arrows and Enter, then its medicines in the side view walked with the
 // arrows, Escape back to the item cell, and Enter putting one into the row.
 // The steps build on one another and run in order on one signed-in window.
-#include "backend/backend_test_client.h"
 #include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
-#include "core/network/api_constants.h"
 #include "sales/grid/sales_batch_cell.h"
 #include "sales/grid/sales_grid_section.h"
 #include "sales/grid/sales_item_cell.h"
@@ -16,76 +14,28 @@
 #include "sales/view/alternate_view.h"
 #include "sales/view/sales_side_view.h"
 #include "sales/view/sales_view.h"
-#include "shortcuts/services/shortcut_manager.h"
-#include "startup/views/phone_number_screen.h"
-#include "support/app_fixture.h"
-#include "support/backend_process.h"
+#include "support/counter_fixture.h"
 #include "widgets/search/common_search.h"
 
 #include <QApplication>
-#include <QWindow>
-#include <QCheckBox>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QtTest>
-#include <memory>
 
-namespace {
-constexpr int kServerWait = 10000;
-
-QString screenClass(Navigator *nav)
-{
-    return nav->currentPage() ? nav->currentPage()->property("screenClass").toString() : QString();
-}
-
-QString describe(const QWidget *widget)
-{
-    if (!widget)
-        return QStringLiteral("nothing");
-    return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
-}
-} // namespace
-
-class TestCounterSaltKeys : public QObject {
+class TestCounterSaltKeys : public QObject, public CounterFixture {
     Q_OBJECT
-    BackendProcess m_backend;
-    std::unique_ptr<AppFixture> m_fixture;
     // The medicine the keys put into the row.
     QString m_chosenSku;
 
-    SalesView *sell() const
-    {
-        QWidget *page = m_fixture->navigator()->currentPage();
-        if (auto *view = qobject_cast<SalesView *>(page))
-            return view;
-        return page ? page->findChild<SalesView *>() : nullptr;
-    }
-    std::shared_ptr<SalesTabModel> bill() const { return sell() ? sell()->tab() : nullptr; }
-    SalesGridSection *grid() const { return sell() ? sell()->gridSection() : nullptr; }
-    SalesItemRow *row(int index) const { return grid() ? grid()->ensureItemRow(index) : nullptr; }
-    CommonSearchBase *itemSearch(int index) const
-    {
-        SalesItemRow *r = row(index);
-        return r ? static_cast<CommonSearchBase *>(r->item->search()) : nullptr;
-    }
     AlternateView *alternates() const
     {
         return sell() && sell()->sideView() ? sell()->sideView()->alternateView() : nullptr;
     }
     int alternateWithKeys() const { return alternates() ? alternates()->focusedAlternate() : -1; }
-    // A key as the keyboard sends it: to the window with the keys, which
-    // hands it to an open pop-up list or the focused control.
-    static void pressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWindow *window = QGuiApplication::focusWindow();
-        QVERIFY2(window, "no window has the keys");
-        QTest::keyClick(window, key, modifiers);
-    }
     // Types the salt search into the first row's item cell (it has the keys)
     // and takes the salt entry with the arrows and Enter.
     void chooseTheSaltByKeys()
     {
-        QLineEdit *field = row(0)->item->field();
+        QLineEdit *field = itemRow(0)->item->field();
         QTRY_VERIFY2(field->hasFocus(), qPrintable(describe(QApplication::focusWidget())));
         // Emptied by keys first: the cell may still show the last search.
         for (int guard = 0; guard < 40 && !field->text().isEmpty(); ++guard)
@@ -113,42 +63,19 @@ class TestCounterSaltKeys : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_backend.start(), m_backend.output().constData());
-        ShortcutManager::resetForTesting();
-        m_fixture = std::make_unique<AppFixture>();
-        ApiConstants::setBaseUrl(m_backend.baseUrl());
-        m_fixture->window()->resize(1366, 768);
-        m_fixture->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
-    }
-    void cleanupTestCase()
-    {
-        for (QDialog *dialog : m_fixture->window()->findChildren<QDialog *>())
-            dialog->reject();
-        QTest::qWait(50);
-        m_fixture.reset();
-        ShortcutManager::resetForTesting();
-    }
+    void initTestCase() { setUp(QSize(1366, 768)); }
+    void cleanupTestCase() { tearDown(); }
 
     void signInByKeys()
     {
         m_fixture->navigator()->replaceAll(
             ScreenFactory::create(QStringLiteral("PhoneNumberScreen"), {false, QString()}));
-        auto *screen = qobject_cast<PhoneNumberScreen *>(m_fixture->navigator()->currentPage());
-        QVERIFY(screen);
         m_fixture->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
-        screen->phoneField()->setFocus();
-        QTest::keyClicks(screen->phoneField(), kDemoPhone);
-        screen->passwordField()->setFocus();
-        QTest::keyClicks(screen->passwordField(), kDemoPassword);
-        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
-        QTRY_VERIFY2_WITH_TIMEOUT(screenClass(m_fixture->navigator()) == QLatin1String("SalesView"),
-                                  qPrintable(screenClass(m_fixture->navigator())), kServerWait);
-        QTRY_VERIFY_WITH_TIMEOUT(ShortcutManager::isInitialized(), kServerWait);
-        QTRY_VERIFY2_WITH_TIMEOUT(row(0) && row(0)->item->field()->hasFocus(), "the first item cell has no focus",
+        CounterFixture::signInByKeys();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY2_WITH_TIMEOUT(itemRow(0) && itemRow(0)->item->field()->hasFocus(), "the first item cell has no focus",
                                   2000);
     }
 
@@ -170,17 +97,17 @@ private Q_SLOTS:
     void theArrowsWalkThemAndEscapeGoesBackToTheItemCell()
     {
         QVERIFY(alternates());
-        pressKeys(Qt::Key_Down);
+        pressKeysInWindow(Qt::Key_Down);
         QCOMPARE(alternateWithKeys(), 1);
-        pressKeys(Qt::Key_Down);
+        pressKeysInWindow(Qt::Key_Down);
         QCOMPARE(alternateWithKeys(), 2);
-        pressKeys(Qt::Key_Up);
+        pressKeysInWindow(Qt::Key_Up);
         QCOMPARE(alternateWithKeys(), 1);
         QVERIFY(alternates()->tiles().at(1)->hasKeys());
         // Nothing was put into the row meanwhile.
         QVERIFY(bill()->itemsList.first()->skuID.isEmpty());
-        pressKeys(Qt::Key_Escape);
-        QTRY_VERIFY2(row(0)->item->field()->hasFocus(),
+        pressKeysInWindow(Qt::Key_Escape);
+        QTRY_VERIFY2(itemRow(0)->item->field()->hasFocus(),
                      qPrintable(QStringLiteral("after Escape the keys are on ") + describe(QApplication::focusWidget())));
         // Escape only handed the keys back: the screen and the salt's medicines stay.
         QCOMPARE(screenClass(m_fixture->navigator()), QStringLiteral("SalesView"));
@@ -195,13 +122,13 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(alternateWithKeys(), 0);
-        pressKeys(Qt::Key_Down);
-        pressKeys(Qt::Key_Down);
+        pressKeysInWindow(Qt::Key_Down);
+        pressKeysInWindow(Qt::Key_Down);
         QCOMPARE(alternateWithKeys(), 2);
         const QList<AlternativeMedicineData> offered = bill()->itemsList.first()->alternativeMedicines;
         m_chosenSku = offered.at(2).skuID;
         QVERIFY(!m_chosenSku.isEmpty());
-        pressKeys(Qt::Key_Return);
+        pressKeysInWindow(Qt::Key_Return);
         std::shared_ptr<SalesGridData> first = bill()->itemsList.first();
         QTRY_COMPARE_WITH_TIMEOUT(first->skuID, m_chosenSku, kServerWait);
         QTRY_VERIFY_WITH_TIMEOUT(!bill()->isLoading, kServerWait);
@@ -209,10 +136,10 @@ private Q_SLOTS:
         QCOMPARE(first->itemName, offered.at(2).medicineName);
         // The medicine's own stock and alternates show, and the keys go on to its batch.
         QTRY_COMPARE(sell()->sideView()->shown(), SalesSideView::Shown::StockAndAlternates);
-        QTRY_VERIFY2(row(0)->batch->field()->hasFocus(),
+        QTRY_VERIFY2(itemRow(0)->batch->field()->hasFocus(),
                      qPrintable(QStringLiteral("after the medicine the keys are on ")
                                 + describe(QApplication::focusWidget())));
-        QTRY_COMPARE(row(0)->item->field()->text(), offered.at(2).medicineName);
+        QTRY_COMPARE(itemRow(0)->item->field()->text(), offered.at(2).medicineName);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "support/log_lines.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
+#include "support/seed_files.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -37,12 +38,6 @@ QJsonObject storedSale(const QJsonArray &lines, const QStringList &invoiceIDs, c
                        {"medicineArray", lines},
                        {"invoiceID", QJsonArray::fromStringList(invoiceIDs)},
                        {"rowLevelPaymentMode", QJsonArray::fromStringList(payModes)}};
-}
-
-QJsonArray seedFile(const QString &name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "support/log_lines.h"
 #include "support/rest_targets.h"
 #include "support/sales_tabs.h"
+#include "support/seed_files.h"
 
 #include <QAbstractHttpServer>
 #include <QFile>
@@ -95,14 +96,6 @@ QStringList namesOf(const QList<SalesItemSearchModel> &list)
     for (const SalesItemSearchModel &item : list)
         names.append(item.medicineName);
     return names;
-}
-
-QJsonArray seedFile(const char *name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).array();
 }
 
 // Sellable packs of each SKU in the store.

@@ -10,6 +10,7 @@
 #include "support/log_lines.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
+#include "support/seed_files.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -84,12 +85,6 @@ QJsonObject draft(const QJsonArray &lines)
                                                    {"doctorName", "Dr Iyer"}, {"doctorRegNo", "KMC-2"}}},
                        {"medicineArray", lines},
                        {"paymentArray", QJsonArray()}};
-}
-
-QJsonArray seedFile(const QString &name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
 }
 
 QStringList skusOfRows(const SalesTabModel &tab)

@@ -10,6 +10,7 @@
 #include "support/log_lines.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
+#include "support/seed_files.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -58,12 +59,6 @@ Offers offersOf(const ReturnTally &tally)
         out.append({batchNo, offer.returnableBulk, offer.returnableLoose});
     }
     return out;
-}
-
-QJsonArray seedFile(const QString &name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
 }
 
 } // namespace

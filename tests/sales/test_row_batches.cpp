@@ -12,6 +12,7 @@
 #include "support/rest_targets.h"
 #include "support/sales_tabs.h"
 #include "support/scripted_server.h"
+#include "support/seed_files.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -76,14 +77,6 @@ SalesInventoryItemData stockBatch(const QString &inventoryID, const QString &bat
     batch.sellableBulk = batch.availableBulk = packs;
     batch.mrp = 100.0;
     return batch;
-}
-
-QJsonArray seedFile(const char *name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).array();
 }
 
 // The sellable seed batches of a SKU in the store, by inventory ID.

@@ -14,6 +14,7 @@
 #include "support/log_lines.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
+#include "support/seed_files.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -79,12 +80,6 @@ SalesCustomerSearchData demoCustomer()
     c.age = QStringLiteral("57");
     c.city = QStringLiteral("Bengaluru");
     return c;
-}
-
-QJsonArray seedFile(const QString &name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "support/log_lines.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
+#include "support/seed_files.h"
 
 #include <QDate>
 #include <QFile>
@@ -42,12 +43,6 @@ QJsonArray records(int n)
     for (int i = 0; i < n; ++i)
         list.append(record("sales", 10, {pay("Cash", 10)}));
     return list;
-}
-
-QJsonArray seedFile(const QString &name)
-{
-    QFile file(QStringLiteral(BRIVANA_SEED_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
 }
 
 QJsonObject sentBody(const RecordedRequest &request)

@@ -29,14 +29,17 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QLineEdit>
+#include <QWindow>
 #include <QtTest>
 
-void CounterFixture::setUp(QSize windowSize)
+void CounterFixture::setUp(QSize windowSize, const std::function<void()> &beforeShow)
 {
     QVERIFY2(m_backend.start(), m_backend.output().constData());
     ShortcutManager::resetForTesting();
     m_fixture = std::make_unique<AppFixture>();
     ApiConstants::setBaseUrl(m_backend.baseUrl());
+    if (beforeShow)
+        beforeShow();
     m_fixture->window()->resize(windowSize);
     m_fixture->window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
@@ -61,6 +64,13 @@ QString CounterFixture::screenClass(Navigator *navigator)
 QString CounterFixture::joined(const QStringList &list)
 {
     return list.join(QStringLiteral(" | "));
+}
+
+QString CounterFixture::describe(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("nothing");
+    return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
 }
 
 SalesView *CounterFixture::sell() const
@@ -162,6 +172,34 @@ void CounterFixture::pressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QWidget *target = QApplication::focusWidget();
     QVERIFY2(target, "nothing has the focus");
     QTest::keyClick(target, key, modifiers);
+}
+
+void CounterFixture::pressKeysInWindow(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWindow *window = QGuiApplication::focusWindow();
+    QVERIFY2(window, "no window has the keys");
+    QTest::keyClick(window, key, modifiers);
+}
+
+void CounterFixture::signInByKeys(bool typeNumber)
+{
+    Navigator *navigator = m_fixture->navigator();
+    PhoneNumberScreen *screen = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((screen = qobject_cast<PhoneNumberScreen *>(navigator->currentPage())),
+                              qPrintable(QStringLiteral("the screen is ") + screenClass(navigator)), kServerWait);
+    if (typeNumber) {
+        screen->phoneField()->setFocus();
+        QTest::keyClicks(screen->phoneField(), kDemoPhone);
+    } else {
+        QCOMPARE(screen->phoneField()->text(), kDemoPhone);
+    }
+    screen->passwordField()->setFocus();
+    QTest::keyClicks(screen->passwordField(), kDemoPassword);
+    QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+    QTRY_VERIFY2_WITH_TIMEOUT(screenClass(navigator) == QLatin1String("SalesView"),
+                              qPrintable(QStringLiteral("after sign-in the screen is ") + screenClass(navigator)),
+                              kServerWait);
+    QTRY_VERIFY_WITH_TIMEOUT(ShortcutManager::isInitialized(), kServerWait);
 }
 
 void CounterFixture::submitSignIn(const QString &phone, const QString &password)

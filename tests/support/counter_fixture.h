@@ -33,14 +33,17 @@ class CounterFixture {
 public:
     static constexpr int kServerWait = 10000;
 
-    // Starts the stand-in, makes the application and shows its window at this size.
-    void setUp(QSize windowSize);
+    // Starts the stand-in, makes the application and shows its window at this
+    // size; `beforeShow` dresses the window first (as the root view would).
+    void setUp(QSize windowSize, const std::function<void()> &beforeShow = {});
     // Closes the dialogs left open, then the application goes.
     void tearDown();
 
     // The class name of the screen in front ("SalesView", "PhoneNumberScreen", ...).
     static QString screenClass(Navigator *navigator);
     static QString joined(const QStringList &list);
+    // A widget as a failure message names it: its class and object name.
+    static QString describe(const QWidget *widget);
 
     // The billing screen on show now (a tab change makes a new one) and its parts.
     SalesView *sell() const;
@@ -65,10 +68,17 @@ public:
     static void click(QWidget *widget);
     // Sends a key to the widget with the focus, as a keyboard would.
     static void pressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A key to the window with the keys, which hands it to an open pop-up
+    // list, a list drawn over the window or the focused control.
+    static void pressKeysInWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // Shows the sign-in screen unless it is in front, types the phone number and
     // the password over what the fields hold and presses Login with the mouse.
     void submitSignIn(const QString &phone, const QString &password);
+    // The demo owner signs in on the sign-in screen in front by keys: the number
+    // (unless the screen filled it in), the password, Enter; then waits for the
+    // counter and its keys.
+    void signInByKeys(bool typeNumber = true);
 
     // Types into the row's item cell and waits for the screen's search to offer its list.
     bool searchInRow(int rowIndex, const QString &text);
