@@ -151,6 +151,8 @@ int main(int argc, char **argv)
     ServerOptions options;
     options.idleTimeoutMs = settings->idleTimeoutMs;
     options.sessionBodyBytes = settings->maxUploadBytes;
+    options.jsonBodyBytes = settings->maxJsonBytes;
+    options.heldBodyBytes = settings->heldBodyBytes();
     BackendServer server(db, options);
     registerAllHandlers(server);
     const quint16 port = server.listen(address, settings->port);
