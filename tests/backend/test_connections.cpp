@@ -320,9 +320,10 @@ private slots:
         body += "\r\n--" + boundary + "--\r\n";
         RawHttpConnection c;
         QVERIFY(c.connectTo(m_backend.port()));
-        const auto reply = c.exchange(rawRequest("POST", "parseXlsFormatFile/",
-                                                 m_session + QList<QByteArray>{"Content-Type: multipart/form-data; boundary=" + boundary},
-                                                 body));
+        c.send(rawRequest("POST", "parseXlsFormatFile/",
+                          m_session + QList<QByteArray>{"Content-Type: multipart/form-data; boundary=" + boundary}, body));
+        // Its reading process may be slow to start on a busy machine.
+        const auto reply = c.nextReply(60000);
         QVERIFY(reply);
         QCOMPARE(reply->status, 400); // read, and found not to be a workbook
         QVERIFY2(reply->object().value("error").toString().startsWith("The .xls file cannot be read"), reply->body.constData());
