@@ -1,15 +1,33 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+#include <array>
 
 // Bounds of the stand-in service that its settings and its server share.
 namespace BackendLimits {
 // Bodies without a session (sign-in, password reset, anything refused anyway).
 inline constexpr qint64 kPublicBodyBytes = 1024 * 1024;
-// Bodies of a signed-in client: the largest upload the apps send (a hundred thousand rows of
-// JSON, pictures as Base64) fits with room to spare.
+// File uploads of a signed-in client: the largest file the apps send (a workbook of a hundred
+// thousand rows, pictures as Base64) fits with room to spare.
 inline constexpr qint64 kDefaultSessionBodyBytes = 128LL * 1024 * 1024;
 inline constexpr qint64 kMaxSessionBodyBytes = 2LL * 1024 * 1024 * 1024;
+// Any other body of a signed-in client: the largest document the app sends (a bill of 500
+// lines is well under 1 MiB).
+inline constexpr qint64 kDefaultJsonBodyBytes = 8LL * 1024 * 1024;
+// The request bodies held at once, all connections together; at least the upload limit.
+inline constexpr qint64 kDefaultHeldBodyBytes = 256LL * 1024 * 1024;
+// The paths that take files and so the upload limit.
+inline const std::array<QString, 3> kUploadPaths{QStringLiteral("/parseXlsFormatFile/"),
+                                                 QStringLiteral("/uploadResourceToGcp/"),
+                                                 QStringLiteral("/uploadDocumentToGCPStorage/")};
+inline bool isUploadPath(const QString &path)
+{
+    for (const QString &upload : kUploadPaths)
+        if (path == upload)
+            return true;
+    return false;
+}
 inline constexpr int kDefaultIdleTimeoutMs = 30 * 1000;
 inline constexpr int kMaxIdleTimeoutMs = 24 * 60 * 60 * 1000;
 } // namespace BackendLimits

@@ -59,6 +59,7 @@ std::optional<QDate> parseDay(const QString &text)
 
 const QString kIdleRange = QStringLiteral("a number of seconds above 0 and at most 86400");
 const QString kUploadRange = QStringLiteral("a size from 1M to 2G (bytes, or with K, M or G)");
+const QString kHeldRange = QStringLiteral("a size from 1M to 2G (bytes, or with K, M or G), at least the upload limit");
 
 } // namespace
 
@@ -111,6 +112,18 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
         if (!bytes)
             return fail(QStringLiteral("BRIVANA_BACKEND_MAX_UPLOAD must be ") + kUploadRange);
         s.maxUploadBytes = *bytes;
+    }
+    if (env.contains(QStringLiteral("BRIVANA_BACKEND_MAX_JSON"))) {
+        const auto bytes = parseSize(env.value(QStringLiteral("BRIVANA_BACKEND_MAX_JSON")));
+        if (!bytes)
+            return fail(QStringLiteral("BRIVANA_BACKEND_MAX_JSON must be ") + kUploadRange);
+        s.maxJsonBytes = *bytes;
+    }
+    if (env.contains(QStringLiteral("BRIVANA_BACKEND_MAX_HELD_BODIES"))) {
+        const auto bytes = parseSize(env.value(QStringLiteral("BRIVANA_BACKEND_MAX_HELD_BODIES")));
+        if (!bytes)
+            return fail(QStringLiteral("BRIVANA_BACKEND_MAX_HELD_BODIES must be ") + kHeldRange);
+        s.maxHeldBodyBytes = *bytes;
     }
     for (const auto &[name, field] : {std::pair{"BRIVANA_BACKEND_MAIL_SENDER", &BackendSettings::mailSender},
                                       std::pair{"BRIVANA_BACKEND_MAIL_APP_PASSWORD", &BackendSettings::mailAppPassword},
@@ -187,6 +200,18 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
             if (!bytes)
                 return fail(QStringLiteral("--max-upload needs ") + kUploadRange);
             s.maxUploadBytes = *bytes;
+        } else if (name == QStringLiteral("--max-json")) {
+            const auto v = takeValue();
+            const auto bytes = v ? parseSize(*v) : std::nullopt;
+            if (!bytes)
+                return fail(QStringLiteral("--max-json needs ") + kUploadRange);
+            s.maxJsonBytes = *bytes;
+        } else if (name == QStringLiteral("--max-held-bodies")) {
+            const auto v = takeValue();
+            const auto bytes = v ? parseSize(*v) : std::nullopt;
+            if (!bytes)
+                return fail(QStringLiteral("--max-held-bodies needs ") + kHeldRange);
+            s.maxHeldBodyBytes = *bytes;
         } else {
             return fail(QStringLiteral("unknown option: ") + arguments.at(i));
         }
@@ -195,6 +220,9 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
         return fail(QStringLiteral("the listen address must not be empty"));
     if (s.dbPath.isEmpty())
         return fail(QStringLiteral("no database file given"));
+    // Else an upload within its own limit could never be held.
+    if (s.heldBodyBytes() < std::max(s.maxUploadBytes, s.maxJsonBytes))
+        return fail(QStringLiteral("the bodies held at once must be ") + kHeldRange + QStringLiteral(" and the JSON limit"));
     return s;
 }
 
@@ -212,8 +240,13 @@ QString BackendSettings::usage()
         "  --seed-date <day>   the day (yyyy-MM-dd) the demo data's dates are made relative to\n"
         "                      (BRIVANA_BACKEND_SEED_DATE, default the day it is loaded)\n"
         "  --idle-timeout <s>  close connections idle this many seconds (BRIVANA_BACKEND_IDLE_TIMEOUT, default 30)\n"
-        "  --max-upload <size> largest body of a signed-in client, e.g. 128M (BRIVANA_BACKEND_MAX_UPLOAD,\n"
+        "  --max-upload <size> largest file upload of a signed-in client, e.g. 128M (BRIVANA_BACKEND_MAX_UPLOAD,\n"
         "                      default 128M); without a session at most 1M\n"
+        "  --max-json <size>   largest other body of a signed-in client (BRIVANA_BACKEND_MAX_JSON, default 8M)\n"
+        "  --max-held-bodies <size>  request bodies held at once, past it 413 (BRIVANA_BACKEND_MAX_HELD_BODIES,\n"
+        "                      default 256M or the upload limit when larger)\n"
+        "Environment only: BRIVANA_BACKEND_XLS_READ_MEMORY and BRIVANA_BACKEND_XLS_READ_TIMEOUT, the memory\n"
+        "(default 1G) and seconds (default 20) an .xls upload's reading process may take.\n"
         "Environment only: BRIVANA_BACKEND_MAIL_SENDER, BRIVANA_BACKEND_MAIL_APP_PASSWORD and\n"
         "BRIVANA_BACKEND_MAIL_RECEIVER, the log-report mail account (default: the local demo mail sink).\n"
         "While it runs, the service keeps its process ID in <database file>.pid.\n");

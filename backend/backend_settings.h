@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 // How the stand-in service is started: command-line options over environment
@@ -20,8 +21,16 @@ struct BackendSettings {
     std::optional<QDate> seedDate;
     // A connection without a request in progress is closed after this long.
     int idleTimeoutMs = BackendLimits::kDefaultIdleTimeoutMs;
-    // The largest body a signed-in client may send; without a session the bound is 1 MiB.
+    // The largest file a signed-in client may upload; without a session the bound is 1 MiB.
     qint64 maxUploadBytes = BackendLimits::kDefaultSessionBodyBytes;
+    // The largest other body of a signed-in client.
+    qint64 maxJsonBytes = BackendLimits::kDefaultJsonBodyBytes;
+    // The request bodies held at once; nothing: the default, or the upload limit when that is larger.
+    std::optional<qint64> maxHeldBodyBytes;
+    qint64 heldBodyBytes() const
+    {
+        return maxHeldBodyBytes.value_or(std::max(BackendLimits::kDefaultHeldBodyBytes, maxUploadBytes));
+    }
     // Port of the MongoDB wire-protocol stand-in on the listen address; 0 leaves it off.
     quint16 mongoPort = 0;
     bool showHelp = false;

@@ -35,6 +35,9 @@ SearchRequest readSearch(ApiRequest &request)
     search.text = requireText(body, QStringLiteral("search_data"), true);
     if (search.text.size() > kMaxSearchLength)
         throw BadRequest(QStringLiteral("The field \"search_data\" is too long."));
+    // SQLite's text search cannot take a NUL; no name holds one.
+    if (search.text.contains(QChar(u'\0')))
+        throw BadRequest(QStringLiteral("The field \"search_data\" holds a character that is not allowed."));
     search.requestID = requireText(body, QStringLiteral("requestID")).trimmed();
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
     if (!digits.match(search.requestID).hasMatch())

@@ -107,6 +107,9 @@ QString tooLargeMessage(qint64 limit)
     return QStringLiteral("The request body is too large: at most %1 bytes are accepted here.").arg(limit);
 }
 
+const QString kTooManyHeld =
+    QStringLiteral("The server is receiving too many large requests at once. Please try again shortly.");
+
 } // namespace
 
 QByteArray HttpRequest::header(const QByteArray &name) const
@@ -167,7 +170,7 @@ void HttpServer::acceptPending()
         // busy, accepting waits until one ends.
         if (m_connections.size() >= m_maxConnections && !evictOldestIdle())
             m_listener->pauseAccepting();
-        auto *connection = new HttpConnection(socket, m_service, m_limits, this);
+        auto *connection = new HttpConnection(socket, m_service, m_limits, m_held, this);
         connect(connection, &HttpConnection::closed, this, &HttpServer::onConnectionClosed);
         m_connections.append(connection);
     }
@@ -205,8 +208,10 @@ bool HttpServer::evictOldestIdle()
 
 // ---------------------------------------------------------------------------
 
-HttpConnection::HttpConnection(QTcpSocket *socket, HttpService &service, const HttpLimits &limits, QObject *parent)
-    : QObject(parent), m_socket(socket), m_service(service), m_limits(limits), m_idleTimer(new QTimer(this))
+HttpConnection::HttpConnection(QTcpSocket *socket, HttpService &service, const HttpLimits &limits, HeldBodies &held,
+                               QObject *parent)
+    : QObject(parent), m_socket(socket), m_service(service), m_limits(limits), m_held(held),
+      m_idleTimer(new QTimer(this))
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(kSocketReadBuffer);
@@ -236,6 +241,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpService &service, const H
 
 HttpConnection::~HttpConnection()
 {
+    releaseBody();
     m_closeSignalled = true;
     m_socket->disconnect(this);
     m_socket->abort();
@@ -259,6 +265,7 @@ void HttpConnection::finishClose()
     m_closeSignalled = true;
     m_state = State::Closed;
     m_idleTimer->stop();
+    releaseBody();
     emit closed(this);
 }
 
@@ -305,6 +312,31 @@ void HttpConnection::process()
             break;
     }
     m_processing = false;
+}
+
+bool HttpConnection::holdBody(qint64 bytes)
+{
+    if (m_limits.maxHeldBodyBytes > 0 && bytes > m_limits.maxHeldBodyBytes - m_held.bytes)
+        return false;
+    m_held.bytes += bytes;
+    m_holding += bytes;
+    return true;
+}
+
+void HttpConnection::releaseBody()
+{
+    if (m_holding == 0)
+        return;
+    m_held.bytes -= m_holding;
+    m_holding = 0;
+}
+
+void HttpConnection::armBodyTimer()
+{
+    const qint64 allowed =
+        m_limits.idleTimeoutMs + m_request.body.size() * 1000 / std::max<qint64>(1, m_limits.minBodyBytesPerSecond);
+    const qint64 left = allowed - m_bodyClock.elapsed();
+    m_idleTimer->start(static_cast<int>(std::clamp<qint64>(left, 0, m_limits.idleTimeoutMs)));
 }
 
 bool HttpConnection::takeLine(QByteArray &line, int maxLength)
@@ -455,10 +487,19 @@ bool HttpConnection::parseHead()
         refuse(413, tooLargeMessage(m_bodyLimit));
         return false;
     }
+    if (!request.chunked && request.declaredLength > 0 && !holdBody(request.declaredLength)) {
+        m_request = std::move(request);
+        refuse(413, kTooManyHeld);
+        return false;
+    }
     m_request = std::move(request);
     const bool hasBody = m_request.chunked || m_request.declaredLength > 0;
     if (hasBody && expectContinue && m_request.version == "HTTP/1.1")
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    if (hasBody) {
+        m_bodyClock.start();
+        armBodyTimer();
+    }
     if (m_request.chunked) {
         m_state = State::ChunkSize;
     } else if (m_request.declaredLength > 0) {
@@ -477,7 +518,7 @@ bool HttpConnection::readBody()
     if (take > 0) {
         m_request.body.append(m_in.constData(), static_cast<qsizetype>(take));
         m_in.remove(0, static_cast<qsizetype>(take));
-        m_idleTimer->start();
+        armBodyTimer();
     }
     if (m_request.body.size() == m_request.declaredLength) {
         startServing();
@@ -510,9 +551,13 @@ bool HttpConnection::readChunked()
             refuse(413, tooLargeMessage(m_bodyLimit));
             return false;
         }
+        if (!holdBody(size)) {
+            refuse(413, kTooManyHeld);
+            return false;
+        }
         m_chunkLeft = size;
         m_state = State::ChunkData;
-        m_idleTimer->start();
+        armBodyTimer();
         return true;
     }
     case State::ChunkData: {
@@ -521,7 +566,7 @@ bool HttpConnection::readChunked()
             m_request.body.append(m_in.constData(), static_cast<qsizetype>(take));
             m_in.remove(0, static_cast<qsizetype>(take));
             m_chunkLeft -= take;
-            m_idleTimer->start();
+            armBodyTimer();
         }
         if (m_chunkLeft == 0) {
             m_state = State::ChunkEnd;
@@ -571,6 +616,8 @@ void HttpConnection::startServing()
 
 void HttpConnection::writeReply(const HttpReply &reply)
 {
+    // The request has been answered: its body is no longer held.
+    releaseBody();
     QByteArray out;
     out.reserve(reply.body.size() + 256);
     out += "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";

@@ -1,8 +1,8 @@
 #pragma once
 
 // A small HTTP/1.1 server over QTcpServer: keep-alive and pipelined requests,
-// bodies bounded before they are buffered, idle connections closed, a bounded
-// number of connections. What a request means is left to an HttpService.
+// bodies bounded before they are buffered, each and all held at once, bodies that
+// trickle and idle connections closed, a bounded number of connections. What a request means is left to an HttpService.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -62,6 +62,16 @@ struct HttpLimits {
     int maxHeaderCount = 100;
     int maxConnections = 0;       // 0: derived from the open-file limit
     int lingerMs = 2000;          // reading and dropping a refused body before closing
+    // Bodies of all connections held at once, counted by what their heads declare; 0: no cap.
+    qint64 maxHeldBodyBytes = 0;
+    // A body has the idle time-out and a second for each this many bytes to arrive, however
+    // steadily it trickles.
+    qint64 minBodyBytesPerSecond = 32 * 1024;
+};
+
+// The body bytes the connections of one server hold or have been promised.
+struct HeldBodies {
+    qint64 bytes = 0;
 };
 
 class HttpConnection;
@@ -76,6 +86,7 @@ public:
     quint16 listen(const QHostAddress &address, quint16 port);
     int connectionCount() const { return static_cast<int>(m_connections.size()); }
     int maxConnections() const { return m_maxConnections; }
+    qint64 heldBodyBytes() const { return m_held.bytes; }
 
     // The open-file limit less what the process needs besides its connections.
     static int connectionsForFileLimit();
@@ -91,12 +102,14 @@ private:
     int m_maxConnections;
     QTcpServer *m_listener;
     QList<HttpConnection *> m_connections;
+    HeldBodies m_held;
 };
 
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    HttpConnection(QTcpSocket *socket, HttpService &service, const HttpLimits &limits, QObject *parent);
+    HttpConnection(QTcpSocket *socket, HttpService &service, const HttpLimits &limits, HeldBodies &held,
+                   QObject *parent);
     ~HttpConnection() override;
 
     // Idle: no request being served or answered; such a connection may be closed at once.
@@ -122,10 +135,18 @@ private:
     void onIdleTimeout();
     void finishClose();
     bool takeLine(QByteArray &line, int maxLength);
+    // Counts bytes more against the held bodies' cap; false when they would pass it.
+    bool holdBody(qint64 bytes);
+    void releaseBody();
+    // The idle timer set to what is left of the time the body has to arrive.
+    void armBodyTimer();
 
     QTcpSocket *m_socket;
     HttpService &m_service;
     HttpLimits m_limits;
+    HeldBodies &m_held;
+    qint64 m_holding = 0; // of m_held, this connection's
+    QElapsedTimer m_bodyClock; // since the body's head ended
     QTimer *m_idleTimer;
     QElapsedTimer m_lastActivity; // bytes in either direction
     QElapsedTimer m_lastSent;     // reply bytes taken by the client

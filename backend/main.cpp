@@ -4,6 +4,7 @@
 #include "mongo_wire_listener.h"
 #include "seed_loader.h"
 #include "server.h"
+#include "xls_reader.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,10 +35,11 @@ void onSignal(int)
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
 
-// SIGTERM and SIGINT end the event loop, so the database closes cleanly.
+// SIGTERM and SIGINT end the event loop, so the database closes cleanly. The pair is not
+// handed to the .xls reader processes.
 bool installSignalHandlers(QCoreApplication &app)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return false;
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
@@ -102,6 +105,11 @@ QHostAddress hostAddress(const QString &host)
 
 int main(int argc, char **argv)
 {
+    // The reader mode: one .xls workbook read in a process of its own, which the service
+    // started with its limits. No event loop, no database.
+    if (argc == 3 && std::strcmp(argv[1], XlsReader::kReaderOption) == 0)
+        return XlsReader::runReaderMode(QString::fromLocal8Bit(argv[2]));
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brivana_backend_server"));
 
@@ -143,6 +151,8 @@ int main(int argc, char **argv)
     ServerOptions options;
     options.idleTimeoutMs = settings->idleTimeoutMs;
     options.sessionBodyBytes = settings->maxUploadBytes;
+    options.jsonBodyBytes = settings->maxJsonBytes;
+    options.heldBodyBytes = settings->heldBodyBytes();
     BackendServer server(db, options);
     registerAllHandlers(server);
     const quint16 port = server.listen(address, settings->port);

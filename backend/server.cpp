@@ -272,6 +272,7 @@ BackendServer::BackendServer(Database &db, const ServerOptions &options)
     HttpLimits limits;
     limits.idleTimeoutMs = options.idleTimeoutMs;
     limits.maxConnections = options.maxConnections;
+    limits.maxHeldBodyBytes = options.heldBodyBytes;
     m_http = std::make_unique<HttpServer>(*this, limits);
 }
 
@@ -360,8 +361,8 @@ quint16 BackendServer::listen(const QHostAddress &address, quint16 port)
     return m_http->listen(address, port);
 }
 
-// Signed-in clients upload large documents; anyone else gets the small public bound. Decided
-// before a byte of the body is read.
+// Signed-in clients upload large files on the upload paths and send documents elsewhere;
+// anyone else gets the small public bound. Decided before a byte of the body is read.
 qint64 BackendServer::bodyLimit(const HttpRequest &head)
 {
     const std::optional<Route> route = routeFor(head.url.path());
@@ -370,7 +371,9 @@ qint64 BackendServer::bodyLimit(const HttpRequest &head)
     const QStringList tokens = SessionAuth::tokensFromHeaders(head.headers);
     for (const QString &token : tokens)
         if (m_auth.resolve(token))
-            return std::max(m_options.sessionBodyBytes, BackendLimits::kPublicBodyBytes);
+            return std::max(BackendLimits::isUploadPath(head.url.path()) ? m_options.sessionBodyBytes
+                                                                          : m_options.jsonBodyBytes,
+                            BackendLimits::kPublicBodyBytes);
     return BackendLimits::kPublicBodyBytes;
 }
 

@@ -158,7 +158,9 @@ using AsyncHandler = std::function<QFuture<ApiReply>(std::shared_ptr<ApiRequest>
 using SegmentHandler = std::function<ApiReply(ApiRequest &, const QString &segment)>;
 
 struct ServerOptions {
-    qint64 sessionBodyBytes = BackendLimits::kDefaultSessionBodyBytes;
+    qint64 sessionBodyBytes = BackendLimits::kDefaultSessionBodyBytes; // file uploads
+    qint64 jsonBodyBytes = BackendLimits::kDefaultJsonBodyBytes;       // any other body once signed in
+    qint64 heldBodyBytes = BackendLimits::kDefaultHeldBodyBytes;       // all bodies held at once
     int idleTimeoutMs = BackendLimits::kDefaultIdleTimeoutMs;
     int maxConnections = 0; // 0: from the open-file limit
 };

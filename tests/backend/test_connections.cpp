@@ -262,6 +262,9 @@ private slots:
         QTest::newRow("signed in, over the upload limit")
             << QByteArray("getStoreList/") << "session" << QByteArray::number(200LL * 1024 * 1024);
         QTest::newRow("unknown path") << QByteArray("noSuchPath/") << "session" << QByteArray("2097152");
+        // Documents have a bound of their own, far below that of file uploads.
+        QTest::newRow("signed in, a document over its limit")
+            << QByteArray("getStoreList/") << "session" << QByteArray::number(8LL * 1024 * 1024 + 1);
         QTest::newRow("length beyond 64 bits") << QByteArray("getStoreList/") << "session"
                                                << QByteArray("99999999999999999999999999");
     }
@@ -305,6 +308,96 @@ private slots:
         const HttpResult list = m_client->postText("getStoreList/", body, m_client->sessionHeaders(kDemoPhone, kDemoStore));
         QCOMPARE(list.status, 200);
         QCOMPARE(list.json().array().first().toObject().value("storeID").toString(), kDemoStore);
+    }
+
+    void fileUploadsTakeTheLargerLimit()
+    {
+        // A body well over the documents' bound is read on an upload path.
+        const QByteArray boundary = "b0undary";
+        QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"big.xls\"\r\n"
+                          "Content-Type: application/vnd.ms-excel\r\n\r\n";
+        body += QByteArray(9 * 1024 * 1024, 'x');
+        body += "\r\n--" + boundary + "--\r\n";
+        RawHttpConnection c;
+        QVERIFY(c.connectTo(m_backend.port()));
+        c.send(rawRequest("POST", "parseXlsFormatFile/",
+                          m_session + QList<QByteArray>{"Content-Type: multipart/form-data; boundary=" + boundary}, body));
+        // Its reading process may be slow to start on a busy machine.
+        const auto reply = c.nextReply(60000);
+        QVERIFY(reply);
+        QCOMPARE(reply->status, 400); // read, and found not to be a workbook
+        QVERIFY2(reply->object().value("error").toString().startsWith("The .xls file cannot be read"), reply->body.constData());
+    }
+
+    void bodiesHeldAtOnceAreCapped()
+    {
+        // Its own server: uploads of 2 MiB, 3 MiB held at once.
+        BackendProcess backend;
+        QVERIFY2(backend.start({}, true, {"--max-upload", "2M", "--max-json", "1M", "--max-held-bodies", "3M"}),
+                 backend.output().constData());
+        BackendTestClient client(backend.baseUrl());
+        const QList<QByteArray> session = sessionLines(client);
+        const QByteArray length = QByteArray::number(2 * 1024 * 1024);
+        const QList<QByteArray> upload =
+            session + QList<QByteArray>{"Content-Type: multipart/form-data; boundary=x", "Content-Length: " + length};
+
+        // One upload on its way holds its 2 MiB...
+        RawHttpConnection first;
+        QVERIFY(first.connectTo(backend.port()));
+        first.send(rawRequest("POST", "parseXlsFormatFile/", upload) + QByteArray(1000, 'x'));
+        QVERIFY(first.waitSent());
+        QTest::qWait(200);
+        // ...so a second is refused from its head, while a small request still fits.
+        RawHttpConnection second;
+        QVERIFY(second.connectTo(backend.port()));
+        const auto refused = second.exchange(rawRequest("POST", "parseXlsFormatFile/", upload));
+        QVERIFY(refused);
+        verifyJsonError(*refused, 413);
+        const HttpResult small = client.postText("getStoreList/", R"({"storeList": ["STR-0002"]})",
+                                                 client.sessionHeaders(kDemoPhone, kDemoStore));
+        QCOMPARE(small.status, 200);
+
+        // Once the first is answered, its room is free again.
+        first.send(QByteArray(2 * 1024 * 1024 - 1000, 'x'));
+        const auto answered = first.nextReply();
+        QVERIFY(answered);
+        QCOMPARE(answered->status, 400); // not multipart at all
+        RawHttpConnection third;
+        QVERIFY(third.connectTo(backend.port()));
+        third.send(rawRequest("POST", "parseXlsFormatFile/", upload) + QByteArray(1000, 'x'));
+        QVERIFY(third.waitSent());
+        // A client that goes away in the middle of its body frees its room too.
+        QTest::qWait(200);
+        third.socket().abort();
+        QTest::qWait(200);
+        for (int i = 0; i < 2; ++i) {
+            RawHttpConnection again;
+            QVERIFY(again.connectTo(backend.port()));
+            const auto reply = again.exchange(rawRequest("POST", "parseXlsFormatFile/", upload) +
+                                              QByteArray(2 * 1024 * 1024, 'x'));
+            QVERIFY(reply);
+            QCOMPARE(reply->status, 400);
+        }
+    }
+
+    void trickledBodyIsCut()
+    {
+        // Each byte comes well within the idle time-out (0.5 s), the body as a whole never would.
+        RawHttpConnection c;
+        QVERIFY(c.connectTo(m_backend.port()));
+        c.send(rawRequest("POST", "loginUserBrivanaWebVersion/", {kFormType, "Content-Length: 60"}));
+        std::optional<RawReply> reply;
+        int sent = 0;
+        for (; sent < 60 && !reply; ++sent) {
+            c.send("x");
+            reply = c.nextReply(200);
+            if (!c.isOpen())
+                break;
+        }
+        QVERIFY2(reply, "the trickling body was not cut");
+        verifyJsonError(*reply, 408);
+        QVERIFY2(sent < 40, qPrintable(QString::number(sent)));
+        verifyAlive();
     }
 
     void expectContinue()
@@ -424,9 +517,12 @@ private slots:
         QByteArray output;
         QDeadlineTimer deadline(20000);
         QRegularExpressionMatch m;
+        // Seeding takes a while on a busy machine: a second without output is no failure.
         while (!(m = line.match(QString::fromUtf8(output))).hasMatch() && !deadline.hasExpired() &&
-               backend.waitForReadyRead(1000))
+               backend.state() != QProcess::NotRunning) {
+            backend.waitForReadyRead(1000);
             output += backend.readAll();
+        }
         QVERIFY2(m.hasMatch(), output.constData());
         const quint16 port = static_cast<quint16>(m.captured(1).toUInt());
 

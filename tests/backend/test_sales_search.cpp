@@ -279,6 +279,9 @@ private Q_SLOTS:
         QTest::newRow("resultCount too large") << QByteArray(R"({"resultCount":"5000","requestID":"1","search_data":"para"})");
         QTest::newRow("resultCount text") << QByteArray(R"({"resultCount":"ten","requestID":"1","search_data":"para"})");
         QTest::newRow("search_data a list") << QByteArray(R"({"resultCount":"10","requestID":"1","search_data":["para"]})");
+        // A NUL the database cannot take in a search: the client's fault, not the server's.
+        QTest::newRow("NUL in the text") << QByteArray(R"({"resultCount":"10","requestID":"1","search_data":"par\u0000"})");
+        QTest::newRow("NUL in a salt") << QByteArray(R"({"resultCount":"10","requestID":"1","search_data":"/salt par\u0000a"})");
     }
     void malformedSearchesAre400()
     {

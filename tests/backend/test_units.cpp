@@ -248,6 +248,48 @@ private slots:
         QCOMPARE(s->maxUploadBytes, maxUpload);
     }
 
+    void bodyLimitSettings_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("maxJson");
+        QTest::addColumn<qint64>("held");
+        const qint64 MiB = 1024 * 1024;
+        QTest::newRow("defaults") << QStringList{} << QStringList{} << true << 8 * MiB << 256 * MiB;
+        QTest::newRow("options") << QStringList{"--max-json", "2M", "--max-held-bodies=512M"} << QStringList{} << true
+                                 << 2 * MiB << 512 * MiB;
+        QTest::newRow("environment")
+            << QStringList{} << QStringList{"BRIVANA_BACKEND_MAX_JSON=4M", "BRIVANA_BACKEND_MAX_HELD_BODIES=300M"} << true
+            << 4 * MiB << 300 * MiB;
+        QTest::newRow("options over environment")
+            << QStringList{"--max-json=3M"} << QStringList{"BRIVANA_BACKEND_MAX_JSON=4M"} << true << 3 * MiB << 256 * MiB;
+        // Unless it is named, the cap grows with a larger upload limit, so the upload can be held.
+        QTest::newRow("held follows a large upload limit") << QStringList{"--max-upload", "1G"} << QStringList{} << true
+                                                           << 8 * MiB << 1024 * MiB;
+        QTest::newRow("held below the upload limit") << QStringList{"--max-held-bodies", "64M"} << QStringList{} << false
+                                                     << qint64(0) << qint64(0);
+        QTest::newRow("held below the JSON limit")
+            << QStringList{"--max-upload", "2M", "--max-json", "8M", "--max-held-bodies", "4M"} << QStringList{} << false
+            << qint64(0) << qint64(0);
+        QTest::newRow("JSON below the public bound") << QStringList{"--max-json", "100K"} << QStringList{} << false
+                                                     << qint64(0) << qint64(0);
+        QTest::newRow("JSON not a size") << QStringList{} << QStringList{"BRIVANA_BACKEND_MAX_JSON=big"} << false
+                                         << qint64(0) << qint64(0);
+        QTest::newRow("held without a value") << QStringList{"--max-held-bodies"} << QStringList{} << false << qint64(0)
+                                              << qint64(0);
+    }
+    void bodyLimitSettings()
+    {
+        const auto s = parsedRow();
+        if (!s)
+            return;
+        QFETCH(qint64, maxJson);
+        QFETCH(qint64, held);
+        QCOMPARE(s->maxJsonBytes, maxJson);
+        QCOMPARE(s->heldBodyBytes(), held);
+    }
+
     void mongoPortSetting_data()
     {
         QTest::addColumn<QStringList>("args");

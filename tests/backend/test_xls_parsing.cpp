@@ -1,8 +1,10 @@
-// The stand-in's .xls parser: a multipart "file" read with FreeXL into rows.
+// The stand-in's .xls parser: a multipart "file" read with FreeXL, in a child process of
+// its own, into rows; a reader that crashes or runs out of a limit costs the service nothing.
 #include "backend/backend_test_client.h"
 #include "core/test_rows_biff.h"
 #include "support/backend_process.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -28,6 +30,37 @@ QByteArray invoiceXls()
     wb.addSheet(QStringLiteral("Invoice"), cells);
     wb.addSheet(QStringLiteral("Notes"), {{1, 1, QStringLiteral("second sheet")}});
     return wb.bytes();
+}
+
+// A workbook whose first sheet declares rowCount rows of no columns: the size passes any
+// bound on cells, and reading it row by row would not end.
+QByteArray emptyColumnsXls(quint32 rowCount)
+{
+    BiffWorkbook wb;
+    wb.addSheet(QStringLiteral("Empty"), {});
+    QList<BiffWorkbook::Cell> cells;
+    for (quint16 r = 0; r < 200; ++r)
+        cells.append({r, 0, QStringLiteral("Row %1").arg(r)});
+    wb.addSheet(QStringLiteral("Data"), cells);
+    QByteArray bytes = wb.bytes();
+    // The first DIMENSIONS record is the empty sheet's: first row 0, rows 0, columns 0.
+    const QByteArray record = QByteArray::fromHex("00020e00") + QByteArray(14, '\0');
+    const qsizetype at = bytes.indexOf(record);
+    if (at < 0)
+        return {};
+    qToLittleEndian(rowCount, bytes.data() + at + 8);
+    return bytes;
+}
+
+// The stand-in with environment variables of its own, for the reader's limits and faults.
+bool startWith(BackendProcess &backend, const QList<QPair<QByteArray, QByteArray>> &env)
+{
+    for (const auto &[name, value] : env)
+        qputenv(name.constData(), value);
+    const bool started = backend.start();
+    for (const auto &[name, value] : env)
+        qunsetenv(name.constData());
+    return started;
 }
 
 } // namespace
@@ -82,6 +115,65 @@ private Q_SLOTS:
         QCOMPARE(r.status, 400);
         QVERIFY2(r.object().value(QStringLiteral("error")).toString().startsWith(QStringLiteral("The .xls file cannot be read: ")),
                  r.body.constData());
+    }
+
+    void sheetOfBillionsOfEmptyRowsRefusedBeforeReading()
+    {
+        const QByteArray bytes = emptyColumnsXls(4'244'635'648U);
+        QVERIFY(!bytes.isEmpty());
+        const HttpResult r = upload(multipartBody("file", "rows.xls", bytes), m_client->sessionHeaders(kDemoPhone, kDemoStore));
+        QCOMPARE(r.status, 400);
+        const QString error = r.object().value(QStringLiteral("error")).toString();
+        QVERIFY2(error.startsWith(QStringLiteral("The .xls file cannot be read: ")) && error.contains(QStringLiteral("rows")),
+                 r.body.constData());
+        // The same file with an honest row count reads.
+        const HttpResult sound = upload(multipartBody("file", "rows.xls", emptyColumnsXls(3)),
+                                        m_client->sessionHeaders(kDemoPhone, kDemoStore));
+        QCOMPARE(sound.status, 200);
+        const QJsonArray rows = sound.object().value(QStringLiteral("rows")).toArray();
+        QCOMPARE(rows.size(), 3 + 200);
+        QCOMPARE(rows.at(0).toArray(), QJsonArray());
+        QCOMPARE(rows.at(3).toArray(), (QJsonArray{"Row 0"}));
+    }
+
+    // Whatever becomes of the reader, the upload is answered 400 and the service goes on.
+    void failingReaderAnswers400AndTheServiceGoesOn_data()
+    {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<int>("status");
+        // Under the same limits a sound reader reads: the limits leave it room.
+        QTest::newRow("none") << QByteArray() << 200;
+        QTest::newRow("crash") << QByteArray("abort") << 400;
+        QTest::newRow("never ends") << QByteArray("hang") << 400;
+        QTest::newRow("nonsense") << QByteArray("garbage") << 400;
+        QTest::newRow("memory") << QByteArray("hog") << 400;
+    }
+    void failingReaderAnswers400AndTheServiceGoesOn()
+    {
+        QFETCH(QByteArray, fault);
+        QFETCH(int, status);
+        BackendProcess backend;
+        QList<QPair<QByteArray, QByteArray>> env{{"BRIVANA_BACKEND_XLS_READ_MEMORY", "256M"},
+                                                 {"BRIVANA_BACKEND_XLS_READ_TIMEOUT", "2"}};
+        if (!fault.isEmpty())
+            env.append({"BRIVANA_BACKEND_XLS_READER_FAULT", fault});
+        QVERIFY2(startWith(backend, env), backend.output().constData());
+        BackendTestClient client(backend.baseUrl());
+        const Headers session = client.sessionHeaders(kDemoPhone, kDemoStore);
+
+        const HttpResult r = client.postMultipart(QStringLiteral("parseXlsFormatFile/"), {},
+                                                  {multipartBody("file", "stock.xls", invoiceXls())}, session);
+        QCOMPARE(r.status, status);
+        if (status == 200) {
+            QCOMPARE(r.object().value(QStringLiteral("rows")).toArray().size(), 201 + 2);
+        } else {
+            QCOMPARE(r.object().value(QStringLiteral("error")).toString(), QStringLiteral("The file could not be read"));
+        }
+        // The same process answers the next requests, the signed-in session still valid.
+        QCOMPARE(client.get("healthCheck/").status, 200);
+        const HttpResult details = client.get("getStoreDetails/", session);
+        QCOMPARE(details.status, 200);
+        QCOMPARE(details.object().value(QStringLiteral("storeID")).toString(), kDemoStore);
     }
 
     void needsTheFilePart()
