@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-svg-dev qt6-5compat-dev qt6-multimedia-dev libgl-dev qcoro-qt6-dev
   libsqlite3-dev libxlsxwriter-dev libzip-dev libqrencode-dev libcurl4-openssl-dev
   libssl-dev libmongoc-dev libbson-dev libbenchmark-dev libmimalloc-dev
-  libfreexl-dev xlsx2csv python3-openpyxl python3-aiosmtpd openssl clang libclang-rt-14-dev
+  libfreexl-dev xlsx2csv python3-openpyxl time python3-aiosmtpd openssl clang libclang-rt-14-dev
   xvfb xauth x11vnc xcompmgr fonts-crosextra-carlito fonts-noto-core
   poppler-utils zbar-tools python3-reportlab python3-fonttools locales
   xdotool x11-apps imagemagick

@@ -94,6 +94,34 @@ private Q_SLOTS:
         const CsvRowReader::Decoded decoded = CsvRowReader::decode(bytes);
         QCOMPARE(int(decoded.decoding), decoding);
         QCOMPARE(rowsText(CsvRowReader::parse(decoded.text)), expected);
+        // Straight from the bytes, through the table over them, the caller's copy untouched.
+        const QByteArray kept = bytes;
+        const FileTable table = CsvRowReader::readTable(bytes);
+        QCOMPARE(bytes, kept);
+        QCOMPARE(rowsText(table.toRows(1)), expected);
+        QCOMPARE(rowsText(CsvRowReader::read(bytes)), expected);
+    }
+
+    void tableRewritesQuotedFieldsInPlace()
+    {
+        // Doubled quotes and text after a closing quote shorten fields over the bytes
+        // they came from: each must keep its own text, the fields after it too.
+        QByteArray bytes("\"a\"\"b\",\"c\"tail,\"\"\"\"\"\",plain,\"x\"\"\"\"y\"z\r\n\"\"\"q\"\"\",7,\"end\"\"\"");
+        const QString expected = QStringLiteral("s\"a\"b\" | s\"ctail\" | s\"\"\"\" | s\"plain\" | s\"x\"\"yz\"\n"
+                                                "s\"\"q\"\" | i7 | s\"end\"\"");
+        const QByteArray shared = bytes;
+        const FileTable fromShared = CsvRowReader::readTable(shared);
+        QCOMPARE(shared, bytes);
+        QCOMPARE(rowsText(fromShared.toRows(1)), expected);
+        const FileTable owned = CsvRowReader::readTable(std::move(bytes));
+        QCOMPARE(rowsText(owned.toRows(1)), expected);
+        // A cell is its bytes and a kind until asked for; past a row's cells, empty.
+        QCOMPARE(owned.rowCount(), 2);
+        QCOMPARE(owned.columnCount(0), 5);
+        QCOMPARE(owned.bytes(0, 1), QByteArrayView("ctail"));
+        QCOMPARE(int(owned.kind(1, 1)), int(FileTable::CellKind::CsvField));
+        QCOMPARE(int(owned.kind(1, 2)), int(FileTable::CellKind::Text));
+        QCOMPARE(owned.cell(1, 1), QVariant(qint64(7)));
     }
 
     void decimalsAreTheNearestDouble()

@@ -137,6 +137,55 @@ private Q_SLOTS:
                                 "i6 | i7 | s\"\""));
     }
 
+    void cellsOutOfOrder_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a later value replaces an earlier one")
+            << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c r=\"A1\"><v>3</v></c></row>")
+            << QStringLiteral("i3 | i2");
+        QTest::newRow("a row that goes back fills an earlier row")
+            << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"3\"><c r=\"B3\"><v>5</v></c></row>"
+                          "<row r=\"1\"><c r=\"C1\"><v>9</v></c><c r=\"A1\"><v>8</v></c></row>"
+                          "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>two</t></is></c></row>"
+                          "<row r=\"4\"><c r=\"B4\" t=\"b\"><v>1</v></c></row>")
+            << QStringLiteral("i8 | s\"\" | i9\ns\"two\" | s\"\" | s\"\"\ns\"\" | i5 | s\"\"\ns\"\" | b1 | s\"\"");
+        QTest::newRow("cells of a row backwards")
+            << QByteArray("<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>1</v></c></row>"
+                          "<row r=\"1\"><c r=\"B1\"><v>7</v></c></row>")
+            << QStringLiteral("s\"\" | i7 | s\"\"\ni1 | s\"\" | i3");
+    }
+
+    void cellsOutOfOrder()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(QString, expected);
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("S"), sheetData}, {QStringLiteral("T"), "<row r=\"2\"><c r=\"B2\"><v>4</v></c></row>"}};
+        // The second sheet keeps its own width after the first one's.
+        QCOMPARE(rowsText(XlsxRowReader::read(wb.bytes(), kFile)), expected + QStringLiteral("\ns\"\" | s\"\"\ns\"\" | i4"));
+    }
+
+    void tableHoldsSharedStringsOnce()
+    {
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("S"), "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>45000</v></c>"
+                                           "<c r=\"C1\"><v>7.50</v></c></row>"
+                                           "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>"}};
+        wb.sharedStrings = "<si><t>Crocin 500</t></si>";
+        wb.styles = stylesWith({}, {0, 14});
+        const FileTable table = XlsxRowReader::readTable(wb.bytes(), kFile);
+        QCOMPARE(table.rowCount(), 2);
+        QCOMPARE(table.columnCount(1), 3);
+        // Both cells point at the one text; numbers stay as written until asked for.
+        QCOMPARE(table.bytes(0, 0).data(), table.bytes(1, 0).data());
+        QCOMPARE(table.bytes(0, 2), QByteArrayView("7.50"));
+        QCOMPARE(int(table.kind(0, 1)), int(FileTable::CellKind::NumberDate));
+        QCOMPARE(table.cell(0, 1), QVariant(QStringLiteral("2023-03-15")));
+        QCOMPARE(int(table.kind(1, 2)), int(FileTable::CellKind::Empty));
+        QCOMPARE(rowsText(table.toRows(1)), QStringLiteral("s\"Crocin 500\" | s\"2023-03-15\" | d7.5\ns\"Crocin 500\" | s\"\" | s\"\""));
+    }
+
     void datesFromStyles_data()
     {
         QTest::addColumn<bool>("date1904");

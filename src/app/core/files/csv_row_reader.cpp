@@ -1,13 +1,13 @@
 #include "core/files/csv_row_reader.h"
 
+#include "core/files/file_table.h"
+
 #include <QStringDecoder>
 #include <QTextCodec>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -122,11 +122,6 @@ bool isDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-QVariant textOf(QStringView field)
-{
-    return QVariant(field.toString());
-}
-
 } // namespace
 
 qsizetype CsvRowReader::invalidUtf8Offset(const QByteArray &bytes)
@@ -211,65 +206,69 @@ CsvRowReader::Decoded CsvRowReader::decode(const QByteArray &input)
     return out;
 }
 
-QVariant CsvRowReader::unquotedValue(QStringView field)
+namespace {
+
+// The same digits in UTF-16 and in UTF-8: one reading for both.
+template <typename Ch, typename Text>
+QVariant unquotedValueOf(const Ch *const begin, const Ch *const end, Text textOf)
 {
-    const char16_t *b = field.utf16();
-    const char16_t *e = b + field.size();
+    const Ch *b = begin;
+    const Ch *e = end;
     while (b < e && isBlank(*b))
         ++b;
     while (e > b && isBlank(e[-1]))
         --e;
     // Most text starts with a letter: no number to try.
-    if (b == e || !(isDigit(*b) || *b == u'-' || *b == u'.'))
-        return textOf(field);
-    const char16_t *p = b;
-    const bool negative = *p == u'-';
+    if (b == e || !(isDigit(*b) || *b == '-' || *b == '.'))
+        return textOf();
+    const Ch *p = b;
+    const bool negative = *p == '-';
     if (negative)
         ++p;
-    const char16_t *intBegin = p;
+    const Ch *intBegin = p;
     while (p < e && isDigit(*p))
         ++p;
     const qsizetype intDigits = p - intBegin;
     // A leading zero, or a minus before a lone zero, would not survive.
-    if (intDigits > 1 && *intBegin == u'0')
-        return textOf(field);
+    if (intDigits > 1 && *intBegin == '0')
+        return textOf();
     if (p == e) {
-        if (intDigits == 0 || (negative && intDigits == 1 && *intBegin == u'0'))
-            return textOf(field);
+        if (intDigits == 0 || (negative && intDigits == 1 && *intBegin == '0'))
+            return textOf();
         qint64 value = 0;
-        for (const char16_t *q = intBegin; q < e; ++q) {
-            const int digit = *q - u'0';
+        for (const Ch *q = intBegin; q < e; ++q) {
+            const int digit = *q - '0';
             // Accumulated as a negative number, so the smallest qint64 fits too.
             if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, digit, &value))
-                return textOf(field);
+                return textOf();
         }
         if (!negative) {
             if (value == std::numeric_limits<qint64>::min())
-                return textOf(field);
+                return textOf();
             value = -value;
         }
         return QVariant(value);
     }
-    if (*p != u'.')
-        return textOf(field);
+    if (*p != '.')
+        return textOf();
     ++p;
-    const char16_t *fracBegin = p;
+    const Ch *fracBegin = p;
     while (p < e && isDigit(*p))
         ++p;
     if (p != e || p == fracBegin)
-        return textOf(field);
+        return textOf();
     // Digits that must survive a double: all but leading and trailing zeros.
-    const char16_t *firstSignificant = intBegin;
-    while (firstSignificant < e && (*firstSignificant == u'0' || *firstSignificant == u'.'))
+    const Ch *firstSignificant = intBegin;
+    while (firstSignificant < e && (*firstSignificant == '0' || *firstSignificant == '.'))
         ++firstSignificant;
-    const char16_t *lastSignificant = e;
-    while (lastSignificant > fracBegin && lastSignificant[-1] == u'0')
+    const Ch *lastSignificant = e;
+    while (lastSignificant > fracBegin && lastSignificant[-1] == '0')
         --lastSignificant;
     qsizetype significant = 0;
-    for (const char16_t *q = firstSignificant; q < lastSignificant; ++q)
+    for (const Ch *q = firstSignificant; q < lastSignificant; ++q)
         significant += isDigit(*q) ? 1 : 0;
     if (significant > 15)
-        return textOf(field);
+        return textOf();
     // At most fifteen significant digits: the digits as a whole number, divided by a
     // power of ten that a double holds exactly, round correctly.
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -277,9 +276,9 @@ QVariant CsvRowReader::unquotedValue(QStringView field)
     const qsizetype fractionDigits = lastSignificant - fracBegin;
     if (fractionDigits <= 22) {
         qint64 mantissa = 0;
-        for (const char16_t *q = firstSignificant; q < lastSignificant; ++q)
+        for (const Ch *q = firstSignificant; q < lastSignificant; ++q)
             if (isDigit(*q))
-                mantissa = mantissa * 10 + (*q - u'0');
+                mantissa = mantissa * 10 + (*q - '0');
         // Zeros between the point and the first significant digit are already in fractionDigits.
         const double magnitude = double(mantissa) / kPowers[std::max<qsizetype>(fractionDigits, 0)];
         return QVariant(negative ? -magnitude : magnitude);
@@ -287,85 +286,137 @@ QVariant CsvRowReader::unquotedValue(QStringView field)
     char buffer[128];
     const qsizetype length = e - b;
     if (length >= static_cast<qsizetype>(sizeof buffer))
-        return textOf(field);
+        return textOf();
     for (qsizetype i = 0; i < length; ++i)
         buffer[i] = static_cast<char>(b[i]);
     double value = 0;
-    const auto [end, ec] = std::from_chars(buffer, buffer + length, value);
-    if (ec != std::errc() || end != buffer + length)
-        return textOf(field);
+    const auto [last, ec] = std::from_chars(buffer, buffer + length, value);
+    if (ec != std::errc() || last != buffer + length)
+        return textOf();
     return QVariant(value);
+}
+
+} // namespace
+
+QVariant CsvRowReader::unquotedValue(QStringView field)
+{
+    const char16_t *b = field.utf16();
+    return unquotedValueOf(b, b + field.size(), [field] { return QVariant(field.toString()); });
+}
+
+QVariant CsvRowReader::unquotedValue(QByteArrayView utf8Field)
+{
+    const char *b = utf8Field.data();
+    return unquotedValueOf(b, b + utf8Field.size(), [utf8Field] { return QVariant(FileTable::text(utf8Field)); });
 }
 
 namespace {
 
-// Parses one stretch of whole rows.
-FileRows parseRows(QStringView text, const ReadProgress &progress)
+using CellKind = FileTable::CellKind;
+
+// Splits UTF-8 text into cells over the buffer it lives in, from `from` on.
+// Quoted fields that hold doubled quotes or text after the closing quote are
+// rewritten in place: the text of a field is never longer than the field.
+FileTable splitRows(FileTableBuilder &table, qsizetype from, const ReadProgress &progress)
 {
-    FileRows rows;
-    const char16_t *const begin = text.utf16();
-    const char16_t *const end = begin + text.size();
-    const char16_t *p = begin;
-    FileRow row;
-    qsizetype lastWidth = 0;
+    QByteArray &buffer = table.buffer();
+    const qsizetype size = buffer.size();
+    // Only a quote makes a field change: without one the bytes stay shared with the caller's.
+    const bool quoted = std::memchr(buffer.constData() + from, '"', size_t(size - from)) != nullptr;
+    char *const writable = quoted ? buffer.data() : nullptr;
+    const char *const begin = buffer.constData();
+    const char *const end = begin + size;
+    const char *p = begin + from;
+
+    // Room for every row and cell at once: rows by line feeds, cells by the first row's commas.
+    {
+        qsizetype feeds = 0;
+        for (const char *q = p; (q = static_cast<const char *>(std::memchr(q, '\n', size_t(end - q)))); ++q)
+            ++feeds;
+        const char *firstFeed = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        qsizetype commas = 0;
+        for (const char *q = p; q < (firstFeed ? firstFeed : end); ++q)
+            commas += *q == ',' ? 1 : 0;
+        table.reserve(feeds + 1, (feeds + 1) * (commas + 1));
+    }
+
+    qsizetype rows = 0;
+    qsizetype width = 0;
     auto endRow = [&] {
-        lastWidth = row.size();
-        rows.append(std::move(row));
-        row = FileRow();
-        row.reserve(lastWidth);
-        if (progress && rows.size() % kProgressEveryRows == 0)
-            progress(p - begin, end - begin);
+        table.setWidth(rows, width);
+        ++rows;
+        width = 0;
+        if (progress && rows % kProgressEveryRows == 0)
+            progress(p - begin - from, size - from);
     };
-    row.reserve(16);
+    auto field = [&](CellKind kind, const char *at, qsizetype length) {
+        if (width == 0)
+            table.startRow();
+        table.addCell(kind, FileTableBuilder::span(at - begin, length));
+        ++width;
+    };
     while (p < end) {
-        if (*p == u'"') {
-            QString value;
+        if (*p == '"') {
+            // The field's text is written over the field, starting at its opening quote.
+            char *const out = writable + (p - begin);
+            char *w = out;
+            const char *textStart = p + 1; // while nothing moved, the text stays where it is
+            bool moved = false;
             ++p;
             for (;;) {
-                const char16_t *chunk = p;
-                while (p < end && *p != u'"')
-                    ++p;
-                value.append(QStringView(chunk, p - chunk));
+                const char *chunk = p;
+                const char *close = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+                p = close ? close : end;
+                if (moved)
+                    std::memmove(w, chunk, size_t(p - chunk));
+                w += p - chunk;
                 if (p == end)
                     break; // an unterminated quote runs to the end
                 ++p;
-                if (p < end && *p == u'"') {
-                    value.append(QLatin1Char('"'));
+                if (p < end && *p == '"') {
+                    if (!moved) {
+                        std::memmove(out, textStart, size_t(w - out));
+                        moved = true;
+                    }
+                    *w++ = '"';
                     ++p;
                     continue;
                 }
                 break;
             }
             // Anything between the closing quote and the separator is kept as it stands.
-            const char16_t *tail = p;
-            while (p < end && *p != u',' && *p != u'\n')
+            const char *tail = p;
+            while (p < end && *p != ',' && *p != '\n')
                 ++p;
-            const char16_t *tailEnd = p;
-            if (p < end && *p == u'\n' && tailEnd > tail && tailEnd[-1] == u'\r')
+            const char *tailEnd = p;
+            if (p < end && *p == '\n' && tailEnd > tail && tailEnd[-1] == '\r')
                 --tailEnd;
-            if (tailEnd > tail)
-                value.append(QStringView(tail, tailEnd - tail));
-            row.emplaceBack(std::move(value));
+            if (tailEnd > tail) {
+                if (!moved) {
+                    std::memmove(out, textStart, size_t(w - out));
+                    moved = true;
+                }
+                std::memmove(w, tail, size_t(tailEnd - tail));
+                w += tailEnd - tail;
+            }
+            field(CellKind::Text, moved ? out : textStart, w - out);
         } else {
-            const char16_t *start = p;
-            while (p < end && *p != u',' && *p != u'\n')
+            const char *start = p;
+            while (p < end && *p != ',' && *p != '\n')
                 ++p;
-            const char16_t *fieldEnd = p;
-            if (p < end && *p == u'\n' && fieldEnd > start && fieldEnd[-1] == u'\r')
+            const char *fieldEnd = p;
+            if (p < end && *p == '\n' && fieldEnd > start && fieldEnd[-1] == '\r')
                 --fieldEnd;
-            if (fieldEnd == start)
-                row.emplaceBack(QString());
-            else
-                row.emplaceBack(CsvRowReader::unquotedValue(QStringView(start, fieldEnd - start)));
+            field(fieldEnd == start ? CellKind::Empty : CellKind::CsvField, start, fieldEnd - start);
         }
         if (p == end) {
             endRow();
             break;
         }
-        if (*p == u',') {
+        if (*p == ',') {
             ++p;
             if (p == end) {
-                row.append(QVariant(QString()));
+                field(CellKind::Empty, p, 0);
                 endRow();
             }
             continue;
@@ -374,112 +425,37 @@ FileRows parseRows(QStringView text, const ReadProgress &progress)
         endRow();
     }
     if (progress)
-        progress(end - begin, end - begin);
-    return rows;
-}
-
-// Offsets where rows start, near `parts` equal stretches of the text. A line
-// feed ends a row unless a quoted field is open; quotes open only at the start
-// of a field, as the parser reads them, so the stretches parse alone to the
-// same rows.
-QList<qsizetype> rowStarts(QStringView text, int parts)
-{
-    QList<qsizetype> starts{0};
-    const qsizetype size = text.size();
-    bool quoted = false;
-    qsizetype quote = text.indexOf(u'"');
-    qsizetype scanned = 0; // line feeds before this are behind us, their quotes followed
-    for (int k = 1; k < parts; ++k) {
-        qsizetype at = std::max(size * k / parts, scanned);
-        for (;;) {
-            const qsizetype feed = text.indexOf(u'\n', at);
-            if (feed < 0)
-                return starts;
-            scanned = feed + 1;
-            // Follow the quotes before this line feed.
-            while (quote >= 0 && quote < feed) {
-                if (quoted) {
-                    if (quote + 1 < size && text[quote + 1] == u'"') {
-                        quote = text.indexOf(u'"', quote + 2);
-                        continue;
-                    }
-                    quoted = false;
-                } else if (quote == 0 || text[quote - 1] == u',' || text[quote - 1] == u'\n') {
-                    quoted = true;
-                }
-                quote = text.indexOf(u'"', quote + 1);
-            }
-            if (!quoted) {
-                if (feed + 1 < size && feed + 1 > starts.last())
-                    starts.append(feed + 1);
-                break;
-            }
-            at = feed + 1;
-        }
-    }
-    return starts;
+        progress(size - from, size - from);
+    return table.finish();
 }
 
 } // namespace
 
+FileTable CsvRowReader::readTable(QByteArray bytes, QStringList *logLines, const ReadProgress &progress)
+{
+    const qsizetype from = hasUtf8Bom(bytes) ? 3 : 0;
+    // Well-formed UTF-8 is read where it lies; anything else is decoded to UTF-8 once.
+    if (invalidUtf8Offset(from ? QByteArray::fromRawData(bytes.constData() + from, bytes.size() - from) : bytes) < 0) {
+        if (logLines)
+            *logLines << QStringLiteral("CSV file decoded successfully with UTF-8");
+        FileTableBuilder table(std::move(bytes));
+        return splitRows(table, from, progress);
+    }
+    const Decoded decoded = decode(bytes);
+    if (logLines)
+        *logLines << decoded.logLines;
+    bytes = QByteArray();
+    FileTableBuilder table(decoded.text.toUtf8());
+    return splitRows(table, 0, progress);
+}
+
 FileRows CsvRowReader::parse(QStringView text, const ReadProgress &progress, int threads)
 {
-    constexpr qsizetype kBytesPerThread = 1 << 20;
-    if (threads <= 0) {
-        const qsizetype byLength = std::max<qsizetype>(1, text.size() / kBytesPerThread);
-        threads = int(std::min<qsizetype>({byLength, qsizetype(std::thread::hardware_concurrency()), 8}));
-    }
-    const QList<qsizetype> starts = threads > 1 ? rowStarts(text, threads) : QList<qsizetype>{0};
-    if (starts.size() == 1)
-        return parseRows(text, progress);
-
-    std::vector<FileRows> parts(size_t(starts.size()));
-    std::vector<std::thread> workers;
-    auto stretch = [&](qsizetype i) {
-        const qsizetype from = starts[i];
-        const qsizetype to = i + 1 < starts.size() ? starts[i + 1] : text.size();
-        return text.sliced(from, to - from);
-    };
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    for (qsizetype i = 1; i < starts.size(); ++i)
-        workers.emplace_back([&, i] {
-            try {
-                parts[size_t(i)] = parseRows(stretch(i), {});
-            } catch (...) {
-                const std::lock_guard lock(failureMutex);
-                failure = std::current_exception();
-            }
-        });
-    try {
-        parts[0] = parseRows(stretch(0), {});
-    } catch (...) {
-        const std::lock_guard lock(failureMutex);
-        failure = std::current_exception();
-    }
-    FileRows rows;
-    qsizetype total = 0;
-    for (qsizetype i = 0; i < starts.size(); ++i) {
-        if (i > 0)
-            workers[size_t(i - 1)].join();
-        total += parts[size_t(i)].size();
-        if (progress && i + 1 < starts.size())
-            progress(starts[i + 1], text.size());
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    rows.reserve(total);
-    for (FileRows &part : parts)
-        rows.append(std::move(part));
-    if (progress)
-        progress(text.size(), text.size());
-    return rows;
+    FileTableBuilder table(text.toUtf8());
+    return splitRows(table, 0, progress).toRows(threads);
 }
 
 FileRows CsvRowReader::read(const QByteArray &bytes, QStringList *logLines, const ReadProgress &progress)
 {
-    const Decoded decoded = decode(bytes);
-    if (logLines)
-        *logLines << decoded.logLines;
-    return parse(decoded.text, progress);
+    return readTable(bytes, logLines, progress).toRows();
 }

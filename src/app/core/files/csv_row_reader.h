@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/files/file_rows.h"
+#include "core/files/file_table.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -25,11 +27,16 @@ public:
     // Fields split by commas, rows by line feeds (a carriage return before the
     // line feed goes with it); quoted fields keep commas, line breaks and doubled
     // quotes; a line feed at the very end adds no row. Malformed quoting is
-    // taken as it comes. Long texts are split at row starts and parsed by up to
-    // eight threads; threads 0 chooses by length, 1 parses in this thread.
+    // taken as it comes. The rows of long texts are turned into cells by up to
+    // eight threads; threads 0 chooses by length, 1 works in this thread.
     static FileRows parse(QStringView text, const ReadProgress &progress = {}, int threads = 0);
 
-    // decode then parse; logLines receives the decoding's lines when given.
+    // The file's rows as a table over its own bytes: UTF-8 is split where it
+    // lies (pass the bytes by move and they are not copied), anything else is
+    // decoded as decode() does, once. logLines receives the decoding's lines.
+    static FileTable readTable(QByteArray bytes, QStringList *logLines = nullptr, const ReadProgress &progress = {});
+
+    // readTable's rows as FileRows.
     static FileRows read(const QByteArray &bytes, QStringList *logLines = nullptr,
                          const ReadProgress &progress = {});
 
@@ -37,6 +44,7 @@ public:
     // number ("42", "-3", "7.50"), otherwise the field's text ("0042", a 20-digit
     // code). White space around a number is allowed.
     static QVariant unquotedValue(QStringView field);
+    static QVariant unquotedValue(QByteArrayView utf8Field);
 
     // Offset of the first byte that is not well-formed UTF-8, or -1.
     static qsizetype invalidUtf8Offset(const QByteArray &bytes);

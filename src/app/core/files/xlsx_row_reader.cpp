@@ -1,5 +1,6 @@
 #include "core/files/xlsx_row_reader.h"
 
+#include "core/files/file_table.h"
 #include "core/files/xml_scanner.h"
 
 #include <QDate>
@@ -481,13 +482,12 @@ public:
         if (m_inText)
             m_text.append(text.data(), text.size());
     }
-    QString take()
+    QByteArrayView text() const { return m_text; }
+    void reset()
     {
         m_phonetic = 0;
         m_inText = false;
-        const QString text = QString::fromUtf8(m_text);
         m_text.resize(0);
-        return text;
     }
 
 private:
@@ -509,9 +509,11 @@ std::optional<qint64> parseCount(QByteArrayView text)
     return value;
 }
 
-QStringList readSharedStrings(const Archive &archive, const QString &part, Context &ctx)
+// Every string item's text appended to the table's buffer, its span by index.
+std::vector<FileTable::Span> readSharedStrings(const Archive &archive, const QString &part, Context &ctx,
+                                               FileTableBuilder &table)
 {
-    QStringList strings;
+    std::vector<FileTable::Span> strings;
     if (!archive.has(part))
         return strings;
     BulkPart xml(archive, part, ctx);
@@ -522,18 +524,19 @@ QStringList readSharedStrings(const Archive &archive, const QString &part, Conte
         case XmlScanner::Token::StartElement:
             if (is(xml.name(), "si")) {
                 inItem = true;
-                item.take();
+                item.reset();
             } else if (inItem) {
                 item.start(xml.name());
             } else if (is(xml.name(), "sst")) {
                 if (const std::optional<qint64> count = parseCount(xml.attribute("uniqueCount")))
-                    strings.reserve(static_cast<qsizetype>(std::min(*count, kMaxReservedRows)));
+                    strings.reserve(size_t(std::min(*count, kMaxReservedRows)));
             }
             break;
         case XmlScanner::Token::EndElement:
             if (is(xml.name(), "si")) {
                 inItem = false;
-                strings.append(item.take());
+                strings.push_back(table.append(item.text()));
+                item.reset();
             } else if (inItem) {
                 item.end(xml.name());
             }
@@ -675,7 +678,7 @@ QVariant numberCell(QByteArrayView raw, DateKind kind, bool date1904)
     }
     const std::optional<double> value = parseDouble(text);
     if (!value)
-        return QVariant(QString::fromUtf8(raw));
+        return QVariant(FileTable::text(raw));
     if (kind != DateKind::None) {
         if (std::optional<QString> iso = XlsxRowReader::serialToIsoText(*value, kind, date1904))
             return QVariant(std::move(*iso));
@@ -686,71 +689,126 @@ QVariant numberCell(QByteArrayView raw, DateKind kind, bool date1904)
     return QVariant(*value);
 }
 
-// A cell into its row: a later value for the same column replaces the earlier one,
-// columns skipped before it are empty text.
-void putCell(FileRow &cells, qint64 column, QVariant value)
-{
-    if (column < cells.size()) {
-        cells[static_cast<qsizetype>(column)] = std::move(value);
-        return;
-    }
-    while (cells.size() < column)
-        cells.append(QVariant(QString()));
-    cells.append(std::move(value));
-}
+using CellKind = FileTable::CellKind;
+using Span = FileTable::Span;
 
-// One worksheet's cells, rows and columns from 0, every row as wide as the sheet.
-class SheetBuilder {
+// One worksheet's cells into the table, rows and columns from 0, every row as
+// wide as the sheet; a later value for the same cell replaces the earlier one.
+// Writers put cells in rising order and they are appended as they come; a cell
+// that goes back past what a row holds turns the sheet into a list of cells,
+// sorted when the sheet ends.
+class TableSheet {
 public:
-    SheetBuilder(Context &ctx, const QString &sheetName, qint64 cellsBefore)
-        : m_ctx(ctx), m_sheetName(sheetName), m_cellsBefore(cellsBefore)
+    TableSheet(FileTableBuilder &table, Context &ctx, const QString &sheetName, qint64 cellsBefore, qint64 partBytes)
+        : m_table(table), m_ctx(ctx), m_sheetName(sheetName), m_cellsBefore(cellsBefore),
+          m_firstRow(table.rowCount()), m_partBytes(partBytes)
     {
     }
 
     void reserve(qint64 rows, qint64 columns)
     {
-        if (rows > 0 && columns > 0 && m_cellsBefore + rows * columns <= m_ctx.limits.maxCells)
-            m_rows.reserve(static_cast<qsizetype>(std::min(rows, kMaxReservedRows)));
-        if (columns > 0 && columns <= kMaxColumns)
-            m_widthHint = columns;
+        // No more cells than the part could hold, whatever its dimension claims.
+        constexpr qint64 kLeastBytesPerCell = 15; // <c><v>1</v></c>
+        if (rows <= 0 || columns <= 0 || columns > kMaxColumns || m_cellsBefore + rows * columns > m_ctx.limits.maxCells)
+            return;
+        const qint64 cells = std::min(rows * columns, std::max<qint64>(0, m_partBytes) / kLeastBytesPerCell);
+        m_table.reserve(m_table.rowCount() + std::min(rows, cells), m_table.cellCount() + cells);
     }
 
-    void put(qint64 row, qint64 column, QVariant value)
+    Span append(QByteArrayView bytes) { return m_table.append(bytes); }
+
+    void put(qint64 row, qint64 column, CellKind kind, Span span)
     {
-        const qint64 rows = std::max<qint64>(m_rows.size(), row + 1);
+        const qint64 rows = std::max(m_rows, row + 1);
         const qint64 width = std::max(m_width, column + 1);
-        if (rows > m_rows.size() || width > m_width) {
+        if (rows > m_rows || width > m_width) {
             if (m_cellsBefore + rows * width > m_ctx.limits.maxCells)
                 m_ctx.fail(QStringLiteral("the sheet \"%1\" uses %2 rows by %3 columns, more than is read")
                                .arg(m_sheetName)
                                .arg(rows)
                                .arg(width));
-            while (m_rows.size() < rows) {
-                m_rows.append(FileRow());
-                m_rows.last().reserve(static_cast<qsizetype>(std::max(m_widthHint, width)));
-            }
             m_width = width;
         }
-        putCell(m_rows[static_cast<qsizetype>(row)], column, std::move(value));
+        if (m_sparse) {
+            m_rows = rows;
+            m_cells.push_back({row, column, kind, span});
+            return;
+        }
+        const qsizetype at = m_firstRow + qsizetype(row);
+        while (m_table.rowCount() <= at)
+            m_table.startRow();
+        m_rows = rows;
+        const qsizetype stored = m_table.storedCells(at);
+        if (column < stored) {
+            m_table.setCell(at, qsizetype(column), kind, span);
+            return;
+        }
+        if (at + 1 < m_table.rowCount()) {
+            toList();
+            m_cells.push_back({row, column, kind, span});
+            return;
+        }
+        for (qsizetype c = stored; c < column; ++c)
+            m_table.addCell(CellKind::Empty, {0, 0});
+        m_table.addCell(kind, span);
     }
 
-    // Rows padded to the sheet's width.
-    FileRows finish()
+    void finish()
     {
-        for (FileRow &cells : m_rows)
-            while (cells.size() < m_width)
-                cells.append(QVariant(QString()));
-        return std::move(m_rows);
+        if (m_sparse) {
+            std::stable_sort(m_cells.begin(), m_cells.end(), [](const ListedCell &a, const ListedCell &b) {
+                return a.row != b.row ? a.row < b.row : a.column < b.column;
+            });
+            size_t i = 0;
+            for (qint64 r = 0; r < m_rows; ++r) {
+                m_table.startRow();
+                const qsizetype at = m_table.rowCount() - 1;
+                for (; i < m_cells.size() && m_cells[i].row == r; ++i) {
+                    const ListedCell &cell = m_cells[i];
+                    const qsizetype stored = m_table.storedCells(at);
+                    if (cell.column < stored) {
+                        m_table.setCell(at, qsizetype(cell.column), cell.kind, cell.span); // the later one
+                        continue;
+                    }
+                    for (qsizetype c = stored; c < cell.column; ++c)
+                        m_table.addCell(CellKind::Empty, {0, 0});
+                    m_table.addCell(cell.kind, cell.span);
+                }
+            }
+            m_cells = {};
+        }
+        for (qsizetype r = m_firstRow; r < m_table.rowCount(); ++r)
+            m_table.setWidth(r, qsizetype(m_width));
     }
-    qint64 cellCount() const { return static_cast<qint64>(m_rows.size()) * m_width; }
+    qint64 cellCount() const { return m_rows * m_width; }
 
 private:
+    struct ListedCell {
+        qint64 row;
+        qint64 column;
+        CellKind kind;
+        Span span;
+    };
+
+    void toList()
+    {
+        for (qsizetype r = m_firstRow; r < m_table.rowCount(); ++r)
+            for (qsizetype c = 0; c < m_table.storedCells(r); ++c)
+                m_cells.push_back({r - m_firstRow, c, m_table.kindAt(r, c), m_table.spanAt(r, c)});
+        m_table.truncateRows(m_firstRow);
+        m_sparse = true;
+    }
+
+    FileTableBuilder &m_table;
     Context &m_ctx;
     QString m_sheetName;
     qint64 m_cellsBefore;
-    FileRows m_rows;
+    qsizetype m_firstRow;
+    qint64 m_partBytes;
+    qint64 m_rows = 0;
     qint64 m_width = 0;
-    qint64 m_widthHint = 0;
+    bool m_sparse = false;
+    std::vector<ListedCell> m_cells;
 };
 
 void failReference(const Context &ctx, RefResult result, QByteArrayView ref, const QString &part)
@@ -783,7 +841,7 @@ CellType cellTypeOf(QByteArrayView t)
 }
 
 struct SheetInputs {
-    const QStringList &sharedStrings;
+    const std::vector<Span> &sharedStrings;
     const QList<DateKind> &cellFormats;
     bool date1904 = false;
 };
@@ -792,7 +850,6 @@ struct SheetInputs {
 struct CellState {
     qint64 rowIndex = -1;
     qint64 nextColumn = 0;
-    bool rowKnown = true; // false in a stretch until its first row gives its number
     bool inCell = false;
     bool inValue = false;
     bool inInline = false;
@@ -803,11 +860,8 @@ struct CellState {
     qint64 style = -1;
     std::string value; // short values stay in place, no allocation per cell
     StringItemText inlineText;
-    QString inlineValue;
+    bool inlineSeen = false; // an inline string closed: its text is the cell's
 };
-
-// A stretch that cannot be read apart from what comes before it.
-struct NotSplittable {};
 
 enum class CellsEnd { Document, SheetData };
 
@@ -825,16 +879,16 @@ CellsEnd scanCells(Xml &xml, Sink &sink, CellState &st, const SheetInputs &in, c
                 } else if (is(name, "is")) {
                     st.inInline = true;
                     st.hasValue = true;
+                    st.inlineText.reset(); // a second inline string replaces the first
                 } else if (st.inInline) {
                     st.inlineText.start(name);
                 }
             } else if (is(name, "c")) {
-                if (!st.rowKnown)
-                    throw NotSplittable();
                 st.inCell = true;
                 st.hasValue = false;
                 st.value.clear();
-                st.inlineValue = QString();
+                st.inlineText.reset();
+                st.inlineSeen = false;
                 if (st.rowIndex < 0)
                     st.rowIndex = 0;
                 const QByteArrayView ref = xml.attribute("r");
@@ -851,8 +905,6 @@ CellsEnd scanCells(Xml &xml, Sink &sink, CellState &st, const SheetInputs &in, c
             } else if (is(name, "row")) {
                 const QByteArrayView r = xml.attribute("r");
                 if (r.isEmpty()) {
-                    if (!st.rowKnown)
-                        throw NotSplittable();
                     ++st.rowIndex;
                 } else {
                     const std::optional<qint64> number = parseCount(trimmed(r));
@@ -860,7 +912,6 @@ CellsEnd scanCells(Xml &xml, Sink &sink, CellState &st, const SheetInputs &in, c
                         ctx.fail(QStringLiteral("the row number \"%1\" in %2 is malformed")
                                      .arg(QString::fromUtf8(r.first(std::min<qsizetype>(r.size(), 40))), part));
                     st.rowIndex = *number - 1;
-                    st.rowKnown = true;
                 }
                 if (st.rowIndex >= kMaxRows)
                     ctx.fail(QStringLiteral("a row in %1 lies past XFD1048576").arg(part));
@@ -888,7 +939,7 @@ CellsEnd scanCells(Xml &xml, Sink &sink, CellState &st, const SheetInputs &in, c
                 st.inValue = false;
             } else if (is(name, "is")) {
                 st.inInline = false;
-                st.inlineValue = st.inlineText.take();
+                st.inlineSeen = true;
             } else if (st.inInline) {
                 st.inlineText.end(name);
             } else if (is(name, "c")) {
@@ -897,335 +948,68 @@ CellsEnd scanCells(Xml &xml, Sink &sink, CellState &st, const SheetInputs &in, c
                 st.rowIndex = st.cellRow;
                 if (!st.hasValue)
                     continue; // a styled empty cell does not widen the sheet
-                QVariant cell;
+                CellKind kind = CellKind::Text;
+                Span span{0, 0};
                 switch (st.type) {
                 case CellType::Shared: {
                     const std::optional<qint64> index = parseCount(trimmed(QByteArrayView(st.value)));
-                    if (!index || *index >= in.sharedStrings.size())
+                    if (!index || *index >= qint64(in.sharedStrings.size()))
                         ctx.fail(QStringLiteral("the shared string \"%1\" in %2 does not exist")
                                      .arg(QString::fromUtf8(st.value.substr(0, 40)), part));
-                    cell = in.sharedStrings.at(static_cast<qsizetype>(*index));
+                    span = in.sharedStrings[size_t(*index)];
                     break;
                 }
                 case CellType::Boolean: {
                     const QByteArrayView v = trimmed(QByteArrayView(st.value));
-                    cell = QVariant(is(v, "1") || is(v, "true"));
+                    kind = is(v, "1") || is(v, "true") ? CellKind::True : CellKind::False;
                     break;
                 }
                 case CellType::Number: {
-                    const DateKind kind = st.style >= 0 && st.style < in.cellFormats.size()
+                    const DateKind date = st.style >= 0 && st.style < in.cellFormats.size()
                         ? in.cellFormats.at(static_cast<qsizetype>(st.style))
                         : DateKind::None;
-                    cell = st.value.empty() ? QVariant(QString()) : numberCell(QByteArrayView(st.value), kind, in.date1904);
+                    if (st.value.empty()) {
+                        kind = CellKind::Empty;
+                        break;
+                    }
+                    kind = date == DateKind::Date   ? CellKind::NumberDate
+                        : date == DateKind::Time     ? CellKind::NumberTime
+                        : date == DateKind::DateTime ? CellKind::NumberDateTime
+                                                     : CellKind::Number;
+                    span = sink.append(QByteArrayView(st.value));
                     break;
                 }
                 case CellType::Inline:
-                    cell = QVariant(st.inlineValue.isNull() ? QString::fromStdString(st.value) : st.inlineValue);
+                    span = sink.append(st.inlineSeen ? st.inlineText.text() : QByteArrayView(st.value));
                     break;
                 case CellType::Formula:
                 case CellType::Error:
                 case CellType::IsoDate:
-                    cell = QVariant(QString::fromStdString(st.value));
+                    span = sink.append(QByteArrayView(st.value));
                     break;
                 }
-                sink.put(st.cellRow, st.cellColumn, std::move(cell));
+                sink.put(st.cellRow, st.cellColumn, kind, span);
             }
         }
     }
     return CellsEnd::Document;
 }
 
-// The rows of one stretch, each with its number, in rising order; a stretch
-// whose rows go back is read again in one piece.
-class StretchRows {
-public:
-    StretchRows(const Context &ctx, qint64 cellsBefore) : m_ctx(ctx), m_cellsBefore(cellsBefore) {}
-
-    void reserve(qint64, qint64) {}
-    void put(qint64 row, qint64 column, QVariant value)
-    {
-        if (m_rows.empty() || m_rows.back().first != row) {
-            if (!m_rows.empty() && row < m_rows.back().first)
-                throw NotSplittable();
-            m_rows.emplace_back(row, FileRow());
-            m_rows.back().second.reserve(static_cast<qsizetype>(m_width));
-        }
-        m_width = std::max(m_width, column + 1);
-        // A lower bound of the sheet's size: past the cap, the one-piece reading says how.
-        if (m_cellsBefore + (row + 1) * m_width > m_ctx.limits.maxCells)
-            throw NotSplittable();
-        putCell(m_rows.back().second, column, std::move(value));
-    }
-    std::vector<std::pair<qint64, FileRow>> &rows() { return m_rows; }
-    qint64 width() const { return m_width; }
-
-private:
-    const Context &m_ctx;
-    qint64 m_cellsBefore;
-    std::vector<std::pair<qint64, FileRow>> m_rows;
-    qint64 m_width = 0;
-};
-
-// Bytes of a document handed out in the chunks an inflating stream gives, whatever
-// stretch of it is read, so the scanner's bounds fall where they would have.
-XmlScanner::Source alignedChunks(const char *doc, qsizetype from, qsizetype to)
+// One sheet's cells into the table, read as the part inflates; the cells it spans.
+qint64 readSheet(const Archive &archive, const SheetEntry &sheet, const SheetInputs &in, Context &ctx,
+                 FileTableBuilder &table, qint64 cellsBefore)
 {
-    return [doc, at = from, to]() mutable {
-        if (at >= to)
-            return QByteArray();
-        const qsizetype end = std::min(to, (at / kChunkBytes + 1) * kChunkBytes);
-        const QByteArray chunk = QByteArray::fromRawData(doc + at, end - at);
-        at = end;
-        return chunk;
-    };
-}
-
-// A start tag "<row" at or after `from`; -1 when there is none.
-qsizetype rowTagAt(QByteArrayView doc, qsizetype from)
-{
-    for (;;) {
-        const qsizetype at = doc.indexOf("<row", from);
-        if (at < 0 || at + 4 >= doc.size())
-            return -1;
-        const char after = doc[at + 4];
-        if (after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\n' || after == '\r')
-            return at;
-        from = at + 4;
-    }
-}
-
-// A large sheet's rows read in stretches on several threads while it inflates.
-// Every '<' of a sheet opens markup (outside comments and CDATA, which a
-// stretch cut inside fails on), so a stretch starting at "<row" starts at a tag;
-// it is read with the elements open that the head of the document left open and
-// must end as it began. Anything else, failures included, and the sheet is read
-// again in one piece, which has the last word.
-class StretchReader {
-public:
-    StretchReader(const char *doc, int maxWorkers, const SheetEntry &sheet, const SheetInputs &in,
-                  const Context &ctx, qint64 cellsBefore)
-        : m_doc(doc), m_maxWorkers(std::max(1, maxWorkers)), m_sheet(sheet), m_in(in), m_ctx(ctx),
-          m_cellsBefore(cellsBefore)
-    {
-    }
-    ~StretchReader() { joinAll(); }
-    StretchReader(const StretchReader &) = delete;
-    StretchReader &operator=(const StretchReader &) = delete;
-
-    // Bytes [0, filled) are in: starts the stretches they hold.
-    void advance(qsizetype filled, qsizetype stretchBytes)
-    {
-        if (m_failed)
-            return;
-        const QByteArrayView doc(m_doc, filled);
-        if (!m_headDone) {
-            const qsizetype first = rowTagAt(doc, std::max<qsizetype>(0, m_searched - 4));
-            m_searched = filled;
-            if (first < 0)
-                return;
-            if (!XmlScanner::isUtf8Document(doc.first(std::min<qsizetype>(filled, 256)))) {
-                m_failed = true;
-                return;
-            }
-            m_headDone = true;
-            m_parts.emplace_back(m_ctx, m_cellsBefore);
-            m_sound.push_back(0);
-            read(0, 0, first, false);
-            if (!m_sound[0] || m_open.empty()) {
-                m_failed = true;
-                return;
-            }
-            m_cursor = first;
-            m_searched = 0;
-        }
-        while (filled - m_cursor > stretchBytes) {
-            // Bytes searched in vain are not searched again: a row longer than a chunk stays linear.
-            const qsizetype next = rowTagAt(doc, std::max(m_cursor + stretchBytes, m_searched - 4));
-            if (next < 0) {
-                m_searched = filled;
-                return;
-            }
-            start(m_cursor, next);
-            m_cursor = next;
-        }
-    }
-
-    // Every byte is in: the rows, or nothing when the sheet must be read in one piece.
-    std::optional<FileRows> finish(qsizetype filled, qint64 *cellsUsed)
-    {
-        if (m_failed || !m_headDone)
-            return std::nullopt;
-        m_parts.emplace_back(m_ctx, m_cellsBefore);
-        m_sound.push_back(0);
-        read(m_parts.size() - 1, m_cursor, filled, true);
-        joinAll();
-        for (char ok : m_sound)
-            if (!ok)
-                return std::nullopt;
-        return join(cellsUsed);
-    }
-
-private:
-    void start(qsizetype from, qsizetype to)
-    {
-        if (qsizetype(m_workers.size()) >= m_maxWorkers) {
-            m_workers.front().join();
-            m_workers.pop_front();
-        }
-        m_parts.emplace_back(m_ctx, m_cellsBefore);
-        m_sound.push_back(0);
-        const size_t index = m_parts.size() - 1;
-        m_workers.emplace_back([this, index, from, to] { read(index, from, to, false); });
-    }
-
-    void joinAll()
-    {
-        for (std::thread &worker : m_workers)
-            worker.join();
-        m_workers.clear();
-    }
-
-    void read(size_t index, qsizetype from, qsizetype to, bool last)
-    {
-        try {
-            XmlScanner xml(alignedChunks(m_doc, from, to));
-            CellState state;
-            if (index > 0) {
-                xml.resumeInside(m_open);
-                state.rowKnown = false;
-            }
-            xml.setOpenEnded(!last);
-            const CellsEnd end = scanCells(xml, m_parts[index], state, m_in, m_ctx, m_sheet.part);
-            bool sound = last;
-            if (!last)
-                sound = end == CellsEnd::Document && xml.endedAtInputEnd() && !state.inCell
-                    && (index == 0 || xml.openNames() == m_open);
-            if (index == 0)
-                m_open = xml.openNames();
-            m_sound[index] = sound;
-        } catch (...) {
-            m_sound[index] = 0;
-        }
-    }
-
-    // The stretches' rows joined, or nothing when they go back or exceed the cap.
-    std::optional<FileRows> join(qint64 *cellsUsed)
-    {
-        qint64 last = -1;
-        qint64 width = 0;
-        for (StretchRows &part : m_parts) {
-            for (const auto &row : part.rows()) {
-                if (row.first <= last)
-                    return std::nullopt;
-                last = row.first;
-            }
-            width = std::max(width, part.width());
-        }
-        const qint64 rows = last + 1;
-        if (m_cellsBefore + rows * width > m_ctx.limits.maxCells)
-            return std::nullopt;
-        FileRows out;
-        out.reserve(static_cast<qsizetype>(rows));
-        auto pad = [width](FileRow &cells) {
-            cells.reserve(static_cast<qsizetype>(width));
-            while (cells.size() < width)
-                cells.append(QVariant(QString()));
-        };
-        for (StretchRows &part : m_parts) {
-            for (auto &row : part.rows()) {
-                while (out.size() < row.first) {
-                    out.append(FileRow());
-                    pad(out.last());
-                }
-                pad(row.second);
-                out.append(std::move(row.second));
-            }
-        }
-        *cellsUsed = rows * width;
-        return out;
-    }
-
-    const char *m_doc;
-    int m_maxWorkers;
-    const SheetEntry &m_sheet;
-    const SheetInputs &m_in;
-    const Context &m_ctx;
-    qint64 m_cellsBefore;
-    bool m_failed = false;
-    bool m_headDone = false;
-    qsizetype m_searched = 0;
-    qsizetype m_cursor = 0;
-    std::vector<QByteArray> m_open; // what the head leaves open
-    std::deque<StretchRows> m_parts;
-    std::deque<char> m_sound;
-    std::deque<std::thread> m_workers;
-};
-
-FileRows readSheetInOnePiece(XmlScanner::Source source, const SheetEntry &sheet, const SheetInputs &in, Context &ctx,
-                             qint64 cellsBefore, qint64 *cellsUsed)
-{
-    XmlScanner xml(std::move(source));
-    SheetBuilder builder(ctx, sheet.name, cellsBefore);
+    PrefetchedEntry entry(archive, sheet.part, ctx);
+    XmlScanner xml([&entry] { return entry.next(); });
+    TableSheet sink(table, ctx, sheet.name, cellsBefore, archive.declaredSize(sheet.part));
     CellState state;
     try {
-        scanCells(xml, builder, state, in, ctx, sheet.part);
+        scanCells(xml, sink, state, in, ctx, sheet.part);
     } catch (const XmlScanner::Error &e) {
         ctx.fail(QStringLiteral("broken XML in %1: %2").arg(sheet.part, QString::fromUtf8(e.what())));
     }
-    *cellsUsed = builder.cellCount();
-    return builder.finish();
-}
-
-FileRows readSheet(const Archive &archive, const SheetEntry &sheet, const SheetInputs &in, Context &ctx,
-                   qint64 cellsBefore, qint64 *cellsUsed, int threads)
-{
-    constexpr qint64 kSplitFrom = 4 * 1024 * 1024;
-    constexpr qint64 kBytesPerThread = 1024 * 1024;
-    constexpr int kMaxThreads = 8;
-    const qint64 declared = archive.declaredSize(sheet.part);
-    if (threads <= 0)
-        threads = declared < kSplitFrom
-            ? 1
-            : int(std::min<qint64>({declared / kBytesPerThread, qint64(std::thread::hardware_concurrency()),
-                                    kMaxThreads}));
-    // The whole part is held to be split, so only a declared size within the budget is taken.
-    if (threads <= 1 || declared <= 0 || declared > ctx.limits.maxInflatedBytes - ctx.inflated) {
-        PrefetchedEntry entry(archive, sheet.part, ctx);
-        return readSheetInOnePiece([&entry] { return entry.next(); }, sheet, in, ctx, cellsBefore, cellsUsed);
-    }
-    // Inflating never passes the declared size, so the buffer never moves.
-    const std::unique_ptr<char[]> doc(new char[size_t(declared)]);
-    qsizetype filled = 0;
-    std::exception_ptr inflateFailure;
-    std::optional<FileRows> rows;
-    {
-        PrefetchedEntry entry(archive, sheet.part, ctx);
-        StretchReader stretches(doc.get(), threads, sheet, in, ctx, cellsBefore);
-        const qsizetype stretchBytes = std::max<qsizetype>(1, qsizetype(declared / (qint64(threads) * 4)));
-        try {
-            for (QByteArray chunk = entry.next(); !chunk.isEmpty(); chunk = entry.next()) {
-                std::memcpy(doc.get() + filled, chunk.constData(), size_t(chunk.size()));
-                filled += chunk.size();
-                stretches.advance(filled, stretchBytes);
-            }
-        } catch (const FileRowsError &) {
-            inflateFailure = std::current_exception();
-        }
-        if (!inflateFailure)
-            rows = stretches.finish(filled, cellsUsed);
-    }
-    if (rows)
-        return std::move(*rows);
-    // In one piece, failing where and how reading as it inflates would.
-    XmlScanner::Source chunks = alignedChunks(doc.get(), 0, filled);
-    return readSheetInOnePiece(
-        [chunks, inflateFailure]() mutable {
-            QByteArray chunk = chunks();
-            if (chunk.isEmpty() && inflateFailure)
-                std::rethrow_exception(inflateFailure);
-            return chunk;
-        },
-        sheet, in, ctx, cellsBefore, cellsUsed);
+    sink.finish();
+    return sink.cellCount();
 }
 
 } // namespace
@@ -1337,8 +1121,13 @@ std::optional<QString> XlsxRowReader::serialToIsoText(double serial, DateKind ki
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + clock.toString(QStringLiteral("HH:mm:ss"));
 }
 
-FileRows XlsxRowReader::read(const QByteArray &bytes, const QString &fileName, const ReadProgress &progress,
-                             const Limits &limits, int threads)
+QVariant XlsxRowReader::numberValue(QByteArrayView raw, DateKind kind, bool date1904)
+{
+    return numberCell(raw, kind, date1904);
+}
+
+FileTable XlsxRowReader::readTable(QByteArray bytes, const QString &fileName, const ReadProgress &progress,
+                                   const Limits &limits)
 {
     Context ctx;
     ctx.fileName = fileName;
@@ -1361,19 +1150,19 @@ FileRows XlsxRowReader::read(const QByteArray &bytes, const QString &fileName, c
         add(sheet.part);
     ctx.progressTotal = before + total;
 
-    const QStringList shared = readSharedStrings(archive, wb.sharedStringsPart, ctx);
+    FileTableBuilder table;
+    table.setDate1904(wb.date1904);
+    const std::vector<Span> shared = readSharedStrings(archive, wb.sharedStringsPart, ctx, table);
     const QList<DateKind> formats = readCellFormats(archive, wb.stylesPart, ctx);
     const SheetInputs inputs{shared, formats, wb.date1904};
-    FileRows rows;
     qint64 cells = 0;
-    for (const SheetEntry &sheet : wb.sheets) {
-        qint64 used = 0;
-        FileRows sheetRows = readSheet(archive, sheet, inputs, ctx, cells, &used, threads);
-        cells += used;
-        if (rows.isEmpty())
-            rows = std::move(sheetRows);
-        else
-            rows.append(std::move(sheetRows));
-    }
-    return rows;
+    for (const SheetEntry &sheet : wb.sheets)
+        cells += readSheet(archive, sheet, inputs, ctx, table, cells);
+    return table.finish();
+}
+
+FileRows XlsxRowReader::read(const QByteArray &bytes, const QString &fileName, const ReadProgress &progress,
+                             const Limits &limits, int threads)
+{
+    return readTable(bytes, fileName, progress, limits).toRows(threads);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/files/file_rows.h"
+#include "core/files/file_table.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -23,9 +25,14 @@ class XlsxRowReader {
 public:
     using Limits = XlsxReadLimits;
 
-    // Throws FileRowsError (BadWorkbook) whose message names fileName. Large
-    // sheets are read by several threads to the same rows; threads 0 chooses by
-    // size, 1 reads each sheet in one piece.
+    // The rows as a table over one buffer: shared strings are held once, every
+    // other value as the workbook writes it. Throws FileRowsError (BadWorkbook)
+    // whose message names fileName.
+    static FileTable readTable(QByteArray bytes, const QString &fileName, const ReadProgress &progress = {},
+                               const Limits &limits = {});
+
+    // readTable's rows as FileRows; large tables are turned into cells by several
+    // threads, threads 0 chooses by size, 1 works in this thread.
     static FileRows read(const QByteArray &bytes, const QString &fileName, const ReadProgress &progress = {},
                          const Limits &limits = {}, int threads = 0);
 
@@ -37,4 +44,7 @@ public:
     // "yyyy-MM-dd", "HH:mm:ss" or "yyyy-MM-ddTHH:mm:ss"; nothing for a serial that is
     // no day of years 1900 (1904) to 9999, or the 1900 system's day 60 that never was.
     static std::optional<QString> serialToIsoText(double serial, DateKind kind, bool date1904);
+    // A number cell's value: whole numbers as qint64, date-formatted ones as ISO
+    // text, other numbers as double, text that is no number as that text.
+    static QVariant numberValue(QByteArrayView raw, DateKind kind, bool date1904);
 };

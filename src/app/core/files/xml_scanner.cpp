@@ -156,6 +156,12 @@ bool XmlScanner::fill()
         }
         chunk = m_transcode ? m_transcode(raw) : std::move(raw);
     }
+    if (m_pos >= m_buffer.size()) {
+        // Nothing left to keep: the chunk becomes the buffer, uncopied.
+        m_buffer = std::move(chunk);
+        m_pos = 0;
+        return true;
+    }
     if (m_pos > 0) {
         m_buffer.remove(0, m_pos);
         m_pos = 0;

@@ -1,0 +1,181 @@
+#include "core/files/file_table.h"
+
+#include "core/files/csv_row_reader.h"
+#include "core/files/xlsx_row_reader.h"
+
+#include <QString>
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+QString FileTable::text(QByteArrayView utf8)
+{
+    if (utf8.isEmpty())
+        return QString();
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        return QChar(0xFEFF) + text(utf8.sliced(3));
+    return QString::fromUtf8(utf8);
+}
+
+FileTable::CellKind FileTable::kind(qsizetype row, qsizetype column) const
+{
+    const size_t at = m_rowStart[size_t(row)] + size_t(column);
+    return at < m_rowStart[size_t(row) + 1] ? m_kinds[at] : CellKind::Empty;
+}
+
+QByteArrayView FileTable::bytes(qsizetype row, qsizetype column) const
+{
+    const size_t at = m_rowStart[size_t(row)] + size_t(column);
+    if (at >= m_rowStart[size_t(row) + 1])
+        return {};
+    return QByteArrayView(m_buffer.constData() + m_spans[at].offset, m_spans[at].length);
+}
+
+QVariant FileTable::value(size_t index) const
+{
+    const QByteArrayView bytes(m_buffer.constData() + m_spans[index].offset, m_spans[index].length);
+    switch (m_kinds[index]) {
+    case CellKind::Empty:
+        return QVariant(QString());
+    case CellKind::Text:
+        return QVariant(text(bytes));
+    case CellKind::CsvField:
+        return bytes.isEmpty() ? QVariant(QString()) : CsvRowReader::unquotedValue(bytes);
+    case CellKind::Number:
+        return XlsxRowReader::numberValue(bytes, XlsxRowReader::DateKind::None, m_date1904);
+    case CellKind::NumberDate:
+        return XlsxRowReader::numberValue(bytes, XlsxRowReader::DateKind::Date, m_date1904);
+    case CellKind::NumberTime:
+        return XlsxRowReader::numberValue(bytes, XlsxRowReader::DateKind::Time, m_date1904);
+    case CellKind::NumberDateTime:
+        return XlsxRowReader::numberValue(bytes, XlsxRowReader::DateKind::DateTime, m_date1904);
+    case CellKind::True:
+        return QVariant(true);
+    case CellKind::False:
+        return QVariant(false);
+    }
+    return QVariant(QString());
+}
+
+QVariant FileTable::cell(qsizetype row, qsizetype column) const
+{
+    const size_t at = m_rowStart[size_t(row)] + size_t(column);
+    return at < m_rowStart[size_t(row) + 1] ? value(at) : QVariant(QString());
+}
+
+FileRow FileTable::row(qsizetype row) const
+{
+    FileRow cells;
+    const qsizetype width = columnCount(row);
+    cells.reserve(width);
+    const size_t end = m_rowStart[size_t(row) + 1];
+    for (size_t at = m_rowStart[size_t(row)]; at < end; ++at)
+        cells.append(value(at));
+    while (cells.size() < width)
+        cells.append(QVariant(QString()));
+    return cells;
+}
+
+FileRows FileTable::toRows(int threads) const
+{
+    constexpr size_t kCellsPerThread = 256 * 1024;
+    const qsizetype rows = rowCount();
+    if (threads <= 0)
+        threads = int(std::min<size_t>({std::max<size_t>(1, m_spans.size() / kCellsPerThread),
+                                        size_t(std::max(1u, std::thread::hardware_concurrency())), 8}));
+    threads = int(std::min<qsizetype>(threads, std::max<qsizetype>(1, rows)));
+    auto range = [&](qsizetype from, qsizetype to) {
+        FileRows out;
+        out.reserve(to - from);
+        for (qsizetype r = from; r < to; ++r)
+            out.append(row(r));
+        return out;
+    };
+    if (threads <= 1)
+        return range(0, rows);
+    std::vector<FileRows> parts(static_cast<size_t>(threads));
+    std::vector<std::thread> workers;
+    for (int k = 1; k < threads; ++k)
+        workers.emplace_back([&, k] { parts[size_t(k)] = range(rows * k / threads, rows * (k + 1) / threads); });
+    parts[0] = range(0, rows / threads);
+    for (std::thread &worker : workers)
+        worker.join();
+    FileRows out = std::move(parts[0]);
+    out.reserve(rows);
+    for (size_t k = 1; k < parts.size(); ++k)
+        out.append(std::move(parts[k]));
+    return out;
+}
+
+FileTableBuilder::FileTableBuilder(QByteArray buffer)
+{
+    if (buffer.size() > qsizetype(std::numeric_limits<quint32>::max()))
+        throw FileRowsError(FileRowsError::Kind::Unreadable,
+                            QStringLiteral("The file is larger than %1 bytes").arg(std::numeric_limits<quint32>::max()));
+    m_table.m_buffer = std::move(buffer);
+    m_table.m_rowStart.reserve(1);
+}
+
+FileTableBuilder::Span FileTableBuilder::append(QByteArrayView bytes)
+{
+    QByteArray &buffer = m_table.m_buffer;
+    if (buffer.size() + bytes.size() > qsizetype(std::numeric_limits<quint32>::max()))
+        throw FileRowsError(FileRowsError::Kind::Unreadable,
+                            QStringLiteral("The file's text is larger than %1 bytes").arg(std::numeric_limits<quint32>::max()));
+    const qsizetype at = buffer.size();
+    buffer.append(bytes.data(), bytes.size());
+    return span(at, bytes.size());
+}
+
+qsizetype FileTableBuilder::storedCells(qsizetype row) const
+{
+    const size_t end = size_t(row) + 1 < m_table.m_rowStart.size() ? m_table.m_rowStart[size_t(row) + 1] : m_table.m_spans.size();
+    return qsizetype(end - m_table.m_rowStart[size_t(row)]);
+}
+
+void FileTableBuilder::setCell(qsizetype row, qsizetype column, CellKind kind, Span span)
+{
+    const size_t at = m_table.m_rowStart[size_t(row)] + size_t(column);
+    m_table.m_kinds[at] = kind;
+    m_table.m_spans[at] = span;
+}
+
+FileTableBuilder::CellKind FileTableBuilder::kindAt(qsizetype row, qsizetype column) const
+{
+    return m_table.m_kinds[m_table.m_rowStart[size_t(row)] + size_t(column)];
+}
+
+FileTableBuilder::Span FileTableBuilder::spanAt(qsizetype row, qsizetype column) const
+{
+    return m_table.m_spans[m_table.m_rowStart[size_t(row)] + size_t(column)];
+}
+
+void FileTableBuilder::truncateRows(qsizetype row)
+{
+    if (row >= rowCount())
+        return;
+    const size_t firstCell = m_table.m_rowStart[size_t(row)];
+    m_table.m_rowStart.resize(size_t(row));
+    m_table.m_rowWidth.resize(size_t(row));
+    m_table.m_spans.resize(firstCell);
+    m_table.m_kinds.resize(firstCell);
+}
+
+void FileTableBuilder::reserve(qsizetype rows, qsizetype cells)
+{
+    m_table.m_rowStart.reserve(size_t(rows) + 1);
+    m_table.m_rowWidth.reserve(size_t(rows));
+    m_table.m_spans.reserve(size_t(cells));
+    m_table.m_kinds.reserve(size_t(cells));
+}
+
+FileTable FileTableBuilder::finish()
+{
+    m_table.m_rowStart.push_back(m_table.m_spans.size());
+    // Room reserved from a guess is given back only when much of it went unused.
+    if (m_table.m_spans.capacity() > m_table.m_spans.size() + m_table.m_spans.size() / 4) {
+        m_table.m_spans.shrink_to_fit();
+        m_table.m_kinds.shrink_to_fit();
+    }
+    return std::move(m_table);
+}

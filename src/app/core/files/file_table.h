@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/files/file_rows.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QVariant>
+#include <vector>
+
+// Rows read from a file, held as spans over one buffer of UTF-8: a cell is an
+// offset, a length and a kind until it is asked for, and only then becomes the
+// QString, number or bool that FileRows would hold. A 100,000-row file takes
+// its bytes plus nine bytes a cell, where FileRows takes a QVariant a cell and
+// a QString for every text.
+class FileTable {
+public:
+    enum class CellKind : quint8 {
+        Empty,          // no value: the empty text
+        Text,           // the bytes as text
+        CsvField,       // an unquoted CSV field: a number when its digits survive, else text
+        Number,         // a workbook's number, as written
+        NumberDate,     // ... shown as a date, time or both
+        NumberTime,
+        NumberDateTime,
+        True,
+        False,
+    };
+
+    qsizetype rowCount() const { return qsizetype(m_rowWidth.size()); }
+    // Every row of a sheet is as wide as the sheet.
+    qsizetype columnCount(qsizetype row) const { return m_rowWidth[size_t(row)]; }
+    CellKind kind(qsizetype row, qsizetype column) const;
+    QByteArrayView bytes(qsizetype row, qsizetype column) const; // as read, before any conversion
+    QVariant cell(qsizetype row, qsizetype column) const;         // as FileRows holds it
+    FileRow row(qsizetype row) const;
+    // Every row; large tables are turned on several threads (0: chosen by size).
+    FileRows toRows(int threads = 0) const;
+
+    // UTF-8 as a cell's text: empty is the null text, and a leading U+FEFF is a
+    // character of the cell, not a byte-order mark to drop.
+    static QString text(QByteArrayView utf8);
+
+    // Where a cell's bytes lie in the buffer.
+    struct Span {
+        quint32 offset;
+        quint32 length;
+    };
+
+private:
+    friend class FileTableBuilder;
+    QVariant value(size_t index) const;
+
+    QByteArray m_buffer;
+    std::vector<Span> m_spans;
+    std::vector<CellKind> m_kinds;
+    std::vector<size_t> m_rowStart;   // first cell of each row, then the end
+    std::vector<quint32> m_rowWidth;  // columns of each row, stored or not
+    bool m_date1904 = false;
+};
+
+// Builds a table row after row, cell after cell, over a buffer it owns.
+class FileTableBuilder {
+public:
+    using CellKind = FileTable::CellKind;
+    using Span = FileTable::Span;
+
+    // The buffer the spans point into; text appended later goes at its end.
+    explicit FileTableBuilder(QByteArray buffer = {});
+
+    QByteArray &buffer() { return m_table.m_buffer; }
+    // Bytes at the end of the buffer, for cells to point at.
+    Span append(QByteArrayView bytes);
+    static Span span(qsizetype offset, qsizetype length) { return {quint32(offset), quint32(length)}; }
+
+    void startRow() { m_table.m_rowStart.push_back(m_table.m_spans.size()); m_table.m_rowWidth.push_back(0); }
+    void addCell(CellKind kind, Span span)
+    {
+        m_table.m_kinds.push_back(kind);
+        m_table.m_spans.push_back(span);
+    }
+    qsizetype rowCount() const { return qsizetype(m_table.m_rowWidth.size()); }
+    qsizetype cellCount() const { return qsizetype(m_table.m_spans.size()); }
+    // Cells stored in a row so far.
+    qsizetype storedCells(qsizetype row) const;
+    // Replaces a stored cell.
+    void setCell(qsizetype row, qsizetype column, CellKind kind, Span span);
+    CellKind kindAt(qsizetype row, qsizetype column) const;
+    Span spanAt(qsizetype row, qsizetype column) const;
+    // Drops rows from `row` on.
+    void truncateRows(qsizetype row);
+    void setWidth(qsizetype row, qsizetype width) { m_table.m_rowWidth[size_t(row)] = quint32(width); }
+    void setDate1904(bool date1904) { m_table.m_date1904 = date1904; }
+    void reserve(qsizetype rows, qsizetype cells);
+
+    FileTable finish();
+
+private:
+    FileTable m_table;
+};

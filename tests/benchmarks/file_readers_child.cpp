@@ -1,0 +1,92 @@
+// The child process of bench_file_readers: reads one supplier file with our
+// readers and exits, built from the readers' sources with Qt Core alone, as a
+// small import tool would be, so its start-up is that of such a tool and not
+// of the whole desktop program.
+//
+//   bench_file_readers_child csv|xlsx FILE [--rows] [--dump OUT]
+//
+// Without --rows the reader's own table is read; with it, the rows as callers
+// get them. It prints the number of rows; --dump writes them, one JSON list of
+// texts a line.
+#include "core/files/csv_row_reader.h"
+#include "core/files/file_table.h"
+#include "core/files/xlsx_row_reader.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString cellText(const QVariant &cell)
+{
+    switch (cell.typeId()) {
+    case QMetaType::LongLong:
+        return QString::number(cell.toLongLong());
+    case QMetaType::Double:
+        return QString::number(cell.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Bool:
+        return cell.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    default:
+        return cell.toString();
+    }
+}
+
+void dumpRow(QFile &out, const FileRow &row)
+{
+    QJsonArray cells;
+    for (const QVariant &cell : row)
+        cells.append(cellText(cell));
+    out.write(QJsonDocument(cells).toJson(QJsonDocument::Compact));
+    out.write("\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const bool xlsx = args.value(0) == QLatin1String("xlsx");
+    const bool asRows = args.contains(QStringLiteral("--rows"));
+    const qsizetype dumpAt = args.indexOf(QStringLiteral("--dump"));
+    QFile file(args.value(1));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(args.value(1)));
+        return 2;
+    }
+    QByteArray bytes = file.readAll();
+    std::unique_ptr<QFile> dump;
+    if (dumpAt >= 0) {
+        dump = std::make_unique<QFile>(args.value(dumpAt + 1));
+        if (!dump->open(QIODevice::WriteOnly))
+            return 2;
+    }
+    const QString name = QStringLiteral("invoice.xlsx");
+    qsizetype count = 0;
+    try {
+        if (asRows) {
+            const FileRows rows = xlsx ? XlsxRowReader::read(bytes, name) : CsvRowReader::read(bytes);
+            count = rows.size();
+            if (dump)
+                for (const FileRow &row : rows)
+                    dumpRow(*dump, row);
+        } else {
+            const FileTable table = xlsx ? XlsxRowReader::readTable(std::move(bytes), name) : CsvRowReader::readTable(std::move(bytes));
+            count = table.rowCount();
+            if (dump)
+                for (qsizetype r = 0; r < table.rowCount(); ++r)
+                    dumpRow(*dump, table.row(r));
+        }
+    } catch (const FileRowsError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    std::printf("%lld\n", static_cast<long long>(count));
+    return 0;
+}
