@@ -191,6 +191,13 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
             return fail(QStringLiteral("unknown option: ") + arguments.at(i));
         }
     }
+    // Rate limits: from the environment only.
+    QString limitError;
+    const auto limits = RateLimitSettings::fromEnvironment(env, &limitError);
+    if (!limits)
+        return fail(limitError);
+    s.rateLimits = *limits;
+
     if (s.host.isEmpty())
         return fail(QStringLiteral("the listen address must not be empty"));
     if (s.dbPath.isEmpty())
@@ -216,5 +223,5 @@ QString BackendSettings::usage()
         "                      default 128M); without a session at most 1M\n"
         "Environment only: BRIVANA_BACKEND_MAIL_SENDER, BRIVANA_BACKEND_MAIL_APP_PASSWORD and\n"
         "BRIVANA_BACKEND_MAIL_RECEIVER, the log-report mail account (default: the local demo mail sink).\n"
-        "While it runs, the service keeps its process ID in <database file>.pid.\n");
+        "While it runs, the service keeps its process ID in <database file>.pid.\n") + RateLimitSettings::usage();
 }

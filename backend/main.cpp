@@ -143,6 +143,7 @@ int main(int argc, char **argv)
     ServerOptions options;
     options.idleTimeoutMs = settings->idleTimeoutMs;
     options.sessionBodyBytes = settings->maxUploadBytes;
+    options.rateLimits = settings->rateLimits;
     BackendServer server(db, options);
     registerAllHandlers(server);
     const quint16 port = server.listen(address, settings->port);
