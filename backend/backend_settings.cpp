@@ -216,6 +216,13 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList &argumen
             return fail(QStringLiteral("unknown option: ") + arguments.at(i));
         }
     }
+    // Rate limits: from the environment only.
+    QString limitError;
+    const auto limits = RateLimitSettings::fromEnvironment(env, &limitError);
+    if (!limits)
+        return fail(limitError);
+    s.rateLimits = *limits;
+
     if (s.host.isEmpty())
         return fail(QStringLiteral("the listen address must not be empty"));
     if (s.dbPath.isEmpty())
@@ -249,5 +256,5 @@ QString BackendSettings::usage()
         "(default 1G) and seconds (default 20) an .xls upload's reading process may take.\n"
         "Environment only: BRIVANA_BACKEND_MAIL_SENDER, BRIVANA_BACKEND_MAIL_APP_PASSWORD and\n"
         "BRIVANA_BACKEND_MAIL_RECEIVER, the log-report mail account (default: the local demo mail sink).\n"
-        "While it runs, the service keeps its process ID in <database file>.pid.\n");
+        "While it runs, the service keeps its process ID in <database file>.pid.\n") + RateLimitSettings::usage();
 }

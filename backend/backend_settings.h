@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend_limits.h"
+#include "rate_limits.h"
 
 #include <QDate>
 #include <QProcessEnvironment>
@@ -34,6 +35,8 @@ struct BackendSettings {
     // Port of the MongoDB wire-protocol stand-in on the listen address; 0 leaves it off.
     quint16 mongoPort = 0;
     bool showHelp = false;
+    // Codes per hour and waits after wrong passwords, from BRIVANA_BACKEND_LIMIT_* variables.
+    RateLimitSettings rateLimits;
     // The account the app sends its log reports with, served as the "mailDetails" document:
     // by default one of the local demo mail sink. From the environment only, so the password
     // never shows in a process list.

@@ -4,26 +4,35 @@
 
 namespace {
 
-// The counter's writes: bills, returns, their drafts and links, and the vouchers and payment
-// requests of a bill. They need the role key that shows the Sell icon; their reads stay open
-// to every role of the store.
-struct SalesWrite {
+// Writes tied to the role key of the screen that makes them; their reads stay open to every
+// role of the store. The counter's writes (bills, returns, their drafts and links, the
+// vouchers and payment requests of a bill) need the key that shows the Sell icon.
+struct RoleWrite {
     const char *path;
+    const char *key;
     const char *action;
+    const char *orKey = nullptr; // the other screen that makes the same write
 };
-constexpr SalesWrite kSalesWrites[] = {
-    {"/createSalesOrderWrapper/", "record a sale"},
-    {"/salesReturnWrapper/", "record a sales return"},
-    {"/updateSalesLinkTable/", "link the bills of a sale"},
-    {"/updateSalesDetails/", "change a stored sale"},
-    {"/updateReturnDetails/", "change a stored return"},
-    {"/saveOrEditSalesDraft/", "save a sales draft"},
-    {"/deleteMainSalesDrafts/", "delete a sales draft"},
-    {"/saveSmallSalesAutoDraft/", "save a counter draft"},
-    {"/deleteSmallSalesDrafts/", "delete a counter draft"},
-    {"/generateRedemptionOTP/", "redeem a voucher"},
-    {"/verifyRedemptionOTP/", "redeem a voucher"},
-    {"/generatePaymentQrRequest/", "ask for a payment QR code"},
+constexpr RoleWrite kRoleWrites[] = {
+    {"/createSalesOrderWrapper/", "sales", "record a sale"},
+    {"/salesReturnWrapper/", "sales", "record a sales return"},
+    {"/updateSalesLinkTable/", "sales", "link the bills of a sale"},
+    {"/updateSalesDetails/", "sales", "change a stored sale"},
+    {"/updateReturnDetails/", "sales", "change a stored return"},
+    {"/saveOrEditSalesDraft/", "sales", "save a sales draft"},
+    {"/deleteMainSalesDrafts/", "sales", "delete a sales draft"},
+    {"/saveSmallSalesAutoDraft/", "sales", "save a counter draft"},
+    {"/deleteSmallSalesDrafts/", "sales", "delete a counter draft"},
+    {"/generateRedemptionOTP/", "sales", "redeem a voucher"},
+    {"/verifyRedemptionOTP/", "sales", "redeem a voucher"},
+    {"/generatePaymentQrRequest/", "sales", "ask for a payment QR code"},
+    // Customers and doctors are registered at the counter and on the customer screen.
+    {"/registerNewUser/", "sales", "register a customer", "customer"},
+    {"/updateUser/", "sales", "change a customer", "customer"},
+    {"/registerNewDoctor/", "sales", "register a doctor", "customer"},
+    // Terminals are renamed on the set-up screen; registering this machine stays open to
+    // every role, since it is a step of the first sign-in.
+    {"/updatePos/", "setup", "rename a terminal"},
 };
 
 } // namespace
@@ -52,7 +61,11 @@ void registerAllHandlers(BackendServer &server)
     registerSalesHistoryHandlers(server);
     registerSalesOrderHandlers(server);
 
-    for (const SalesWrite &write : kSalesWrites)
+    for (const RoleWrite &write : kRoleWrites) {
+        QStringList orKeys;
+        if (write.orKey)
+            orKeys << QString::fromLatin1(write.orKey);
         server.setRoleRule(QString::fromLatin1(write.path),
-                          RoleRule{QStringLiteral("sales"), QString::fromLatin1(write.action)});
+                           RoleRule{QString::fromLatin1(write.key), QString::fromLatin1(write.action), orKeys});
+    }
 }

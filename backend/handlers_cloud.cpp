@@ -63,9 +63,23 @@ QByteArray sniffedType(const QByteArray &content)
     return "application/octet-stream";
 }
 
+// Who may write a bucket: the store's bill logo and its users' pictures belong to the set-up
+// screen, the catalogue's pictures to those who may edit SKUs; bills and the rest are the
+// counter's and stay open to the store.
+void requireRoleForBucket(ApiRequest &request, const QString &bucket)
+{
+    if (bucket == QLatin1String("brivana_store_documents"))
+        request.requireRole(RoleRule{QStringLiteral("setup"), QStringLiteral("change the store's documents")});
+    else if (isUserProfileBucket(bucket))
+        request.requireRole(RoleRule{QStringLiteral("setup"), QStringLiteral("change a user's picture")});
+    else if (bucket == kSkuImages)
+        request.requireRole(RoleRule{QStringLiteral("sku_edit"), QStringLiteral("change a SKU's pictures")});
+}
+
 // Writes the object unless another business already keeps one under that key.
 void store(ApiRequest &request, StoredObject object)
 {
+    requireRoleForBucket(request, object.bucket);
     const QString entityID = requestEntity(request);
     object.entityID = object.bucket == kSkuImages ? QString() : entityID;
     if (const auto existing = request.db().object(object.bucket, object.folder, object.name);

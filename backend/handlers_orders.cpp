@@ -95,8 +95,9 @@ QString cell(const QJsonValue &value)
     return QStringLiteral("<td>%1</td>").arg(text.toHtmlEscaped());
 }
 
-// Opened in the browser, which carries no session of the app: the page names the store's orders
-// without the customers' phone numbers or addresses.
+// The store's orders with customer names and amounts: only for a signed-in user of that store
+// (the session is checked before this runs). The page leaves out the customers' phone numbers
+// and addresses.
 ApiReply filterOrders(ApiRequest &request)
 {
     const QString isProd = request.queryValue(QStringLiteral("isProd")).trimmed();
@@ -104,7 +105,9 @@ ApiReply filterOrders(ApiRequest &request)
     if (isProd != QLatin1String("true") && isProd != QLatin1String("false"))
         return htmlPage(400, QStringLiteral("Online orders"), QStringLiteral("<p>\"isProd\" must be true or false.</p>\n"));
     Database &db = request.db();
-    const auto store = storeID.isEmpty() ? std::nullopt : db.get(Kind::Stores, storeID);
+    // A store of someone else is as unknown as one that does not exist.
+    const bool ours = !storeID.isEmpty() && db.userHasStore(request.requireSession().userID, storeID);
+    const auto store = ours ? db.get(Kind::Stores, storeID) : std::nullopt;
     if (!store)
         return htmlPage(404, QStringLiteral("Online orders"), QStringLiteral("<p>No such store.</p>\n"));
 
@@ -137,5 +140,6 @@ void registerOrderHandlers(BackendServer &server)
 {
     server.addRoute(QStringLiteral("/getBrivanaNotification/"), Methods::Get, Access::SessionAndStore,
                     getBrivanaNotification);
-    server.addRoute(QStringLiteral("/filter_orders/"), Methods::Get, Access::Public, filterOrders);
+    // The store comes in the query, as the page's link names it; the handler checks it is the user's.
+    server.addRoute(QStringLiteral("/filter_orders/"), Methods::Get, Access::Session, filterOrders);
 }

@@ -82,10 +82,18 @@ void sendToOutbox(const Database &db, const QString &email, const QString &code)
     file.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
 }
 
-// Always the same reply, so the answer does not tell whether an address is registered.
+// Always the same reply, so the answer does not tell whether an address is registered; the
+// limits count addresses whether registered or not, for the same reason.
 QFuture<ApiReply> verifyEmailAndSendOtp(std::shared_ptr<ApiRequest> request)
 {
     const QString email = normalisedEmail(requireText(request->bodyObject(), QStringLiteral("email")));
+    RateLimiter &limits = request->limits();
+    const qint64 wait = limits.take({{QStringLiteral("reset:") + email, limits.settings().resetCodesPerAddress},
+                                     {QStringLiteral("reset-client:") + request->clientAddress(),
+                                      limits.settings().resetCodesPerClient}},
+                                    QDateTime::currentMSecsSinceEpoch());
+    if (wait > 0)
+        return QtFuture::makeReadyFuture(ApiReply::tooManyAttempts(wait));
     Database &db = request->db();
     ensureTable(db);
     const QString userID = userIdByEmail(db, email);

@@ -55,6 +55,9 @@ ApiReply createPos(ApiRequest &request)
     StoredDocument record;
     db.transaction([&] {
         if (const auto existing = terminalWithUuid(db, storeID, uuid)) {
+            // Registering a known machine again keeps its name; a new name is a rename.
+            if (existing->doc.value(QStringLiteral("posName")).toString() != posName)
+                request.requireRole(RoleRule{QStringLiteral("setup"), QStringLiteral("rename a terminal")});
             record = *existing;
         } else {
             record.id = nextPosID(db);

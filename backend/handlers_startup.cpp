@@ -3,9 +3,12 @@
 #include "roles.h"
 #include "server.h"
 
+#include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -120,13 +123,31 @@ QFuture<ApiReply> login(std::shared_ptr<ApiRequest> request)
     const QString password = passwordValue.toString();
 
     const QString digits = tenDigits(*phone);
+
+    // After wrong passwords for this number, or from this client, sign-in waits a growing time.
+    // The attempt counts as a failure before its outcome is known, so guesses sent in parallel
+    // cannot exceed the limit; a match takes it back.
+    RateLimiter &limits = request->limits();
+    const RateLimitSettings &rules = limits.settings();
+    const QString phoneKey = QStringLiteral("signin:") + (digits.isEmpty() ? phone->trimmed() : digits);
+    const QString clientKey = QStringLiteral("signin-client:") + request->clientAddress();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 wait = std::max(limits.waitAfterFailures(phoneKey, now), limits.waitAfterFailures(clientKey, now));
+    if (wait > 0)
+        return QtFuture::makeReadyFuture(ApiReply::tooManyAttempts(wait));
+    limits.recordFailure(phoneKey, rules.signInFailuresPerPhone, now);
+    limits.recordFailure(clientKey, rules.signInFailuresPerClient, now);
+
     auto found = digits.isEmpty() ? std::nullopt : request->db().userByPhone(QStringLiteral("+91") + digits);
     // An unknown phone number is checked against no hash, which costs as much as a wrong password.
     const QString encoded = found ? found->passwordHash : QString();
     return PasswordHasher::verifyAsync(request->workers(), password, encoded)
-        .then(request->context(), [request, found = std::move(found)](bool matches) {
+        .then(request->context(), [request, phoneKey, clientKey, found = std::move(found)](bool matches) {
             if (!found || !matches)
                 return ApiReply::error(401, kInvalidLogin);
+            RateLimiter &limits = request->limits();
+            limits.clearFailures(phoneKey);
+            limits.forgiveOne(clientKey, limits.settings().signInFailuresPerClient);
             return signedIn(*request, found->user);
         });
 }

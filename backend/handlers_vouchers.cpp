@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kTriesPerCode = 5;
 constexpr qint64 kDefaultValidityMs = 10 * 60 * 1000;
 const QString kRefused = QStringLiteral("The OTP is wrong or has expired. Please ask for a new one.");
 
@@ -138,6 +137,16 @@ ApiReply generateRedemptionOTP(ApiRequest &request)
     const StoredDocument voucher = voucherOf(request, storeID);
     if (const QString why = refusal(voucher.doc); !why.isEmpty())
         throw BadRequest(why);
+    // Each code reaches the customer's phone: a few per voucher, user and client an hour.
+    RateLimiter &limits = request.limits();
+    const RateLimitSettings &rules = limits.settings();
+    const qint64 wait = limits.take(
+        {{QStringLiteral("voucher:%1/%2").arg(storeID, voucher.id), rules.voucherCodesPerVoucher},
+         {QStringLiteral("voucher-user:") + request.requireSession().userID, rules.voucherCodesPerUser},
+         {QStringLiteral("voucher-client:") + request.clientAddress(), rules.voucherCodesPerClient}},
+        QDateTime::currentMSecsSinceEpoch());
+    if (wait > 0)
+        return ApiReply::tooManyAttempts(wait);
     Database &db = request.db();
     const QString counter = QString::fromLatin1(randomBytes(8).toHex());
     const QByteArray salt = randomBytes(16);
@@ -149,7 +158,7 @@ ApiReply generateRedemptionOTP(ApiRequest &request)
         db.exec(QStringLiteral("INSERT INTO voucher_redemptions (counter, voucher_code, store_id, salt, otp_mac, "
                                "expires_at_ms, tries_left) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {counter, voucher.id, storeID, QString::fromLatin1(salt.toBase64()), otpMac(otp, salt),
-                 QDateTime::currentMSecsSinceEpoch() + validityMs(), kTriesPerCode});
+                 QDateTime::currentMSecsSinceEpoch() + validityMs(), rules.voucherGuessesPerCode});
         sendToApp(db, voucher.doc, counter, otp);
     });
     ApiReply reply;

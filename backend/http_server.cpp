@@ -87,6 +87,7 @@ QByteArray reasonPhrase(int status)
     case 413: return "Content Too Large";
     case 414: return "URI Too Long";
     case 422: return "Unprocessable Content";
+    case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -604,6 +605,7 @@ void HttpConnection::startServing()
     m_state = State::Serving;
     m_idleTimer->stop();
     HttpRequest request = std::move(m_request);
+    request.peer = m_socket->peerAddress().toString();
     m_request = HttpRequest();
     m_request.method = request.method; // kept for the reply: HEAD answers carry no body
     m_request.version = request.version;

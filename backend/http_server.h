@@ -32,6 +32,7 @@ struct HttpRequest {
     QByteArray body;
     qint64 declaredLength = 0; // Content-Length, 0 when absent
     bool chunked = false;
+    QString peer; // the client's address, for limits kept per client
 
     QByteArray header(const QByteArray &name) const; // first value, name without regard to case
 };

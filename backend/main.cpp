@@ -153,6 +153,7 @@ int main(int argc, char **argv)
     options.sessionBodyBytes = settings->maxUploadBytes;
     options.jsonBodyBytes = settings->maxJsonBytes;
     options.heldBodyBytes = settings->heldBodyBytes();
+    options.rateLimits = settings->rateLimits;
     BackendServer server(db, options);
     registerAllHandlers(server);
     const quint16 port = server.listen(address, settings->port);

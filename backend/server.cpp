@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QThread>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -86,6 +87,13 @@ ApiReply ApiReply::forbidden(const QString &message)
                 403);
 }
 
+ApiReply ApiReply::tooManyAttempts(qint64 waitMs)
+{
+    const QString text = RateLimiter::tooManyText(waitMs);
+    ApiReply reply = json(QJsonObject{{QStringLiteral("error"), text}, {QStringLiteral("message"), text}}, 429);
+    return reply.withHeader("Retry-After", QByteArray::number((waitMs + 999) / 1000));
+}
+
 ApiReply &ApiReply::withHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.append({name, value});
@@ -117,6 +125,11 @@ QThreadPool *ApiRequest::workers() const
 QObject *ApiRequest::context() const
 {
     return &m_server;
+}
+
+RateLimiter &ApiRequest::limits() const
+{
+    return m_server.limits();
 }
 
 QByteArray ApiRequest::header(const QByteArray &name) const
@@ -247,7 +260,12 @@ const QString &ApiRequest::requireStore()
 void ApiRequest::requireRole(const RoleRule &rule)
 {
     const QJsonObject controls = roleControlsFor(db(), rolesOfUser(user()));
-    if (controls.value(rule.key).toInt() != 1)
+    // Only the number 1 allows, as the app reads the map.
+    const auto allows = [&controls](const QString &key) {
+        const QJsonValue value = controls.value(key);
+        return value.isDouble() && value.toDouble() == 1;
+    };
+    if (!allows(rule.key) && std::none_of(rule.orKeys.cbegin(), rule.orKeys.cend(), allows))
         throw RoleRefused(rule.action);
 }
 
@@ -264,7 +282,7 @@ const StoredDocument &ApiRequest::user()
 }
 
 BackendServer::BackendServer(Database &db, const ServerOptions &options)
-    : m_db(db), m_auth(db), m_options(options)
+    : m_db(db), m_auth(db), m_options(options), m_limits(options.rateLimits)
 {
     // Password checks are the only heavy work; a few threads keep them from queueing
     // behind each other without starving the rest of the machine.

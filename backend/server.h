@@ -5,6 +5,7 @@
 #include "database.h"
 #include "http_server.h"
 #include "multipart_body.h"
+#include "rate_limits.h"
 
 #include <QFuture>
 #include <QHostAddress>
@@ -15,6 +16,7 @@
 #include <QMap>
 #include <QObject>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QThreadPool>
 #include <functional>
 #include <memory>
@@ -66,10 +68,13 @@ public:
 };
 
 // A write tied to a control key of the role map ("purchase", "purchase_edit", ...); action
-// names it in the refusal ("close a purchase draft").
+// names it in the refusal ("close a purchase draft"). A write that two screens make (a
+// customer is registered at the counter and on the customer screen) names the other screen's
+// keys in orKeys: any of them set to 1 allows it.
 struct RoleRule {
     QString key;
     QString action;
+    QStringList orKeys = {};
 };
 
 // What a handler answers.
@@ -80,6 +85,8 @@ struct ApiReply : HttpReply {
     // {"error": message}, with "errorCode" when one is given.
     static ApiReply error(int status, const QString &message, const QString &errorCode = {});
     static ApiReply forbidden(const QString &message);              // BR403 body
+    // 429 "Too many attempts, try again in N minutes" as "error" and "message", with Retry-After.
+    static ApiReply tooManyAttempts(qint64 waitMs);
     ApiReply &withHeader(const QByteArray &name, const QByteArray &value);
 };
 
@@ -107,6 +114,10 @@ public:
     // continuation comes back to context(), the database's thread.
     QThreadPool *workers() const;
     QObject *context() const;
+    // The server's counts of codes sent and failed sign-ins.
+    RateLimiter &limits() const;
+    // The address the request came from ("127.0.0.1"); empty when unknown.
+    QString clientAddress() const { return m_http.peer; }
 
     QByteArray method() const { return m_http.method; } // "GET", "POST", ...
     const HttpHeaders &headers() const { return m_http.headers; }
@@ -163,6 +174,7 @@ struct ServerOptions {
     qint64 heldBodyBytes = BackendLimits::kDefaultHeldBodyBytes;       // all bodies held at once
     int idleTimeoutMs = BackendLimits::kDefaultIdleTimeoutMs;
     int maxConnections = 0; // 0: from the open-file limit
+    RateLimitSettings rateLimits;
 };
 
 // Loopback HTTP server of the stand-in REST service. Paths are registered by
@@ -208,6 +220,7 @@ public:
     Database &db() { return m_db; }
     SessionAuth &auth() { return m_auth; }
     QThreadPool *workers() { return &m_workers; }
+    RateLimiter &limits() { return m_limits; }
 
     qint64 bodyLimit(const HttpRequest &head) override;
     void serve(HttpRequest request, std::function<void(HttpReply)> respond) override;
@@ -235,6 +248,7 @@ private:
     Database &m_db;
     SessionAuth m_auth;
     ServerOptions m_options;
+    RateLimiter m_limits;
     QMap<QString, Route> m_routes;
     QList<SegmentRoute> m_segmentRoutes;
     QThreadPool m_workers;

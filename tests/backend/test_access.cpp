@@ -33,13 +33,13 @@ const QSet<QString> kPublicPaths{
     QStringLiteral("/register/"),                              // the sign-up page
     QStringLiteral("/getBrivanaConfig/"),                      // public keys only without a session
     QStringLiteral("/getHalvestraConfigByKey/"),               // the ordering platform's public keys
-    QStringLiteral("/filter_orders/"),                         // the order page a browser opens
     QStringLiteral("/medicineSearch/searchMedicineFromWeb/"),  // a foreign service's path
     QStringLiteral("/pincode/"),                               // the postal look-up
     QStringLiteral("/mybill/"),                                // a shared bill, by its token
 };
-// Needs a signed-in user but no store: the user sets up a business and store through it.
-const QSet<QString> kSessionOnlyPaths{QStringLiteral("/saveBrivanaOnboardingData/")};
+// Needs a signed-in user but no store header: the user sets up a business and store through the
+// first; the order page names its store in the query and checks it is the user's.
+const QSet<QString> kSessionOnlyPaths{QStringLiteral("/saveBrivanaOnboardingData/"), QStringLiteral("/filter_orders/")};
 // A value that the segment of a protected segment route takes, so the check is reached.
 const QMap<QString, QString> kSegmentSamples{};
 
@@ -245,6 +245,58 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // Every route with a role rule, read from the table: a role whose keys of the rule are 0 is
+    // refused, one that sets any of them to 1 gets past the role check. The cashier's role is
+    // rewritten for each rule, so the rule alone makes the difference.
+    void everyRoleRuleRefusesARoleWithoutItsKey()
+    {
+        InProcessBackend backend;
+        QVERIFY(backend.start());
+        BackendTestClient client(backend.baseUrl());
+        const Headers cashier = client.sessionHeaders(kCashierPhone, kDemoStore);
+        const auto ownerRole = backend.db.get(Kind::UiRoleControls, QStringLiteral("R6"));
+        const auto cashierRole = backend.db.get(Kind::UiRoleControls, QStringLiteral("R1"));
+        QVERIFY(ownerRole && cashierRole);
+        const QJsonObject everything = ownerRole->doc.value("role_control").toObject();
+        const auto setCashierControls = [&](const QJsonObject &controls) {
+            StoredDocument role = *cashierRole;
+            role.doc.insert(QStringLiteral("role_control"), controls);
+            backend.db.put(Kind::UiRoleControls, role);
+        };
+
+        QStringList guarded;
+        for (const BackendServer::RouteEntry &route : backend.server->routeTable()) {
+            if (!route.role)
+                continue;
+            guarded << route.path;
+            const QStringList keys = QStringList{route.role->key} + route.role->orKeys;
+            QJsonObject without = everything;
+            for (const QString &key : keys) {
+                QVERIFY2(everything.value(key).toInt() == 1, qPrintable(route.path + " names the unknown key " + key));
+                without.insert(key, 0);
+            }
+            const QByteArray verb = (int(route.methods) & int(Methods::Post)) ? "POST" : "GET";
+            setCashierControls(without);
+            const HttpResult refused = client.send(verb, route.path.mid(1), "{}", "text/plain", cashier);
+            QVERIFY2(refused.status == 400 && refused.object().value("errorCode").toString() == QLatin1String("BR_ROLE")
+                         && refused.object().value("error").toString().contains(route.role->action),
+                     qPrintable(route.path + QLatin1Char(' ') + describe(refused)));
+            for (const QString &key : keys) {
+                QJsonObject one = without;
+                one.insert(key, 1);
+                setCashierControls(one);
+                const HttpResult allowed = client.send(verb, route.path.mid(1), "{}", "text/plain", cashier);
+                QVERIFY2(allowed.object().value("errorCode").toString() != QLatin1String("BR_ROLE") && allowed.status != 403,
+                         qPrintable(route.path + " with " + key + ": " + describe(allowed)));
+            }
+        }
+        setCashierControls(cashierRole->doc.value("role_control").toObject());
+        for (const char *path : {"/createSalesOrderWrapper/", "/salesReturnWrapper/", "/updateSalesDetails/",
+                                 "/updatePurchaseDraftStatus/", "/uploadOrRequestNewSku/", "/updatePos/",
+                                 "/registerNewUser/", "/updateUser/", "/registerNewDoctor/"})
+            QVERIFY2(guarded.contains(QLatin1String(path)), path);
+    }
+
     // A route registered without the checks it needs is named by the table test.
     void routeRegisteredWithoutItsCheckIsCaught()
     {
@@ -312,6 +364,33 @@ private slots:
         Headers h = m_client->sessionHeaders(kDemoPhone, kDemoStore);
         h.removeLast();
         verifyRefused(callProtected(path, h));
+    }
+
+    // The order page lists customer names and amounts: a session of that very store only.
+    void orderPageNeedsASessionOfItsStore()
+    {
+        const QString page = "filter_orders/?isProd=true&storeID=" + kDemoStore;
+        const HttpResult anonymous = m_client->get(page);
+        verifyRefused(anonymous);
+        QVERIFY(!anonymous.body.contains("Kavya Nair"));
+
+        // The other business's owner on the first store; the cashier on the store it does not work in.
+        const QList<QPair<Headers, QString>> strangers{
+            {m_client->sessionHeaders(kOtherPhone, kOtherStore), page},
+            {m_client->sessionHeaders(kCashierPhone, kDemoStore), "filter_orders/?isProd=true&storeID=" + kDemoSecondStore},
+        };
+        for (const auto &[stranger, asked] : strangers) {
+            const HttpResult r = m_client->get(asked, stranger);
+            QCOMPARE(r.status, 404);
+            QVERIFY2(!r.body.contains("<table>") && !r.body.contains("Kavya Nair") && !r.body.contains("Divya Hegde"),
+                     r.body.constData());
+        }
+
+        // The store's own cashier sees its orders.
+        const HttpResult own = m_client->get(page, m_client->sessionHeaders(kCashierPhone, kDemoStore));
+        QCOMPARE(own.status, 200);
+        QVERIFY(own.body.contains("<td>Kavya Nair</td>"));
+        QVERIFY(!own.body.contains("Divya Hegde")); // the second store's order
     }
 
     void cashierRefusedOnStoreNotLinked()

@@ -294,8 +294,9 @@ private slots:
 
     void orderPageListsTheStoresOrdersEscaped()
     {
-        // Opened in a browser: no session.
-        const HttpResult r = m_client->get("filter_orders/?isProd=false&storeID=" + kDemoSecondStore);
+        // A signed-in user of the store (the owner); the store is named by the query.
+        const Headers owner = m_client->sessionHeaders(kDemoPhone, kDemoStore);
+        const HttpResult r = m_client->get("filter_orders/?isProd=false&storeID=" + kDemoSecondStore, owner);
         QCOMPARE(r.status, 200);
         QVERIFY(r.header("content-type").startsWith("text/html"));
         const QString page = QString::fromUtf8(r.body);
@@ -310,7 +311,7 @@ private slots:
         for (const QJsonValue &v : seedFile("online_orders.json"))
             QVERIFY(!page.contains(v.toObject().value("orderID").toString()));
         QVERIFY(page.contains("test environment"));
-        QVERIFY(QString::fromUtf8(m_client->get("filter_orders/?isProd=true&storeID=" + kDemoSecondStore).body)
+        QVERIFY(QString::fromUtf8(m_client->get("filter_orders/?isProd=true&storeID=" + kDemoSecondStore, owner).body)
                     .contains("production environment"));
     }
 
@@ -371,7 +372,7 @@ private slots:
     {
         QFETCH(QString, query);
         QFETCH(int, status);
-        const HttpResult r = m_client->get("filter_orders/?" + query);
+        const HttpResult r = m_client->get("filter_orders/?" + query, m_client->sessionHeaders(kDemoPhone, kDemoStore));
         QCOMPARE(r.status, status);
         QVERIFY(r.header("content-type").startsWith("text/html"));
         QVERIFY(!r.body.contains("<table>"));

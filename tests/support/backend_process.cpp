@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -50,6 +51,16 @@ bool BackendProcess::start(const QString &dbPath, bool seed, const QStringList &
             args << QStringLiteral("--seed-date") << base;
     }
     args << extraArgs;
+    // Codes and wrong passwords as many as a test run sends; a test of the limits sets its own
+    // values in the environment before it starts the service.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"BRIVANA_BACKEND_LIMIT_VOUCHER_CODES", "BRIVANA_BACKEND_LIMIT_VOUCHER_CODES_USER",
+                             "BRIVANA_BACKEND_LIMIT_VOUCHER_CODES_CLIENT", "BRIVANA_BACKEND_LIMIT_RESET_CODES",
+                             "BRIVANA_BACKEND_LIMIT_RESET_CODES_CLIENT", "BRIVANA_BACKEND_LIMIT_SIGNIN_FAILURES",
+                             "BRIVANA_BACKEND_LIMIT_SIGNIN_FAILURES_CLIENT"})
+        if (!env.contains(QLatin1String(name)))
+            env.insert(QLatin1String(name), QStringLiteral("100000"));
+    m_process->setProcessEnvironment(env);
     m_process->start(QStringLiteral(BRIVANA_BACKEND_PATH), args);
     if (!m_process->waitForStarted(10000))
         return false;
