@@ -353,6 +353,22 @@ void Database::put(Kind kind, const StoredDocument &record)
     }
 }
 
+void Database::insert(Kind kind, const StoredDocument &record)
+{
+    if (kind == Kind::Users || kind == Kind::Skus)
+        throw DbError("users and SKUs are written with their own calls");
+    if (record.id.isEmpty())
+        throw DbError("a record needs an id");
+    const QSqlQuery q =
+        run(QStringLiteral("INSERT INTO %1 (id, store_id, entity_id, kind, doc, updated_at) VALUES (?, ?, ?, ?, ?, ?) "
+                           "ON CONFLICT(id) DO NOTHING")
+                .arg(QString::fromLatin1(tableName(kind))),
+            {record.id, nullableText(record.storeID), nullableText(record.entityID), nullableText(record.kind),
+             toText(record.doc), nowIsoUtc()});
+    if (q.numRowsAffected() != 1)
+        throw DbConflict("the record " + record.id.toStdString() + " exists already");
+}
+
 std::optional<StoredDocument> Database::get(Kind kind, const QString &id)
 {
     auto q = run(QStringLiteral("SELECT id, store_id, entity_id, kind, doc FROM %1 WHERE id = ?")

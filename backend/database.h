@@ -23,6 +23,12 @@ public:
     using DbError::DbError;
 };
 
+// A new record's ID is taken already (a unique key of the table refused the row).
+class DbConflict : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // Kinds of records kept as JSON documents, one table each. Table names come
 // only from this list, never from a request.
 enum class Kind {
@@ -123,8 +129,10 @@ public:
         commit();
     }
 
-    // Generic documents.
+    // Generic documents. put writes the record over one of the same ID; insert never does:
+    // it throws DbConflict when the ID is taken, and nothing is written.
     void put(Kind kind, const StoredDocument &record);
+    void insert(Kind kind, const StoredDocument &record);
     std::optional<StoredDocument> get(Kind kind, const QString &id);
     // Only when the record belongs to that store.
     std::optional<StoredDocument> getInStore(Kind kind, const QString &id, const QString &storeID);

@@ -5,6 +5,7 @@
 #include "server.h"
 
 #include <QCryptographicHash>
+#include <optional>
 
 namespace {
 
@@ -52,6 +53,47 @@ bool readable(const StoredObject &object, const QString &entityID)
     return object.entityID.isEmpty() || object.entityID == entityID;
 }
 
+// Keys are the caller's own: a store's documents live under its store, a business's own SKU
+// pictures under the business, so no caller's write can land on another's key. The stored
+// folder begins with the scope; store and business IDs hold no ':'.
+QString scopedFolder(const QString &scope, const QString &folder)
+{
+    return scope + QLatin1Char(':') + folder;
+}
+
+QString storeScope(ApiRequest &request)
+{
+    return QStringLiteral("store:") + request.requireStore();
+}
+
+QString businessScope(const QString &entityID)
+{
+    return QStringLiteral("business:") + entityID;
+}
+
+// The stored key of a store's document as the client names it.
+StoredObject ownKey(ApiRequest &request, StoredObject object)
+{
+    object.folder = scopedFolder(storeScope(request), object.folder);
+    return object;
+}
+
+// The store's document of that key; one stored before keys were scoped, when it is the
+// business's.
+std::optional<StoredObject> ownDocument(ApiRequest &request, const QString &bucket, const QString &folder,
+                                        const QString &name)
+{
+    Database &db = request.db();
+    if (auto found = db.object(bucket, scopedFolder(storeScope(request), folder), name))
+        return found;
+    const auto legacy = db.object(bucket, folder, name);
+    if (legacy && readable(*legacy, requestEntity(request)) && !legacy->entityID.isEmpty())
+        return legacy;
+    return std::nullopt;
+}
+
+const RoleRule kSkuPictureRule{QStringLiteral("sku_edit"), QStringLiteral("change the pictures of a SKU")};
+
 QByteArray sniffedType(const QByteArray &content)
 {
     if (content.startsWith("\x89PNG\r\n\x1a\n"))
@@ -73,19 +115,33 @@ void requireRoleForBucket(ApiRequest &request, const QString &bucket)
     else if (isUserProfileBucket(bucket))
         request.requireRole(RoleRule{QStringLiteral("setup"), QStringLiteral("change a user's picture")});
     else if (bucket == kSkuImages)
-        request.requireRole(RoleRule{QStringLiteral("sku_edit"), QStringLiteral("change a SKU's pictures")});
+        request.requireRole(kSkuPictureRule);
 }
 
-// Writes the object unless another business already keeps one under that key.
-void store(ApiRequest &request, StoredObject object)
+// Writes the object under the caller's own key: a SKU's picture under the business (its role
+// key allows it), a user's picture only for a user of the business, anything else under the store.
+// Returns the key as stored.
+StoredObject store(ApiRequest &request, StoredObject object)
 {
     requireRoleForBucket(request, object.bucket);
     const QString entityID = requestEntity(request);
-    object.entityID = object.bucket == kSkuImages ? QString() : entityID;
-    if (const auto existing = request.db().object(object.bucket, object.folder, object.name);
-        existing && !readable(*existing, entityID))
-        throw ApiError(409, QStringLiteral("This document belongs to another business."));
+    if (entityID.isEmpty())
+        throw NotFound(QStringLiteral("Store not found"));
+    object.entityID = entityID;
+    if (object.bucket == kSkuImages) {
+        object.folder = scopedFolder(businessScope(entityID), object.folder);
+    } else if (isUserProfileBucket(object.bucket)) {
+        const auto user = request.db().get(Kind::Users, object.folder);
+        if (!user || user->doc.value(QLatin1String("entityID")).toString() != entityID)
+            throw NotFound(QStringLiteral("User not found"));
+        if (const auto existing = request.db().object(object.bucket, object.folder, object.name);
+            existing && !readable(*existing, entityID))
+            throw ApiError(409, QStringLiteral("This document belongs to another business."));
+    } else {
+        object = ownKey(request, object);
+    }
     request.db().putObject(object);
+    return object;
 }
 
 QString linkTokenHash(const QByteArray &token)
@@ -117,8 +173,12 @@ ApiReply fetchResourceFromGcp(ApiRequest &request)
     Database &db = request.db();
     if (bucket == kSkuImages) {
         const QString skuID = keyPart(request.queryValue(QStringLiteral("orderID")), QStringLiteral("orderID"));
+        // The business's own pictures of the SKU, else the shared catalogue's.
+        QList<StoredObject> objects = db.objectsInFolder(bucket, scopedFolder(businessScope(entityID), skuID));
+        if (objects.isEmpty())
+            objects = db.objectsInFolder(bucket, skuID);
         QJsonArray pictures;
-        for (const StoredObject &object : db.objectsInFolder(bucket, skuID))
+        for (const StoredObject &object : objects)
             if (readable(object, entityID))
                 pictures.append(base64(object));
         return ApiReply::json(QJsonObject{{QStringLiteral("mediaLink"), pictures}});
@@ -128,8 +188,9 @@ ApiReply fetchResourceFromGcp(ApiRequest &request)
         found = db.object(bucket, keyPart(request.queryValue(QStringLiteral("userID")), QStringLiteral("userID")),
                           kProfileName);
     else
-        found = db.object(bucket, keyPart(request.queryValue(QStringLiteral("orderID")), QStringLiteral("orderID")),
-                          keyPart(request.queryValue(QStringLiteral("skuID")), QStringLiteral("skuID")));
+        found = ownDocument(request, bucket,
+                            keyPart(request.queryValue(QStringLiteral("orderID")), QStringLiteral("orderID")),
+                            keyPart(request.queryValue(QStringLiteral("skuID")), QStringLiteral("skuID")));
     if (!found || !readable(*found, entityID))
         throw NotFound(QStringLiteral("Image not found"));
     return ApiReply::json(QJsonObject{{QStringLiteral("mediaLink"), base64(*found)}});
@@ -183,9 +244,9 @@ ApiReply uploadDocumentToGCPStorage(ApiRequest &request)
                       {QStringLiteral("message"), QStringLiteral("File uploaded successfully")}};
     // The bill and its link are kept together or not at all.
     request.db().transaction([&] {
-        store(request, object);
+        const StoredObject stored = store(request, object);
         if (object.bucket == kBillBucket && object.name == kBillName)
-            reply.insert(QStringLiteral("link"), newBillLink(request.db(), object));
+            reply.insert(QStringLiteral("link"), newBillLink(request.db(), stored));
     });
     return ApiReply::json(reply);
 }
@@ -198,8 +259,22 @@ ApiReply getDocumentFromGCPStorage(ApiRequest &request)
     const QString bucket = formKeyPart(body, QStringLiteral("bucket"));
     const QString folder = formKeyPart(body, QStringLiteral("folder_path"));
     const QString name = formKeyPart(body, QStringLiteral("file_name"));
-    const auto found = request.db().object(bucket, folder, name);
-    if (!found || !readable(*found, requestEntity(request)))
+    std::optional<StoredObject> found;
+    if (bucket == kSkuImages) {
+        const QString entityID = requestEntity(request);
+        found = request.db().object(bucket, scopedFolder(businessScope(entityID), folder), name);
+        if (!found)
+            found = request.db().object(bucket, folder, name);
+        if (found && !readable(*found, entityID))
+            found.reset();
+    } else if (isUserProfileBucket(bucket)) {
+        found = request.db().object(bucket, folder, name);
+        if (found && !readable(*found, requestEntity(request)))
+            found.reset();
+    } else {
+        found = ownDocument(request, bucket, folder, name);
+    }
+    if (!found)
         return ApiReply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")}}, 500);
     return ApiReply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
                                       {QStringLiteral("content"), base64(*found)}});

@@ -2,12 +2,15 @@
 // return, and the compact counter's auto-draft document of each terminal.
 #include "handlers.h"
 #include "server.h"
+#include "stock_ledger.h"
 
 #include <QDate>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -144,6 +147,83 @@ void copyTexts(const QJsonObject &from, QJsonObject &to, const QList<QPair<const
     }
 }
 
+// A count of a line: a whole number, or text of one as older bills keep it.
+qint64 lineCount(const QJsonObject &line, const char *key, const QString &where)
+{
+    const QJsonValue value = line.value(QLatin1String(key));
+    if (isMissing(value))
+        return 0;
+    bool ok = value.isDouble();
+    double number = value.toDouble();
+    if (value.isString())
+        number = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number != std::floor(number) || number < 0
+        || number > double(StockLedger::kMaxUnits))
+        throw BadRequest(QStringLiteral("\"%1\" of %2 must be a whole number, not negative.").arg(QLatin1String(key), where));
+    return qint64(number);
+}
+
+struct BatchUnits {
+    StoredDocument batch;
+    qint64 units = 0;
+};
+
+// The units each batch gives to the lines, by batch ID; lines sold beyond stock take none. A stored
+// line whose batch is gone moves nothing (tolerant); a new line's batch must be there.
+QHash<QString, BatchUnits> unitsByBatch(StockLedger &ledger, const QJsonArray &lines, bool tolerant)
+{
+    QHash<QString, BatchUnits> out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject line = lines.at(i).toObject();
+        if (StockLedger::isPlaceholder(line))
+            continue;
+        const QString where = QStringLiteral("line %1").arg(i + 1);
+        const qint64 packs = lineCount(line, "quantity", where);
+        const qint64 loose = lineCount(line, "tablets", where);
+        std::optional<StoredDocument> batch;
+        try {
+            batch = ledger.batch(line.value(QLatin1String("inventoryID")).toString().trimmed(),
+                                 line.value(QLatin1String("skuID")).toString().trimmed(),
+                                 line.value(QLatin1String("batchNo")).toString().trimmed());
+        } catch (const NotFound &) {
+            if (!tolerant)
+                throw;
+            continue;
+        }
+        const qint64 perPack = StockLedger::unitsPerPack(batch->doc.value(QLatin1String("pack")).toString());
+        const qint64 units =
+            StockLedger::unitsOf(packs, loose, perPack, batch->doc.value(QLatin1String("batchNo")).toString());
+        BatchUnits &entry = out[batch->id];
+        entry.batch = *batch;
+        entry.units += units;
+    }
+    return out;
+}
+
+// An edit of a sale's lines moves the stock by what changed: more sold takes stock, less gives it back.
+void applyEditedStock(Database &db, const QString &storeID, const QString &saleID, const QJsonObject &stored,
+                      const QJsonArray &lines)
+{
+    StockLedger ledger(db, storeID);
+    const QHash<QString, BatchUnits> before =
+        unitsByBatch(ledger, stored.value(QLatin1String("medicineArray")).toArray(), true);
+    const QHash<QString, BatchUnits> after = unitsByBatch(ledger, lines, false);
+    QStringList ids = before.keys() + after.keys();
+    ids.removeDuplicates();
+    ids.sort();
+    const QString party = StockLedger::partyOf(stored);
+    for (const QString &id : ids) {
+        const qint64 change = before.value(id).units - after.value(id).units;
+        if (change == 0)
+            continue;
+        // Read again: an earlier change of this edit may have stored the batch.
+        StoredDocument batch = after.contains(id) ? after.value(id).batch : before.value(id).batch;
+        if (const auto fresh = db.getInStore(Kind::InventoryBatches, id, storeID))
+            batch = *fresh;
+        ledger.change(batch, change, {change < 0 ? StockLedger::kSale : StockLedger::kSaleReturn, saleID, party});
+    }
+}
+
 ApiReply updateSalesDetails(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
@@ -197,6 +277,7 @@ ApiReply updateSalesDetails(ApiRequest &request)
             if (user.isObject())
                 bill.insert(QStringLiteral("userDetails"), user);
             if (medicineEdited) {
+                applyEditedStock(db, storeID, row->value(QStringLiteral("id")).toString(), bill, lines);
                 bill.insert(QStringLiteral("medicineArray"), lines);
                 for (const char *key : {"billAmount", "goodsValue", "discountAmount", "gstAmount", "premiumSavings"})
                     if (!isMissing(body.value(QLatin1String(key))))

@@ -5,10 +5,15 @@
 #include "server.h"
 #include "stock_ledger.h"
 
+#include "core/calculations/pack_size.h"
+
 #include <QDate>
+#include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -71,7 +76,7 @@ QString storeCode(const QString &storeID)
     return code;
 }
 
-// "BRI", "BRIA", "RET" or "RETA", the year and a running number of the store.
+// "BRI", "BRIA", "RET" or "RETA", the year, the store's code and a running number of the store.
 QString nextBillID(Database &db, const QString &storeID, const QString &prefix)
 {
     db.exec(QStringLiteral("INSERT INTO bill_counters (store_id, kind, last) VALUES (?, ?, 1) "
@@ -82,7 +87,9 @@ QString nextBillID(Database &db, const QString &storeID, const QString &prefix)
     if (rows.isEmpty())
         throw DbError("bill counter not written");
     // A digit follows the prefix, so a main ID never reads as an auxiliary one.
-    return prefix + QDate::currentDate().toString(QStringLiteral("yy")) + storeCode(storeID).right(4)
+    // The whole store code and a separator: two stores whose codes end alike, or one code that
+    // runs into the counter of another, never give the same ID.
+    return prefix + QDate::currentDate().toString(QStringLiteral("yy")) + storeCode(storeID) + QLatin1Char('-')
            + QStringLiteral("%1").arg(rows.first().value(QStringLiteral("last")).toLongLong(), 6, 10, QLatin1Char('0'));
 }
 
@@ -110,24 +117,150 @@ QJsonArray linesOf(const QJsonObject &order, const QString &key, const QString &
     return lines;
 }
 
-qint64 paymentSum(const QJsonObject &order, const QString &method, const QString &where)
+// Amounts come as rupees in JSON numbers; no pharmacy bill comes near this.
+constexpr double kMaxRupees = 1e9;
+// Rounding a bill leaves it within a rupee of its lines.
+constexpr double kBillTolerance = 100.0;
+
+QString rupeesText(double paise)
 {
+    return QString::number(paise / 100.0, 'f', 2);
+}
+
+// A money figure in paise; nothing when the object does not carry it.
+std::optional<double> moneyField(const QJsonObject &object, const QString &key, const QString &where,
+                                 bool mayBeNegative = false)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    const double rupees = value.toDouble(std::nan(""));
+    if (!value.isDouble() || !std::isfinite(rupees) || std::fabs(rupees) > kMaxRupees)
+        throw BadRequest(QStringLiteral("The field \"%1\" of %2 must be an amount in rupees.").arg(key, where));
+    if (rupees < 0 && !mayBeNegative)
+        throw BadRequest(QStringLiteral("The field \"%1\" of %2 must not be negative.").arg(key, where));
+    return rupees * 100.0;
+}
+
+// The line's prices checked, and its amount against its quantity at its rate as the counter
+// works it out: packs at the rate, loose units at the pack's price over its units. The loose
+// price is rounded per unit and may come from the MRP and discount instead of the rate.
+// Returns the line's amount in paise; nothing when the line carries no amount.
+std::optional<double> checkedLineAmount(const QJsonObject &line, qint64 packs, qint64 loose, const QString &where,
+                                        qsizetype index)
+{
+    const QString at = QStringLiteral("line %1 of %2").arg(index + 1).arg(where);
+    const std::optional<double> amount = moneyField(line, QStringLiteral("totalAmount"), at);
+    const std::optional<double> rate = moneyField(line, QStringLiteral("unitPrice"), at);
+    const std::optional<double> mrp = moneyField(line, QStringLiteral("mrp"), at);
+    const QJsonValue discountValue = line.value(QLatin1String("discount"));
+    if (!discountValue.isUndefined() && !discountValue.isNull()
+        && (!discountValue.isDouble() || !std::isfinite(discountValue.toDouble())
+            || std::fabs(discountValue.toDouble()) > 100.0))
+        throw BadRequest(QStringLiteral("The field \"discount\" of %1 must be a percentage.").arg(at));
+    if (!amount || !rate)
+        return amount;
+    const double units = PackSize::reading(line.value(QLatin1String("pack")).toString()).value;
+    const double packsAmount = double(packs) * *rate;
+    const double looseByRate = double(loose) * *rate / units;
+    const double tolerance = kBillTolerance + double(loose) + looseByRate / 1000.0;
+    bool fits = std::fabs(*amount - packsAmount - looseByRate) <= tolerance;
+    if (!fits && mrp && discountValue.isDouble()) {
+        const double looseByMrp = double(loose) * *mrp * (100.0 - discountValue.toDouble()) / 100.0 / units;
+        fits = std::fabs(*amount - packsAmount - looseByMrp) <= kBillTolerance + double(loose) + looseByMrp / 1000.0;
+    }
+    if (!fits)
+        throw BadRequest(QStringLiteral("The amount of %1 (%2) is not its quantity at its rate (%3).")
+                             .arg(at, rupeesText(*amount), rupeesText(packsAmount + looseByRate)));
+    return amount;
+}
+
+// The sum of a bill's lines in paise, when every line carries its amount.
+struct LinesTotal {
+    double paise = 0.0;
+    bool complete = true;
+    void add(const std::optional<double> &amount)
+    {
+        if (amount)
+            paise += *amount;
+        else
+            complete = false;
+    }
+};
+
+struct Payments {
+    double paid = 0.0;     // paise, every method
+    qint64 advances = 0;   // rupees taken from (or, negative, paid into) the customer's balance
+};
+
+// The bill's payments: whole rupees; a sale's are not negative but for an advance (the Advances
+// mode pays old dues with a negative amount), a return's refunds are not positive.
+Payments checkedPayments(const QJsonObject &order, bool isReturn, const QString &where)
+{
+    Payments result;
     const QJsonValue payments = order.value(QLatin1String("paymentArray"));
-    if (payments.isUndefined())
-        return 0;
+    if (payments.isUndefined() || payments.isNull())
+        return result;
     if (!payments.isArray())
         throw BadRequest(QStringLiteral("The field \"paymentArray\" of %1 must be a list.").arg(where));
-    qint64 sum = 0;
     for (const QJsonValue &value : payments.toArray()) {
         if (!value.isObject())
             throw BadRequest(QStringLiteral("Every payment of %1 must be an object.").arg(where));
         const QJsonObject payment = value.toObject();
-        const QString name = textField(payment, QStringLiteral("paymentMethod"), where, false);
+        const QString method = textField(payment, QStringLiteral("paymentMethod"), where, false);
         const qint64 amount = wholeNumber(payment, QStringLiteral("paymentAmount"), where);
-        if (name == method)
-            sum += amount;
+        if (isReturn ? amount > 0 : (amount < 0 && method != QLatin1String("Advances")))
+            throw BadRequest(QStringLiteral("The %1 payment of %2 must not be %3.")
+                                 .arg(method, where, isReturn ? QStringLiteral("positive") : QStringLiteral("negative")));
+        result.paid += double(amount) * 100.0;
+        if (method == QLatin1String("Advances"))
+            result.advances += amount;
     }
-    return sum;
+    return result;
+}
+
+// The bill's amount, GST and payments against its lines. Returns the bill's amount in paise
+// (nothing when the order carries none) and its payments.
+std::pair<std::optional<double>, Payments> checkedBill(const QJsonObject &order, const LinesTotal &lines,
+                                                       bool isReturn, const QString &where)
+{
+    // A return's amount is sent as a refund, of either sign.
+    const std::optional<double> bill = moneyField(order, QStringLiteral("billAmount"), where, isReturn);
+    if (bill && lines.complete && std::fabs(std::fabs(*bill) - lines.paise) > kBillTolerance)
+        throw BadRequest(QStringLiteral("The bill amount of %1 (%2) is not the sum of its lines (%3).")
+                             .arg(where, rupeesText(std::fabs(*bill)), rupeesText(lines.paise)));
+    if (const std::optional<double> gst = moneyField(order, QStringLiteral("gstAmount"), where))
+        if (lines.complete && *gst > lines.paise + kBillTolerance)
+            throw BadRequest(QStringLiteral("The GST of %1 (%2) is more than its lines (%3).")
+                                 .arg(where, rupeesText(*gst), rupeesText(lines.paise)));
+    const Payments payments = checkedPayments(order, isReturn, where);
+    const double billPaise = bill ? std::fabs(*bill) : (lines.complete ? lines.paise : -1.0);
+    // A sale's dues paid (a negative advance) are paid beside it, within the same payments.
+    const double paid = isReturn ? -payments.paid : payments.paid;
+    if (billPaise >= 0 && paid > billPaise + kBillTolerance)
+        throw BadRequest(QStringLiteral("The payments of %1 (%2) are more than its amount (%3).")
+                             .arg(where, rupeesText(paid), rupeesText(billPaise)));
+    return {bill ? std::optional<double>(std::fabs(*bill)) : std::nullopt, payments};
+}
+
+qint64 balanceOf(const StoredDocument &customer)
+{
+    const QJsonValue stored = customer.doc.value(QLatin1String("userBalance"));
+    return stored.isString() ? stored.toString().toLongLong() : qint64(stored.toDouble());
+}
+
+// An advance takes no more than the customer holds; a negative one pays no more than they owe.
+void checkAdvances(const StoredDocument &customer, qint64 advances)
+{
+    const qint64 balance = balanceOf(customer);
+    if (advances > 0 && advances > balance)
+        throw BadRequest(QStringLiteral("The advance paid (%1) is more than the customer's balance (%2).")
+                             .arg(advances)
+                             .arg(balance));
+    if (advances < 0 && advances < balance)
+        throw BadRequest(QStringLiteral("The dues paid (%1) are more than the customer owes (%2).")
+                             .arg(-advances)
+                             .arg(balance < 0 ? -balance : 0));
 }
 
 StoredDocument customerOf(Database &db, const QString &storeID, const QJsonObject &order, const QString &where)
@@ -143,9 +276,7 @@ void addToBalance(Database &db, StoredDocument customer, qint64 amount)
 {
     if (amount == 0)
         return;
-    const QJsonValue stored = customer.doc.value(QLatin1String("userBalance"));
-    const qint64 balance = stored.isString() ? stored.toString().toLongLong() : qint64(stored.toDouble());
-    customer.doc.insert(QStringLiteral("userBalance"), balance + amount);
+    customer.doc.insert(QStringLiteral("userBalance"), balanceOf(customer) + amount);
     db.put(Kind::Customers, customer);
 }
 
@@ -206,16 +337,24 @@ std::optional<QString> storedBill(Database &db, const QString &storeID, bool isR
     return rows.first().value(QStringLiteral("id")).toString();
 }
 
-// Stores one sale order and takes its units off the stock; the bill's ID.
-QString storeSale(SaleContext &ctx, QJsonObject order, bool aux, const QString &prescription)
+// A bill as stored: its ID, its amount in paise (when the order carries one) and its payments.
+struct StoredBill {
+    QString id;
+    std::optional<double> amount;
+    Payments payments;
+};
+
+// Stores one sale order and takes its units off the stock.
+StoredBill storeSale(SaleContext &ctx, QJsonObject order, bool aux, const QString &prescription)
 {
     const QString where = aux ? QStringLiteral("the auxiliary order") : QStringLiteral("the main order");
     const QJsonArray lines = linesOf(order, QStringLiteral("medicineArray"), where);
     const StoredDocument customer = customerOf(ctx.db, ctx.storeID, order, where);
     const QString billID = nextBillID(ctx.db, ctx.storeID, aux ? QStringLiteral("BRIA") : QStringLiteral("BRI"));
     const QString party = partyOf(order, customer);
-    for (const QJsonValue &value : lines) {
-        const QJsonObject line = value.toObject();
+    LinesTotal total;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject line = lines.at(i).toObject();
         textField(line, QStringLiteral("skuID"), where, false);
         const QString batchNo = textField(line, QStringLiteral("batchNo"), where);
         const qint64 packs = wholeNumber(line, QStringLiteral("quantity"), where);
@@ -223,6 +362,7 @@ QString storeSale(SaleContext &ctx, QJsonObject order, bool aux, const QString &
         if (packs < 0 || loose < 0)
             throw BadRequest(QStringLiteral("The quantities of %1 must not be negative.").arg(where));
         textField(line, QStringLiteral("pack"), where);
+        total.add(checkedLineAmount(line, packs, loose, where, i));
         // Sold beyond stock: no batch gives it, so nothing moves yet. The stored line stays
         // open negative stock until returned or purchased stock settles it.
         if (StockLedger::isPlaceholder(line))
@@ -241,6 +381,9 @@ QString storeSale(SaleContext &ctx, QJsonObject order, bool aux, const QString &
             continue;
         ctx.ledger.change(batch, -lineUnits, {StockLedger::kSale, billID, party});
     }
+    const auto [amount, payments] = checkedBill(order, total, false, where);
+    const StoredBill bill{billID, amount, payments};
+    checkAdvances(customer, payments.advances);
     order.insert(QStringLiteral("invoiceID"), billID);
     order.insert(QStringLiteral("storeID"), ctx.storeID);
     order.insert(QStringLiteral("posID"), ctx.posID);
@@ -263,10 +406,11 @@ QString storeSale(SaleContext &ctx, QJsonObject order, bool aux, const QString &
                                       store ? store->entityID : QString(), QString::fromLatin1(type), content});
         order.insert(QStringLiteral("prescriptionDocument"), QStringLiteral("prescriptions/") + ctx.storeID + '/' + billID);
     }
-    ctx.db.put(Kind::Sales, StoredDocument{billID, ctx.storeID, QString(), ctx.isSmallSales ? kSmallSale : kSale, order});
+    // A new bill never takes the place of a stored one.
+    ctx.db.insert(Kind::Sales, StoredDocument{billID, ctx.storeID, QString(), ctx.isSmallSales ? kSmallSale : kSale, order});
     // An advance paid from the balance takes it down; a negative one (owed) settles the debt.
-    addToBalance(ctx.db, customer, -paymentSum(order, QStringLiteral("Advances"), where));
-    return billID;
+    addToBalance(ctx.db, customer, -bill.payments.advances);
+    return StoredBill{billID, bill.amount, bill.payments};
 }
 
 // Drops the compact auto-draft lines of a submitted row.
@@ -316,6 +460,10 @@ ApiReply createSalesOrderWrapper(ApiRequest &request)
     db.transaction([&] {
         bool stored = false;
         bool repeated = false;
+        // What the stored bills come to and what was paid on them, in paise; below zero when a bill
+        // carries no amount.
+        double billed = 0.0;
+        double paid = 0.0;
         const auto take = [&](const QJsonObject &order, bool aux, const QString &number, const QString &replyKey) {
             if (order.isEmpty())
                 return;
@@ -325,11 +473,21 @@ ApiReply createSalesOrderWrapper(ApiRequest &request)
                 repeated = true;
                 return;
             }
-            reply.insert(replyKey, storeSale(ctx, order, aux, prescription));
+            const StoredBill bill = storeSale(ctx, order, aux, prescription);
+            reply.insert(replyKey, bill.id);
+            billed = bill.amount && billed >= 0 ? billed + *bill.amount : -1.0;
+            paid += bill.payments.paid;
             stored = true;
         };
         take(mainOrder, false, mainNumber, QStringLiteral("mainInvoiceID"));
         take(auxOrder, true, auxNumber, QStringLiteral("auxInvoiceID"));
+        // Money goes to the balance only out of what was paid beyond the bills: bills left unpaid
+        // have none over.
+        if (stored && !repeated && addBalance && *addBalance > 0 && billed >= 0 && paid + kBillTolerance < billed)
+            throw BadRequest(QStringLiteral("The balance added (%1) is not paid: the bill's payments (%2) do not "
+                                            "cover its amount (%3).")
+                                 .arg(*addBalance)
+                                 .arg(rupeesText(paid), rupeesText(billed)));
         // A repeated bill's add-balance went with it the first time.
         if (!repeated && addBalance && *addBalance > 0) {
             const QJsonObject &payer = mainOrder.isEmpty() ? auxOrder : mainOrder;
@@ -341,27 +499,67 @@ ApiReply createSalesOrderWrapper(ApiRequest &request)
     return ApiReply::json(reply);
 }
 
-// Stores one return order and puts its units back; the return's ID.
-QString storeReturn(SaleContext &ctx, QJsonObject order, bool aux)
+// Units of the batch that the store sold to the customer and the customer has not returned yet.
+qint64 returnableUnits(Database &db, const QString &storeID, const QString &userID, const StoredDocument &batch,
+                       qint64 perPack)
+{
+    const QString table = QString::fromLatin1(tableName(Kind::Sales));
+    const auto units = [&](const QString &kinds, const QString &packsKey) {
+        const QList<QVariantMap> rows = db.select(
+            QStringLiteral("SELECT coalesce(sum(CAST(coalesce(json_extract(l.value, '$.%1'), 0) AS INTEGER)), 0) AS packs, "
+                           "coalesce(sum(CAST(coalesce(json_extract(l.value, '$.tablets'), 0) AS INTEGER)), 0) AS loose "
+                           "FROM %2 s, json_each(s.doc, '$.medicineArray') l WHERE s.store_id = ? AND s.kind IN (%3) "
+                           "AND coalesce(json_extract(s.doc, '$.userID'), json_extract(s.doc, '$.userDetails.userID')) = ? "
+                           "AND (json_extract(l.value, '$.inventoryID') = ? OR (json_extract(l.value, '$.skuID') = ? "
+                           "AND json_extract(l.value, '$.batchNo') = ?))")
+                .arg(packsKey, table, kinds),
+            {storeID, userID, batch.id, batch.doc.value(QLatin1String("skuID")).toString(),
+             batch.doc.value(QLatin1String("batchNo")).toString()});
+        const qint64 packs = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("packs")).toLongLong();
+        const qint64 loose = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("loose")).toLongLong();
+        return StockLedger::unitsOf(packs, loose, perPack, batch.doc.value(QLatin1String("batchNo")).toString());
+    };
+    return units(QStringLiteral("'sale', 'smallSale'"), QStringLiteral("quantity"))
+           - units(QStringLiteral("'return'"), QStringLiteral("quantityReturned"));
+}
+
+// Stores one return order and puts its units back.
+StoredBill storeReturn(SaleContext &ctx, QJsonObject order, bool aux)
 {
     const QString where = aux ? QStringLiteral("the auxiliary return") : QStringLiteral("the main return");
     const QJsonArray lines = linesOf(order, QStringLiteral("returnArray"), where);
     const StoredDocument customer = customerOf(ctx.db, ctx.storeID, order, where);
     const QString returnID = nextBillID(ctx.db, ctx.storeID, aux ? QStringLiteral("RETA") : QStringLiteral("RET"));
     const QString party = partyOf(order, customer);
-    for (const QJsonValue &value : lines) {
-        const QJsonObject line = value.toObject();
+    LinesTotal total;
+    // Units of each batch returned by this order so far.
+    QHash<QString, qint64> returning;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject line = lines.at(i).toObject();
         const qint64 packs = wholeNumber(line, QStringLiteral("quantityReturned"), where);
         const qint64 loose = wholeNumber(line, QStringLiteral("tablets"), where, false);
         if (packs < 0 || loose < 0)
             throw BadRequest(QStringLiteral("The quantities of %1 must not be negative.").arg(where));
+        total.add(checkedLineAmount(line, packs, loose, where, i));
         StoredDocument batch = batchOfLine(ctx.ledger, line, where);
+        const QString batchNo = batch.doc.value(QLatin1String("batchNo")).toString();
         const qint64 perPack = StockLedger::unitsPerPack(batch.doc.value(QLatin1String("pack")).toString());
-        const qint64 units = StockLedger::unitsOf(packs, loose, perPack, batch.doc.value(QLatin1String("batchNo")).toString());
+        const qint64 units = StockLedger::unitsOf(packs, loose, perPack, batchNo);
         if (units == 0)
             continue;
+        // A customer returns what the store sold them, once.
+        qint64 &asked = returning[batch.id];
+        asked += units;
+        const qint64 returnable = returnableUnits(ctx.db, ctx.storeID, customer.id, batch, perPack);
+        if (asked > returnable)
+            throw BadRequest(QStringLiteral("The return of batch %1 (%2 units) is more than was sold to the customer "
+                                            "and not returned yet (%3 units).")
+                                 .arg(batchNo)
+                                 .arg(asked)
+                                 .arg(std::max<qint64>(returnable, 0)));
         ctx.ledger.change(batch, units, {StockLedger::kSaleReturn, returnID, party});
     }
+    const auto [amount, payments] = checkedBill(order, total, true, where);
 
     const QJsonValue adjustments = order.value(QLatin1String("negativeInventoryToAdjust"));
     if (!adjustments.isUndefined()) {
@@ -397,8 +595,8 @@ QString storeReturn(SaleContext &ctx, QJsonObject order, bool aux)
     // The counter's return order names no type; its history tells returns by this one.
     order.insert(QStringLiteral("saleType"), aux ? QStringLiteral("returnAux") : QStringLiteral("return"));
     order.insert(QStringLiteral("medicineArray"), lines);
-    ctx.db.put(Kind::Sales, StoredDocument{returnID, ctx.storeID, QString(), kReturn, order});
-    return returnID;
+    ctx.db.insert(Kind::Sales, StoredDocument{returnID, ctx.storeID, QString(), kReturn, order});
+    return StoredBill{returnID, amount, payments};
 }
 
 ApiReply salesReturnWrapper(ApiRequest &request)
@@ -419,6 +617,11 @@ ApiReply salesReturnWrapper(ApiRequest &request)
     QJsonObject reply;
     db.transaction([&] {
         bool repeated = false;
+        bool stored = false;
+        // What the returns refund and what was paid out of it, in paise; below zero when a return
+        // carries no amount.
+        double refunded = 0.0;
+        double paidOut = 0.0;
         const auto take = [&](const QJsonObject &order, bool aux, const QString &number) -> QString {
             if (order.isEmpty())
                 return {};
@@ -426,10 +629,20 @@ ApiReply salesReturnWrapper(ApiRequest &request)
                 repeated = true;
                 return *id;
             }
-            return storeReturn(ctx, order, aux);
+            const StoredBill bill = storeReturn(ctx, order, aux);
+            refunded = bill.amount && refunded >= 0 ? refunded + *bill.amount : -1.0;
+            paidOut += std::fabs(bill.payments.paid);
+            stored = true;
+            return bill.id;
         };
         reply.insert(QStringLiteral("mainReturnID"), take(mainOrder, false, mainNumber));
         reply.insert(QStringLiteral("auxReturnID"), take(auxOrder, true, auxNumber));
+        // What the refund did not pay out may go to the customer's balance, no more.
+        if (stored && !repeated && addBalance && refunded >= 0
+            && double(*addBalance) * 100.0 > refunded - paidOut + kBillTolerance)
+            throw BadRequest(QStringLiteral("The balance added (%1) is more than the refund left unpaid (%2).")
+                                 .arg(*addBalance)
+                                 .arg(rupeesText(std::max(refunded - paidOut, 0.0))));
         if (!repeated && addBalance && *addBalance > 0) {
             const QJsonObject &payer = mainOrder.isEmpty() ? auxOrder : mainOrder;
             addToBalance(db, customerOf(db, storeID, payer, QStringLiteral("the return")), *addBalance);

@@ -162,7 +162,7 @@ private:
                                  headers);
         if (path == "uploadResourceToGcp/")
             return m_client->postForm(path, {{"md5Hash", "aGVsbG8="}, {"orderID", ""}, {"skuID", ""},
-                                             {"userID", "USR-ACCESS"}, {"bucket", "brivana_user_profile"}},
+                                             {"userID", "USR-0002"}, {"bucket", "brivana_user_profile"}},
                                       headers);
         if (path == "uploadDocumentToGCPStorage/")
             return m_client->postMultipart(

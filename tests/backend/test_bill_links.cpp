@@ -245,8 +245,9 @@ private slots:
         {
             Database db;
             db.open(path);
-            const auto rows = db.select(QStringLiteral("SELECT * FROM bill_links WHERE folder = ?"),
-                                        {QStringLiteral("INV_24_RESTART")});
+            // The folder is kept under the store's own keys.
+            const auto rows = db.select(QStringLiteral("SELECT * FROM bill_links WHERE folder LIKE ?"),
+                                        {QStringLiteral("%:INV_24_RESTART")});
             QCOMPARE(rows.size(), 1);
             // Only the token's SHA-256: whoever reads the file cannot open the link.
             const QString hash = QString::fromLatin1(QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex());

@@ -137,12 +137,56 @@ private slots:
         QCOMPARE(read.status, 500);
         QCOMPARE(read.object().value("status").toString(), QStringLiteral("error"));
 
+        // The same key names the other store's own document: written there, not over the owner's.
         const HttpResult write = upload(kLogoBucket, kDemoStore, QStringLiteral("bill_logo.png"), QString(),
                                         pngBytes(Qt::red), m_other);
-        QCOMPARE(write.status, 409);
+        QCOMPARE(write.status, 200);
+        QCOMPARE(content(document(kLogoBucket, kDemoStore, QStringLiteral("bill_logo.png"), m_other), "content"),
+                 pngBytes(Qt::red));
         // The owner's logo is untouched.
         const HttpResult again = document(kLogoBucket, kDemoStore, QStringLiteral("bill_logo.png"), m_owner);
+        QVERIFY(!QImage::fromData(content(again, "content")).isNull());
         QVERIFY(QImage::fromData(content(again, "content")).pixelColor(0, 0) != QColor(Qt::red));
+    }
+
+    // Another business wrote the bill of the owner's next invoice first: each keeps its own.
+    void aBillWrittenFirstByAnotherBusinessTakesNoKey()
+    {
+        const QString folder = QStringLiteral("STR0001-000777");
+        QCOMPARE(uploadDocument("brivana_retail_sales_documents", folder, "bill.pdf", "%PDF-1.4 theirs", m_other), 200);
+        QCOMPARE(uploadDocument("brivana_retail_sales_documents", folder, "bill.pdf", "%PDF-1.4 ours", m_owner), 200);
+        QCOMPARE(content(document("brivana_retail_sales_documents", folder, "bill.pdf", m_owner), "content"),
+                 QByteArray("%PDF-1.4 ours"));
+        QCOMPARE(content(document("brivana_retail_sales_documents", folder, "bill.pdf", m_other), "content"),
+                 QByteArray("%PDF-1.4 theirs"));
+    }
+
+    // The catalogue's pictures: another business's upload is its own and changes nothing the
+    // demo business sees; a role without "sku_edit" changes none.
+    void theCataloguePicturesChangeOnlyForTheirOwnBusiness()
+    {
+        const QString path = fetchPath({{"orderID", "SKU-000002"}, {"bucket", kSkuBucket}});
+        const QJsonArray seeded = m_client->get(path, m_owner).object().value("mediaLink").toArray();
+        QCOMPARE(seeded.size(), 1);
+        QCOMPARE(upload(kSkuBucket, "SKU-000002", "image_0.png", QString(), pngBytes(Qt::magenta), m_other).status, 200);
+        QCOMPARE(m_client->get(path, m_owner).object().value("mediaLink").toArray(), seeded);
+        QCOMPARE(m_client->get(path, m_other).object().value("mediaLink").toArray(),
+                 QJsonArray{QString::fromLatin1(pngBytes(Qt::magenta).toBase64())});
+
+        const Headers cashier = m_client->sessionHeaders(kCashierPhone, kDemoStore);
+        const HttpResult refused = upload(kSkuBucket, "SKU-000002", "image_0.png", QString(), pngBytes(Qt::red), cashier);
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.object().value("errorCode").toString(), QStringLiteral("BR_ROLE"));
+        QCOMPARE(m_client->get(path, m_owner).object().value("mediaLink").toArray(), seeded);
+    }
+
+    // A user's picture is written only for a user of the caller's business.
+    void anotherBusinessCannotWriteAUsersPicture()
+    {
+        const HttpResult r = upload(kProfileBucket, QString(), QString(), "USR-0003", pngBytes(Qt::red), m_other);
+        QCOMPARE(r.status, 404);
+        const QString path = fetchPath({{"bucket", kProfileBucket}, {"userID", "USR-0003"}});
+        QCOMPARE(m_client->get(path, m_owner).status, 404);
     }
 
     void documentUploadThenRead()
@@ -156,12 +200,14 @@ private slots:
         QCOMPARE(uploadDocument("brivana_sales_bills", "INV_2026_0001", "bill.pdf", "%PDF-1.4 v2", m_owner), 200);
         QCOMPARE(content(document("brivana_sales_bills", "INV_2026_0001", "bill.pdf", m_owner), "content"),
                  QByteArray("%PDF-1.4 v2"));
-        // Another store of the same business reads it; another business neither reads nor replaces it.
+        // The key is the store's: another store, of the business or not, neither reads nor replaces it.
         Headers second = m_owner;
         second[1].second = kDemoSecondStore.toUtf8();
-        QCOMPARE(document("brivana_sales_bills", "INV_2026_0001", "bill.pdf", second).status, 200);
+        QCOMPARE(document("brivana_sales_bills", "INV_2026_0001", "bill.pdf", second).status, 500);
         QCOMPARE(document("brivana_sales_bills", "INV_2026_0001", "bill.pdf", m_other).status, 500);
-        QCOMPARE(uploadDocument("brivana_sales_bills", "INV_2026_0001", "bill.pdf", "%PDF-1.4 theirs", m_other), 409);
+        QCOMPARE(uploadDocument("brivana_sales_bills", "INV_2026_0001", "bill.pdf", "%PDF-1.4 theirs", m_other), 200);
+        QCOMPARE(content(document("brivana_sales_bills", "INV_2026_0001", "bill.pdf", m_owner), "content"),
+                 QByteArray("%PDF-1.4 v2"));
     }
 
     void badDocumentUploads()

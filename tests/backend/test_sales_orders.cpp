@@ -7,29 +7,39 @@
 #include "support/backend_process.h"
 
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 namespace {
 
+// A line as the counter sends it: its amount is its packs at the rate and its loose units at
+// the rate over the pack's units ("10 Tablets" holds 10).
 QJsonObject line(const QString &inventoryID, const QString &skuID, const QString &batchNo, qint64 packs, qint64 loose,
-                 const QString &pack = QStringLiteral("10 Tablets"))
+                 const QString &pack = QStringLiteral("10 Tablets"), double rate = 5.0)
 {
-    return QJsonObject{{"skuID", skuID},         {"inventoryID", inventoryID}, {"batchNo", batchNo},
-                       {"quantity", packs},      {"tablets", loose},           {"pack", pack},
-                       {"medicineName", "Item"}, {"totalAmount", 10.0},        {"unitPrice", 5.0}};
+    const double perPack = pack.section(' ', 0, 0).toDouble();
+    return QJsonObject{{"skuID", skuID},         {"inventoryID", inventoryID},
+                       {"batchNo", batchNo},     {"quantity", packs},
+                       {"tablets", loose},       {"pack", pack},
+                       {"medicineName", "Item"}, {"totalAmount", double(packs) * rate + double(loose) * rate / perPack},
+                       {"unitPrice", rate}};
 }
 
+// The bill comes to its lines, in whole rupees.
 QJsonObject saleOrder(const QJsonArray &lines, const QJsonArray &payments = {})
 {
-    return QJsonObject{{"userID", "CUS-0003"}, {"medicineArray", lines}, {"billAmount", 100},
+    double total = 0.0;
+    for (const QJsonValue &l : lines)
+        total += l.toObject().value("totalAmount").toDouble();
+    return QJsonObject{{"userID", "CUS-0003"}, {"medicineArray", lines}, {"billAmount", std::round(total)},
                        {"paymentArray", payments}, {"saleType", "mainSales"},
                        {"userDetails", QJsonObject{{"userID", "CUS-0003"}}}};
 }
 
 QJsonObject returnLine(const QString &inventoryID, const QString &skuID, const QString &batchNo, qint64 packs,
-                       qint64 loose)
+                       qint64 loose, double rate = 5.0)
 {
-    QJsonObject l = line(inventoryID, skuID, batchNo, 0, loose);
+    QJsonObject l = line(inventoryID, skuID, batchNo, packs, loose, QStringLiteral("10 Tablets"), rate);
     l.remove("quantity");
     l.insert("quantityReturned", packs);
     return l;
@@ -115,6 +125,18 @@ class TestSalesOrders : public QObject {
         connection.socket().disconnectFromHost();
     }
 
+    // Sells the customer CUS-0003 packs of a batch, so that they can bring them back.
+    void sell(const QString &inventoryID, const QString &skuID, const QString &batchNo, qint64 packs,
+              const QString &pack = QStringLiteral("10 Tablets"))
+    {
+        const HttpResult r = m_client->postJson(
+            "createSalesOrderWrapper/",
+            QJsonObject{{"mainOrderObject", saleOrder({line(inventoryID, skuID, batchNo, packs, 0, pack)})},
+                        {"auxOrderObject", QJsonObject()}},
+            m_store);
+        QVERIFY2(r.status == 200, r.body.constData());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -129,7 +151,7 @@ private Q_SLOTS:
         const qint64 mainBefore = units("INV-000002");
         const qint64 auxBefore = units("INV-000037", 6);
         const QJsonObject body{
-            {"mainOrderObject", saleOrder({line("INV-000002", "SKU-000001", "RP20242", 2, 3)}, {payment("Cash", 100)})},
+            {"mainOrderObject", saleOrder({line("INV-000002", "SKU-000001", "RP20242", 2, 3)}, {payment("Cash", 12)})},
             {"auxOrderObject", saleOrder({line("INV-000037", "SKU-000024", "AN27271", 1, 0, "6 Tablets")})},
             {"attachedPrescription", ""},
             {"isSmallSales", false},
@@ -159,7 +181,7 @@ private Q_SLOTS:
         const QJsonValue bought = batchDoc("INV-000002").value("quantity");
         const qint64 balanceBefore = balance("CUS-0003");
         const QString number = QStringLiteral("STR0001-900001");
-        QJsonObject order = saleOrder({line("INV-000002", "SKU-000001", "RP20242", 1, 2)}, {payment("Cash", 100)});
+        QJsonObject order = saleOrder({line("INV-000002", "SKU-000001", "RP20242", 1, 2)}, {payment("Cash", 6)});
         order.insert("salesInvoiceNumber", number);
         const QByteArray body = QJsonDocument(QJsonObject{{"mainOrderObject", order},
                                                           {"auxOrderObject", QJsonObject()},
@@ -203,8 +225,8 @@ private Q_SLOTS:
         const qint64 mainBefore = units("INV-000001");
         const qint64 auxBefore = units("INV-000037", 6);
         const QString number = QStringLiteral("STR0001-900002");
-        QJsonObject mainPart = saleOrder({line("INV-000001", "SKU-000001", "MH20001", 0, 3)}, {payment("UPI", 9)});
-        QJsonObject auxPart = saleOrder({line("INV-000037", "SKU-000024", "AN27271", 1, 0, "6 Tablets")}, {payment("UPI", 200)});
+        QJsonObject mainPart = saleOrder({line("INV-000001", "SKU-000001", "MH20001", 0, 3)}, {payment("UPI", 2)});
+        QJsonObject auxPart = saleOrder({line("INV-000037", "SKU-000024", "AN27271", 1, 0, "6 Tablets")}, {payment("UPI", 5)});
         mainPart.insert("saleType", "smallSales");
         auxPart.insert("saleType", "smallSalesAux");
         mainPart.insert("salesInvoiceNumber", number);
@@ -243,8 +265,8 @@ private Q_SLOTS:
         const QJsonObject order{
             {"userID", "CUS-0003"},
             {"returnInvoiceNumber", number},
-            {"returnArray", QJsonArray{returnLine("INV-000037", "SKU-000024", "AN27271", 2, 0)}},
-            {"paymentArray", QJsonArray{payment("Cash", -100)}},
+            {"returnArray", QJsonArray{returnLine("INV-000037", "SKU-000024", "AN27271", 2, 0, 50.0)}},
+            {"paymentArray", QJsonArray{payment("Cash", -85)}},
             {"negativeInventoryToAdjust",
              QJsonArray{QJsonObject{{"skuID", "SKU-000024"}, {"salesID", negativeSale}, {"batchNo", "AN27271"},
                                     {"quantityAdjusting", 1}, {"tabletsAdjusting", 0}}}}};
@@ -325,8 +347,9 @@ private Q_SLOTS:
         const qint64 before = balance("CUS-0003");
         const HttpResult r = m_client->postJson(
             "createSalesOrderWrapper/",
-            QJsonObject{{"mainOrderObject", saleOrder({line("INV-000001", "SKU-000001", "MH20001", 0, 1)},
-                                                      {payment("Advances", 30), payment("Cash", 70)})},
+            QJsonObject{{"mainOrderObject",
+                         saleOrder({line("INV-000001", "SKU-000001", "MH20001", 0, 1, QStringLiteral("10 Tablets"), 1000.0)},
+                                   {payment("Advances", 30), payment("Cash", 70)})},
                         {"auxOrderObject", QJsonObject()},
                         {"addBalance", 50}},
             m_store);
@@ -338,7 +361,8 @@ private Q_SLOTS:
             "salesReturnWrapper/",
             QJsonObject{{"mainOrderObject",
                          QJsonObject{{"userID", "CUS-0003"},
-                                     {"returnArray", QJsonArray{returnLine("INV-000001", "SKU-000001", "MH20001", 0, 1)}},
+                                     {"returnArray",
+                                      QJsonArray{returnLine("INV-000001", "SKU-000001", "MH20001", 0, 1, 1000.0)}},
                                      {"paymentArray", QJsonArray{payment("Cash", -2)}}}},
                         {"auxOrderObject", QJsonObject()},
                         {"addBalance", 20}},
@@ -349,6 +373,7 @@ private Q_SLOTS:
 
     void returnPutsStockBackAndSettlesNegativeStock()
     {
+        sell("INV-000004", "SKU-000002", "DH22987", 6);
         const qint64 before = units("INV-000004");
         // Open negative stock of the SKU first.
         const HttpResult negative = m_client->postJson(
@@ -410,6 +435,7 @@ private Q_SLOTS:
 
     void auxiliaryReturnGetsRetaID()
     {
+        sell("INV-000037", "SKU-000024", "AN27271", 1, QStringLiteral("6 Tablets"));
         const HttpResult r = m_client->postJson(
             "salesReturnWrapper/",
             QJsonObject{{"mainOrderObject", QJsonObject()},
@@ -434,6 +460,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, aux);
         QFETCH(QString, saleType);
+        sell("INV-000037", "SKU-000024", "AN27271", 1, QStringLiteral("6 Tablets"));
         const QJsonObject order{{"userID", "CUS-0003"},
                                 {"returnDateTime", QDate::currentDate().toString(Qt::ISODate) + " 10:00:00.000000"},
                                 {"billAmount", 5},

@@ -268,6 +268,11 @@ private Q_SLOTS:
                                      {"batchNo", "AN27271"},
                                      {"quantityAdjusting", 2},
                                      {"tabletsAdjusting", 0}};
+        // The customer bought the three packs they bring back.
+        QCOMPARE(client.postJson("createSalesOrderWrapper/", saleBody({saleLine("INV-000037", sku, "AN27271", 3, 0, "6 Tablets")}),
+                                 store)
+                     .status,
+                 200);
         QJsonObject returnLine = saleLine("INV-000037", sku, "AN27271", 0, 0, "6 Tablets");
         returnLine.remove("quantity");
         returnLine.insert("quantityReturned", 3);

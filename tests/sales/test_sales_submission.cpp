@@ -222,8 +222,8 @@ private Q_SLOTS:
         tab->draftID = QStringLiteral("SDR-0042");
         SalesModel::session().salesDrafts.append(SalesDraftModel::setDataFromJson(QJsonObject{{"draftID", "SDR-0042"}}));
         tab->itemsList = {itemRow("SKU-000001", "10 Tablets", {{"INV-000002", "RP20242", "2", "0", 50}}),
-                          itemRow("SKU-000024", "6 Tablets", {{"INV-000037", "AN27271", "1", "0", 30, true}}),
-                          itemRow("SKU-000002", "10 Tablets", {{"INV-000004", "DH22987", "1", "0", 20}}, true)};
+                          itemRow("SKU-000024", "6 Tablets", {{"INV-000037", "AN27271", "1", "0", 25, true}}),
+                          itemRow("SKU-000002", "10 Tablets", {{"INV-000004", "DH22987", "1", "0", 25}}, true)};
         setTotals(*tab);
         tab->paymentModeAmounts = {{"Cash", 60}};
         QWidget *page = m_fixture->pushPage();
