@@ -186,12 +186,7 @@ ApiReply searchProductsBySaltComposition(ApiRequest &request)
     Database &db = request.db();
     QJsonArray result;
     for (const QString &salt : SkuSearchIndex::searchSalts(db, text, search.resultCount)) {
-        Stock total;
-        for (const QString &skuID : SkuSearchIndex::skusOfSalt(db, salt)) {
-            const Stock stock = stockOf(storeBatches(db, storeID, skuID));
-            total.packs += stock.packs;
-            total.loose += stock.loose;
-        }
+        const SkuSearchIndex::SaltStock total = SkuSearchIndex::stockOfSalt(db, storeID, salt);
         result.append(QJsonObject{{QStringLiteral("salt_composition"), salt},
                                   {QStringLiteral("total_quantity"), total.packs},
                                   {QStringLiteral("total_tablets"), total.loose}});

@@ -3,6 +3,9 @@
 #include "database.h"
 
 #include <QJsonArray>
+#include <QList>
+#include <QPair>
+#include <QVariantMap>
 #include <algorithm>
 
 namespace {
@@ -12,6 +15,50 @@ constexpr int kMinQueryLength = 3;
 // Matches looked at before ordering: a bound on the work per search however
 // common the text.
 constexpr int kCandidateLimit = 400;
+
+// A batch's stock count as the handlers read it: a whole JSON number, or a
+// text holding only a whole number; anything else, and anything below
+// nothing, counts none.
+QString wholeCountOf(const QString &path)
+{
+    const QString value = QStringLiteral("json_extract(doc, '%1')").arg(path);
+    const QString text = QStringLiteral("trim(%1, ' ' || char(9, 10, 11, 12, 13))").arg(value);
+    return QStringLiteral("CASE json_type(doc, '%1') "
+                          "WHEN 'integer' THEN max(0, %2) "
+                          "WHEN 'real' THEN CASE WHEN %2 = CAST(%2 AS INTEGER) THEN max(0, CAST(%2 AS INTEGER)) ELSE 0 END "
+                          "WHEN 'text' THEN CASE WHEN length(ltrim(%3, '+-')) BETWEEN 1 AND 18 "
+                          "AND ltrim(%3, '+-') NOT GLOB '*[^0-9]*' AND length(%3) - length(ltrim(%3, '+-')) <= 1 "
+                          "THEN max(0, CAST(%3 AS INTEGER)) ELSE 0 END "
+                          "ELSE 0 END")
+        .arg(path, value, text);
+}
+
+// A salt's stock is summed over thousands of batches: the counts live in the
+// batch table's generated columns and one index holds them, so the sum reads
+// the index rather than parsing every batch document. The placeholder batch
+// of negative stock holds none.
+void createStockColumns(Database &db)
+{
+    const QString table = QString::fromLatin1(tableName(Kind::InventoryBatches));
+    QStringList have;
+    for (const QVariantMap &row : db.select(QStringLiteral("SELECT name FROM pragma_table_xinfo('%1')").arg(table)))
+        have.append(row.value(QStringLiteral("name")).toString());
+    const QString notPlaceholder = QStringLiteral("json_extract(doc, '$.batchID') IS NOT 'Dummy001'");
+    const QList<QPair<QString, QString>> columns{
+        {QStringLiteral("stock_sku_id"), QStringLiteral("TEXT GENERATED ALWAYS AS (json_extract(doc, '$.skuID')) VIRTUAL")},
+        {QStringLiteral("stock_packs"),
+         QStringLiteral("INTEGER GENERATED ALWAYS AS (CASE WHEN %1 THEN %2 ELSE 0 END) VIRTUAL")
+             .arg(notPlaceholder, wholeCountOf(QStringLiteral("$.sellableInventory")))},
+        {QStringLiteral("stock_loose"),
+         QStringLiteral("INTEGER GENERATED ALWAYS AS (CASE WHEN %1 THEN %2 ELSE 0 END) VIRTUAL")
+             .arg(notPlaceholder, wholeCountOf(QStringLiteral("$.looseInventoryDetails.sellableInventory")))},
+    };
+    for (const auto &[name, definition] : columns)
+        if (!have.contains(name))
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, name, definition));
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_stock ON %1 (store_id, stock_sku_id, stock_packs, stock_loose)")
+                .arg(table));
+}
 
 QString nameOf(const StoredDocument &sku)
 {
@@ -59,6 +106,7 @@ void createSchema(Database &db)
     // Live stock of a search result is read by store and SKU.
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_sku ON %1 (store_id, json_extract(doc, '$.skuID'))")
                 .arg(QString::fromLatin1(tableName(Kind::InventoryBatches))));
+    createStockColumns(db);
     const qint64 indexed = db.select(QStringLiteral("SELECT COUNT(*) AS n FROM sku_search_rows")).value(0).value(QStringLiteral("n")).toLongLong();
     if (indexed == db.count(Kind::Skus))
         return;
@@ -138,21 +186,33 @@ QStringList searchSalts(Database &db, const QString &text, int limit)
     const QString query = text.simplified();
     if (query.size() < kMinQueryLength || limit < 1)
         return {};
+    // Every match is grouped: a common salt has thousands of SKUs, and a bound
+    // on the rows looked at would hide the salts after it. Each salt is
+    // spelt as its first SKU stores it.
     const QList<QVariantMap> rows = db.select(
-        QStringLiteral("SELECT r.salt AS salt, r.salt_key AS salt_key FROM sku_search JOIN sku_search_rows r "
-                       "ON r.rowid = sku_search.rowid WHERE sku_search MATCH ? LIMIT %1")
-            .arg(kCandidateLimit),
-        {QStringLiteral("salt : ") + phrase(query)});
-    QMap<QString, QString> salts; // key -> salt as stored, ordered by key
-    for (const QVariantMap &row : rows) {
-        const QString key = row.value(QStringLiteral("salt_key")).toString();
-        if (!key.isEmpty() && !salts.contains(key))
-            salts.insert(key, row.value(QStringLiteral("salt")).toString());
-    }
+        QStringLiteral("SELECT r.salt AS salt, min(r.rowid) AS first FROM sku_search JOIN sku_search_rows r "
+                       "ON r.rowid = sku_search.rowid WHERE sku_search MATCH ? AND r.salt_key <> '' "
+                       "GROUP BY r.salt_key ORDER BY r.salt_key LIMIT ?"),
+        {QStringLiteral("salt : ") + phrase(query), limit});
     QStringList out;
-    for (auto it = salts.cbegin(); it != salts.cend() && out.size() < limit; ++it)
-        out.append(it.value());
+    for (const QVariantMap &row : rows)
+        out.append(row.value(QStringLiteral("salt")).toString());
     return out;
+}
+
+SaltStock stockOfSalt(Database &db, const QString &storeID, const QString &salt)
+{
+    // The SKUs of the salt first, then each one's batches in the store through
+    // the stock index.
+    const QList<QVariantMap> rows = db.select(
+        QStringLiteral("SELECT coalesce(sum(b.stock_packs), 0) AS packs, coalesce(sum(b.stock_loose), 0) AS loose "
+                       "FROM sku_search_rows r CROSS JOIN %1 b ON b.store_id = ? AND b.stock_sku_id = r.sku_id "
+                       "WHERE r.salt_key = ?")
+            .arg(QString::fromLatin1(tableName(Kind::InventoryBatches))),
+        {storeID, saltKey(salt)});
+    if (rows.isEmpty())
+        return {};
+    return {rows.first().value(QStringLiteral("packs")).toLongLong(), rows.first().value(QStringLiteral("loose")).toLongLong()};
 }
 
 QStringList skusOfSalt(Database &db, const QString &salt)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 class Database;
@@ -25,6 +26,14 @@ QStringList searchProducts(Database &db, const QString &text, int limit);
 QStringList searchSalts(Database &db, const QString &text, int limit);
 // SKU IDs of a salt, compared without case and extra blanks.
 QStringList skusOfSalt(Database &db, const QString &salt);
+
+struct SaltStock {
+    qint64 packs = 0;
+    qint64 loose = 0;
+};
+// The store's sellable packs and loose units over every SKU of a salt (the
+// placeholder batch of negative stock aside).
+SaltStock stockOfSalt(Database &db, const QString &storeID, const QString &salt);
 // The SKU of a barcode; empty when none.
 QString skuOfBarcode(Database &db, const QString &barcode);
 
