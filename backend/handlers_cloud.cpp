@@ -92,7 +92,7 @@ std::optional<StoredObject> ownDocument(ApiRequest &request, const QString &buck
     return std::nullopt;
 }
 
-const RoleRule kSkuPictureRule{QStringLiteral("sku_edit"), QStringLiteral("change the pictures of a SKU")};
+const RoleRule kSkuPictureRule{QStringLiteral("sku_edit"), QStringLiteral("change a SKU's pictures")};
 
 QByteArray sniffedType(const QByteArray &content)
 {

@@ -1,8 +1,5 @@
 #include "core/files/file_table.h"
 
-#include "core/files/csv_row_reader.h"
-#include "core/files/xlsx_row_reader.h"
-
 #include <QString>
 #include <algorithm>
 #include <limits>
@@ -29,32 +26,6 @@ QByteArrayView FileTable::bytes(qsizetype row, qsizetype column) const
     if (at >= m_rowStart[size_t(row) + 1])
         return {};
     return QByteArrayView(m_buffer.constData() + m_spans[at].offset, m_spans[at].length);
-}
-
-QVariant FileTable::value(size_t index) const
-{
-    const QByteArrayView bytes(m_buffer.constData() + m_spans[index].offset, m_spans[index].length);
-    switch (m_kinds[index]) {
-    case CellKind::Empty:
-        return QVariant(QString());
-    case CellKind::Text:
-        return QVariant(text(bytes));
-    case CellKind::CsvField:
-        return bytes.isEmpty() ? QVariant(QString()) : CsvRowReader::unquotedValue(bytes);
-    case CellKind::Number:
-        return XlsxRowReader::numberValue(bytes, XlsxRowReader::DateKind::None, m_date1904);
-    case CellKind::NumberDate:
-        return XlsxRowReader::numberValue(bytes, XlsxRowReader::DateKind::Date, m_date1904);
-    case CellKind::NumberTime:
-        return XlsxRowReader::numberValue(bytes, XlsxRowReader::DateKind::Time, m_date1904);
-    case CellKind::NumberDateTime:
-        return XlsxRowReader::numberValue(bytes, XlsxRowReader::DateKind::DateTime, m_date1904);
-    case CellKind::True:
-        return QVariant(true);
-    case CellKind::False:
-        return QVariant(false);
-    }
-    return QVariant(QString());
 }
 
 QVariant FileTable::cell(qsizetype row, qsizetype column) const
