@@ -24,25 +24,11 @@ std::optional<int> parseIdleTimeout(const QString &text)
     return std::max(1, static_cast<int>(seconds * 1000 + 0.5));
 }
 
-// Bytes, or with a binary suffix: "134217728", "128M", "512k", "1G".
+// A body limit: at least the public bodies' limit, at most the largest session body.
 std::optional<qint64> parseSize(const QString &text)
 {
-    QString digits = text.trimmed().toUpper();
-    qint64 unit = 1;
-    if (digits.endsWith(QLatin1Char('K')))
-        unit = 1024;
-    else if (digits.endsWith(QLatin1Char('M')))
-        unit = 1024 * 1024;
-    else if (digits.endsWith(QLatin1Char('G')))
-        unit = 1024 * 1024 * 1024;
-    if (unit != 1)
-        digits.chop(1);
-    bool ok = false;
-    const qint64 value = digits.toLongLong(&ok);
-    if (!ok || value <= 0 || value > BackendLimits::kMaxSessionBodyBytes / unit)
-        return std::nullopt;
-    const qint64 bytes = value * unit;
-    if (bytes < BackendLimits::kPublicBodyBytes)
+    const std::optional<qint64> bytes = parseByteSize(text, BackendLimits::kMaxSessionBodyBytes);
+    if (!bytes || *bytes < BackendLimits::kPublicBodyBytes)
         return std::nullopt;
     return bytes;
 }
@@ -257,4 +243,23 @@ QString BackendSettings::usage()
         "Environment only: BRIVANA_BACKEND_MAIL_SENDER, BRIVANA_BACKEND_MAIL_APP_PASSWORD and\n"
         "BRIVANA_BACKEND_MAIL_RECEIVER, the log-report mail account (default: the local demo mail sink).\n"
         "While it runs, the service keeps its process ID in <database file>.pid.\n") + RateLimitSettings::usage();
+}
+
+std::optional<qint64> parseByteSize(const QString &text, qint64 maxBytes)
+{
+    QString digits = text.trimmed().toUpper();
+    qint64 unit = 1;
+    if (digits.endsWith(QLatin1Char('K')))
+        unit = 1024;
+    else if (digits.endsWith(QLatin1Char('M')))
+        unit = 1024 * 1024;
+    else if (digits.endsWith(QLatin1Char('G')))
+        unit = 1024 * 1024 * 1024;
+    if (unit != 1)
+        digits.chop(1);
+    bool ok = false;
+    const qint64 value = digits.toLongLong(&ok);
+    if (!ok || value <= 0 || value > maxBytes / unit)
+        return std::nullopt;
+    return value * unit;
 }

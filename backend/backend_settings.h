@@ -51,3 +51,6 @@ struct BackendSettings {
                                                 QString *error);
     static QString usage();
 };
+
+// Bytes, or with a binary suffix: "134217728", "128M", "512k", "1G"; none past maxBytes.
+std::optional<qint64> parseByteSize(const QString &text, qint64 maxBytes);

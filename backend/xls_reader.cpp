@@ -1,5 +1,7 @@
 #include "xls_reader.h"
 
+#include "backend_settings.h"
+
 #include <QFile>
 #include <QJsonValue>
 #include <QObject>
@@ -103,25 +105,6 @@ void putCell(QByteArray &out, const FreeXL_CellValue &cell)
     putFrame(out, 'n', nullptr, 0);
 }
 
-std::optional<qint64> parseSize(const QString &text)
-{
-    QString digits = text.trimmed().toUpper();
-    qint64 unit = 1;
-    if (digits.endsWith(QLatin1Char('K')))
-        unit = 1024;
-    else if (digits.endsWith(QLatin1Char('M')))
-        unit = 1024 * 1024;
-    else if (digits.endsWith(QLatin1Char('G')))
-        unit = 1024 * 1024 * 1024;
-    if (unit != 1)
-        digits.chop(1);
-    bool ok = false;
-    const qint64 value = digits.toLongLong(&ok);
-    if (!ok || value <= 0 || value > (qint64(64) << 30) / unit)
-        return std::nullopt;
-    return value * unit;
-}
-
 // A seam for the tests of the service: the reader fails as a damaged file would make it.
 // "abort" crashes, "hang" never ends, "garbage" answers nonsense, "hog" takes memory
 // (a gigabyte at most) until the limit stops it.
@@ -151,7 +134,7 @@ void injectFault(const QString &fault)
 XlsReadLimits XlsReadLimits::fromEnvironment(const QProcessEnvironment &env)
 {
     XlsReadLimits limits;
-    if (const auto bytes = parseSize(env.value(QStringLiteral("BRIVANA_BACKEND_XLS_READ_MEMORY"))))
+    if (const auto bytes = parseByteSize(env.value(QStringLiteral("BRIVANA_BACKEND_XLS_READ_MEMORY")), qint64(64) << 30))
         limits.memoryBytes = std::max<qint64>(*bytes, 64 * 1024 * 1024);
     bool ok = false;
     const double seconds = env.value(QStringLiteral("BRIVANA_BACKEND_XLS_READ_TIMEOUT")).toDouble(&ok);
