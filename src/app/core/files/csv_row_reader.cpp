@@ -4,9 +4,10 @@
 
 #include <QStringDecoder>
 #include <QTextCodec>
-#include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -112,16 +113,6 @@ std::optional<QString> decode1252(const QByteArray &bytes, QString *error)
     return text;
 }
 
-bool isBlank(char16_t c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-bool isDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 } // namespace
 
 qsizetype CsvRowReader::invalidUtf8Offset(const QByteArray &bytes)
@@ -130,7 +121,18 @@ qsizetype CsvRowReader::invalidUtf8Offset(const QByteArray &bytes)
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
-        // Plain ASCII eight bytes at a time.
+        // Plain ASCII 64 bytes at a time, then eight.
+#if defined(__SSE2__)
+        if (i + 64 <= n) {
+            const auto *block = reinterpret_cast<const __m128i *>(s + i);
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                                             _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+            if (_mm_movemask_epi8(any) == 0) {
+                i += 64;
+                continue;
+            }
+        }
+#endif
         if (i + 8 <= n) {
             quint64 word;
             std::memcpy(&word, s + i, 8);
@@ -208,111 +210,74 @@ CsvRowReader::Decoded CsvRowReader::decode(const QByteArray &input)
 
 namespace {
 
-// The same digits in UTF-16 and in UTF-8: one reading for both.
-template <typename Ch, typename Text>
-QVariant unquotedValueOf(const Ch *const begin, const Ch *const end, Text textOf)
-{
-    const Ch *b = begin;
-    const Ch *e = end;
-    while (b < e && isBlank(*b))
-        ++b;
-    while (e > b && isBlank(e[-1]))
-        --e;
-    // Most text starts with a letter: no number to try.
-    if (b == e || !(isDigit(*b) || *b == '-' || *b == '.'))
-        return textOf();
-    const Ch *p = b;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    const Ch *intBegin = p;
-    while (p < e && isDigit(*p))
-        ++p;
-    const qsizetype intDigits = p - intBegin;
-    // A leading zero, or a minus before a lone zero, would not survive.
-    if (intDigits > 1 && *intBegin == '0')
-        return textOf();
-    if (p == e) {
-        if (intDigits == 0 || (negative && intDigits == 1 && *intBegin == '0'))
-            return textOf();
-        qint64 value = 0;
-        for (const Ch *q = intBegin; q < e; ++q) {
-            const int digit = *q - '0';
-            // Accumulated as a negative number, so the smallest qint64 fits too.
-            if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, digit, &value))
-                return textOf();
-        }
-        if (!negative) {
-            if (value == std::numeric_limits<qint64>::min())
-                return textOf();
-            value = -value;
-        }
-        return QVariant(value);
-    }
-    if (*p != '.')
-        return textOf();
-    ++p;
-    const Ch *fracBegin = p;
-    while (p < e && isDigit(*p))
-        ++p;
-    if (p != e || p == fracBegin)
-        return textOf();
-    // Digits that must survive a double: all but leading and trailing zeros.
-    const Ch *firstSignificant = intBegin;
-    while (firstSignificant < e && (*firstSignificant == '0' || *firstSignificant == '.'))
-        ++firstSignificant;
-    const Ch *lastSignificant = e;
-    while (lastSignificant > fracBegin && lastSignificant[-1] == '0')
-        --lastSignificant;
-    qsizetype significant = 0;
-    for (const Ch *q = firstSignificant; q < lastSignificant; ++q)
-        significant += isDigit(*q) ? 1 : 0;
-    if (significant > 15)
-        return textOf();
-    // At most fifteen significant digits: the digits as a whole number, divided by a
-    // power of ten that a double holds exactly, round correctly.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const qsizetype fractionDigits = lastSignificant - fracBegin;
-    if (fractionDigits <= 22) {
-        qint64 mantissa = 0;
-        for (const Ch *q = firstSignificant; q < lastSignificant; ++q)
-            if (isDigit(*q))
-                mantissa = mantissa * 10 + (*q - '0');
-        // Zeros between the point and the first significant digit are already in fractionDigits.
-        const double magnitude = double(mantissa) / kPowers[std::max<qsizetype>(fractionDigits, 0)];
-        return QVariant(negative ? -magnitude : magnitude);
-    }
-    char buffer[128];
-    const qsizetype length = e - b;
-    if (length >= static_cast<qsizetype>(sizeof buffer))
-        return textOf();
-    for (qsizetype i = 0; i < length; ++i)
-        buffer[i] = static_cast<char>(b[i]);
-    double value = 0;
-    const auto [last, ec] = std::from_chars(buffer, buffer + length, value);
-    if (ec != std::errc() || last != buffer + length)
-        return textOf();
-    return QVariant(value);
-}
-
-} // namespace
-
-QVariant CsvRowReader::unquotedValue(QStringView field)
-{
-    const char16_t *b = field.utf16();
-    return unquotedValueOf(b, b + field.size(), [field] { return QVariant(field.toString()); });
-}
-
-QVariant CsvRowReader::unquotedValue(QByteArrayView utf8Field)
-{
-    const char *b = utf8Field.data();
-    return unquotedValueOf(b, b + utf8Field.size(), [utf8Field] { return QVariant(FileTable::text(utf8Field)); });
-}
-
-namespace {
-
 using CellKind = FileTable::CellKind;
+
+// Where the next comma or line feed lies, 64 bytes looked at together: the
+// separators of a stretch are one mask, walked field by field.
+class SeparatorFinder {
+public:
+    explicit SeparatorFinder(const char *end) : m_end(end), m_base(end) {}
+
+    // The first separator at or after `from`, or the end.
+    const char *next(const char *from)
+    {
+        for (;;) {
+            const qsizetype offset = from - m_base;
+            if (offset < 0 || offset >= 64) {
+                if (from >= m_end)
+                    return m_end;
+                load(from);
+                continue;
+            }
+            const quint64 mask = m_mask & (~quint64(0) << offset);
+            if (mask)
+                return m_base + __builtin_ctzll(mask);
+            if (m_base + 64 >= m_end)
+                return m_end;
+            load(m_base + 64);
+            from = m_base;
+        }
+    }
+
+private:
+    void load(const char *at)
+    {
+        m_base = at;
+        const qsizetype left = m_end - at;
+        if (left >= 64) {
+            m_mask = maskOf(at);
+            return;
+        }
+        // The last stretch, through a copy that reads nothing past the end.
+        char tail[64] = {};
+        std::memcpy(tail, at, size_t(left));
+        m_mask = maskOf(tail) & ((quint64(1) << left) - 1);
+    }
+
+    static quint64 maskOf(const char *at)
+    {
+#if defined(__SSE2__)
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i feed = _mm_set1_epi8('\n');
+        quint64 mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
+            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, feed));
+            mask |= quint64(quint32(_mm_movemask_epi8(hits))) << (16 * k);
+        }
+        return mask;
+#else
+        quint64 mask = 0;
+        for (int k = 0; k < 64; ++k)
+            mask |= quint64(at[k] == ',' || at[k] == '\n') << k;
+        return mask;
+#endif
+    }
+
+    const char *const m_end;
+    const char *m_base; // of the stretch in m_mask; the end until one is loaded
+    quint64 m_mask = 0;
+};
 
 // Splits UTF-8 text into cells over the buffer it lives in, from `from` on.
 // Quoted fields that hold doubled quotes or text after the closing quote are
@@ -340,22 +305,13 @@ FileTable splitRows(FileTableBuilder &table, qsizetype from, const ReadProgress 
         table.reserve(feeds + 1, (feeds + 1) * (commas + 1));
     }
 
+    SeparatorFinder separators(end);
     qsizetype rows = 0;
     qsizetype width = 0;
-    auto endRow = [&] {
-        table.setWidth(rows, width);
-        ++rows;
-        width = 0;
-        if (progress && rows % kProgressEveryRows == 0)
-            progress(p - begin - from, size - from);
-    };
-    auto field = [&](CellKind kind, const char *at, qsizetype length) {
-        if (width == 0)
-            table.startRow();
-        table.addCell(kind, FileTableBuilder::span(at - begin, length));
-        ++width;
-    };
     while (p < end) {
+        CellKind kind;
+        const char *at;
+        qsizetype length;
         if (*p == '"') {
             // The field's text is written over the field, starting at its opening quote.
             char *const out = writable + (p - begin);
@@ -386,8 +342,7 @@ FileTable splitRows(FileTableBuilder &table, qsizetype from, const ReadProgress 
             }
             // Anything between the closing quote and the separator is kept as it stands.
             const char *tail = p;
-            while (p < end && *p != ',' && *p != '\n')
-                ++p;
+            p = separators.next(p);
             const char *tailEnd = p;
             if (p < end && *p == '\n' && tailEnd > tail && tailEnd[-1] == '\r')
                 --tailEnd;
@@ -399,30 +354,37 @@ FileTable splitRows(FileTableBuilder &table, qsizetype from, const ReadProgress 
                 std::memmove(w, tail, size_t(tailEnd - tail));
                 w += tailEnd - tail;
             }
-            field(CellKind::Text, moved ? out : textStart, w - out);
+            kind = CellKind::Text;
+            at = moved ? out : textStart;
+            length = w - out;
         } else {
             const char *start = p;
-            while (p < end && *p != ',' && *p != '\n')
-                ++p;
+            p = separators.next(p);
             const char *fieldEnd = p;
             if (p < end && *p == '\n' && fieldEnd > start && fieldEnd[-1] == '\r')
                 --fieldEnd;
-            field(fieldEnd == start ? CellKind::Empty : CellKind::CsvField, start, fieldEnd - start);
+            kind = fieldEnd == start ? CellKind::Empty : CellKind::CsvField;
+            at = start;
+            length = fieldEnd - start;
         }
-        if (p == end) {
-            endRow();
-            break;
-        }
-        if (*p == ',') {
+        if (width == 0)
+            table.startRow();
+        table.addCell(kind, FileTableBuilder::span(at - begin, length));
+        ++width;
+        if (p < end && *p == ',') {
             ++p;
-            if (p == end) {
-                field(CellKind::Empty, p, 0);
-                endRow();
-            }
-            continue;
+            if (p < end)
+                continue;
+            table.addCell(CellKind::Empty, FileTableBuilder::span(p - begin, 0));
+            ++width;
+        } else if (p < end) {
+            ++p; // the line feed
         }
-        ++p; // the line feed
-        endRow();
+        table.setWidth(rows, width);
+        ++rows;
+        width = 0;
+        if (progress && rows % kProgressEveryRows == 0)
+            progress(p - begin - from, size - from);
     }
     if (progress)
         progress(size - from, size - from);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/cell_values.h"
 #include "core/files/file_rows.h"
 #include "core/files/file_table.h"
 
@@ -40,11 +41,8 @@ public:
     static FileRows read(const QByteArray &bytes, QStringList *logLines = nullptr,
                          const ReadProgress &progress = {});
 
-    // An unquoted field as a cell: a number only when its digits survive as that
-    // number ("42", "-3", "7.50"), otherwise the field's text ("0042", a 20-digit
-    // code). White space around a number is allowed.
-    static QVariant unquotedValue(QStringView field);
-    static QVariant unquotedValue(QByteArrayView utf8Field);
+    // An unquoted field as a cell (CellValues::unquotedCsvField).
+    static QVariant unquotedValue(QStringView field) { return CellValues::unquotedCsvField(field); }
 
     // Offset of the first byte that is not well-formed UTF-8, or -1.
     static qsizetype invalidUtf8Offset(const QByteArray &bytes);

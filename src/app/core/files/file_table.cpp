@@ -1,17 +1,37 @@
 #include "core/files/file_table.h"
 
+#include "core/files/cell_values.h"
+
 #include <QString>
 #include <algorithm>
 #include <limits>
 #include <thread>
 
-QString FileTable::text(QByteArrayView utf8)
+QVariant FileTable::value(size_t index) const
 {
-    if (utf8.isEmpty())
-        return QString();
-    if (utf8.startsWith("\xEF\xBB\xBF"))
-        return QChar(0xFEFF) + text(utf8.sliced(3));
-    return QString::fromUtf8(utf8);
+    using CellValues::DateKind;
+    const QByteArrayView bytes(m_buffer.constData() + m_spans[index].offset, m_spans[index].length);
+    switch (m_kinds[index]) {
+    case CellKind::Empty:
+        return QVariant(QString());
+    case CellKind::Text:
+        return QVariant(CellValues::text(bytes));
+    case CellKind::CsvField:
+        return bytes.isEmpty() ? QVariant(QString()) : CellValues::unquotedCsvField(bytes);
+    case CellKind::Number:
+        return CellValues::workbookNumber(bytes, DateKind::None, m_date1904);
+    case CellKind::NumberDate:
+        return CellValues::workbookNumber(bytes, DateKind::Date, m_date1904);
+    case CellKind::NumberTime:
+        return CellValues::workbookNumber(bytes, DateKind::Time, m_date1904);
+    case CellKind::NumberDateTime:
+        return CellValues::workbookNumber(bytes, DateKind::DateTime, m_date1904);
+    case CellKind::True:
+        return QVariant(true);
+    case CellKind::False:
+        return QVariant(false);
+    }
+    return QVariant(QString());
 }
 
 FileTable::CellKind FileTable::kind(qsizetype row, qsizetype column) const
@@ -84,18 +104,21 @@ FileTableBuilder::FileTableBuilder(QByteArray buffer)
         throw FileRowsError(FileRowsError::Kind::Unreadable,
                             QStringLiteral("The file is larger than %1 bytes").arg(std::numeric_limits<quint32>::max()));
     m_table.m_buffer = std::move(buffer);
+    m_used = m_table.m_buffer.size();
     m_table.m_rowStart.reserve(1);
 }
 
-FileTableBuilder::Span FileTableBuilder::append(QByteArrayView bytes)
+void FileTableBuilder::makeRoom(qsizetype bytes)
 {
     QByteArray &buffer = m_table.m_buffer;
-    if (buffer.size() + bytes.size() > qsizetype(std::numeric_limits<quint32>::max()))
+    if (m_used + bytes > qsizetype(std::numeric_limits<quint32>::max()))
         throw FileRowsError(FileRowsError::Kind::Unreadable,
                             QStringLiteral("The file's text is larger than %1 bytes").arg(std::numeric_limits<quint32>::max()));
-    const qsizetype at = buffer.size();
-    buffer.append(bytes.data(), bytes.size());
-    return span(at, bytes.size());
+    const qsizetype size = std::min(std::max({m_used + bytes, buffer.size() * 2, qsizetype(4096)}),
+                                    qsizetype(std::numeric_limits<quint32>::max()));
+    buffer.resize(size);
+    m_write = buffer.data() + m_used;
+    m_room = size - m_used;
 }
 
 qsizetype FileTableBuilder::storedCells(qsizetype row) const
@@ -142,6 +165,13 @@ void FileTableBuilder::reserve(qsizetype rows, qsizetype cells)
 
 FileTable FileTableBuilder::finish()
 {
+    if (m_room > 0) {
+        m_table.m_buffer.truncate(m_used);
+        if (m_table.m_buffer.capacity() > m_used + m_used / 4)
+            m_table.m_buffer.squeeze();
+        m_room = 0;
+        m_write = nullptr;
+    }
     m_table.m_rowStart.push_back(m_table.m_spans.size());
     // Room reserved from a guess is given back only when much of it went unused.
     if (m_table.m_spans.capacity() > m_table.m_spans.size() + m_table.m_spans.size() / 4) {

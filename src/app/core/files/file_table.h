@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QVariant>
+#include <cstring>
 #include <vector>
 
 // Rows read from a file, held as spans over one buffer of UTF-8: a cell is an
@@ -36,10 +37,6 @@ public:
     // Every row; large tables are turned on several threads (0: chosen by size).
     FileRows toRows(int threads = 0) const;
 
-    // UTF-8 as a cell's text: empty is the null text, and a leading U+FEFF is a
-    // character of the cell, not a byte-order mark to drop.
-    static QString text(QByteArrayView utf8);
-
     // Where a cell's bytes lie in the buffer.
     struct Span {
         quint32 offset;
@@ -69,7 +66,18 @@ public:
 
     QByteArray &buffer() { return m_table.m_buffer; }
     // Bytes at the end of the buffer, for cells to point at.
-    Span append(QByteArrayView bytes);
+    Span append(QByteArrayView bytes)
+    {
+        const qsizetype n = bytes.size();
+        if (n > m_room)
+            makeRoom(n);
+        std::memcpy(m_write, bytes.data(), size_t(n));
+        const Span at = span(m_used, n);
+        m_write += n;
+        m_used += n;
+        m_room -= n;
+        return at;
+    }
     static Span span(qsizetype offset, qsizetype length) { return {quint32(offset), quint32(length)}; }
 
     void startRow() { m_table.m_rowStart.push_back(m_table.m_spans.size()); m_table.m_rowWidth.push_back(0); }
@@ -95,5 +103,11 @@ public:
     FileTable finish();
 
 private:
+    void makeRoom(qsizetype bytes);
+
     FileTable m_table;
+    // Appended text is written into room the buffer keeps past its used bytes.
+    qsizetype m_used = 0;
+    qsizetype m_room = 0;
+    char *m_write = nullptr;
 };

@@ -1,15 +1,12 @@
 #include "core/files/xlsx_row_reader.h"
 
+#include "core/files/cell_values.h"
 #include "core/files/file_table.h"
 #include "core/files/xml_scanner.h"
 
-#include <QDate>
 #include <QDir>
 #include <QHash>
-#include <QTime>
 #include <QXmlStreamReader>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -480,34 +477,21 @@ public:
     void characters(QByteArrayView text)
     {
         if (m_inText)
-            m_text.append(text.data(), text.size());
+            m_text.append(text.data(), size_t(text.size()));
     }
-    QByteArrayView text() const { return m_text; }
+    QByteArrayView text() const { return QByteArrayView(m_text.data(), qsizetype(m_text.size())); }
     void reset()
     {
         m_phonetic = 0;
         m_inText = false;
-        m_text.resize(0);
+        m_text.clear();
     }
 
 private:
-    QByteArray m_text;
+    std::string m_text;
     int m_phonetic = 0;
     bool m_inText = false;
 };
-
-std::optional<qint64> parseCount(QByteArrayView text)
-{
-    if (text.isEmpty() || text.size() > 18)
-        return std::nullopt;
-    qint64 value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
 
 // Every string item's text appended to the table's buffer, its span by index.
 std::vector<FileTable::Span> readSharedStrings(const Archive &archive, const QString &part, Context &ctx,
@@ -528,7 +512,7 @@ std::vector<FileTable::Span> readSharedStrings(const Archive &archive, const QSt
             } else if (inItem) {
                 item.start(xml.name());
             } else if (is(xml.name(), "sst")) {
-                if (const std::optional<qint64> count = parseCount(xml.attribute("uniqueCount")))
+                if (const std::optional<qint64> count = CellValues::digits(xml.attribute("uniqueCount")))
                     strings.reserve(size_t(std::min(*count, kMaxReservedRows)));
             }
             break;
@@ -605,30 +589,25 @@ enum class RefResult { Ok, Malformed, Past };
 // "AB12" → column 27 and row 11, both from 0.
 RefResult parseCellReference(QByteArrayView ref, qint64 *column, qint64 *row)
 {
-    qsizetype i = 0;
+    const char *p = ref.data();
+    const char *const end = p + ref.size();
     qint64 col = 0;
-    while (i < ref.size()) {
-        const char c = ref[i];
-        int letter = -1;
-        if (c >= 'A' && c <= 'Z')
-            letter = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            letter = c - 'a';
-        if (letter < 0)
+    for (; p < end; ++p) {
+        const unsigned letter = unsigned((*p | 0x20) - 'a'); // either case; nothing else falls in 0..25
+        if (letter >= 26)
             break;
         col = col * 26 + letter + 1;
         if (col > kMaxColumns)
             return RefResult::Past;
-        ++i;
     }
-    if (i == 0 || i == ref.size())
+    if (p == ref.data() || p == end)
         return RefResult::Malformed;
     qint64 r = 0;
-    for (; i < ref.size(); ++i) {
-        const char c = ref[i];
-        if (c < '0' || c > '9')
+    for (; p < end; ++p) {
+        const unsigned digit = unsigned(*p - '0');
+        if (digit > 9)
             return RefResult::Malformed;
-        r = r * 10 + (c - '0');
+        r = r * 10 + digit;
         if (r > kMaxRows)
             return RefResult::Past;
     }
@@ -637,56 +616,6 @@ RefResult parseCellReference(QByteArrayView ref, qint64 *column, qint64 *row)
     *column = col - 1;
     *row = r - 1;
     return RefResult::Ok;
-}
-
-QByteArrayView trimmed(QByteArrayView text)
-{
-    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
-        text = text.sliced(1);
-    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
-        text.chop(1);
-    return text;
-}
-
-std::optional<double> parseDouble(QByteArrayView text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<qint64> parsePlainInteger(QByteArrayView text)
-{
-    const bool negative = !text.isEmpty() && text[0] == '-';
-    const std::optional<qint64> value = parseCount(negative ? text.sliced(1) : text);
-    if (!value)
-        return std::nullopt;
-    return negative ? -*value : *value;
-}
-
-// A number cell: whole ones as qint64, date-formatted ones as ISO text, text that is no number as text.
-QVariant numberCell(QByteArrayView raw, DateKind kind, bool date1904)
-{
-    const QByteArrayView text = trimmed(raw);
-    if (kind == DateKind::None) {
-        if (const std::optional<qint64> whole = parsePlainInteger(text))
-            return QVariant(*whole);
-    }
-    const std::optional<double> value = parseDouble(text);
-    if (!value)
-        return QVariant(FileTable::text(raw));
-    if (kind != DateKind::None) {
-        if (std::optional<QString> iso = XlsxRowReader::serialToIsoText(*value, kind, date1904))
-            return QVariant(std::move(*iso));
-    }
-    constexpr double kExactWhole = 9007199254740992.0; // 2^53
-    if (std::floor(*value) == *value && std::fabs(*value) < kExactWhole)
-        return QVariant(static_cast<qint64>(*value));
-    return QVariant(*value);
 }
 
 using CellKind = FileTable::CellKind;
@@ -863,13 +792,113 @@ struct CellState {
     bool inlineSeen = false; // an inline string closed: its text is the cell's
 };
 
-enum class CellsEnd { Document, SheetData };
-
-// Reads tokens into the sink until the document or sheetData ends.
-template <typename Xml, typename Sink>
-CellsEnd scanCells(Xml &xml, Sink &sink, CellState &st, const SheetInputs &in, const Context &ctx, const QString &part)
+// Reads tokens into the sink until the document or sheetData ends; nothing after the cells is read.
+template <typename Sink>
+void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in, const Context &ctx, const QString &part)
 {
-    for (auto token = xml.next(); token != XmlScanner::Token::EndDocument; token = xml.next()) {
+    // A cell opens: where it lies and what it holds, from its attributes.
+    auto openCell = [&] {
+        st.inCell = true;
+        st.hasValue = false;
+        st.value.clear();
+        st.inlineText.reset();
+        st.inlineSeen = false;
+        if (st.rowIndex < 0)
+            st.rowIndex = 0;
+        // The cell's attributes in one pass: the first of each name counts.
+        QByteArrayView ref, type, style;
+        bool haveRef = false, haveType = false, haveStyle = false;
+        for (qsizetype i = 0, n = xml.attributeCount(); i < n; ++i) {
+            const QByteArrayView attribute = xml.attributeName(i);
+            if (attribute.size() != 1)
+                continue;
+            if (attribute[0] == 'r' && !haveRef) {
+                ref = xml.attributeValue(i);
+                haveRef = true;
+            } else if (attribute[0] == 't' && !haveType) {
+                type = xml.attributeValue(i);
+                haveType = true;
+            } else if (attribute[0] == 's' && !haveStyle) {
+                style = xml.attributeValue(i);
+                haveStyle = true;
+            }
+        }
+        if (ref.isEmpty()) {
+            if (st.nextColumn >= kMaxColumns)
+                ctx.fail(QStringLiteral("a cell in %1 lies past XFD1048576").arg(part));
+            st.cellRow = st.rowIndex;
+            st.cellColumn = st.nextColumn;
+        } else if (const RefResult r = parseCellReference(ref, &st.cellColumn, &st.cellRow); r != RefResult::Ok) {
+            failReference(ctx, r, ref, part);
+        }
+        st.type = cellTypeOf(type);
+        st.style = CellValues::digits(style).value_or(-1);
+    };
+    // The cell closes: its value into the sink.
+    auto closeCell = [&] {
+        st.inCell = false;
+        st.nextColumn = st.cellColumn + 1;
+        st.rowIndex = st.cellRow;
+        if (!st.hasValue)
+            return; // a styled empty cell does not widen the sheet
+        CellKind kind = CellKind::Text;
+        Span span{0, 0};
+        switch (st.type) {
+        case CellType::Shared: {
+            const std::optional<qint64> index = CellValues::digits(CellValues::trimmed(QByteArrayView(st.value)));
+            if (!index || *index >= qint64(in.sharedStrings.size()))
+                ctx.fail(QStringLiteral("the shared string \"%1\" in %2 does not exist")
+                             .arg(QString::fromUtf8(st.value.substr(0, 40)), part));
+            span = in.sharedStrings[size_t(*index)];
+            break;
+        }
+        case CellType::Boolean: {
+            const QByteArrayView v = CellValues::trimmed(QByteArrayView(st.value));
+            kind = is(v, "1") || is(v, "true") ? CellKind::True : CellKind::False;
+            break;
+        }
+        case CellType::Number: {
+            const DateKind date = st.style >= 0 && st.style < in.cellFormats.size()
+                ? in.cellFormats.at(static_cast<qsizetype>(st.style))
+                : DateKind::None;
+            if (st.value.empty()) {
+                kind = CellKind::Empty;
+                break;
+            }
+            kind = date == DateKind::Date   ? CellKind::NumberDate
+                : date == DateKind::Time     ? CellKind::NumberTime
+                : date == DateKind::DateTime ? CellKind::NumberDateTime
+                                             : CellKind::Number;
+            span = sink.append(QByteArrayView(st.value));
+            break;
+        }
+        case CellType::Inline:
+            span = sink.append(st.inlineSeen ? st.inlineText.text() : QByteArrayView(st.value));
+            break;
+        case CellType::Formula:
+        case CellType::Error:
+        case CellType::IsoDate:
+            span = sink.append(QByteArrayView(st.value));
+            break;
+        }
+        sink.put(st.cellRow, st.cellColumn, kind, span);
+    };
+
+    for (;;) {
+        // Most cells are written plainly, <c …><v>…</v></c>: read whole, without tokens.
+        bool hasValue = false;
+        if (!st.inCell && xml.plainElement("c", "v", &hasValue)) {
+            openCell();
+            if (hasValue) {
+                st.hasValue = true;
+                st.value.assign(xml.text().data(), size_t(xml.text().size()));
+            }
+            closeCell();
+            continue;
+        }
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::EndDocument)
+            return;
         if (token == XmlScanner::Token::StartElement) {
             const QByteArrayView name = xml.name();
             if (st.inCell) {
@@ -884,30 +913,13 @@ CellsEnd scanCells(Xml &xml, Sink &sink, CellState &st, const SheetInputs &in, c
                     st.inlineText.start(name);
                 }
             } else if (is(name, "c")) {
-                st.inCell = true;
-                st.hasValue = false;
-                st.value.clear();
-                st.inlineText.reset();
-                st.inlineSeen = false;
-                if (st.rowIndex < 0)
-                    st.rowIndex = 0;
-                const QByteArrayView ref = xml.attribute("r");
-                if (ref.isEmpty()) {
-                    if (st.nextColumn >= kMaxColumns)
-                        ctx.fail(QStringLiteral("a cell in %1 lies past XFD1048576").arg(part));
-                    st.cellRow = st.rowIndex;
-                    st.cellColumn = st.nextColumn;
-                } else if (const RefResult r = parseCellReference(ref, &st.cellColumn, &st.cellRow); r != RefResult::Ok) {
-                    failReference(ctx, r, ref, part);
-                }
-                st.type = cellTypeOf(xml.attribute("t"));
-                st.style = parseCount(xml.attribute("s")).value_or(-1);
+                openCell();
             } else if (is(name, "row")) {
                 const QByteArrayView r = xml.attribute("r");
                 if (r.isEmpty()) {
                     ++st.rowIndex;
                 } else {
-                    const std::optional<qint64> number = parseCount(trimmed(r));
+                    const std::optional<qint64> number = CellValues::digits(CellValues::trimmed(r));
                     if (!number || *number < 1)
                         ctx.fail(QStringLiteral("the row number \"%1\" in %2 is malformed")
                                      .arg(QString::fromUtf8(r.first(std::min<qsizetype>(r.size(), 40))), part));
@@ -932,7 +944,7 @@ CellsEnd scanCells(Xml &xml, Sink &sink, CellState &st, const SheetInputs &in, c
             const QByteArrayView name = xml.name();
             if (!st.inCell) {
                 if (is(name, "sheetData"))
-                    return CellsEnd::SheetData; // nothing after the cells is read
+                    return;
                 continue;
             }
             if (is(name, "v")) {
@@ -943,56 +955,10 @@ CellsEnd scanCells(Xml &xml, Sink &sink, CellState &st, const SheetInputs &in, c
             } else if (st.inInline) {
                 st.inlineText.end(name);
             } else if (is(name, "c")) {
-                st.inCell = false;
-                st.nextColumn = st.cellColumn + 1;
-                st.rowIndex = st.cellRow;
-                if (!st.hasValue)
-                    continue; // a styled empty cell does not widen the sheet
-                CellKind kind = CellKind::Text;
-                Span span{0, 0};
-                switch (st.type) {
-                case CellType::Shared: {
-                    const std::optional<qint64> index = parseCount(trimmed(QByteArrayView(st.value)));
-                    if (!index || *index >= qint64(in.sharedStrings.size()))
-                        ctx.fail(QStringLiteral("the shared string \"%1\" in %2 does not exist")
-                                     .arg(QString::fromUtf8(st.value.substr(0, 40)), part));
-                    span = in.sharedStrings[size_t(*index)];
-                    break;
-                }
-                case CellType::Boolean: {
-                    const QByteArrayView v = trimmed(QByteArrayView(st.value));
-                    kind = is(v, "1") || is(v, "true") ? CellKind::True : CellKind::False;
-                    break;
-                }
-                case CellType::Number: {
-                    const DateKind date = st.style >= 0 && st.style < in.cellFormats.size()
-                        ? in.cellFormats.at(static_cast<qsizetype>(st.style))
-                        : DateKind::None;
-                    if (st.value.empty()) {
-                        kind = CellKind::Empty;
-                        break;
-                    }
-                    kind = date == DateKind::Date   ? CellKind::NumberDate
-                        : date == DateKind::Time     ? CellKind::NumberTime
-                        : date == DateKind::DateTime ? CellKind::NumberDateTime
-                                                     : CellKind::Number;
-                    span = sink.append(QByteArrayView(st.value));
-                    break;
-                }
-                case CellType::Inline:
-                    span = sink.append(st.inlineSeen ? st.inlineText.text() : QByteArrayView(st.value));
-                    break;
-                case CellType::Formula:
-                case CellType::Error:
-                case CellType::IsoDate:
-                    span = sink.append(QByteArrayView(st.value));
-                    break;
-                }
-                sink.put(st.cellRow, st.cellColumn, kind, span);
+                closeCell();
             }
         }
     }
-    return CellsEnd::Document;
 }
 
 // One sheet's cells into the table, read as the part inflates; the cells it spans.
@@ -1091,39 +1057,6 @@ XlsxRowReader::DateKind XlsxRowReader::dateKindOfFormat(QStringView code)
     if (time)
         return DateKind::Time;
     return DateKind::None;
-}
-
-std::optional<QString> XlsxRowReader::serialToIsoText(double serial, DateKind kind, bool date1904)
-{
-    constexpr double kLastSerial = 2958466.0; // 10000-01-01 in the 1900 system
-    if (kind == DateKind::None || !std::isfinite(serial) || serial < 0 || serial >= kLastSerial)
-        return std::nullopt;
-    qint64 days = static_cast<qint64>(std::floor(serial));
-    qint64 seconds = std::llround((serial - static_cast<double>(days)) * 86400.0);
-    if (seconds >= 86400) {
-        ++days;
-        seconds -= 86400;
-    }
-    const QTime clock = QTime(0, 0).addSecs(static_cast<int>(seconds));
-    if (kind == DateKind::Time)
-        return clock.toString(QStringLiteral("HH:mm:ss"));
-    QDate date;
-    if (date1904)
-        date = QDate(1904, 1, 1).addDays(days);
-    else if (days < 60)
-        date = QDate(1899, 12, 31).addDays(days);
-    else if (days > 60)
-        date = QDate(1899, 12, 30).addDays(days); // day 60 is 1900-02-29, which never was
-    if (!date.isValid() || date.year() > 9999)
-        return std::nullopt;
-    if (kind == DateKind::Date)
-        return date.toString(QStringLiteral("yyyy-MM-dd"));
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + clock.toString(QStringLiteral("HH:mm:ss"));
-}
-
-QVariant XlsxRowReader::numberValue(QByteArrayView raw, DateKind kind, bool date1904)
-{
-    return numberCell(raw, kind, date1904);
 }
 
 FileTable XlsxRowReader::readTable(QByteArray bytes, const QString &fileName, const ReadProgress &progress,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/cell_values.h"
 #include "core/files/file_rows.h"
 #include "core/files/file_table.h"
 
@@ -36,15 +37,13 @@ public:
     static FileRows read(const QByteArray &bytes, const QString &fileName, const ReadProgress &progress = {},
                          const Limits &limits = {}, int threads = 0);
 
-    enum class DateKind { None, Date, Time, DateTime };
+    using DateKind = CellValues::DateKind;
     // What a number format shows of a date serial: its first section, quoted text
     // and bracketed colours or locales left out.
     static DateKind dateKindOfFormat(QStringView formatCode);
     static DateKind dateKindOfBuiltInFormat(int numFmtId);
-    // "yyyy-MM-dd", "HH:mm:ss" or "yyyy-MM-ddTHH:mm:ss"; nothing for a serial that is
-    // no day of years 1900 (1904) to 9999, or the 1900 system's day 60 that never was.
-    static std::optional<QString> serialToIsoText(double serial, DateKind kind, bool date1904);
-    // A number cell's value: whole numbers as qint64, date-formatted ones as ISO
-    // text, other numbers as double, text that is no number as that text.
-    static QVariant numberValue(QByteArrayView raw, DateKind kind, bool date1904);
+    static std::optional<QString> serialToIsoText(double serial, DateKind kind, bool date1904)
+    {
+        return CellValues::serialToIsoText(serial, kind, date1904);
+    }
 };

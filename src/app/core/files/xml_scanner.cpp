@@ -31,13 +31,23 @@ bool allSpace(QByteArrayView text)
     return true;
 }
 
-QByteArrayView localPart(QByteArrayView name)
-{
-    for (qsizetype i = name.size() - 1; i >= 0; --i)
-        if (name[i] == ':')
-            return name.sliced(i + 1);
-    return name;
-}
+// Byte classes of the scanning loops, a look-up each.
+struct ByteClass {
+    bool in[256] = {};
+    constexpr explicit ByteClass(const char *bytes)
+    {
+        for (; *bytes; ++bytes)
+            in[uchar(*bytes)] = true;
+    }
+    constexpr bool operator[](uchar c) const { return in[c]; }
+};
+
+constexpr ByteClass kSpace(" \t\n\r");
+constexpr ByteClass kNameStop(" \t\n\r/>:");            // ends an element name, or its prefix
+constexpr ByteClass kAttributeNameStop(" \t\n\r=/>:");  // ends an attribute name, or its prefix
+constexpr ByteClass kValueStop("\"'<&\r");              // a quote, markup, or what resolving changes
+constexpr ByteClass kTextStop("<&\r");
+constexpr ByteClass kPlainName("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.");
 
 void appendUtf8(QByteArray &out, char32_t cp)
 {
@@ -88,33 +98,6 @@ std::optional<QStringConverter::Encoding> declaredEncoding(QByteArrayView head)
 XmlScanner::XmlScanner(Source source) : m_source(std::move(source))
 {
     m_attributes.reserve(8);
-}
-
-void XmlScanner::resumeInside(const std::vector<QByteArray> &openNames)
-{
-    m_checkedEncoding = true;
-    m_started = true;
-    for (const QByteArray &name : openNames) {
-        m_stackStarts.push_back(m_stack.size());
-        m_stack.append(name);
-    }
-}
-
-std::vector<QByteArray> XmlScanner::openNames() const
-{
-    std::vector<QByteArray> names;
-    names.reserve(m_stackStarts.size());
-    for (size_t i = 0; i < m_stackStarts.size(); ++i) {
-        const qsizetype end = i + 1 < m_stackStarts.size() ? m_stackStarts[i + 1] : m_stack.size();
-        names.push_back(m_stack.sliced(m_stackStarts[i], end - m_stackStarts[i]));
-    }
-    return names;
-}
-
-bool XmlScanner::isUtf8Document(QByteArrayView head)
-{
-    const std::optional<QStringConverter::Encoding> encoding = declaredEncoding(head);
-    return encoding && *encoding == QStringConverter::Utf8;
 }
 
 void XmlScanner::fail(const char *reason) const
@@ -231,88 +214,208 @@ QByteArrayView XmlScanner::attribute(QByteArrayView localName) const
 
 bool XmlScanner::startTag()
 {
-    const char *data = m_buffer.constData();
-    const qsizetype end = m_buffer.size();
-    qsizetype i = m_pos + 1;
-    const qsizetype nameStart = i;
-    while (i < end && !isSpace(data[i]) && data[i] != '/' && data[i] != '>')
-        ++i;
-    if (i >= end)
+    const char *const data = m_buffer.constData();
+    const char *const end = data + m_buffer.size();
+    const char *p = data + m_pos + 1;
+    const char *const nameStart = p;
+    const char *local = p;
+    for (;;) {
+        while (p < end && !kNameStop[uchar(*p)])
+            ++p;
+        if (p < end && *p == ':') {
+            local = ++p;
+            continue;
+        }
+        break;
+    }
+    if (p >= end)
         return false;
-    const QByteArrayView qualified(data + nameStart, i - nameStart);
+    const QByteArrayView qualified(nameStart, p - nameStart);
     if (qualified.isEmpty())
         fail("an element has no name");
     m_attributes.clear();
     bool selfClosing = false;
     for (;;) {
-        while (i < end && isSpace(data[i]))
-            ++i;
-        if (i >= end)
+        while (p < end && kSpace[uchar(*p)])
+            ++p;
+        if (p >= end)
             return false;
-        if (data[i] == '>')
+        if (*p == '>')
             break;
-        if (data[i] == '/') {
-            if (i + 1 >= end)
+        if (*p == '/') {
+            if (p + 1 >= end)
                 return false;
-            if (data[i + 1] != '>')
+            if (p[1] != '>')
                 fail("a tag is malformed");
             selfClosing = true;
-            ++i;
+            ++p;
             break;
         }
-        const qsizetype attrStart = i;
-        while (i < end && !isSpace(data[i]) && data[i] != '=' && data[i] != '>' && data[i] != '/')
-            ++i;
-        const QByteArrayView attrName(data + attrStart, i - attrStart);
-        while (i < end && isSpace(data[i]))
-            ++i;
-        if (i >= end)
+        const char *const attrStart = p;
+        bool prefixed = false;
+        for (;;) {
+            while (p < end && !kAttributeNameStop[uchar(*p)])
+                ++p;
+            if (p < end && *p == ':') {
+                prefixed = true;
+                ++p;
+                continue;
+            }
+            break;
+        }
+        const QByteArrayView attrName(attrStart, p - attrStart);
+        while (p < end && kSpace[uchar(*p)])
+            ++p;
+        if (p >= end)
             return false;
-        if (attrName.isEmpty() || data[i] != '=')
+        if (attrName.isEmpty() || *p != '=')
             fail("an attribute is malformed");
-        ++i;
-        while (i < end && isSpace(data[i]))
-            ++i;
-        if (i >= end)
+        ++p;
+        while (p < end && kSpace[uchar(*p)])
+            ++p;
+        if (p >= end)
             return false;
-        if (data[i] != '"' && data[i] != '\'')
+        if (*p != '"' && *p != '\'')
             fail("an attribute value is not quoted");
-        const char quote = data[i];
-        const char *close = static_cast<const char *>(std::memchr(data + i + 1, quote, size_t(end - i - 1)));
-        if (!close)
+        const char quote = *p++;
+        const char *const valueStart = p;
+        bool plain = true; // no entity, no carriage return
+        for (;;) {
+            while (p < end && !kValueStop[uchar(*p)])
+                ++p;
+            if (p >= end)
+                return false;
+            if (*p == quote)
+                break;
+            // Not allowed in a value; so every '<' outside comments and CDATA opens markup.
+            if (*p == '<')
+                fail("an attribute value holds '<'");
+            plain = plain && *p != '&' && *p != '\r';
+            ++p;
+        }
+        const QByteArrayView raw(valueStart, p - valueStart);
+        ++p;
+        if (p >= end)
             return false;
-        const QByteArrayView raw(data + i + 1, close - (data + i + 1));
-        // Not allowed in a value; so every '<' outside comments and CDATA opens markup.
-        if (std::memchr(raw.data(), '<', size_t(raw.size())))
-            fail("an attribute value holds '<'");
-        i = close - data + 1;
-        if (i >= end)
-            return false;
-        if (!isSpace(data[i]) && data[i] != '/' && data[i] != '>')
+        if (!kSpace[uchar(*p)] && *p != '/' && *p != '>')
             fail("attributes run together");
-        bool qualifiedName = false;
-        for (char c : attrName)
-            qualifiedName = qualifiedName || c == ':';
-        if (qualifiedName || sameBytes(attrName, "xmlns"))
+        if (prefixed || sameBytes(attrName, "xmlns"))
             continue; // namespaced attributes and declarations are not read
         if (int(m_attributes.size()) >= kMaxAttributes)
             fail("an element has too many attributes");
+        if (plain) {
+            m_attributes.push_back({attrName, raw});
+            continue;
+        }
         const size_t index = m_attributes.size();
         if (m_attributeStorage.size() <= index)
             m_attributeStorage.resize(index + 1);
         m_attributes.push_back({attrName, resolve(raw, m_attributeStorage[index])});
     }
-    m_name = localPart(qualified);
-    m_pos = i + 1;
+    m_name = QByteArrayView(local, qualified.end() - local);
+    m_pos = p - data + 1;
     m_started = true;
     if (selfClosing) {
         m_pendingEnd = true;
     } else {
-        if (int(m_stackStarts.size()) >= kMaxDepth)
+        if (int(m_open.size()) >= kMaxDepth)
             fail("elements nest too deep");
-        m_stackStarts.push_back(m_stack.size());
-        m_stack.append(qualified.data(), qualified.size());
+        m_open.push_back({qsizetype(m_stack.size()), local - nameStart});
+        m_stack.append(qualified.data(), size_t(qualified.size()));
     }
+    return true;
+}
+
+bool XmlScanner::plainElement(QByteArrayView name, QByteArrayView child, bool *hasChild)
+{
+    if (m_pendingEnd || m_finished || m_open.empty() || int(m_open.size()) + 2 > kMaxDepth)
+        return false;
+    const char *const data = m_buffer.constData();
+    const char *const end = data + m_buffer.size();
+    const char *p = data + m_pos;
+    // "<name" then "</name>" or "</child>": whole, within the buffer.
+    // Names are a byte or two: compared in place, without a call.
+    auto same = [](const char *q, QByteArrayView text) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (q[i] != text[i])
+                return false;
+        return true;
+    };
+    auto opening = [&](const char *q, QByteArrayView text) {
+        return end - q >= text.size() + 2 && q[0] == '<' && same(q + 1, text) && q[text.size() + 1] == '>';
+    };
+    auto closing = [&](const char *q, QByteArrayView text) {
+        return end - q >= text.size() + 3 && q[0] == '<' && q[1] == '/' && same(q + 2, text) && q[text.size() + 2] == '>';
+    };
+    if (end - p < name.size() + 2 || p[0] != '<' || !same(p + 1, name))
+        return false;
+    const char *const nameAt = p + 1;
+    p += 1 + name.size();
+    qsizetype attributes = 0;
+    bool selfClosing = false;
+    for (;;) {
+        if (p >= end)
+            return false;
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') {
+            if (end - p < 2 || p[1] != '>')
+                return false;
+            p += 2;
+            selfClosing = true;
+            break;
+        }
+        if (*p != ' ')
+            return false;
+        const char *const attrName = ++p;
+        while (p < end && kPlainName[uchar(*p)])
+            ++p;
+        if (p == attrName || end - p < 2 || p[0] != '=' || (p[1] != '"' && p[1] != '\''))
+            return false;
+        const QByteArrayView attr(attrName, p - attrName);
+        const char quote = p[1];
+        p += 2;
+        const char *const value = p;
+        while (p < end && !kValueStop[uchar(*p)])
+            ++p;
+        if (p >= end || *p != quote || sameBytes(attr, "xmlns") || attributes >= kMaxAttributes)
+            return false;
+        if (attributes == 0)
+            m_attributes.clear();
+        m_attributes.push_back({attr, QByteArrayView(value, p - value)});
+        ++attributes;
+        ++p;
+    }
+    QByteArrayView text;
+    bool withChild = false;
+    if (!selfClosing) {
+        if (closing(p, name)) {
+            p += name.size() + 3;
+        } else {
+            if (!opening(p, child))
+                return false;
+            p += child.size() + 2;
+            const char *const textAt = p;
+            while (p < end && !kTextStop[uchar(*p)])
+                ++p;
+            if (!closing(p, child))
+                return false;
+            text = QByteArrayView(textAt, p - textAt);
+            p += child.size() + 3;
+            if (!closing(p, name))
+                return false;
+            p += name.size() + 3;
+            withChild = true;
+        }
+    }
+    if (attributes == 0)
+        m_attributes.clear();
+    m_name = QByteArrayView(nameAt, name.size());
+    m_text = text;
+    m_pos = p - data;
+    *hasChild = withChild;
     return true;
 }
 
@@ -320,7 +423,7 @@ XmlScanner::Token XmlScanner::next()
 {
     if (m_pendingEnd) {
         m_pendingEnd = false;
-        if (m_stackStarts.empty())
+        if (m_open.empty())
             m_finished = true; // a self-closing root
         return Token::EndElement;
     }
@@ -328,8 +431,7 @@ XmlScanner::Token XmlScanner::next()
         return Token::EndDocument;
     for (;;) {
         if (m_pos >= m_buffer.size() && !fill()) {
-            if (m_openEnded || (m_started && m_stackStarts.empty())) {
-                m_endedAtInputEnd = true;
+            if (m_started && m_open.empty()) {
                 m_finished = true;
                 return Token::EndDocument;
             }
@@ -340,13 +442,26 @@ XmlScanner::Token XmlScanner::next()
             continue;
         const char *data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
-        const QByteArrayView rest(data + m_pos, size - m_pos);
         if (data[m_pos] != '<') {
-            const char *lt = static_cast<const char *>(std::memchr(data + m_pos, '<', size_t(size - m_pos)));
-            qsizetype end = lt ? lt - data : size;
-            if (!lt && !m_sourceDone) {
+            // Values are short: a look-up per byte finds the end and any entity in one pass.
+            const char *q = data + m_pos;
+            const char *const stop = data + size;
+            bool plain = true;
+            for (;;) {
+                while (q < stop && !kTextStop[uchar(*q)])
+                    ++q;
+                if (q < stop && *q != '<') {
+                    plain = false;
+                    ++q;
+                    continue;
+                }
+                break;
+            }
+            qsizetype end = q - data;
+            if (q == stop && !m_sourceDone) {
                 // Hand out what is here; an entity or a CR LF cut by the chunk waits for the rest.
-                const qsizetype amp = rest.lastIndexOf('&');
+                const QByteArrayView rest(data + m_pos, size - m_pos);
+                const qsizetype amp = plain ? -1 : rest.lastIndexOf('&');
                 if (amp >= 0 && !rest.sliced(amp).contains(';'))
                     end = m_pos + amp;
                 if (end > m_pos && data[end - 1] == '\r')
@@ -361,14 +476,32 @@ XmlScanner::Token XmlScanner::next()
             }
             const QByteArrayView raw(data + m_pos, end - m_pos);
             m_pos = end;
-            if (m_stackStarts.empty()) {
+            if (m_open.empty()) {
                 if (!allSpace(raw))
                     fail("text stands outside the root element");
                 continue;
             }
-            m_text = resolve(raw, m_textStorage);
+            m_text = plain ? raw : resolve(raw, m_textStorage);
             return Token::Characters;
         }
+        const char kind = size - m_pos > 1 ? data[m_pos + 1] : '\0';
+        if (kind == '/' && !m_open.empty()) {
+            // Most end tags close the element last opened, its name written alike.
+            const Open &top = m_open.back();
+            const qsizetype length = qsizetype(m_stack.size()) - top.start;
+            const qsizetype after = m_pos + 2 + length;
+            if (after < size && data[after] == '>'
+                && std::memcmp(data + m_pos + 2, m_stack.data() + top.start, size_t(length)) == 0) {
+                m_name = QByteArrayView(data + m_pos + 2 + top.local, length - top.local);
+                m_stack.resize(size_t(top.start));
+                m_open.pop_back();
+                m_pos = after + 1;
+                if (m_open.empty())
+                    m_finished = true;
+                return Token::EndElement;
+            }
+        }
+        const QByteArrayView rest(data + m_pos, size - m_pos);
         // Markup must close within a bound, so a hostile file cannot make each chunk rescan it.
         auto tooLong = [&] {
             if (size - m_pos > kMaxMarkupBytes)
@@ -378,7 +511,6 @@ XmlScanner::Token XmlScanner::next()
             const qsizetype at = rest.indexOf(QByteArrayView(marker), from);
             return at < 0 ? -1 : m_pos + at;
         };
-        const char kind = rest.size() > 1 ? rest[1] : '\0';
         if (kind == '!') {
             if (rest.startsWith("<!--")) {
                 const qsizetype end = find("-->", 4);
@@ -399,7 +531,7 @@ XmlScanner::Token XmlScanner::next()
                         continue;
                     fail("a CDATA section is not closed");
                 }
-                if (m_stackStarts.empty())
+                if (m_open.empty())
                     fail("text stands outside the root element");
                 m_text = QByteArrayView(data + m_pos + 9, end - m_pos - 9);
                 m_pos = end + 3;
@@ -430,20 +562,20 @@ XmlScanner::Token XmlScanner::next()
             QByteArrayView qualified(data + m_pos + 2, end - m_pos - 2);
             while (!qualified.isEmpty() && isSpace(qualified.back()))
                 qualified.chop(1);
-            if (m_stackStarts.empty())
+            if (m_open.empty())
                 fail("an end tag closes nothing");
-            const qsizetype start = m_stackStarts.back();
-            if (!sameBytes(QByteArrayView(m_stack).sliced(start), qualified))
+            const Open top = m_open.back();
+            if (!sameBytes(QByteArrayView(m_stack).sliced(top.start), qualified))
                 fail("an end tag does not match its start tag");
-            m_stackStarts.pop_back();
-            m_stack.truncate(start);
-            m_name = localPart(qualified);
+            m_open.pop_back();
+            m_stack.resize(size_t(top.start));
+            m_name = qualified.sliced(top.local);
             m_pos = end + 1;
-            if (m_stackStarts.empty())
+            if (m_open.empty())
                 m_finished = true;
             return Token::EndElement;
         }
-        if (m_stackStarts.empty() && m_started)
+        if (m_open.empty() && m_started)
             fail("a second root element");
         if (startTag())
             return Token::StartElement;

@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <functional>
-#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 // A pull tokenizer for the bulk parts of a workbook (sheets, shared strings),
@@ -30,23 +30,22 @@ public:
     // closes, EndDocument for ever.
     Token next();
 
+    // Reads a whole `<name …/>`, `<name …></name>` or `<name …><child>text</child></name>`
+    // when the buffer holds one here written plainly (attributes apart by one
+    // space, no prefix, entity, carriage return or other markup) and returns
+    // true, name() its name, the attributes its own, text() the child's text
+    // and *hasChild whether there was one. Otherwise reads nothing and returns
+    // false, for next() to take the same bytes token by token.
+    bool plainElement(QByteArrayView name, QByteArrayView child, bool *hasChild);
+
     QByteArrayView name() const { return m_name; }          // local name, prefix dropped
     QByteArrayView attribute(QByteArrayView localName) const; // unprefixed attributes only
+    // The unprefixed attributes of the last start tag in document order, for a
+    // reader that takes several of them in one pass.
+    qsizetype attributeCount() const { return qsizetype(m_attributes.size()); }
+    QByteArrayView attributeName(qsizetype i) const { return m_attributes[size_t(i)].name; }
+    QByteArrayView attributeValue(qsizetype i) const { return m_attributes[size_t(i)].value; }
     QByteArrayView text() const { return m_text; }           // of Characters, entities resolved
-
-    // Picks up a document in the middle: the input is a stretch of it that starts
-    // where the elements named (qualified, outermost first) are open, the encoding
-    // already known to be UTF-8.
-    void resumeInside(const std::vector<QByteArray> &openNames);
-    // At the end of the input, EndDocument whatever is still open, instead of a failure;
-    // markup cut by the end still fails.
-    void setOpenEnded(bool openEnded) { m_openEnded = openEnded; }
-    // EndDocument came from the end of the input, every byte of it read.
-    bool endedAtInputEnd() const { return m_endedAtInputEnd; }
-    std::vector<QByteArray> openNames() const;
-
-    // The document starting with these bytes is UTF-8 (declared, marked or by default).
-    static bool isUtf8Document(QByteArrayView head);
 
     static constexpr int kMaxDepth = 256;
     static constexpr int kMaxAttributes = 64;
@@ -59,10 +58,16 @@ private:
     };
 
     bool fill(); // false at the end of the source
-    bool ensureUtf8();
     bool startTag(); // false when the buffer ends inside the tag
     [[noreturn]] void fail(const char *reason) const;
     QByteArrayView resolve(QByteArrayView raw, QByteArray &storage) const;
+
+    // An open element: where its qualified name starts in m_stack, and where the
+    // local part starts within that name.
+    struct Open {
+        qsizetype start;
+        qsizetype local;
+    };
 
     Source m_source;
     bool m_sourceDone = false;
@@ -70,13 +75,11 @@ private:
     bool m_finished = false;
     bool m_pendingEnd = false;
     bool m_checkedEncoding = false;
-    bool m_openEnded = false;
-    bool m_endedAtInputEnd = false;
     std::function<QByteArray(const QByteArray &)> m_transcode;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
-    QByteArray m_stack; // open element names, each followed by '\0'
-    std::vector<qsizetype> m_stackStarts;
+    std::string m_stack; // open element names, qualified, one after another
+    std::vector<Open> m_open;
     QByteArrayView m_name;
     QByteArrayView m_text;
     QByteArray m_textStorage;

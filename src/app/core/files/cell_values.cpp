@@ -1,0 +1,223 @@
+#include "core/files/cell_values.h"
+
+#include <QDate>
+#include <QTime>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The same digits in UTF-16 and in UTF-8: one reading for both.
+template <typename Ch, typename Text>
+QVariant unquotedValueOf(const Ch *const begin, const Ch *const end, Text textOf)
+{
+    const Ch *b = begin;
+    const Ch *e = end;
+    while (b < e && isBlank(*b))
+        ++b;
+    while (e > b && isBlank(e[-1]))
+        --e;
+    // Most text starts with a letter: no number to try.
+    if (b == e || !(isDigit(*b) || *b == '-' || *b == '.'))
+        return textOf();
+    const Ch *p = b;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    const Ch *intBegin = p;
+    while (p < e && isDigit(*p))
+        ++p;
+    const qsizetype intDigits = p - intBegin;
+    // A leading zero, or a minus before a lone zero, would not survive.
+    if (intDigits > 1 && *intBegin == '0')
+        return textOf();
+    if (p == e) {
+        if (intDigits == 0 || (negative && intDigits == 1 && *intBegin == '0'))
+            return textOf();
+        qint64 value = 0;
+        for (const Ch *q = intBegin; q < e; ++q) {
+            const int digit = *q - '0';
+            // Accumulated as a negative number, so the smallest qint64 fits too.
+            if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, digit, &value))
+                return textOf();
+        }
+        if (!negative) {
+            if (value == std::numeric_limits<qint64>::min())
+                return textOf();
+            value = -value;
+        }
+        return QVariant(value);
+    }
+    if (*p != '.')
+        return textOf();
+    ++p;
+    const Ch *fracBegin = p;
+    while (p < e && isDigit(*p))
+        ++p;
+    if (p != e || p == fracBegin)
+        return textOf();
+    // Digits that must survive a double: all but leading and trailing zeros.
+    const Ch *firstSignificant = intBegin;
+    while (firstSignificant < e && (*firstSignificant == '0' || *firstSignificant == '.'))
+        ++firstSignificant;
+    const Ch *lastSignificant = e;
+    while (lastSignificant > fracBegin && lastSignificant[-1] == '0')
+        --lastSignificant;
+    qsizetype significant = 0;
+    for (const Ch *q = firstSignificant; q < lastSignificant; ++q)
+        significant += isDigit(*q) ? 1 : 0;
+    if (significant > 15)
+        return textOf();
+    // At most fifteen significant digits: the digits as a whole number, divided by a
+    // power of ten that a double holds exactly, round correctly.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const qsizetype fractionDigits = lastSignificant - fracBegin;
+    if (fractionDigits <= 22) {
+        qint64 mantissa = 0;
+        for (const Ch *q = firstSignificant; q < lastSignificant; ++q)
+            if (isDigit(*q))
+                mantissa = mantissa * 10 + (*q - '0');
+        // Zeros between the point and the first significant digit are already in fractionDigits.
+        const double magnitude = double(mantissa) / kPowers[std::max<qsizetype>(fractionDigits, 0)];
+        return QVariant(negative ? -magnitude : magnitude);
+    }
+    char buffer[128];
+    const qsizetype length = e - b;
+    if (length >= static_cast<qsizetype>(sizeof buffer))
+        return textOf();
+    for (qsizetype i = 0; i < length; ++i)
+        buffer[i] = static_cast<char>(b[i]);
+    double value = 0;
+    const auto [last, ec] = std::from_chars(buffer, buffer + length, value);
+    if (ec != std::errc() || last != buffer + length)
+        return textOf();
+    return QVariant(value);
+}
+
+std::optional<double> parseDouble(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> parsePlainInteger(QByteArrayView text)
+{
+    const bool negative = !text.isEmpty() && text[0] == '-';
+    const std::optional<qint64> value = CellValues::digits(negative ? text.sliced(1) : text);
+    if (!value)
+        return std::nullopt;
+    return negative ? -*value : *value;
+}
+
+} // namespace
+
+QString CellValues::text(QByteArrayView utf8)
+{
+    if (utf8.isEmpty())
+        return QString();
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        return QChar(0xFEFF) + text(utf8.sliced(3));
+    return QString::fromUtf8(utf8);
+}
+
+
+QVariant CellValues::unquotedCsvField(QStringView field)
+{
+    const char16_t *b = field.utf16();
+    return unquotedValueOf(b, b + field.size(), [field] { return QVariant(field.toString()); });
+}
+
+QVariant CellValues::unquotedCsvField(QByteArrayView utf8Field)
+{
+    const char *b = utf8Field.data();
+    return unquotedValueOf(b, b + utf8Field.size(), [utf8Field] { return QVariant(text(utf8Field)); });
+}
+
+
+std::optional<qint64> CellValues::digits(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+QByteArrayView CellValues::trimmed(QByteArrayView text)
+{
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+        text = text.sliced(1);
+    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+        text.chop(1);
+    return text;
+}
+
+std::optional<QString> CellValues::serialToIsoText(double serial, DateKind kind, bool date1904)
+{
+    constexpr double kLastSerial = 2958466.0; // 10000-01-01 in the 1900 system
+    if (kind == DateKind::None || !std::isfinite(serial) || serial < 0 || serial >= kLastSerial)
+        return std::nullopt;
+    qint64 days = static_cast<qint64>(std::floor(serial));
+    qint64 seconds = std::llround((serial - static_cast<double>(days)) * 86400.0);
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    const QTime clock = QTime(0, 0).addSecs(static_cast<int>(seconds));
+    if (kind == DateKind::Time)
+        return clock.toString(QStringLiteral("HH:mm:ss"));
+    QDate date;
+    if (date1904)
+        date = QDate(1904, 1, 1).addDays(days);
+    else if (days < 60)
+        date = QDate(1899, 12, 31).addDays(days);
+    else if (days > 60)
+        date = QDate(1899, 12, 30).addDays(days); // day 60 is 1900-02-29, which never was
+    if (!date.isValid() || date.year() > 9999)
+        return std::nullopt;
+    if (kind == DateKind::Date)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + clock.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QVariant CellValues::workbookNumber(QByteArrayView raw, DateKind kind, bool date1904)
+{
+    const QByteArrayView number = trimmed(raw);
+    if (kind == DateKind::None) {
+        if (const std::optional<qint64> whole = parsePlainInteger(number))
+            return QVariant(*whole);
+    }
+    const std::optional<double> value = parseDouble(number);
+    if (!value)
+        return QVariant(text(raw));
+    if (kind != DateKind::None) {
+        if (std::optional<QString> iso = serialToIsoText(*value, kind, date1904))
+            return QVariant(std::move(*iso));
+    }
+    constexpr double kExactWhole = 9007199254740992.0; // 2^53
+    if (std::floor(*value) == *value && std::fabs(*value) < kExactWhole)
+        return QVariant(static_cast<qint64>(*value));
+    return QVariant(*value);
+}
+
