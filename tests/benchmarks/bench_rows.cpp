@@ -15,49 +15,20 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <benchmark/benchmark.h>
-#include <xlsxwriter.h>
+
+#include "generated_invoice.h"
 
 #include <cstdio>
 
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kColumns = 12;
 const char *const kPython = "/usr/bin/python3"; // Debian's, where python3-openpyxl is installed
 
 struct Invoice {
     QTemporaryDir dir;
     QString utf8Csv, cp1252Csv, xlsx;
 };
-
-// One invoice line: code, name, HSN, batch, expiry, pack, qty, free, MRP, rate, GST, amount.
-QStringList line(int i)
-{
-    static const QStringList names{QStringLiteral("Paracetamol 500mg Tab"), QStringLiteral("Amoxicillin 250mg Cap"),
-                                   QStringLiteral("Crème Dermique 30g"), QStringLiteral("Cough Syrup, 100ml"),
-                                   QStringLiteral("Vitamin D3 60K"), QStringLiteral("Pantoprazole 40mg")};
-    const int qty = 1 + i % 50;
-    const double rate = 10.0 + (i % 400) * 0.25;
-    return {QStringLiteral("SKU%1").arg(i, 6, 10, QLatin1Char('0')),
-            names.at(i % names.size()) + QStringLiteral(" #%1").arg(i % 997),
-            QString::number(30049000 + i % 99),
-            QStringLiteral("B%1A").arg(2300 + i % 500),
-            QStringLiteral("2027-%1-28").arg(1 + i % 12, 2, 10, QLatin1Char('0')),
-            QStringLiteral("10"),
-            QString::number(qty),
-            QString::number(i % 3),
-            QString::number(rate * 1.3, 'f', 2),
-            QString::number(rate, 'f', 2),
-            QStringLiteral("12"),
-            QString::number(rate * qty * 1.12, 'f', 2)};
-}
-
-QString csvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -70,25 +41,8 @@ const Invoice &invoice()
 {
     static const std::unique_ptr<Invoice> inv = [] {
         auto out = std::make_unique<Invoice>();
-        QString csv;
-        csv += QStringLiteral("Code,Name,HSN,Batch,Expiry,Pack,Qty,Free,MRP,Rate,GST,Amount\r\n");
-        lxw_workbook *wb = workbook_new((out->dir.path() + QStringLiteral("/invoice.xlsx")).toUtf8().constData());
-        lxw_worksheet *ws = workbook_add_worksheet(wb, "Invoice");
-        for (int i = 0; i < kRows; ++i) {
-            const QStringList cells = line(i);
-            QStringList quoted;
-            for (int c = 0; c < kColumns; ++c) {
-                quoted << csvField(cells[c]);
-                bool number = false;
-                const double value = cells[c].toDouble(&number);
-                if (number && c != 2)
-                    worksheet_write_number(ws, lxw_row_t(i), lxw_col_t(c), value, nullptr);
-                else
-                    worksheet_write_string(ws, lxw_row_t(i), lxw_col_t(c), cells[c].toUtf8().constData(), nullptr);
-            }
-            csv += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-        }
-        if (workbook_close(wb) != LXW_NO_ERROR)
+        const QString csv = GeneratedInvoice::csv(kRows);
+        if (!GeneratedInvoice::writeXlsx(out->dir.path() + QStringLiteral("/invoice.xlsx"), kRows))
             qFatal("cannot write the workbook");
         out->xlsx = out->dir.path() + QStringLiteral("/invoice.xlsx");
         out->utf8Csv = out->dir.path() + QStringLiteral("/invoice_utf8.csv");
