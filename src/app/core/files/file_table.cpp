@@ -114,7 +114,8 @@ void FileTableBuilder::makeRoom(qsizetype bytes)
     if (m_used + bytes > qsizetype(std::numeric_limits<quint32>::max()))
         throw FileRowsError(FileRowsError::Kind::Unreadable,
                             QStringLiteral("The file's text is larger than %1 bytes").arg(std::numeric_limits<quint32>::max()));
-    const qsizetype size = std::min(std::max({m_used + bytes, buffer.size() * 2, qsizetype(4096)}),
+    // Half as much again each time: the room left unused at the end stays a third at most.
+    const qsizetype size = std::min(std::max({m_used + bytes, buffer.size() + buffer.size() / 2, qsizetype(4096)}),
                                     qsizetype(std::numeric_limits<quint32>::max()));
     buffer.resize(size);
     m_write = buffer.data() + m_used;
@@ -166,9 +167,8 @@ void FileTableBuilder::reserve(qsizetype rows, qsizetype cells)
 FileTable FileTableBuilder::finish()
 {
     if (m_room > 0) {
+        // Not squeezed: a copy now would stand beside the whole table at its largest.
         m_table.m_buffer.truncate(m_used);
-        if (m_table.m_buffer.capacity() > m_used + m_used / 4)
-            m_table.m_buffer.squeeze();
         m_room = 0;
         m_write = nullptr;
     }
