@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The A4 sales bill of the bill benchmark (30 rows, every section, the UPI
-code and a logo) written with ReportLab, timed inside the program.
+code and a logo) written with ReportLab, timed inside the program: wall
+time, and the process's CPU time, which a loaded machine disturbs less.
 
 Compare with the bench_a4_bill target:
     /usr/bin/python3 scripts/bench_a4_bill_reportlab.py [iterations]
@@ -282,17 +283,22 @@ def main():
         write(path, data, logo_bytes)
         first_ms = (time.perf_counter() - start) * 1000
         times = []
+        cpu_times = []
         for _ in range(iterations):
             start = time.perf_counter()
+            cpu_start = time.process_time()
             write(path, data, logo_bytes)
             times.append((time.perf_counter() - start) * 1000)
+            cpu_times.append((time.process_time() - cpu_start) * 1000)
         size = os.path.getsize(path)
         if os.environ.get("BENCH_A4_OUT"):
             with open(path, "rb") as source, open(os.environ["BENCH_A4_OUT"], "wb") as target:
                 target.write(source.read())
     times.sort()
-    print("reportlab A4 bill, 30 rows: fonts %.2f ms, first %.2f ms, mean %.2f ms, median %.2f ms over %d, %d bytes"
-          % (fonts_ms, first_ms, sum(times) / len(times), times[len(times) // 2], len(times), size))
+    cpu_times.sort()
+    print("reportlab A4 bill, 30 rows: fonts %.2f ms, first %.2f ms, mean %.2f ms, median %.2f ms, cpu median %.2f ms"
+          " over %d, %d bytes" % (fonts_ms, first_ms, sum(times) / len(times), times[len(times) // 2],
+                                  cpu_times[len(cpu_times) // 2], len(times), size))
 
 
 if __name__ == "__main__":
