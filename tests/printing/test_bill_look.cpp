@@ -34,10 +34,12 @@ using print_fixtures::Kind;
 const QString kLookDir = QStringLiteral(BRIVANA_TESTS_SOURCE_DIR "/printing/bill_look");
 // Dots per inch of the compared pages: a 10 pt digit is about 9 pixels high.
 constexpr int kDpi = 100;
-// A pixel differs when its grey differs by more than this (of 255); smaller
-// differences are the anti-aliasing of an edge moved by a fraction of a pixel.
+// A pixel differs when its grey differs by more than this (of 255). Less is
+// an edge the reader's rasteriser puts in the next quarter-pixel bin, as a
+// glyph's place written another way (a difference in the last digit, a
+// millionth of a point) can: up to 64 grey levels here.
 constexpr int kGreyTolerance = 96;
-// Differing pixels a page may have; one digit changed differs by about 20.
+// Differing pixels a page may have; one digit changed differs by many more.
 constexpr int kPixelTolerance = 6;
 
 bool writingReferences()
