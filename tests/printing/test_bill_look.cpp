@@ -108,6 +108,18 @@ QByteArray a5PurchaseBill(int rows)
     return BillPdfGenerator::buildDocument(bill);
 }
 
+// Names a shop types beyond plain Latin: a precomposed accent, a combining
+// one, Devanagari (from the system's Noto faces) and the rupee sign.
+QByteArray saleOfOtherScripts()
+{
+    auto model = print_fixtures::sale(3);
+    model->customerData->name = QStringLiteral("आशा वर्मा");
+    model->gridItems[0].itemName = QStringLiteral("Crème Cafe\u0301 Tab");
+    model->gridItems[1].itemName = QStringLiteral("पैरासिटामोल 500");
+    model->gridItems[2].itemName = QStringLiteral("Ōmega ₹ Kit");
+    return waitForTask(pdf_generator::generatePDFBytes(QStringLiteral("GST INVOICE"), model));
+}
+
 struct Bill {
     QString file;
     std::function<QByteArray()> write;
@@ -123,6 +135,7 @@ QList<Bill> bills()
         {QStringLiteral("auxiliary_return.pdf"), [] { return a4Bill(Kind::AuxReturn, 2); }},
         {QStringLiteral("purchase_return.pdf"), [] { return a4Bill(Kind::PurchaseReturn, 5); }},
         {QStringLiteral("purchase_bill_a5_25_rows.pdf"), [] { return a5PurchaseBill(25); }},
+        {QStringLiteral("sale_other_scripts.pdf"), saleOfOtherScripts},
     };
 }
 
