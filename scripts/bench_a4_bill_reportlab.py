@@ -9,6 +9,7 @@ BENCH_A4_OUT=<file> keeps a copy of the page.
 """
 import io
 import os
+import struct
 import sys
 import tempfile
 import time
@@ -268,11 +269,26 @@ def write(path, data, logo_bytes):
     doc.build(story, canvasmaker=NumberedCanvas)
 
 
+def standard_character_map(path):
+    """The face with only the first table of its character map, the (3,1)
+    format 4 one. The bill fonts carry the same map again as a flat format 10
+    table, last, for Qt (scripts/dehint_bill_fonts.py); ReportLab too takes a
+    font's last Unicode table, and reads format 10 wrongly."""
+    with open(path, "rb") as source:
+        data = bytearray(source.read())
+    (tables,) = struct.unpack_from(">H", data, 4)
+    for i in range(tables):
+        tag, _, offset, _ = struct.unpack_from(">4sIII", data, 12 + 16 * i)
+        if tag == b"cmap":
+            struct.pack_into(">H", data, offset + 2, 1)
+    return io.BytesIO(bytes(data))
+
+
 def main():
     iterations = int(sys.argv[1]) if len(sys.argv) > 1 else 20
     font_start = time.perf_counter()
-    pdfmetrics.registerFont(TTFont("NotoSans", os.path.join(FONT_DIR, "NotoSans-Regular.ttf")))
-    pdfmetrics.registerFont(TTFont("NotoSans-Bold", os.path.join(FONT_DIR, "NotoSans-Bold.ttf")))
+    pdfmetrics.registerFont(TTFont("NotoSans", standard_character_map(os.path.join(FONT_DIR, "NotoSans-Regular.ttf"))))
+    pdfmetrics.registerFont(TTFont("NotoSans-Bold", standard_character_map(os.path.join(FONT_DIR, "NotoSans-Bold.ttf"))))
     registerFontFamily("NotoSans", normal="NotoSans", bold="NotoSans-Bold", italic="NotoSans", boldItalic="NotoSans-Bold")
     fonts_ms = (time.perf_counter() - font_start) * 1000
     data = bill(30)
