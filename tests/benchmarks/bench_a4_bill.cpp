@@ -151,7 +151,10 @@ struct Round {
     double cpu = -1;
 };
 
-Round ours()
+// The bill saved as the counter saves it (QSaveFile, which syncs the file to
+// the disk), or kept in memory: the script's file is not synced, and on a
+// disk shared with builds the sync alone can take longer than the bill.
+Round ours(bool saved)
 {
     const auto model = saleOf(30);
     std::vector<double> wall;
@@ -160,7 +163,10 @@ Round ours()
         QElapsedTimer timer;
         const double cpuStart = processCpuMs();
         timer.start();
-        QCoro::waitFor(pdf_generator::generatePDFDefault(QStringLiteral("GST INVOICE"), model));
+        if (saved)
+            QCoro::waitFor(pdf_generator::generatePDFDefault(QStringLiteral("GST INVOICE"), model));
+        else
+            QCoro::waitFor(pdf_generator::generatePDFBytes(QStringLiteral("GST INVOICE"), model));
         wall.push_back(timer.nsecsElapsed() / 1e6);
         cpu.push_back(processCpuMs() - cpuStart);
     }
@@ -189,9 +195,11 @@ void sideBySide(int rounds)
 {
     std::vector<double> wallRatios;
     std::vector<double> cpuRatios;
+    std::vector<double> memoryRatios;
     std::vector<double> oursWall, oursCpu, peerWall, peerCpu;
     for (int round = 0; round < rounds; ++round) {
-        const Round a = ours();
+        const Round a = ours(true);
+        const Round inMemory = ours(false);
         const Round b = reportLab();
         if (b.wall <= 0 || b.cpu <= 0) {
             std::printf("the ReportLab script did not run (Debian's python3-reportlab): no ratio\n");
@@ -203,15 +211,18 @@ void sideBySide(int rounds)
         peerCpu.push_back(b.cpu);
         wallRatios.push_back(a.wall / b.wall);
         cpuRatios.push_back(a.cpu / b.cpu);
-        std::printf("round %d: ours %.2f ms (cpu %.2f), reportlab %.2f ms (cpu %.2f), ratio %.3f (cpu %.3f)\n",
-                    round + 1, a.wall, a.cpu, b.wall, b.cpu, wallRatios.back(), cpuRatios.back());
+        memoryRatios.push_back(inMemory.wall / b.wall);
+        std::printf("round %d: ours %.2f ms (cpu %.2f; in memory %.2f), reportlab %.2f ms (cpu %.2f), "
+                    "ratio %.3f (cpu %.3f; in memory %.3f)\n",
+                    round + 1, a.wall, a.cpu, inMemory.wall, b.wall, b.cpu, wallRatios.back(), cpuRatios.back(),
+                    memoryRatios.back());
     }
     if (rounds <= 0)
         return;
     std::printf("A4 bill, 30 rows, median of %d rounds of %d bills: ours %.2f ms (cpu %.2f), reportlab %.2f ms "
-                "(cpu %.2f); ratio %.3f, cpu ratio %.3f (target <= 0.2)\n",
+                "(cpu %.2f); ratio %.3f, cpu ratio %.3f, in memory %.3f (target <= 0.2)\n",
                 rounds, kBillsPerRound, median(oursWall), median(oursCpu), median(peerWall), median(peerCpu),
-                median(wallRatios), median(cpuRatios));
+                median(wallRatios), median(cpuRatios), median(memoryRatios));
 }
 
 } // namespace
