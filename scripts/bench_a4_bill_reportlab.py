@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The A4 sales bill of the bill benchmark (30 rows, every section, the UPI
-code and a logo) written with ReportLab, timed inside the program.
+code and a logo) written with ReportLab, timed inside the program: wall
+time, and the process's CPU time, which a loaded machine disturbs less.
 
 Compare with the bench_a4_bill target:
     /usr/bin/python3 scripts/bench_a4_bill_reportlab.py [iterations]
@@ -8,6 +9,7 @@ BENCH_A4_OUT=<file> keeps a copy of the page.
 """
 import io
 import os
+import struct
 import sys
 import tempfile
 import time
@@ -267,11 +269,26 @@ def write(path, data, logo_bytes):
     doc.build(story, canvasmaker=NumberedCanvas)
 
 
+def standard_character_map(path):
+    """The face with only the first table of its character map, the (3,1)
+    format 4 one. The bill fonts carry the same map again as a flat format 10
+    table, last, for Qt (scripts/dehint_bill_fonts.py); ReportLab too takes a
+    font's last Unicode table, and reads format 10 wrongly."""
+    with open(path, "rb") as source:
+        data = bytearray(source.read())
+    (tables,) = struct.unpack_from(">H", data, 4)
+    for i in range(tables):
+        tag, _, offset, _ = struct.unpack_from(">4sIII", data, 12 + 16 * i)
+        if tag == b"cmap":
+            struct.pack_into(">H", data, offset + 2, 1)
+    return io.BytesIO(bytes(data))
+
+
 def main():
     iterations = int(sys.argv[1]) if len(sys.argv) > 1 else 20
     font_start = time.perf_counter()
-    pdfmetrics.registerFont(TTFont("NotoSans", os.path.join(FONT_DIR, "NotoSans-Regular.ttf")))
-    pdfmetrics.registerFont(TTFont("NotoSans-Bold", os.path.join(FONT_DIR, "NotoSans-Bold.ttf")))
+    pdfmetrics.registerFont(TTFont("NotoSans", standard_character_map(os.path.join(FONT_DIR, "NotoSans-Regular.ttf"))))
+    pdfmetrics.registerFont(TTFont("NotoSans-Bold", standard_character_map(os.path.join(FONT_DIR, "NotoSans-Bold.ttf"))))
     registerFontFamily("NotoSans", normal="NotoSans", bold="NotoSans-Bold", italic="NotoSans", boldItalic="NotoSans-Bold")
     fonts_ms = (time.perf_counter() - font_start) * 1000
     data = bill(30)
@@ -282,17 +299,22 @@ def main():
         write(path, data, logo_bytes)
         first_ms = (time.perf_counter() - start) * 1000
         times = []
+        cpu_times = []
         for _ in range(iterations):
             start = time.perf_counter()
+            cpu_start = time.process_time()
             write(path, data, logo_bytes)
             times.append((time.perf_counter() - start) * 1000)
+            cpu_times.append((time.process_time() - cpu_start) * 1000)
         size = os.path.getsize(path)
         if os.environ.get("BENCH_A4_OUT"):
             with open(path, "rb") as source, open(os.environ["BENCH_A4_OUT"], "wb") as target:
                 target.write(source.read())
     times.sort()
-    print("reportlab A4 bill, 30 rows: fonts %.2f ms, first %.2f ms, mean %.2f ms, median %.2f ms over %d, %d bytes"
-          % (fonts_ms, first_ms, sum(times) / len(times), times[len(times) // 2], len(times), size))
+    cpu_times.sort()
+    print("reportlab A4 bill, 30 rows: fonts %.2f ms, first %.2f ms, mean %.2f ms, median %.2f ms, cpu median %.2f ms"
+          " over %d, %d bytes" % (fonts_ms, first_ms, sum(times) / len(times), times[len(times) // 2],
+                                  cpu_times[len(cpu_times) // 2], len(times), size))
 
 
 if __name__ == "__main__":

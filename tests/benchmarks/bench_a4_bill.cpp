@@ -1,6 +1,8 @@
 // The A4 sales bill of 30 rows with every section, the UPI code and a logo,
 // built and written to a file. scripts/bench_a4_bill_reportlab.py writes the
-// same page with ReportLab for comparison.
+// same page with ReportLab; after the benchmark, rounds of ours and of the
+// script take turns and the ratios of their medians are printed (BENCH_ROUNDS
+// rounds, 5 by default; BENCH_ROUNDS=0 leaves the peer out).
 #include "core/calculations/price_calculation_functions.h"
 #include "core/session/session_context.h"
 #include "core/session/store_details.h"
@@ -11,14 +13,21 @@
 
 #include <QBuffer>
 #include <QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -119,6 +128,103 @@ void BM_A4SalesBill(benchmark::State &state)
 }
 BENCHMARK(BM_A4SalesBill)->Arg(30)->Unit(benchmark::kMillisecond);
 
+constexpr int kBillsPerRound = 20;
+const char *const kPython = "/usr/bin/python3"; // Debian's, where python3-reportlab is installed
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Medians of a round in milliseconds: wall time, and the process's CPU time,
+// which a loaded machine disturbs less. Negative when the peer did not run.
+struct Round {
+    double wall = -1;
+    double cpu = -1;
+};
+
+// The bill saved as the counter saves it (QSaveFile, which syncs the file to
+// the disk), or kept in memory: the script's file is not synced, and on a
+// disk shared with builds the sync alone can take longer than the bill.
+Round ours(bool saved)
+{
+    const auto model = saleOf(30);
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (int i = 0; i < kBillsPerRound; ++i) {
+        QElapsedTimer timer;
+        const double cpuStart = processCpuMs();
+        timer.start();
+        if (saved)
+            QCoro::waitFor(pdf_generator::generatePDFDefault(QStringLiteral("GST INVOICE"), model));
+        else
+            QCoro::waitFor(pdf_generator::generatePDFBytes(QStringLiteral("GST INVOICE"), model));
+        wall.push_back(timer.nsecsElapsed() / 1e6);
+        cpu.push_back(processCpuMs() - cpuStart);
+    }
+    return {median(wall), median(cpu)};
+}
+
+Round reportLab()
+{
+    const QString script = QDir::cleanPath(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath()
+                                           + QStringLiteral("/../../scripts/bench_a4_bill_reportlab.py"));
+    QProcess process;
+    process.start(QString::fromLatin1(kPython), {script, QString::number(kBillsPerRound)});
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::printf("%s\n", process.readAllStandardError().constData());
+        return {};
+    }
+    static const QRegularExpression medians(QStringLiteral("median ([0-9.]+) ms, cpu median ([0-9.]+) ms"));
+    const QRegularExpressionMatch match = medians.match(QString::fromUtf8(process.readAllStandardOutput()));
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).toDouble(), match.captured(2).toDouble()};
+}
+
+// Rounds of ours and of the peer take turns, so both meet the same load.
+void sideBySide(int rounds)
+{
+    std::vector<double> wallRatios;
+    std::vector<double> cpuRatios;
+    std::vector<double> memoryRatios;
+    std::vector<double> oursWall, oursCpu, peerWall, peerCpu;
+    for (int round = 0; round < rounds; ++round) {
+        const Round a = ours(true);
+        const Round inMemory = ours(false);
+        const Round b = reportLab();
+        if (b.wall <= 0 || b.cpu <= 0) {
+            std::printf("the ReportLab script did not run (Debian's python3-reportlab): no ratio\n");
+            return;
+        }
+        oursWall.push_back(a.wall);
+        oursCpu.push_back(a.cpu);
+        peerWall.push_back(b.wall);
+        peerCpu.push_back(b.cpu);
+        wallRatios.push_back(a.wall / b.wall);
+        cpuRatios.push_back(a.cpu / b.cpu);
+        memoryRatios.push_back(inMemory.wall / b.wall);
+        std::printf("round %d: ours %.2f ms (cpu %.2f; in memory %.2f), reportlab %.2f ms (cpu %.2f), "
+                    "ratio %.3f (cpu %.3f; in memory %.3f)\n",
+                    round + 1, a.wall, a.cpu, inMemory.wall, b.wall, b.cpu, wallRatios.back(), cpuRatios.back(),
+                    memoryRatios.back());
+    }
+    if (rounds <= 0)
+        return;
+    std::printf("A4 bill, 30 rows, median of %d rounds of %d bills: ours %.2f ms (cpu %.2f), reportlab %.2f ms "
+                "(cpu %.2f); ratio %.3f, cpu ratio %.3f, in memory %.3f (target <= 0.2)\n",
+                rounds, kBillsPerRound, median(oursWall), median(oursCpu), median(peerWall), median(peerCpu),
+                median(wallRatios), median(cpuRatios), median(memoryRatios));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -140,5 +246,11 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const QByteArray rounds = qgetenv("BENCH_ROUNDS");
+    {
+        QTemporaryDir dir;
+        AppPaths::setDocumentsDirOverride(dir.path());
+        sideBySide(rounds.isEmpty() ? 5 : rounds.toInt());
+    }
     return 0;
 }

@@ -171,6 +171,7 @@ void LayoutDocument::paintPage(const LayoutContext &context, const Page &page) c
     }
     if (page.footer)
         page.footer->paint(context, QRectF(left, top + m_frame.contentHeight() - page.footerHeight, width, page.footerHeight));
+    context.flush();
 }
 
 int LayoutDocument::render(QPagedPaintDevice &device) const

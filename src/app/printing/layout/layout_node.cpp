@@ -47,12 +47,9 @@ public:
     {
         if (m_text.isEmpty())
             return;
-        QPainter *painter = context.painter();
         const QRectF device = context.toDevice(rect);
         const QFontMetricsF &metrics = context.metrics(m_font);
         const std::vector<Line> &lines = linesFor(context, rect.width());
-        painter->setFont(context.font(m_font));
-        painter->setPen(m_options.color);
         double baseline = device.top() + metrics.ascent();
         for (const Line &line : lines) {
             double x = device.left();
@@ -60,7 +57,7 @@ public:
                 x += (device.width() - line.width) / 2;
             else if (m_options.align & Qt::AlignRight)
                 x += device.width() - line.width;
-            painter->drawText(QPointF(x, baseline), line.text);
+            context.drawText(m_font, QPointF(x, baseline), line.text, m_options.color);
             baseline += metrics.height();
         }
     }
@@ -180,20 +177,17 @@ public:
     void paint(const LayoutContext &context, const QRectF &given) const override
     {
         const QRectF rect(given.topLeft(), QSizeF(boxWidth(given.width()), given.height()));
-        QPainter *painter = context.painter();
         if (m_style.background.isValid())
-            painter->fillRect(context.toDevice(rect), m_style.background);
+            context.fillRect(rect, m_style.background);
         const Edges &b = m_style.border;
         if (b.top > 0)
-            painter->fillRect(context.toDevice(QRectF(rect.left(), rect.top(), rect.width(), b.top)), m_style.borderColor);
+            context.fillRect(QRectF(rect.left(), rect.top(), rect.width(), b.top), m_style.borderColor);
         if (b.bottom > 0)
-            painter->fillRect(context.toDevice(QRectF(rect.left(), rect.bottom() - b.bottom, rect.width(), b.bottom)),
-                              m_style.borderColor);
+            context.fillRect(QRectF(rect.left(), rect.bottom() - b.bottom, rect.width(), b.bottom), m_style.borderColor);
         if (b.left > 0)
-            painter->fillRect(context.toDevice(QRectF(rect.left(), rect.top(), b.left, rect.height())), m_style.borderColor);
+            context.fillRect(QRectF(rect.left(), rect.top(), b.left, rect.height()), m_style.borderColor);
         if (b.right > 0)
-            painter->fillRect(context.toDevice(QRectF(rect.right() - b.right, rect.top(), b.right, rect.height())),
-                              m_style.borderColor);
+            context.fillRect(QRectF(rect.right() - b.right, rect.top(), b.right, rect.height()), m_style.borderColor);
         if (!m_child)
             return;
         const Edges c = chrome();
@@ -411,7 +405,7 @@ public:
         const QRectF bar = m_orientation == Qt::Horizontal
                                ? QRectF(rect.left(), rect.top(), rect.width(), m_thickness)
                                : QRectF(rect.left() + (rect.width() - m_thickness) / 2, rect.top(), m_thickness, rect.height());
-        context.painter()->fillRect(context.toDevice(bar), m_color);
+        context.fillRect(bar, m_color);
     }
 
 private:
@@ -439,6 +433,7 @@ public:
             return;
         QRectF target(QPointF(), QSizeF(m_image.size()).scaled(rect.size(), Qt::KeepAspectRatio));
         target.moveCenter(rect.center());
+        context.flush();
         QPainter *painter = context.painter();
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);

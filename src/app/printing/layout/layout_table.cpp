@@ -2,7 +2,6 @@
 
 #include "printing/layout/layout_context.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -110,16 +109,15 @@ void LayoutTable::paint(const LayoutContext &context, const QRectF &rect) const
 void LayoutTable::paintRow(const LayoutContext &context, const std::vector<double> &widths,
                            const std::vector<LayoutNodePtr> &cells, const QRectF &rect, bool header) const
 {
-    QPainter *painter = context.painter();
     const double rule = m_style.ruleWidth;
     if (header && m_style.headerBackground.isValid())
-        painter->fillRect(context.toDevice(rect), m_style.headerBackground);
+        context.fillRect(rect, m_style.headerBackground);
     // Each cell owns the rules along its top and left edge; the table closes
     // the right and bottom edges.
-    painter->fillRect(context.toDevice(QRectF(rect.left(), rect.top(), rect.width(), rule)), m_style.ruleColor);
+    context.fillRect(QRectF(rect.left(), rect.top(), rect.width(), rule), m_style.ruleColor);
     double x = rect.left();
     for (size_t c = 0; c < cells.size(); ++c) {
-        painter->fillRect(context.toDevice(QRectF(x, rect.top(), rule, rect.height())), m_style.ruleColor);
+        context.fillRect(QRectF(x, rect.top(), rule, rect.height()), m_style.ruleColor);
         const double inner = std::max(0.0, widths[c] - 2 * m_style.padding - rule);
         const double height = cells[c]->heightFor(context, inner);
         const double top = rect.top() + rule + m_style.padding;
@@ -127,7 +125,7 @@ void LayoutTable::paintRow(const LayoutContext &context, const std::vector<doubl
         cells[c]->paint(context, QRectF(x + rule + m_style.padding, top + std::max(0.0, (free - height) / 2), inner, height));
         x += widths[c];
     }
-    painter->fillRect(context.toDevice(QRectF(rect.right() - rule, rect.top(), rule, rect.height())), m_style.ruleColor);
+    context.fillRect(QRectF(rect.right() - rule, rect.top(), rule, rect.height()), m_style.ruleColor);
 }
 
 void LayoutTable::paintRows(const LayoutContext &context, const QRectF &rect, int first, int end) const
@@ -143,5 +141,5 @@ void LayoutTable::paintRows(const LayoutContext &context, const QRectF &rect, in
                  false);
         y += m_rowHeights.at(r);
     }
-    context.painter()->fillRect(context.toDevice(QRectF(rect.left(), y, rect.width(), m_style.ruleWidth)), m_style.ruleColor);
+    context.fillRect(QRectF(rect.left(), y, rect.width(), m_style.ruleWidth), m_style.ruleColor);
 }

@@ -66,6 +66,7 @@ public:
     {
         const double side = std::min(rect.width(), rect.height());
         const QRectF square(rect.left() + (rect.width() - side) / 2, rect.top(), side, side);
+        context.flush();
         QPainter *painter = context.painter();
         painter->save();
         painter->setPen(Qt::NoPen);

@@ -159,8 +159,7 @@ public:
     void paintPart(const LayoutContext &context, const QRectF &rect, int first, int end) const
     {
         measure(context, rect.width());
-        QPainter *painter = context.painter();
-        const auto fill = [&](const QRectF &r, const QColor &color) { painter->fillRect(context.toDevice(r), color); };
+        const auto fill = [&](const QRectF &r, const QColor &color) { context.fillRect(r, color); };
         const QRectF outer(rect.topLeft(), QSizeF(rect.width(), partHeight(context, rect.width(), first, end)));
         const QRectF grey = outer.adjusted(kFrame, kFrame, -kFrame, -kFrame);
         const QRectF inner = grey.adjusted(kRule, kRule, -kRule, -kRule);
