@@ -267,6 +267,13 @@ def write(path, data, logo_bytes):
                           PageTemplate(id="Later", frames=[later])])
     story = top_section(data, logo_bytes) + [item_table(data), bottom_section(data)]
     doc.build(story, canvasmaker=NumberedCanvas)
+    # The counter saves its bill as QSaveFile does, synced to the disk before it
+    # is shown; the same here, so both sides do the same work.
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(fd)
+    finally:
+        os.close(fd)
 
 
 def standard_character_map(path):

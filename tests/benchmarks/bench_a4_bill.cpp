@@ -152,8 +152,9 @@ struct Round {
 };
 
 // The bill saved as the counter saves it (QSaveFile, which syncs the file to
-// the disk), or kept in memory: the script's file is not synced, and on a
-// disk shared with builds the sync alone can take longer than the bill.
+// the disk; the script syncs its file too), or kept in memory, which leaves
+// the disk out: on a disk shared with builds the sync alone can take longer
+// than the bill.
 Round ours(bool saved)
 {
     const auto model = saleOf(30);
