@@ -283,8 +283,9 @@ private Q_SLOTS:
     // amount, with the text left out of the comparison.
     void oneChangedDigitIsSeenOnThePage()
     {
+        // Nothing to compare with while the references are being written.
         if (writingReferences())
-            QSKIP("writing the reference files");
+            return;
         const QString reference = QDir(kLookDir).filePath(QStringLiteral("sale_30_rows.pdf"));
         auto model = print_fixtures::sale(30);
         QString mrp = model->gridItems[6].mrp.toString();
