@@ -5,6 +5,7 @@
 #include "widgets/responsive.h"
 
 #include <QFormLayout>
+#include <QTimer>
 
 namespace {
 // The dropdowns list these; they must outlive every gallery page.

@@ -28,6 +28,7 @@
 #include "support/wait_for.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>

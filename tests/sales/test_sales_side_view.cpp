@@ -25,6 +25,7 @@
 #include "widgets/text/elided_label.h"
 
 #include <QCheckBox>
+#include <QLayout>
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QToolButton>

@@ -16,6 +16,7 @@
 #include "widgets/buttons/raised_button.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
