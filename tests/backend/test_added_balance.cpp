@@ -4,6 +4,7 @@
 #include "backend/backend_test_client.h"
 #include "backend/bill_bodies.h"
 #include "database.h"
+#include "sales/controllers/payment_array_calculator.h"
 #include "support/backend_process.h"
 
 #include <QDate>
@@ -137,6 +138,44 @@ private Q_SLOTS:
         QCOMPARE(giveBack(back, returnNumber).status, 200);
         QCOMPARE(sell(sale, saleNumber, 10).status, 200);
         QCOMPARE(balance(), 10);
+    }
+
+    // Exchanges as the counter splits their payments: the sale posted with the added balance,
+    // then the return with its share; the balance is credited once both are in.
+    void theCountersExchangesAreCredited_data()
+    {
+        QTest::addColumn<qint64>("packsSold");
+        QTest::addColumn<qint64>("packsBack");
+        QTest::addColumn<qint64>("cash");
+        QTest::addColumn<qint64>("kept");
+        QTest::newRow("sale of 100, return of 60, 50 paid, 10 kept") << qint64(5) << qint64(3) << qint64(50) << qint64(10);
+        QTest::newRow("sale of 100, return of 60, 100 paid, 60 kept") << qint64(5) << qint64(3) << qint64(100) << qint64(60);
+        QTest::newRow("sale of 100, return of 40, 100 paid, 30 kept") << qint64(5) << qint64(2) << qint64(100) << qint64(30);
+        QTest::newRow("sale of 40, return of 60, 40 paid, 10 kept") << qint64(2) << qint64(3) << qint64(40) << qint64(10);
+    }
+    void theCountersExchangesAreCredited()
+    {
+        QFETCH(qint64, packsSold);
+        QFETCH(qint64, packsBack);
+        QFETCH(qint64, cash);
+        QFETCH(qint64, kept);
+        endOpenHolds();
+        setBalance(0);
+        const qint64 sold = packsSold * 20;
+        const qint64 back = packsBack * 20;
+        PaymentArrayCalculator split({{"Cash", cash}, {"Add Balance", kept}}, Money::fromRupees(sold), Money(),
+                                     Money::fromRupees(-back), Money());
+        const QMap<QString, QJsonArray> payments = split.calculate();
+        const HttpResult sale =
+            sell(order({saleLine(packsSold, 0)}, payments.value("mainSales"), double(sold)), number("CX-"), kept);
+        QVERIFY2(sale.status == 200, sale.body.constData());
+        const HttpResult returned =
+            giveBack(returnOrder({returnLine(packsBack)}, payments.value("mainReturn"), double(back)), number("CXR-"));
+        QVERIFY2(returned.status == 200, returned.body.constData());
+        QCOMPARE(balance(), kept);
+        const QString saleID = sale.object().value("mainInvoiceID").toString();
+        QCOMPARE(added(saleID).size(), 1);
+        QCOMPARE(added(saleID).first().amount, kept);
     }
 
     // Whether a return credits a sale's held balance: a sale of 100 paid 30 (and 10 kept as
