@@ -268,17 +268,39 @@ private Q_SLOTS:
         QCOMPARE(added(returnID).first().amount, 15);
     }
 
-    // The customer's balance is what the recorded additions, advances and dues made of it.
-    void theBalanceIsTracedToBills()
+    // What bills added to a customer's balance is read back from the records, bill by bill.
+    void theBalanceIsTracedToItsBills()
     {
+        endOpenHolds();
+        setBalance(0);
+        QStringList bills;
+        const HttpResult paid = sell(order({saleLine(1, 0)}, {payment("Cash", 20)}, 20), number("TR-"), 12);
+        QVERIFY2(paid.status == 200, paid.body.constData());
+        bills.append(paid.object().value("mainInvoiceID").toString());
+        const HttpResult back = giveBack(returnOrder({returnLine(1)}, {payment("Cash", -17)}, 20), number("TRR-"), 3);
+        QVERIFY2(back.status == 200, back.body.constData());
+        bills.append(back.object().value("mainReturnID").toString());
+        const HttpResult exchange = sell(order({saleLine(5, 0)}, {payment("Cash", 40), payment("Add Balance", 10)}, 100),
+                                         number("TR-"), 10);
+        QVERIFY2(exchange.status == 200, exchange.body.constData());
+        bills.append(exchange.object().value("mainInvoiceID").toString());
+        QCOMPARE(giveBack(returnOrder({returnLine(3)}, {}, 60), number("TRR-")).status, 200);
+        QCOMPARE(balance(), 25);
+
         Database db;
         db.open(m_backend.dbPath());
-        const QList<QVariantMap> rows = db.select(
-            "SELECT count(*) AS n, coalesce(sum(amount), 0) AS total FROM added_balances WHERE user_id = ? "
-            "AND state = 'credited' AND bill_id NOT IN (SELECT id FROM sales WHERE store_id = ?)",
-            {kCustomer, kDemoStore});
-        // Every credited addition names a stored bill of the store.
-        QCOMPARE(rows.first().value("n").toLongLong(), 0);
+        qint64 traced = 0;
+        for (const QVariantMap &row :
+             db.select("SELECT bill_id, user_id, amount FROM added_balances WHERE store_id = ? AND state = 'credited' "
+                       "AND bill_id IN (?, ?, ?)",
+                       {kDemoStore, bills.at(0), bills.at(1), bills.at(2)})) {
+            QCOMPARE(row.value("user_id").toString(), kCustomer);
+            const auto bill = db.get(Kind::Sales, row.value("bill_id").toString());
+            QVERIFY(bill);
+            QCOMPARE(bill->doc.value("userID").toString(), kCustomer);
+            traced += row.value("amount").toLongLong();
+        }
+        QCOMPARE(traced, balance());
     }
 
     void theBoundIsASetting()
