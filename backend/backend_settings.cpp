@@ -239,7 +239,8 @@ QString BackendSettings::usage()
         "  --max-held-bodies <size>  request bodies held at once, past it 413 (BRIVANA_BACKEND_MAX_HELD_BODIES,\n"
         "                      default 256M or the upload limit when larger)\n"
         "Environment only: BRIVANA_BACKEND_XLS_READ_MEMORY and BRIVANA_BACKEND_XLS_READ_TIMEOUT, the memory\n"
-        "(default 1G) and seconds (default 20) an .xls upload's reading process may take.\n"
+        "(default 1G) and seconds (default 20) an .xls upload's reading process may take, and\n"
+        "BRIVANA_BACKEND_XLS_READERS, how many such processes run at once (default 2, past it 503).\n"
         "Environment only: BRIVANA_BACKEND_MAIL_SENDER, BRIVANA_BACKEND_MAIL_APP_PASSWORD and\n"
         "BRIVANA_BACKEND_MAIL_RECEIVER, the log-report mail account (default: the local demo mail sink).\n"
         "While it runs, the service keeps its process ID in <database file>.pid.\n") + RateLimitSettings::usage();

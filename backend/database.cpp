@@ -612,6 +612,16 @@ void Database::createSalesTables()
                        "aux_sale TEXT NOT NULL, main_return TEXT NOT NULL, aux_return TEXT NOT NULL, "
                        "created_at TEXT NOT NULL)"),
         {});
+    // Every balance a bill added to a customer, with the bill: credited at once, or held until
+    // the return that pays for it (an exchange posts its sale first) and then credited.
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS added_balances (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "store_id TEXT NOT NULL, user_id TEXT NOT NULL, bill_id TEXT NOT NULL, "
+                       "amount INTEGER NOT NULL, state TEXT NOT NULL CHECK (state IN ('credited', 'held')), "
+                       "shortfall_paise INTEGER NOT NULL DEFAULT 0, held_day TEXT NOT NULL DEFAULT '', "
+                       "covered_by TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL)"),
+        {});
+    run(QStringLiteral("CREATE INDEX IF NOT EXISTS added_balances_customer ON added_balances (store_id, user_id, state)"),
+        {});
     run(QStringLiteral("CREATE TABLE IF NOT EXISTS voucher_redemptions ("
                        "counter TEXT PRIMARY KEY, voucher_code TEXT NOT NULL, store_id TEXT NOT NULL, "
                        "salt TEXT NOT NULL, otp_mac TEXT NOT NULL, expires_at_ms INTEGER NOT NULL, "

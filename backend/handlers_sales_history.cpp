@@ -1,5 +1,6 @@
 // Sales: the day's history of sales, returns and balance top-ups, updates of a stored sale or
 // return, and the compact counter's auto-draft document of each terminal.
+#include "bill_checks.h"
 #include "handlers.h"
 #include "server.h"
 #include "stock_ledger.h"
@@ -224,6 +225,195 @@ void applyEditedStock(Database &db, const QString &storeID, const QString &saleI
     }
 }
 
+// The customer a stored bill names.
+QString customerOfBill(const QJsonObject &bill)
+{
+    const QString direct = bill.value(QLatin1String("userID")).toString().trimmed();
+    return direct.isEmpty()
+               ? bill.value(QLatin1String("userDetails")).toObject().value(QLatin1String("userID")).toString().trimmed()
+               : direct;
+}
+
+// Rupees a stored bill took from its customer's balance (negative: dues it paid into it).
+qint64 storedAdvances(const QJsonObject &bill)
+{
+    double advances = 0.0;
+    for (const QJsonValue &value : bill.value(QLatin1String("paymentArray")).toArray()) {
+        const QJsonObject payment = value.toObject();
+        if (payment.value(QLatin1String("paymentMethod")).toString() == QLatin1String("Advances"))
+            advances += payment.value(QLatin1String("paymentAmount")).toDouble();
+    }
+    return qint64(std::llround(advances));
+}
+
+// An edit's advances replace the stored ones: what the bill took from (or paid into) its
+// customer's balance is given back, then the edited bill's advance is checked and taken as a
+// new bill's would be.
+void moveAdvances(Database &db, const QString &storeID, const QString &oldCustomer, qint64 oldAdvances,
+                  const QString &newCustomer, qint64 newAdvances)
+{
+    if (oldCustomer == newCustomer && oldAdvances == newAdvances)
+        return;
+    const auto customer = [&](const QString &userID) {
+        const auto found = db.getInStore(Kind::Customers, userID, storeID);
+        if (!found)
+            throw NotFound(QStringLiteral("Customer not found"));
+        return *found;
+    };
+    if (oldAdvances != 0)
+        BillChecks::addToBalance(db, customer(oldCustomer), oldAdvances);
+    if (newAdvances != 0) {
+        const StoredDocument payer = customer(newCustomer);
+        BillChecks::checkAdvances(payer, newAdvances);
+        BillChecks::addToBalance(db, payer, -newAdvances);
+    }
+}
+
+// The stored bill's amount in paise: its "billAmount", else its "totalAmount"; nothing when it
+// carries neither.
+std::optional<double> storedAmount(const QJsonObject &bill)
+{
+    for (const char *key : {"billAmount", "totalAmount"}) {
+        const QJsonValue value = bill.value(QLatin1String(key));
+        if (isNumber(value))
+            return std::fabs(value.toDouble()) * 100.0;
+    }
+    return std::nullopt;
+}
+
+// The amount a payment check reads: the edited bill's when its lines were sent, else the stored one.
+QJsonObject billToCheck(const QJsonObject &stored, const QJsonObject &body, const QJsonArray &payments,
+                        bool medicineEdited)
+{
+    QJsonObject order{{QStringLiteral("paymentArray"), payments}};
+    if (medicineEdited) {
+        for (const char *key : {"billAmount", "gstAmount"})
+            if (!isMissing(body.value(QLatin1String(key))))
+                order.insert(QLatin1String(key), body.value(QLatin1String(key)));
+    } else if (const std::optional<double> amount = storedAmount(stored)) {
+        order.insert(QStringLiteral("billAmount"), *amount / 100.0);
+    }
+    return order;
+}
+
+// The compact counter's pay-mode correction: one payment of the row's new mode for the
+// invoice's whole row, its main and auxiliary part. Compact sales kept with a mode per line
+// take it on this invoice's lines; those stored as bills take it as their payment, each part
+// its own amount.
+void correctCompactPayMode(Database &db, const QString &storeID, const QString &invoiceID, StoredDocument sale,
+                           const QJsonArray &payments)
+{
+    const QString where = QStringLiteral("the compact sale");
+    if (payments.size() != 1)
+        throw BadRequest(QStringLiteral("A compact sale is paid by one mode: send one payment."));
+    const BillChecks::Payments paid = BillChecks::checkedPayments(QJsonObject{{QStringLiteral("paymentArray"), payments}},
+                                                                  false, where);
+    const QString mode = payments.first().toObject().value(QLatin1String("paymentMethod")).toString().trimmed();
+    if (paid.advances != 0 || paid.addedBalance != 0)
+        throw BadRequest(QStringLiteral("A compact sale is not paid by \"%1\".").arg(mode));
+
+    if (sale.doc.value(QLatin1String("invoiceID")).isArray()) {
+        const QJsonArray ids = sale.doc.value(QLatin1String("invoiceID")).toArray();
+        QJsonArray modes = sale.doc.value(QLatin1String("rowLevelPaymentMode")).toArray();
+        const double rowPaise = linesTotal(sale.doc) * 100.0;
+        if (paid.paid > std::fabs(rowPaise) + BillChecks::kBillTolerance)
+            throw BadRequest(QStringLiteral("The payment of %1 (%2) is more than its amount (%3).")
+                                 .arg(where, BillChecks::rupeesText(paid.paid), BillChecks::rupeesText(std::fabs(rowPaise))));
+        while (modes.size() < ids.size())
+            modes.append(QString());
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            if (ids.at(i).toString() == invoiceID)
+                modes.replace(i, mode);
+        sale.doc.insert(QStringLiteral("rowLevelPaymentMode"), modes);
+        sale.doc.insert(QStringLiteral("updatedAt"), nowIsoUtc());
+        db.put(Kind::Sales, sale);
+        return;
+    }
+    // The row's parts share the invoice number; the main part first.
+    QList<StoredDocument> parts{sale};
+    const QString number = sale.doc.value(QLatin1String("salesInvoiceNumber")).toString();
+    if (!number.isEmpty()) {
+        const QList<QVariantMap> rows = db.select(
+            QStringLiteral("SELECT id, doc FROM %1 WHERE store_id = ? AND kind = ? AND id <> ? "
+                           "AND json_extract(doc, '$.salesInvoiceNumber') = ? ORDER BY rowid")
+                .arg(salesTable()),
+            {storeID, kSmallSale, sale.id, number});
+        for (const QVariantMap &row : rows)
+            parts.append(StoredDocument{row.value(QStringLiteral("id")).toString(), storeID, QString(), kSmallSale,
+                                        documentOf(row)});
+    }
+    std::stable_sort(parts.begin(), parts.end(), [](const StoredDocument &a, const StoredDocument &b) {
+        return !a.doc.value(QLatin1String("aux")).toBool() && b.doc.value(QLatin1String("aux")).toBool();
+    });
+    double rowPaise = 0.0;
+    for (const StoredDocument &part : parts)
+        rowPaise += storedAmount(part.doc).value_or(linesTotal(part.doc) * 100.0);
+    if (paid.paid > rowPaise + BillChecks::kBillTolerance)
+        throw BadRequest(QStringLiteral("The payment of %1 (%2) is more than its amount (%3).")
+                             .arg(where, BillChecks::rupeesText(paid.paid), BillChecks::rupeesText(rowPaise)));
+    // Each part is paid its own amount in the new mode, out of what the row was paid.
+    double left = paid.paid;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        StoredDocument &part = parts[i];
+        const double own = storedAmount(part.doc).value_or(linesTotal(part.doc) * 100.0);
+        const double share = i + 1 == parts.size() ? left : std::min(left, std::round(own / 100.0) * 100.0);
+        left -= share;
+        part.doc.insert(QStringLiteral("paymentArray"),
+                        QJsonArray{QJsonObject{{QStringLiteral("paymentMethod"), mode},
+                                               {QStringLiteral("paymentAmount"), std::round(share / 100.0)}}});
+        QJsonArray lines = part.doc.value(QLatin1String("medicineArray")).toArray();
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            QJsonObject line = lines.at(l).toObject();
+            line.insert(QStringLiteral("paymentMode"), mode);
+            lines.replace(l, line);
+        }
+        part.doc.insert(QStringLiteral("medicineArray"), lines);
+        part.doc.insert(QStringLiteral("updatedAt"), nowIsoUtc());
+        db.put(Kind::Sales, part);
+    }
+}
+
+// The stored lines an edit replaces and what the bill keeps of them: a compact sale kept with
+// an invoice per line replaces only this invoice's lines.
+struct EditedLines {
+    QJsonArray before; // the invoice's lines as stored
+    QJsonArray stored; // the bill's lines after the edit
+    QJsonArray ids;    // a compact sale's invoice per line, after the edit
+    QJsonArray modes;  // and its pay mode per line
+};
+
+// mode: the pay mode of the invoice's new lines; empty keeps the one its lines had.
+EditedLines editedLines(const QJsonObject &bill, const QString &invoiceID, const QJsonArray &lines, QString mode)
+{
+    EditedLines out;
+    const QJsonArray all = bill.value(QLatin1String("medicineArray")).toArray();
+    if (!bill.value(QLatin1String("invoiceID")).isArray()) {
+        out.before = all;
+        out.stored = lines;
+        return out;
+    }
+    const QJsonArray ids = bill.value(QLatin1String("invoiceID")).toArray();
+    const QJsonArray modes = bill.value(QLatin1String("rowLevelPaymentMode")).toArray();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QString id = ids.at(i).toString();
+        if (id == invoiceID) {
+            out.before.append(all.at(i));
+            if (mode.isEmpty())
+                mode = modes.at(i).toString();
+            continue;
+        }
+        out.stored.append(all.at(i));
+        out.ids.append(id);
+        out.modes.append(modes.at(i).toString());
+    }
+    for (const QJsonValue &line : lines) {
+        out.stored.append(line);
+        out.ids.append(invoiceID);
+        out.modes.append(mode);
+    }
+    return out;
+}
+
 ApiReply updateSalesDetails(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
@@ -231,13 +421,15 @@ ApiReply updateSalesDetails(ApiRequest &request)
     const QString invoiceID = requireText(body, QStringLiteral("invoiceID")).trimmed();
     const QJsonArray payments = checkedPayments(body);
     const QString where = QStringLiteral("the sale");
-    checkNumber(body, "addBalance", where);
     checkNumber(body, "prevCredit", where);
     checkFlag(body, "isMedicineEdited", where);
+    const std::optional<qint64> addBalance = BillChecks::addBalanceOf(request, body);
     const bool medicineEdited = body.value(QLatin1String("isMedicineEdited")).toBool();
     QJsonArray lines;
     if (medicineEdited) {
         lines = requireArray(body, QStringLiteral("medicineArray"));
+        if (lines.isEmpty())
+            throw BadRequest(QStringLiteral("The edited sale has no lines."));
         if (lines.size() > kMaxDraftLines)
             throw BadRequest(QStringLiteral("A sale holds at most %1 lines.").arg(kMaxDraftLines));
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -253,39 +445,84 @@ ApiReply updateSalesDetails(ApiRequest &request)
         if (!row)
             throw NotFound(QStringLiteral("Sale not found"));
         const QString kind = row->value(QStringLiteral("kind")).toString();
+        const QString saleID = row->value(QStringLiteral("id")).toString();
         QJsonObject bill = documentOf(*row);
-        if (kind == kSmallSale) {
-            // A compact sale pays each line by its row's mode: the lines of this invoice take the new one.
-            const QString mode = payments.isEmpty()
-                                     ? QString()
-                                     : payments.first().toObject().value(QLatin1String("paymentMethod")).toString();
-            const QJsonArray ids = bill.value(QLatin1String("invoiceID")).toArray();
-            QJsonArray modes = bill.value(QLatin1String("rowLevelPaymentMode")).toArray();
-            for (qsizetype i = 0; i < ids.size() && i < modes.size(); ++i)
-                if (ids.at(i).toString() == invoiceID)
-                    modes.replace(i, mode);
-            bill.insert(QStringLiteral("rowLevelPaymentMode"), modes);
+        if (kind == kSmallSale && !medicineEdited) {
+            if (addBalance && *addBalance > 0)
+                throw BadRequest(QStringLiteral("A compact sale adds no balance."));
+            correctCompactPayMode(db, storeID, invoiceID, StoredDocument{saleID, storeID, QString(), kind, bill},
+                                  payments);
+            return;
+        }
+        // The edited bill passes what a new bill passes: its lines, its amount and its payments.
+        BillChecks::LinesTotal total;
+        if (medicineEdited) {
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                total.add(BillChecks::checkedSaleLine(lines.at(i).toObject(), where, i).amount);
         } else {
-            copyTexts(body, bill,
-                      {{"invoiceDate", "invoiceDate"},
-                       {"doctorName", "doctorName"},
-                       {"patientName", "patientName"},
-                       {"doctorRegistrationNumber", "doctorRegistrationNumber"}},
-                      where);
+            total.complete = false;
+        }
+        const auto [amount, paid] =
+            BillChecks::checkedBill(billToCheck(bill, body, payments, medicineEdited), total, false, where);
+
+        const QString oldCustomer = customerOfBill(bill);
+        const qint64 oldAdvances = storedAdvances(bill);
+        copyTexts(body, bill,
+                  {{"invoiceDate", "invoiceDate"},
+                   {"doctorName", "doctorName"},
+                   {"patientName", "patientName"},
+                   {"doctorRegistrationNumber", "doctorRegistrationNumber"}},
+                  where);
+        // A compact sale kept with an invoice per line is paid per line, not as a whole.
+        const bool perLine = bill.value(QLatin1String("invoiceID")).isArray();
+        if (!perLine)
             bill.insert(QStringLiteral("paymentArray"), payments);
-            const QJsonValue user = body.value(QLatin1String("userDetails"));
-            if (user.isObject())
-                bill.insert(QStringLiteral("userDetails"), user);
-            if (medicineEdited) {
-                applyEditedStock(db, storeID, row->value(QStringLiteral("id")).toString(), bill, lines);
-                bill.insert(QStringLiteral("medicineArray"), lines);
+        const QJsonValue user = body.value(QLatin1String("userDetails"));
+        if (user.isObject())
+            bill.insert(QStringLiteral("userDetails"), user);
+        const QString named = body.value(QLatin1String("userID")).toString().trimmed();
+        if (!named.isEmpty() && bill.contains(QLatin1String("userID")))
+            bill.insert(QStringLiteral("userID"), named);
+        const QString newCustomer = customerOfBill(bill);
+        moveAdvances(db, storeID, oldCustomer, oldAdvances, newCustomer, paid.advances);
+
+        if (medicineEdited) {
+            const QString mode = payments.size() == 1
+                                     ? payments.first().toObject().value(QLatin1String("paymentMethod")).toString()
+                                     : QString();
+            const EditedLines edited = editedLines(bill, invoiceID, lines, mode);
+            QJsonObject before = bill;
+            before.insert(QStringLiteral("medicineArray"), edited.before);
+            applyEditedStock(db, storeID, saleID, before, lines);
+            bill.insert(QStringLiteral("medicineArray"), edited.stored);
+            if (perLine) {
+                bill.insert(QStringLiteral("invoiceID"), edited.ids);
+                bill.insert(QStringLiteral("rowLevelPaymentMode"), edited.modes);
+            } else {
                 for (const char *key : {"billAmount", "goodsValue", "discountAmount", "gstAmount", "premiumSavings"})
                     if (!isMissing(body.value(QLatin1String(key))))
                         bill.insert(QLatin1String(key), body.value(QLatin1String(key)));
+                if (!isMissing(body.value(QLatin1String("billAmount"))))
+                    bill.insert(QStringLiteral("totalAmount"), body.value(QLatin1String("billAmount")));
             }
         }
         bill.insert(QStringLiteral("updatedAt"), nowIsoUtc());
-        db.put(Kind::Sales, StoredDocument{row->value(QStringLiteral("id")).toString(), storeID, QString(), kind, bill});
+        db.put(Kind::Sales, StoredDocument{saleID, storeID, QString(), kind, bill});
+
+        // The balance the edited bill adds in all: what it has not added yet is credited, out of
+        // what was paid beyond the bill, so an edit sent again adds nothing more.
+        if (addBalance && *addBalance > 0) {
+            const qint64 more = *addBalance - BillChecks::addedByBill(db, storeID, saleID);
+            const double billPaise = amount.value_or(total.complete ? total.paise : -1.0);
+            if (more > 0 && billPaise >= 0 && paid.paid - paid.addedBalance + BillChecks::kBillTolerance < billPaise)
+                throw BadRequest(QStringLiteral("The balance added (%1) is not paid: the bill's payments (%2) do not "
+                                                "cover its amount (%3).")
+                                     .arg(*addBalance)
+                                     .arg(BillChecks::rupeesText(paid.paid - paid.addedBalance),
+                                          BillChecks::rupeesText(billPaise)));
+            if (more > 0)
+                BillChecks::creditAddedBalance(db, storeID, newCustomer, saleID, more);
+        }
     });
     return ApiReply::json(QJsonObject());
 }
@@ -302,6 +539,10 @@ ApiReply updateReturnDetails(ApiRequest &request)
         if (!row)
             throw NotFound(QStringLiteral("Return not found"));
         QJsonObject bill = documentOf(*row);
+        // Refunds as a new return's: not positive, whole rupees, no more than the return.
+        BillChecks::LinesTotal total;
+        total.complete = false;
+        BillChecks::checkedBill(billToCheck(bill, body, payments, false), total, true, QStringLiteral("the return"));
         copyTexts(body, bill,
                   {{"invoiceDate", "invoiceDate"},
                    {"patientName", "patientName"},

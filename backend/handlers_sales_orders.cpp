@@ -1,11 +1,10 @@
 // Sales orders and returns: stored with their stock changes in one
 // transaction, through the stock ledger. A bill's invoice number is stored
 // once per store: a retry of a bill already stored is answered with it.
+#include "bill_checks.h"
 #include "handlers.h"
 #include "server.h"
 #include "stock_ledger.h"
-
-#include "core/calculations/pack_size.h"
 
 #include <QDate>
 #include <QHash>
@@ -15,6 +14,8 @@
 #include <optional>
 #include <utility>
 
+using namespace BillChecks;
+
 namespace {
 
 const QString kSale = QStringLiteral("sale");
@@ -22,7 +23,6 @@ const QString kSmallSale = QStringLiteral("smallSale");
 const QString kReturn = QStringLiteral("return");
 const QString kSmallSalesDraft = QStringLiteral("smallSales");
 constexpr int kMaxLines = 500;
-constexpr qint64 kMaxUnits = 100000000;
 
 QJsonObject jsonBody(ApiRequest &request)
 {
@@ -38,33 +38,6 @@ QJsonObject orderOf(const QJsonObject &body, const QString &key)
     if (!value.isObject())
         throw BadRequest(QStringLiteral("The field \"%1\" must be an object.").arg(key));
     return value.toObject();
-}
-
-qint64 wholeNumber(const QJsonObject &object, const QString &key, const QString &where, bool required = true)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() && !required)
-        return 0;
-    const double number = value.toDouble(std::nan(""));
-    if (!value.isDouble() || !std::isfinite(number) || number != std::floor(number) || std::fabs(number) > kMaxUnits)
-        throw BadRequest(QStringLiteral("The field \"%1\" of %2 must be a whole number.").arg(key, where));
-    return qint64(number);
-}
-
-QString textField(const QJsonObject &object, const QString &key, const QString &where, bool allowEmpty = true)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull()) {
-        if (!allowEmpty)
-            throw BadRequest(QStringLiteral("The field \"%1\" of %2 is required.").arg(key, where));
-        return {};
-    }
-    if (!value.isString())
-        throw BadRequest(QStringLiteral("The field \"%1\" of %2 must be text.").arg(key, where));
-    const QString text = value.toString().trimmed();
-    if (!allowEmpty && text.isEmpty())
-        throw BadRequest(QStringLiteral("The field \"%1\" of %2 is required.").arg(key, where));
-    return text;
 }
 
 QString storeCode(const QString &storeID)
@@ -117,152 +90,6 @@ QJsonArray linesOf(const QJsonObject &order, const QString &key, const QString &
     return lines;
 }
 
-// Amounts come as rupees in JSON numbers; no pharmacy bill comes near this.
-constexpr double kMaxRupees = 1e9;
-// Rounding a bill leaves it within a rupee of its lines.
-constexpr double kBillTolerance = 100.0;
-
-QString rupeesText(double paise)
-{
-    return QString::number(paise / 100.0, 'f', 2);
-}
-
-// A money figure in paise; nothing when the object does not carry it.
-std::optional<double> moneyField(const QJsonObject &object, const QString &key, const QString &where,
-                                 bool mayBeNegative = false)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    const double rupees = value.toDouble(std::nan(""));
-    if (!value.isDouble() || !std::isfinite(rupees) || std::fabs(rupees) > kMaxRupees)
-        throw BadRequest(QStringLiteral("The field \"%1\" of %2 must be an amount in rupees.").arg(key, where));
-    if (rupees < 0 && !mayBeNegative)
-        throw BadRequest(QStringLiteral("The field \"%1\" of %2 must not be negative.").arg(key, where));
-    return rupees * 100.0;
-}
-
-// The line's prices checked, and its amount against its quantity at its rate as the counter
-// works it out: packs at the rate, loose units at the pack's price over its units. The loose
-// price is rounded per unit and may come from the MRP and discount instead of the rate.
-// Returns the line's amount in paise; nothing when the line carries no amount.
-std::optional<double> checkedLineAmount(const QJsonObject &line, qint64 packs, qint64 loose, const QString &where,
-                                        qsizetype index)
-{
-    const QString at = QStringLiteral("line %1 of %2").arg(index + 1).arg(where);
-    const std::optional<double> amount = moneyField(line, QStringLiteral("totalAmount"), at);
-    const std::optional<double> rate = moneyField(line, QStringLiteral("unitPrice"), at);
-    const std::optional<double> mrp = moneyField(line, QStringLiteral("mrp"), at);
-    const QJsonValue discountValue = line.value(QLatin1String("discount"));
-    if (!discountValue.isUndefined() && !discountValue.isNull()
-        && (!discountValue.isDouble() || !std::isfinite(discountValue.toDouble())
-            || std::fabs(discountValue.toDouble()) > 100.0))
-        throw BadRequest(QStringLiteral("The field \"discount\" of %1 must be a percentage.").arg(at));
-    if (!amount || !rate)
-        return amount;
-    const double units = PackSize::reading(line.value(QLatin1String("pack")).toString()).value;
-    const double packsAmount = double(packs) * *rate;
-    const double looseByRate = double(loose) * *rate / units;
-    const double tolerance = kBillTolerance + double(loose) + looseByRate / 1000.0;
-    bool fits = std::fabs(*amount - packsAmount - looseByRate) <= tolerance;
-    if (!fits && mrp && discountValue.isDouble()) {
-        const double looseByMrp = double(loose) * *mrp * (100.0 - discountValue.toDouble()) / 100.0 / units;
-        fits = std::fabs(*amount - packsAmount - looseByMrp) <= kBillTolerance + double(loose) + looseByMrp / 1000.0;
-    }
-    if (!fits)
-        throw BadRequest(QStringLiteral("The amount of %1 (%2) is not its quantity at its rate (%3).")
-                             .arg(at, rupeesText(*amount), rupeesText(packsAmount + looseByRate)));
-    return amount;
-}
-
-// The sum of a bill's lines in paise, when every line carries its amount.
-struct LinesTotal {
-    double paise = 0.0;
-    bool complete = true;
-    void add(const std::optional<double> &amount)
-    {
-        if (amount)
-            paise += *amount;
-        else
-            complete = false;
-    }
-};
-
-struct Payments {
-    double paid = 0.0;     // paise, every method
-    qint64 advances = 0;   // rupees taken from (or, negative, paid into) the customer's balance
-};
-
-// The bill's payments: whole rupees; a sale's are not negative but for an advance (the Advances
-// mode pays old dues with a negative amount), a return's refunds are not positive.
-Payments checkedPayments(const QJsonObject &order, bool isReturn, const QString &where)
-{
-    Payments result;
-    const QJsonValue payments = order.value(QLatin1String("paymentArray"));
-    if (payments.isUndefined() || payments.isNull())
-        return result;
-    if (!payments.isArray())
-        throw BadRequest(QStringLiteral("The field \"paymentArray\" of %1 must be a list.").arg(where));
-    for (const QJsonValue &value : payments.toArray()) {
-        if (!value.isObject())
-            throw BadRequest(QStringLiteral("Every payment of %1 must be an object.").arg(where));
-        const QJsonObject payment = value.toObject();
-        const QString method = textField(payment, QStringLiteral("paymentMethod"), where, false);
-        const qint64 amount = wholeNumber(payment, QStringLiteral("paymentAmount"), where);
-        if (isReturn ? amount > 0 : (amount < 0 && method != QLatin1String("Advances")))
-            throw BadRequest(QStringLiteral("The %1 payment of %2 must not be %3.")
-                                 .arg(method, where, isReturn ? QStringLiteral("positive") : QStringLiteral("negative")));
-        result.paid += double(amount) * 100.0;
-        if (method == QLatin1String("Advances"))
-            result.advances += amount;
-    }
-    return result;
-}
-
-// The bill's amount, GST and payments against its lines. Returns the bill's amount in paise
-// (nothing when the order carries none) and its payments.
-std::pair<std::optional<double>, Payments> checkedBill(const QJsonObject &order, const LinesTotal &lines,
-                                                       bool isReturn, const QString &where)
-{
-    // A return's amount is sent as a refund, of either sign.
-    const std::optional<double> bill = moneyField(order, QStringLiteral("billAmount"), where, isReturn);
-    if (bill && lines.complete && std::fabs(std::fabs(*bill) - lines.paise) > kBillTolerance)
-        throw BadRequest(QStringLiteral("The bill amount of %1 (%2) is not the sum of its lines (%3).")
-                             .arg(where, rupeesText(std::fabs(*bill)), rupeesText(lines.paise)));
-    if (const std::optional<double> gst = moneyField(order, QStringLiteral("gstAmount"), where))
-        if (lines.complete && *gst > lines.paise + kBillTolerance)
-            throw BadRequest(QStringLiteral("The GST of %1 (%2) is more than its lines (%3).")
-                                 .arg(where, rupeesText(*gst), rupeesText(lines.paise)));
-    const Payments payments = checkedPayments(order, isReturn, where);
-    const double billPaise = bill ? std::fabs(*bill) : (lines.complete ? lines.paise : -1.0);
-    // A sale's dues paid (a negative advance) are paid beside it, within the same payments.
-    const double paid = isReturn ? -payments.paid : payments.paid;
-    if (billPaise >= 0 && paid > billPaise + kBillTolerance)
-        throw BadRequest(QStringLiteral("The payments of %1 (%2) are more than its amount (%3).")
-                             .arg(where, rupeesText(paid), rupeesText(billPaise)));
-    return {bill ? std::optional<double>(std::fabs(*bill)) : std::nullopt, payments};
-}
-
-qint64 balanceOf(const StoredDocument &customer)
-{
-    const QJsonValue stored = customer.doc.value(QLatin1String("userBalance"));
-    return stored.isString() ? stored.toString().toLongLong() : qint64(stored.toDouble());
-}
-
-// An advance takes no more than the customer holds; a negative one pays no more than they owe.
-void checkAdvances(const StoredDocument &customer, qint64 advances)
-{
-    const qint64 balance = balanceOf(customer);
-    if (advances > 0 && advances > balance)
-        throw BadRequest(QStringLiteral("The advance paid (%1) is more than the customer's balance (%2).")
-                             .arg(advances)
-                             .arg(balance));
-    if (advances < 0 && advances < balance)
-        throw BadRequest(QStringLiteral("The dues paid (%1) are more than the customer owes (%2).")
-                             .arg(-advances)
-                             .arg(balance < 0 ? -balance : 0));
-}
-
 StoredDocument customerOf(Database &db, const QString &storeID, const QJsonObject &order, const QString &where)
 {
     const QString userID = textField(order, QStringLiteral("userID"), where, false);
@@ -272,22 +99,43 @@ StoredDocument customerOf(Database &db, const QString &storeID, const QJsonObjec
     return *customer;
 }
 
-void addToBalance(Database &db, StoredDocument customer, qint64 amount)
+QString today()
 {
-    if (amount == 0)
-        return;
-    customer.doc.insert(QStringLiteral("userBalance"), balanceOf(customer) + amount);
-    db.put(Kind::Customers, customer);
+    return QDate::currentDate().toString(Qt::ISODate);
 }
 
-std::optional<qint64> addBalanceOf(const QJsonObject &body)
+// A sale of an exchange is posted before its return: the balance it adds beyond its payments is
+// held until a return of the customer's leaves unpaid what the sale lacks, the same day.
+void holdAddedBalance(Database &db, const QString &storeID, const QString &userID, const QString &billID,
+                      qint64 amount, double shortfallPaise)
 {
-    if (!body.contains(QLatin1String("addBalance")))
-        return std::nullopt;
-    const qint64 amount = wholeNumber(body, QStringLiteral("addBalance"), QStringLiteral("the request"));
-    if (amount < 0)
-        throw BadRequest(QStringLiteral("The field \"addBalance\" must not be negative."));
-    return amount;
+    db.exec(QStringLiteral("INSERT INTO added_balances (store_id, user_id, bill_id, amount, state, shortfall_paise, "
+                           "held_day, created_at) VALUES (?, ?, ?, ?, 'held', ?, ?, ?)"),
+            {storeID, userID, billID, amount, qint64(std::ceil(shortfallPaise)), today(), nowIsoUtc()});
+}
+
+// Credits the customer's holds of the day that a return's unpaid refund covers, oldest first; each
+// takes its part of the refund. Returns what is left.
+double creditCoveredHolds(Database &db, const QString &storeID, const QString &userID, const QString &returnID,
+                          double unpaidPaise)
+{
+    const QList<QVariantMap> holds =
+        db.select(QStringLiteral("SELECT id, amount, shortfall_paise FROM added_balances WHERE store_id = ? "
+                                 "AND user_id = ? AND state = 'held' AND held_day = ? ORDER BY id"),
+                  {storeID, userID, today()});
+    for (const QVariantMap &hold : holds) {
+        const double shortfall = hold.value(QStringLiteral("shortfall_paise")).toDouble();
+        if (shortfall > unpaidPaise + kBillTolerance)
+            continue;
+        unpaidPaise -= shortfall;
+        const auto customer = db.getInStore(Kind::Customers, userID, storeID);
+        if (!customer)
+            throw NotFound(QStringLiteral("Customer not found"));
+        addToBalance(db, *customer, hold.value(QStringLiteral("amount")).toLongLong());
+        db.exec(QStringLiteral("UPDATE added_balances SET state = 'credited', covered_by = ? WHERE id = ?"),
+                {returnID, hold.value(QStringLiteral("id"))});
+    }
+    return unpaidPaise;
 }
 
 struct SaleContext {
@@ -355,14 +203,10 @@ StoredBill storeSale(SaleContext &ctx, QJsonObject order, bool aux, const QStrin
     LinesTotal total;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QJsonObject line = lines.at(i).toObject();
-        textField(line, QStringLiteral("skuID"), where, false);
-        const QString batchNo = textField(line, QStringLiteral("batchNo"), where);
-        const qint64 packs = wholeNumber(line, QStringLiteral("quantity"), where);
-        const qint64 loose = wholeNumber(line, QStringLiteral("tablets"), where, false);
-        if (packs < 0 || loose < 0)
-            throw BadRequest(QStringLiteral("The quantities of %1 must not be negative.").arg(where));
-        textField(line, QStringLiteral("pack"), where);
-        total.add(checkedLineAmount(line, packs, loose, where, i));
+        const SaleLine checked = checkedSaleLine(line, where, i);
+        const qint64 packs = checked.packs;
+        const qint64 loose = checked.loose;
+        total.add(checked.amount);
         // Sold beyond stock: no batch gives it, so nothing moves yet. The stored line stays
         // open negative stock until returned or purchased stock settles it.
         if (StockLedger::isPlaceholder(line))
@@ -449,7 +293,7 @@ ApiReply createSalesOrderWrapper(ApiRequest &request)
     if (!small.isUndefined() && !small.isBool())
         throw BadRequest(QStringLiteral("The field \"isSmallSales\" must be true or false."));
     const QString smallDraftID = textField(body, QStringLiteral("smallSalesDraftID"), QStringLiteral("the request"));
-    const std::optional<qint64> addBalance = addBalanceOf(body);
+    const std::optional<qint64> addBalance = addBalanceOf(request, body);
     const QString key = QStringLiteral("salesInvoiceNumber");
     const QString mainNumber = invoiceNumberOf(mainOrder, key, QStringLiteral("the main order"));
     const QString auxNumber = invoiceNumberOf(auxOrder, key, QStringLiteral("the auxiliary order"));
@@ -460,10 +304,11 @@ ApiReply createSalesOrderWrapper(ApiRequest &request)
     db.transaction([&] {
         bool stored = false;
         bool repeated = false;
-        // What the stored bills come to and what was paid on them, in paise; below zero when a bill
-        // carries no amount.
+        // What the stored bills come to and what was paid towards them, in paise; below zero when a
+        // bill carries no amount.
         double billed = 0.0;
         double paid = 0.0;
+        QString firstBill;
         const auto take = [&](const QJsonObject &order, bool aux, const QString &number, const QString &replyKey) {
             if (order.isEmpty())
                 return;
@@ -476,22 +321,23 @@ ApiReply createSalesOrderWrapper(ApiRequest &request)
             const StoredBill bill = storeSale(ctx, order, aux, prescription);
             reply.insert(replyKey, bill.id);
             billed = bill.amount && billed >= 0 ? billed + *bill.amount : -1.0;
-            paid += bill.payments.paid;
+            paid += bill.payments.paid - bill.payments.addedBalance;
+            if (firstBill.isEmpty())
+                firstBill = bill.id;
             stored = true;
         };
         take(mainOrder, false, mainNumber, QStringLiteral("mainInvoiceID"));
         take(auxOrder, true, auxNumber, QStringLiteral("auxInvoiceID"));
-        // Money goes to the balance only out of what was paid beyond the bills: bills left unpaid
-        // have none over.
-        if (stored && !repeated && addBalance && *addBalance > 0 && billed >= 0 && paid + kBillTolerance < billed)
-            throw BadRequest(QStringLiteral("The balance added (%1) is not paid: the bill's payments (%2) do not "
-                                            "cover its amount (%3).")
-                                 .arg(*addBalance)
-                                 .arg(rupeesText(paid), rupeesText(billed)));
+        // Money goes to the balance only out of what was paid beyond the bills. Bills left unpaid
+        // have none over unless the return of an exchange pays them: the balance waits for it.
         // A repeated bill's add-balance went with it the first time.
-        if (!repeated && addBalance && *addBalance > 0) {
+        if (stored && !repeated && addBalance && *addBalance > 0) {
             const QJsonObject &payer = mainOrder.isEmpty() ? auxOrder : mainOrder;
-            addToBalance(db, customerOf(db, storeID, payer, QStringLiteral("the order")), *addBalance);
+            const QString userID = customerOf(db, storeID, payer, QStringLiteral("the order")).id;
+            if (billed >= 0 && paid + kBillTolerance < billed)
+                holdAddedBalance(db, storeID, userID, firstBill, *addBalance, billed - paid);
+            else
+                creditAddedBalance(db, storeID, userID, firstBill, *addBalance);
         }
         if (stored && !smallDraftID.isEmpty())
             dropAutoDraftLines(db, storeID, smallDraftID);
@@ -607,7 +453,7 @@ ApiReply salesReturnWrapper(ApiRequest &request)
     QJsonObject auxOrder = orderOf(body, QStringLiteral("auxOrderObject"));
     if (mainOrder.isEmpty() && auxOrder.isEmpty())
         throw BadRequest(QStringLiteral("The request holds no return."));
-    const std::optional<qint64> addBalance = addBalanceOf(body);
+    const std::optional<qint64> addBalance = addBalanceOf(request, body);
     const QString key = QStringLiteral("returnInvoiceNumber");
     const QString mainNumber = invoiceNumberOf(mainOrder, key, QStringLiteral("the main return"));
     const QString auxNumber = invoiceNumberOf(auxOrder, key, QStringLiteral("the auxiliary return"));
@@ -622,6 +468,7 @@ ApiReply salesReturnWrapper(ApiRequest &request)
         // carries no amount.
         double refunded = 0.0;
         double paidOut = 0.0;
+        QString firstReturn;
         const auto take = [&](const QJsonObject &order, bool aux, const QString &number) -> QString {
             if (order.isEmpty())
                 return {};
@@ -632,6 +479,8 @@ ApiReply salesReturnWrapper(ApiRequest &request)
             const StoredBill bill = storeReturn(ctx, order, aux);
             refunded = bill.amount && refunded >= 0 ? refunded + *bill.amount : -1.0;
             paidOut += std::fabs(bill.payments.paid);
+            if (firstReturn.isEmpty())
+                firstReturn = bill.id;
             stored = true;
             return bill.id;
         };
@@ -643,10 +492,18 @@ ApiReply salesReturnWrapper(ApiRequest &request)
             throw BadRequest(QStringLiteral("The balance added (%1) is more than the refund left unpaid (%2).")
                                  .arg(*addBalance)
                                  .arg(rupeesText(std::max(refunded - paidOut, 0.0))));
-        if (!repeated && addBalance && *addBalance > 0) {
-            const QJsonObject &payer = mainOrder.isEmpty() ? auxOrder : mainOrder;
-            addToBalance(db, customerOf(db, storeID, payer, QStringLiteral("the return")), *addBalance);
+        if (!stored || repeated)
+            return;
+        const QJsonObject &payer = mainOrder.isEmpty() ? auxOrder : mainOrder;
+        const QString userID = customerOf(db, storeID, payer, QStringLiteral("the return")).id;
+        double unpaid = refunded - paidOut;
+        if (addBalance && *addBalance > 0) {
+            creditAddedBalance(db, storeID, userID, firstReturn, *addBalance);
+            unpaid -= double(*addBalance) * 100.0;
         }
+        // The refund left unpaid pays the sale of the exchange, whose added balance then counts.
+        if (refunded >= 0)
+            creditCoveredHolds(db, storeID, userID, firstReturn, unpaid);
     });
     return ApiReply::json(reply);
 }

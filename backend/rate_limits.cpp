@@ -17,6 +17,7 @@ std::optional<qint64> parseCount(const QString &text, qint64 min, qint64 max)
 
 constexpr qint64 kMaxCount = 1000000;
 constexpr qint64 kMaxSeconds = 7 * 24 * 3600;
+constexpr qint64 kMaxRupees = 1000000000;
 
 struct CountVariable {
     const char *name;
@@ -76,6 +77,16 @@ std::optional<RateLimitSettings> RateLimitSettings::fromEnvironment(const QProce
         }
         s.*v.field = *value * 1000;
     }
+    const QLatin1String addBalance("BRIVANA_BACKEND_LIMIT_ADD_BALANCE");
+    if (env.contains(addBalance)) {
+        const auto value = parseCount(env.value(addBalance), 1, kMaxRupees);
+        if (!value) {
+            if (error)
+                *error = QStringLiteral("%1 must be a whole number of rupees from 1 to %2").arg(addBalance).arg(kMaxRupees);
+            return std::nullopt;
+        }
+        s.addBalancePerBill = *value;
+    }
     s.signInMaxDelayMs = std::max(s.signInMaxDelayMs, s.signInDelayMs);
     return s;
 }
@@ -88,7 +99,8 @@ QString RateLimitSettings::usage()
         "  _VOUCHER_CODES_CLIENT (per client address, 30), _VOUCHER_GUESSES (wrong guesses per code, 5),\n"
         "  _RESET_CODES (reset mails per e-mail address, 3), _RESET_CODES_CLIENT (10),\n"
         "  _SIGNIN_FAILURES (wrong passwords per phone number before waits, 5), _SIGNIN_FAILURES_CLIENT (20),\n"
-        "  _SIGNIN_DELAY (first wait in seconds, 60, doubled each time), _SIGNIN_MAX_DELAY (3600).\n");
+        "  _SIGNIN_DELAY (first wait in seconds, 60, doubled each time), _SIGNIN_MAX_DELAY (3600);\n"
+        "  _ADD_BALANCE (rupees one bill may add to a customer's balance, 100000).\n");
 }
 
 qint64 RateLimiter::take(const QList<QPair<QString, int>> &limits, qint64 nowMs)

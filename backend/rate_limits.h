@@ -28,6 +28,10 @@ struct RateLimitSettings {
     qint64 signInDelayMs = 60 * 1000;
     qint64 signInMaxDelayMs = 60 * 60 * 1000;
 
+    // Rupees one bill may add to a customer's balance: what was paid beyond a bill is not on
+    // the bill, so a figure the client overstates is bounded here.
+    qint64 addBalancePerBill = 100000;
+
     // The defaults with the BRIVANA_BACKEND_LIMIT_* variables that are set; nothing and error
     // for a value that is not a whole number in range.
     static std::optional<RateLimitSettings> fromEnvironment(const QProcessEnvironment &env, QString *error);

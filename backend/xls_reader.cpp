@@ -140,6 +140,9 @@ XlsReadLimits XlsReadLimits::fromEnvironment(const QProcessEnvironment &env)
     const double seconds = env.value(QStringLiteral("BRIVANA_BACKEND_XLS_READ_TIMEOUT")).toDouble(&ok);
     if (ok && seconds > 0 && seconds <= 3600)
         limits.timeoutMs = std::max(1, int(seconds * 1000 + 0.5));
+    const int readers = env.value(QStringLiteral("BRIVANA_BACKEND_XLS_READERS")).trimmed().toInt(&ok);
+    if (ok && readers >= 1 && readers <= 64)
+        limits.maxReaders = readers;
     return limits;
 }
 

@@ -21,9 +21,12 @@ struct XlsReadLimits {
     qint64 memoryBytes = 1024LL * 1024 * 1024; // address space of the reading process
     int timeoutMs = 20'000;
     qint64 maxOutputBytes = 512LL * 1024 * 1024; // what the reader may write back
+    // Reading processes at once, each of them up to memoryBytes: uploads past it are turned away.
+    int maxReaders = 2;
 
-    // BRIVANA_BACKEND_XLS_READ_MEMORY (a size: bytes, or with K, M or G) and
-    // BRIVANA_BACKEND_XLS_READ_TIMEOUT (seconds); values that do not read keep the defaults.
+    // BRIVANA_BACKEND_XLS_READ_MEMORY (a size: bytes, or with K, M or G),
+    // BRIVANA_BACKEND_XLS_READ_TIMEOUT (seconds) and BRIVANA_BACKEND_XLS_READERS (a count);
+    // values that do not read keep the defaults.
     static XlsReadLimits fromEnvironment(const QProcessEnvironment &env);
 };
 

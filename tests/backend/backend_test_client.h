@@ -99,6 +99,19 @@ public:
     HttpResult postMultipart(const QString &path, const QList<QPair<QByteArray, QByteArray>> &fields,
                              const QList<UploadFile> &files, const Headers &headers = {})
     {
+        const auto [body, contentType] = multipart(fields, files);
+        return send("POST", path, body, contentType, headers);
+    }
+    // The same, not waited for: the reply finishes as the event loop runs. The caller deletes it.
+    QNetworkReply *startMultipart(const QString &path, const QList<UploadFile> &files, const Headers &headers = {})
+    {
+        const auto [body, contentType] = multipart({}, files);
+        return start("POST", path, body, contentType, headers);
+    }
+
+    static QPair<QByteArray, QByteArray> multipart(const QList<QPair<QByteArray, QByteArray>> &fields,
+                                                   const QList<UploadFile> &files)
+    {
         const QByteArray boundary = "----brivana-test-boundary-7f3a";
         QByteArray body;
         for (const auto &field : fields)
@@ -108,11 +121,11 @@ public:
             body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + file.field + "\"; filename=\""
                     + file.fileName + "\"\r\nContent-Type: " + file.contentType + "\r\n\r\n" + file.bytes + "\r\n";
         body += "--" + boundary + "--\r\n";
-        return send("POST", path, body, "multipart/form-data; boundary=" + boundary, headers);
+        return {body, "multipart/form-data; boundary=" + boundary};
     }
 
-    HttpResult send(const QByteArray &verb, const QString &path, const QByteArray &body, const QByteArray &contentType,
-                    const Headers &headers)
+    QNetworkReply *start(const QByteArray &verb, const QString &path, const QByteArray &body,
+                         const QByteArray &contentType, const Headers &headers)
     {
         QNetworkRequest request(QUrl(m_base + path));
         if (!m_useJar) {
@@ -123,7 +136,13 @@ public:
             request.setRawHeader("Content-Type", contentType);
         for (const auto &h : headers)
             request.setRawHeader(h.first, h.second);
-        QNetworkReply *reply = m_nam->sendCustomRequest(request, verb, body);
+        return m_nam->sendCustomRequest(request, verb, body);
+    }
+
+    HttpResult send(const QByteArray &verb, const QString &path, const QByteArray &body, const QByteArray &contentType,
+                    const Headers &headers)
+    {
+        QNetworkReply *reply = start(verb, path, body, contentType, headers);
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!reply->isFinished())
             finished.wait(20000);

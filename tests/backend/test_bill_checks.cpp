@@ -3,6 +3,7 @@
 // returns within what was sold, edits moving the stock they change, and each store's bills
 // under IDs of its own.
 #include "backend/backend_test_client.h"
+#include "backend/bill_bodies.h"
 #include "database.h"
 #include "support/backend_process.h"
 
@@ -10,65 +11,7 @@
 #include <cmath>
 #include <memory>
 
-namespace {
-
-const QString kCustomer = QStringLiteral("CUS-0003");
-
-// A line of the counter: its amount is its packs at the rate and its loose units at the rate
-// over the pack's ten units.
-QJsonObject saleLine(qint64 packs, qint64 loose, double rate = 20.0)
-{
-    return QJsonObject{{"skuID", "SKU-000001"},    {"inventoryID", "INV-000001"}, {"batchNo", "MH20001"},
-                       {"quantity", packs},        {"tablets", loose},            {"pack", "10 Tablets"},
-                       {"medicineName", "Item"},   {"unitPrice", rate},           {"mrp", rate},
-                       {"discount", 0},            {"gst", "12.0"},
-                       {"totalAmount", double(packs) * rate + double(loose) * rate / 10.0}};
-}
-
-QJsonObject payment(const QString &method, double amount)
-{
-    return QJsonObject{{"paymentMethod", method}, {"paymentAmount", amount}};
-}
-
-QJsonObject order(const QJsonArray &lines, const QJsonArray &payments, double billAmount)
-{
-    return QJsonObject{{"userID", kCustomer},       {"medicineArray", lines},  {"billAmount", billAmount},
-                       {"paymentArray", payments},  {"saleType", "mainSales"}, {"gstAmount", 0},
-                       {"userDetails", QJsonObject{{"userID", kCustomer}}}};
-}
-
-QJsonObject saleBody(const QJsonObject &main, const QJsonValue &addBalance = QJsonValue::Undefined)
-{
-    QJsonObject body{{"mainOrderObject", main}, {"auxOrderObject", QJsonObject()}, {"attachedPrescription", ""},
-                     {"isSmallSales", false},   {"smallSalesDraftID", ""}};
-    if (!addBalance.isUndefined())
-        body.insert("addBalance", addBalance);
-    return body;
-}
-
-QJsonObject returnLine(qint64 packs, double rate = 20.0)
-{
-    QJsonObject l = saleLine(packs, 0, rate);
-    l.remove("quantity");
-    l.insert("quantityReturned", packs);
-    return l;
-}
-
-QJsonObject returnBody(const QJsonArray &lines, const QJsonArray &payments, double billAmount,
-                       const QJsonValue &addBalance = QJsonValue::Undefined)
-{
-    QJsonObject body{{"mainOrderObject", QJsonObject{{"userID", kCustomer},
-                                                     {"returnArray", lines},
-                                                     {"billAmount", billAmount},
-                                                     {"paymentArray", payments},
-                                                     {"userDetails", QJsonObject{{"userID", kCustomer}}}}},
-                     {"auxOrderObject", QJsonObject()}};
-    if (!addBalance.isUndefined())
-        body.insert("addBalance", addBalance);
-    return body;
-}
-
-} // namespace
+using namespace BillBodies;
 
 class TestBillChecks : public QObject {
     Q_OBJECT
@@ -99,6 +42,15 @@ class TestBillChecks : public QObject {
         StoredDocument customer = *db.get(Kind::Customers, kCustomer);
         customer.doc.insert("userBalance", amount);
         db.put(Kind::Customers, customer);
+    }
+    // The demo batch's stock, for tests that sell more than its seed holds.
+    void setPacks(qint64 packs)
+    {
+        Database db;
+        db.open(m_backend.dbPath());
+        StoredDocument batch = *db.get(Kind::InventoryBatches, "INV-000001");
+        batch.doc.insert("sellableInventory", packs);
+        db.put(Kind::InventoryBatches, batch);
     }
     qint64 bills()
     {
@@ -262,8 +214,9 @@ private Q_SLOTS:
         QTest::newRow("negative advance raising the balance")
             << sale << saleBody(order({saleLine(1, 0)}, {payment("Advances", -5000), payment("Cash", 20)}, 20))
             << qint64(0) << "owes";
+        // An unpaid sale's balance waits for its exchange's return, but no bill adds this much.
         QTest::newRow("balance added on an unpaid bill")
-            << sale << saleBody(order({saleLine(1, 0)}, {}, 20), 1e8) << qint64(0) << "not paid";
+            << sale << saleBody(order({saleLine(1, 0)}, {}, 20), 1e8) << qint64(0) << "more than one bill may add";
         QTest::newRow("return of more than was sold")
             << back << returnBody({returnLine(100000)}, {}, 2000000) << qint64(0) << "more than was sold";
         QTest::newRow("refund paid to the store")
@@ -271,7 +224,7 @@ private Q_SLOTS:
         QTest::newRow("refund above the return")
             << back << returnBody({returnLine(1)}, {payment("Cash", -1000000)}, 20) << qint64(0) << "more than its amount";
         QTest::newRow("balance added beyond the refund")
-            << back << returnBody({returnLine(1)}, {payment("Cash", -10)}, 20, 1e8) << qint64(0) << "refund left unpaid";
+            << back << returnBody({returnLine(1)}, {payment("Cash", -10)}, 20, 1000) << qint64(0) << "refund left unpaid";
     }
     void refusals()
     {
@@ -371,6 +324,217 @@ private Q_SLOTS:
             if (move.value("inventory_id").toString() == "INV-000001")
                 net += move.value("units").toLongLong();
         QCOMPARE(net, -20);
+    }
+
+    // An edit passes the checks of a new bill; a refused edit changes nothing of the bill, the
+    // stock or the balance.
+    void editRefusals_data()
+    {
+        QTest::addColumn<QJsonObject>("edit");
+        QTest::addColumn<QString>("says");
+        const auto edited = [](const QJsonArray &lines, const QJsonArray &payments, double billAmount) {
+            return QJsonObject{{"paymentArray", payments},
+                               {"isMedicineEdited", true},
+                               {"medicineArray", lines},
+                               {"billAmount", billAmount},
+                               {"gstAmount", 0}};
+        };
+        const auto paidBy = [](const QJsonArray &payments) { return QJsonObject{{"paymentArray", payments}}; };
+        QJsonObject line = saleLine(2, 0);
+        line.insert("totalAmount", 5000);
+        QTest::newRow("line amount not its quantity at its rate")
+            << edited({line}, {payment("Cash", 40)}, 5000) << "quantity at its rate";
+        QTest::newRow("bill far above its lines")
+            << edited({saleLine(2, 0)}, {payment("Cash", 40)}, 99999) << "sum of its lines";
+        line = saleLine(2, 0);
+        line.insert("quantity", -2);
+        line.insert("totalAmount", -40);
+        QTest::newRow("negative quantity") << edited({line}, {}, 40) << "must not be negative";
+        line = saleLine(2, 0);
+        line.insert("unitPrice", -20);
+        QTest::newRow("negative rate") << edited({line}, {}, 40) << "must not be negative";
+        line = saleLine(1, 0);
+        line.insert("quantity", 9.3e18);
+        QTest::newRow("quantity that wraps a unit count") << edited({line}, {}, 20) << "whole number";
+        QTest::newRow("edited lines paid more than the bill")
+            << edited({saleLine(2, 0)}, {payment("Cash", 500)}, 40) << "more than its amount";
+        QTest::newRow("payments more than the stored bill")
+            << paidBy({payment("Cash", 15), payment("UPI", 15)}) << "more than its amount";
+        QTest::newRow("negative cash") << paidBy({payment("Cash", -20)}) << "negative";
+        QTest::newRow("advance beyond the balance") << paidBy({payment("Advances", 20)}) << "balance";
+        QTest::newRow("balance added on an unpaid edit")
+            << QJsonObject{{"paymentArray", QJsonArray{payment("Cash", 5)}}, {"addBalance", 5}} << "not paid";
+        QTest::newRow("balance beyond the bound")
+            << QJsonObject{{"paymentArray", QJsonArray{payment("Cash", 20)}}, {"addBalance", 100001}}
+            << "more than one bill may add";
+    }
+    void editRefusals()
+    {
+        QFETCH(QJsonObject, edit);
+        QFETCH(QString, says);
+        setBalance(0);
+        setPacks(200);
+        QJsonObject sale = order({saleLine(1, 0)}, {payment("Cash", 20)}, 20);
+        const HttpResult sold = m_client->postJson("createSalesOrderWrapper/", saleBody(sale), m_store);
+        QCOMPARE(sold.status, 200);
+        const QString id = sold.object().value("mainInvoiceID").toString();
+        const qint64 stock = units("INV-000001");
+        edit.insert("invoiceID", id);
+        const HttpResult r = m_client->postJson("updateSalesDetails/", edit, m_store);
+        QCOMPARE(r.status, 400);
+        QVERIFY2(r.object().value("error").toString().contains(says), r.body.constData());
+        QCOMPARE(units("INV-000001"), stock);
+        QCOMPARE(balance(), 0);
+        Database db;
+        db.open(m_backend.dbPath());
+        const StoredDocument stored = *db.get(Kind::Sales, id);
+        QCOMPARE(stored.doc.value("paymentArray").toArray(), (QJsonArray{payment("Cash", 20)}));
+        QCOMPARE(stored.doc.value("medicineArray").toArray().size(), 1);
+        QCOMPARE(stored.doc.value("medicineArray").toArray().first().toObject().value("quantity").toInt(), 1);
+    }
+
+    // An edit's stock: one pack made fifty moves forty-nine, a line dropped gives its stock
+    // back, a line added takes its own.
+    void anEditMovesEveryChangedLinesStock()
+    {
+        setPacks(200);
+        const HttpResult sold =
+            m_client->postJson("createSalesOrderWrapper/", saleBody(order({saleLine(1, 0)}, {payment("Cash", 20)}, 20)),
+                               m_store);
+        QCOMPARE(sold.status, 200);
+        const QString id = sold.object().value("mainInvoiceID").toString();
+        const qint64 first = units("INV-000001");
+        const qint64 second = units("INV-000002");
+        const auto edit = [&](const QJsonArray &lines, double amount) {
+            return m_client->postJson("updateSalesDetails/",
+                                      QJsonObject{{"invoiceID", id},
+                                                  {"paymentArray", QJsonArray{payment("Cash", amount)}},
+                                                  {"isMedicineEdited", true},
+                                                  {"medicineArray", lines},
+                                                  {"billAmount", amount},
+                                                  {"gstAmount", 0}},
+                                      m_store);
+        };
+        HttpResult r = edit({saleLine(50, 0)}, 1000);
+        QVERIFY2(r.status == 200, r.body.constData());
+        QCOMPARE(units("INV-000001"), first - 490);
+        QJsonObject other = saleLine(1, 0);
+        other.insert("inventoryID", "INV-000002");
+        other.insert("batchNo", "RP20242");
+        r = edit({other}, 20);
+        QVERIFY2(r.status == 200, r.body.constData());
+        QCOMPARE(units("INV-000001"), first + 10);
+        QCOMPARE(units("INV-000002"), second - 10);
+        Database db;
+        db.open(m_backend.dbPath());
+        QCOMPARE(db.get(Kind::Sales, id)->doc.value("billAmount").toInt(), 20);
+    }
+
+    // What an edit takes from the balance as an advance, or adds to it, moves with the edit, once.
+    void anEditMovesTheBalanceItChanges()
+    {
+        setBalance(30);
+        const HttpResult sold =
+            m_client->postJson("createSalesOrderWrapper/", saleBody(order({saleLine(1, 0)}, {payment("Cash", 20)}, 20)),
+                               m_store);
+        QCOMPARE(sold.status, 200);
+        const QString id = sold.object().value("mainInvoiceID").toString();
+        const auto pay = [&](const QJsonArray &payments, const QJsonValue &addBalance = QJsonValue::Undefined) {
+            QJsonObject body{{"invoiceID", id}, {"paymentArray", payments}, {"isMedicineEdited", false}};
+            if (!addBalance.isUndefined())
+                body.insert("addBalance", addBalance);
+            return m_client->postJson("updateSalesDetails/", body, m_store);
+        };
+        QCOMPARE(pay({payment("Advances", 20)}).status, 200);
+        QCOMPARE(balance(), 10);
+        QCOMPARE(pay({payment("Advances", 5), payment("Cash", 15)}).status, 200);
+        QCOMPARE(balance(), 25);
+        QCOMPARE(pay({payment("Cash", 20)}, 7).status, 200);
+        QCOMPARE(balance(), 37);
+        // The same edit sent again adds nothing more.
+        QCOMPARE(pay({payment("Cash", 20)}, 7).status, 200);
+        QCOMPARE(balance(), 37);
+        Database db;
+        db.open(m_backend.dbPath());
+        const QList<QVariantMap> added =
+            db.select("SELECT amount FROM added_balances WHERE bill_id = ? AND state = 'credited'", {id});
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first().value("amount").toLongLong(), 7);
+    }
+
+    // A row of the compact counter: its pay mode corrected on both parts, each its own amount,
+    // within what the row came to; its lines edited move their stock.
+    void aCompactSaleEdit()
+    {
+        QJsonObject main = order({saleLine(1, 0)}, {payment("Cash", 20)}, 20);
+        main.insert("salesInvoiceNumber", "CMP/0001");
+        QJsonObject auxLine = saleLine(1, 0);
+        auxLine.insert("inventoryID", "INV-000002");
+        auxLine.insert("batchNo", "RP20242");
+        QJsonObject aux = order({auxLine}, {payment("Cash", 20)}, 20);
+        aux.insert("salesInvoiceNumber", "CMP/0001");
+        QJsonObject body = saleBody(main);
+        body.insert("auxOrderObject", aux);
+        body.insert("isSmallSales", true);
+        const HttpResult sold = m_client->postJson("createSalesOrderWrapper/", body, m_store);
+        QVERIFY2(sold.status == 200, sold.body.constData());
+        const QString mainID = sold.object().value("mainInvoiceID").toString();
+        const QString auxID = sold.object().value("auxInvoiceID").toString();
+
+        const auto correct = [&](const QJsonArray &payments) {
+            return m_client->postJson("updateSalesDetails/", QJsonObject{{"invoiceID", mainID}, {"paymentArray", payments}},
+                                      m_store);
+        };
+        QCOMPARE(correct({payment("UPI", 45)}).status, 400);
+        QCOMPARE(correct({payment("UPI", 20), payment("Cash", 20)}).status, 400);
+        const HttpResult fixed = correct({payment("UPI", 40)});
+        QVERIFY2(fixed.status == 200, fixed.body.constData());
+        Database db;
+        db.open(m_backend.dbPath());
+        QCOMPARE(db.get(Kind::Sales, mainID)->doc.value("paymentArray").toArray(), (QJsonArray{payment("UPI", 20)}));
+        QCOMPARE(db.get(Kind::Sales, auxID)->doc.value("paymentArray").toArray(), (QJsonArray{payment("UPI", 20)}));
+
+        const qint64 before = units("INV-000001");
+        const HttpResult edited = m_client->postJson("updateSalesDetails/",
+                                                     QJsonObject{{"invoiceID", mainID},
+                                                                 {"paymentArray", QJsonArray{payment("UPI", 60)}},
+                                                                 {"isMedicineEdited", true},
+                                                                 {"medicineArray", QJsonArray{saleLine(3, 0)}},
+                                                                 {"billAmount", 60}},
+                                                     m_store);
+        QVERIFY2(edited.status == 200, edited.body.constData());
+        QCOMPARE(units("INV-000001"), before - 20);
+    }
+
+    // A return's edited refunds pass a new return's checks.
+    void aReturnEditIsCheckedAsANewReturn_data()
+    {
+        QTest::addColumn<QJsonArray>("payments");
+        QTest::addColumn<int>("status");
+        QTest::newRow("refund within the return") << QJsonArray{payment("UPI", -20)} << 200;
+        QTest::newRow("refund paid to the store") << QJsonArray{payment("Cash", 20)} << 400;
+        QTest::newRow("refund above the return") << QJsonArray{payment("Cash", -1000000)} << 400;
+        QTest::newRow("refund not whole rupees") << QJsonArray{payment("Cash", -10.5)} << 400;
+    }
+    void aReturnEditIsCheckedAsANewReturn()
+    {
+        QFETCH(QJsonArray, payments);
+        QFETCH(int, status);
+        const HttpResult sold =
+            m_client->postJson("createSalesOrderWrapper/", saleBody(order({saleLine(1, 0)}, {payment("Cash", 20)}, 20)),
+                               m_store);
+        QCOMPARE(sold.status, 200);
+        const HttpResult back =
+            m_client->postJson("salesReturnWrapper/", returnBody({returnLine(1)}, {payment("Cash", -20)}, 20), m_store);
+        QVERIFY2(back.status == 200, back.body.constData());
+        const QString id = back.object().value("mainReturnID").toString();
+        const HttpResult r =
+            m_client->postJson("updateReturnDetails/", QJsonObject{{"returnID", id}, {"paymentArray", payments}}, m_store);
+        QCOMPARE(r.status, status);
+        Database db;
+        db.open(m_backend.dbPath());
+        QCOMPARE(db.get(Kind::Sales, id)->doc.value("paymentArray").toArray(),
+                 status == 200 ? payments : QJsonArray{payment("Cash", -20)});
     }
 };
 

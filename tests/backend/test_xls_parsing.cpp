@@ -176,6 +176,58 @@ private Q_SLOTS:
         QCOMPARE(details.object().value(QStringLiteral("storeID")).toString(), kDemoStore);
     }
 
+    // Each reading may take the reader's memory: two run at once by default, and an upload past
+    // them is answered at once with 503 and when to come back, never queued; a reading that
+    // ends gives its place back.
+    void readingsPastTheCapAreTurnedAway_data()
+    {
+        QTest::addColumn<QByteArray>("readers");
+        QTest::addColumn<int>("running");
+        QTest::newRow("default") << QByteArray() << 2;
+        QTest::newRow("setting") << QByteArray("1") << 1;
+    }
+    void readingsPastTheCapAreTurnedAway()
+    {
+        QFETCH(QByteArray, readers);
+        QFETCH(int, running);
+        BackendProcess backend;
+        QList<QPair<QByteArray, QByteArray>> env{{"BRIVANA_BACKEND_XLS_READ_TIMEOUT", "3"},
+                                                 {"BRIVANA_BACKEND_XLS_READER_FAULT", "hang"}};
+        if (!readers.isEmpty())
+            env.append({"BRIVANA_BACKEND_XLS_READERS", readers});
+        QVERIFY2(startWith(backend, env), backend.output().constData());
+        BackendTestClient client(backend.baseUrl());
+        const Headers session = client.sessionHeaders(kDemoPhone, kDemoStore);
+        const auto file = multipartBody("file", "stock.xls", invoiceXls());
+
+        QList<QNetworkReply *> hanging;
+        for (int i = 0; i < running; ++i)
+            hanging.append(client.startMultipart(QStringLiteral("parseXlsFormatFile/"), {file}, session));
+        // The service has them all and their readers run before the next upload comes.
+        QTest::qWait(800);
+        QCOMPARE(client.get("healthCheck/").status, 200);
+        for (QNetworkReply *reply : hanging)
+            QVERIFY(!reply->isFinished());
+
+        const HttpResult turnedAway = client.postMultipart(QStringLiteral("parseXlsFormatFile/"), {}, {file}, session);
+        QCOMPARE(turnedAway.status, 503);
+        QVERIFY2(turnedAway.object().value(QStringLiteral("error")).toString().contains(QStringLiteral("try again")),
+                 turnedAway.body.constData());
+        QCOMPARE(turnedAway.header("Retry-After"), QByteArray("3"));
+        for (QNetworkReply *reply : hanging)
+            QVERIFY(!reply->isFinished());
+
+        // The hanging readers are stopped at their time limit; their places are free again.
+        for (QNetworkReply *reply : hanging) {
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 15000);
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+            reply->deleteLater();
+        }
+        const HttpResult later = client.postMultipart(QStringLiteral("parseXlsFormatFile/"), {}, {file}, session);
+        QCOMPARE(later.status, 400);
+        QCOMPARE(later.object().value(QStringLiteral("error")).toString(), QStringLiteral("The file could not be read"));
+    }
+
     void needsTheFilePart()
     {
         const Headers session = m_client->sessionHeaders(kDemoPhone, kDemoStore);
