@@ -13,10 +13,8 @@
 
 #include <QBuffer>
 #include <QCoroTask>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -176,8 +174,8 @@ Round ours(bool saved)
 
 Round reportLab()
 {
-    const QString script = QDir::cleanPath(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath()
-                                           + QStringLiteral("/../../scripts/bench_a4_bill_reportlab.py"));
+    // From the build's own definition: __FILE__ may be relative (a compiler cache rewrites it).
+    const QString script = QStringLiteral(BRIVANA_SCRIPTS_DIR "/bench_a4_bill_reportlab.py");
     QProcess process;
     process.start(QString::fromLatin1(kPython), {script, QString::number(kBillsPerRound)});
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
