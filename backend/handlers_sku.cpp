@@ -353,30 +353,32 @@ void storeImages(Database &db, const QString &entityID, const QString &skuID,
     if (images.isEmpty())
         return;
     const QString folder = QStringLiteral("business:%1:%2").arg(entityID, skuID);
-    QList<StoredObject> kept = db.objectsInFolder(kSkuImageBucket, folder);
-    if (kept.isEmpty()) {
-        for (StoredObject shared : db.objectsInFolder(kSkuImageBucket, skuID)) {
-            shared.folder = folder;
-            shared.entityID = entityID;
-            db.putObject(shared);
-            kept.append(shared);
-        }
-    }
-    qsizetype next = kept.size();
-    for (const auto &[bytes, type] : images) {
-        StoredObject object;
+    qsizetype next = 0;
+    // Names that sort in the order the pictures came.
+    const auto put = [&](StoredObject object) {
         object.bucket = kSkuImageBucket;
         object.folder = folder;
         object.entityID = entityID;
-        object.contentType = type;
-        object.content = bytes;
-        // Names that sort in the order the pictures came.
         do {
             object.name = QStringLiteral("image_%1.%2")
                               .arg(next++, 4, 10, QLatin1Char('0'))
-                              .arg(type == QLatin1String("image/png") ? QStringLiteral("png") : QStringLiteral("jpg"));
+                              .arg(object.contentType == QLatin1String("image/jpeg") ? QStringLiteral("jpg")
+                                                                                     : QStringLiteral("png"));
         } while (db.object(kSkuImageBucket, folder, object.name));
         db.putObject(object);
+    };
+    const QList<StoredObject> kept = db.objectsInFolder(kSkuImageBucket, folder);
+    if (kept.isEmpty()) {
+        for (const StoredObject &shared : db.objectsInFolder(kSkuImageBucket, skuID))
+            put(shared);
+    } else {
+        next = kept.size();
+    }
+    for (const auto &[bytes, type] : images) {
+        StoredObject object;
+        object.contentType = type;
+        object.content = bytes;
+        put(object);
     }
 }
 
