@@ -22,7 +22,9 @@ QString skusTable()
 
 void createSchema(Database &db)
 {
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS skus_name ON %1 (%2)").arg(skusTable(), kName));
+    // The ID beside the name lets a page skip duplicates and earlier pages in the index alone.
+    db.exec(QStringLiteral("DROP INDEX IF EXISTS skus_name"));
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS skus_name_id ON %1 (%2, id)").arg(skusTable(), kName));
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sku_aliases (alias_sku_id TEXT PRIMARY KEY, "
                            "sku_id TEXT NOT NULL, sku_name TEXT NOT NULL, store_id TEXT NOT NULL, "
                            "user_id TEXT NOT NULL, created_at TEXT NOT NULL)"));
@@ -127,7 +129,7 @@ QList<StoredDocument> namesPage(Database &db, const NamePage &request)
             break;
         QVariantList values;
         const QString condition = where(range, values);
-        if (skip > 0) {
+        if (skip > 0 && ranges.size() > 1) {
             // Only what this range holds is skipped here; the rest of the offset falls to the next.
             const qint64 held = db.select(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2").arg(skusTable(), condition),
                                           values)
