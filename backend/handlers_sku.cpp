@@ -172,7 +172,8 @@ QJsonObject skuRecord(Database &db, const QString &storeID, const StoredDocument
     return record;
 }
 
-// The next free catalogue number: "SKU-" and six digits.
+// The next free catalogue number: "SKU-" and six digits. A deleted SKU's number is never
+// given again, so nothing kept under it (pictures, old bills' lines) lands on a new SKU.
 QString nextSkuID(Database &db)
 {
     const auto rows = db.select(QStringLiteral("SELECT id FROM skus WHERE id GLOB 'SKU-[0-9]*' "
@@ -180,6 +181,9 @@ QString nextSkuID(Database &db)
     qint64 last = 0;
     if (!rows.isEmpty())
         last = rows.first().value(QStringLiteral("id")).toString().mid(4).toLongLong();
+    const QString kLastGiven = QStringLiteral("last_sku_number");
+    last = std::max(last, db.meta(kLastGiven).value_or(QString()).toLongLong());
+    db.setMeta(kLastGiven, QString::number(last + 1));
     return QStringLiteral("SKU-%1").arg(last + 1, 6, 10, QLatin1Char('0'));
 }
 

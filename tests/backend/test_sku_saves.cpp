@@ -331,6 +331,10 @@ private slots:
         QCOMPARE(m_client->postForm(kStoreDetails, {{"skuID", skuID}}, m_owner).status, 404);
         QVERIFY(found(*m_client, m_owner, skuID, "Deletanol").isEmpty());
         QCOMPARE(deleting(skuID, true).status, 404);
+        // Its number is not given again.
+        const QString next = created("Deletanol Again");
+        QVERIFY(!next.isEmpty());
+        QVERIFY(next != skuID);
     }
 
     void deleteRefusals_data()
