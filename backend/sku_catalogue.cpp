@@ -3,6 +3,7 @@
 #include "database.h"
 #include "sku_search_index.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace SkuCatalogue {
@@ -63,9 +64,34 @@ void setStoreValues(Database &db, const QString &storeID, const QString &skuID, 
     db.put(Kind::SkuStoreDetails, record);
 }
 
-void overlayStoreValues(Database &db, const QString &storeID, const StoredDocument &sku, QJsonObject &record)
+QHash<QString, StoreValues> storeValues(Database &db, const QString &storeID, const QList<StoredDocument> &skus)
 {
-    const StoreValues values = storeValues(db, storeID, sku);
+    QHash<QString, StoreValues> values;
+    QJsonArray ids;
+    for (const StoredDocument &sku : skus) {
+        values[sku.id].sellLoose = sku.doc.value(QLatin1String("sellLoose")).toBool();
+        ids.append(storeValuesID(storeID, sku.id));
+    }
+    if (skus.isEmpty())
+        return values;
+    const auto rows = db.select(QStringLiteral("SELECT doc FROM %1 WHERE store_id = ? AND id IN (SELECT value FROM "
+                                               "json_each(?))")
+                                    .arg(QString::fromLatin1(tableName(Kind::SkuStoreDetails))),
+                                {storeID, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))});
+    for (const QVariantMap &row : rows) {
+        const QJsonObject own = QJsonDocument::fromJson(row.value(QStringLiteral("doc")).toString().toUtf8()).object();
+        const auto it = values.find(own.value(QLatin1String("skuID")).toString());
+        if (it == values.end())
+            continue;
+        it->rackNo = own.value(QLatin1String("rackNo")).toString();
+        it->boxNo = own.value(QLatin1String("boxNo")).toString();
+        it->sellLoose = own.value(QLatin1String("sellLoose")).toBool();
+    }
+    return values;
+}
+
+void writeStoreValues(const StoreValues &values, QJsonObject &record)
+{
     record.insert(QStringLiteral("rackNo"), values.rackNo);
     record.insert(QStringLiteral("boxNo"), values.boxNo);
     record.insert(QStringLiteral("sellLoose"), values.sellLoose);
@@ -149,11 +175,22 @@ QList<StoredDocument> namesPage(Database &db, const NamePage &request)
                        values))
             ids.append(row.value(QStringLiteral("id")).toString());
     }
+    // The page's documents in one read, in the page's order.
+    QHash<QString, StoredDocument> byID;
+    const auto rows = db.select(QStringLiteral("SELECT id, doc FROM %1 WHERE id IN (SELECT value FROM json_each(?))")
+                                    .arg(skusTable()),
+                                {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
+    for (const QVariantMap &row : rows) {
+        StoredDocument sku;
+        sku.id = row.value(QStringLiteral("id")).toString();
+        sku.doc = QJsonDocument::fromJson(row.value(QStringLiteral("doc")).toString().toUtf8()).object();
+        byID.insert(sku.id, std::move(sku));
+    }
     QList<StoredDocument> page;
     page.reserve(ids.size());
     for (const QString &id : std::as_const(ids))
-        if (auto sku = db.get(Kind::Skus, id))
-            page.append(std::move(*sku));
+        if (const auto it = byID.constFind(id); it != byID.constEnd())
+            page.append(*it);
     return page;
 }
 
