@@ -17,10 +17,11 @@ inline constexpr qint64 kMaxSessionBodyBytes = 2LL * 1024 * 1024 * 1024;
 inline constexpr qint64 kDefaultJsonBodyBytes = 8LL * 1024 * 1024;
 // The request bodies held at once, all connections together; at least the upload limit.
 inline constexpr qint64 kDefaultHeldBodyBytes = 256LL * 1024 * 1024;
-// The paths that take files and so the upload limit.
-inline const std::array<QString, 3> kUploadPaths{QStringLiteral("/parseXlsFormatFile/"),
+// The paths that take files and so the upload limit (a SKU's save carries its new pictures).
+inline const std::array<QString, 4> kUploadPaths{QStringLiteral("/parseXlsFormatFile/"),
                                                  QStringLiteral("/uploadResourceToGcp/"),
-                                                 QStringLiteral("/uploadDocumentToGCPStorage/")};
+                                                 QStringLiteral("/uploadDocumentToGCPStorage/"),
+                                                 QStringLiteral("/uploadOrRequestNewSku/")};
 inline bool isUploadPath(const QString &path)
 {
     for (const QString &upload : kUploadPaths)

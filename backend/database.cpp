@@ -1,4 +1,5 @@
 #include "database.h"
+#include "sku_catalogue.h"
 #include "sku_search_index.h"
 #include "stock_ledger.h"
 
@@ -107,6 +108,7 @@ const char *tableName(Kind kind)
     case Kind::OnlineOrders: return "online_orders";
     case Kind::Pincodes: return "pincodes";
     case Kind::Vouchers: return "vouchers";
+    case Kind::SkuStoreDetails: return "sku_store_details";
     }
     throw DbError("unknown record kind");
 }
@@ -119,7 +121,7 @@ const QList<Kind> &allKinds()
                                    Kind::Customers,        Kind::Doctors,          Kind::Drafts,
                                    Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions,
                                    Kind::WebMedicines,     Kind::OnlineOrders,     Kind::Pincodes,
-                                   Kind::Vouchers};
+                                   Kind::Vouchers,     Kind::SkuStoreDetails};
     return kinds;
 }
 
@@ -303,6 +305,7 @@ void Database::createSchema()
         createObjectStore();
         createSalesTables();
         SkuSearchIndex::createSchema(*this);
+        SkuCatalogue::createSchema(*this);
         const auto version = meta(QStringLiteral("schema_version"));
         const int from = version ? version->toInt() : kSchemaVersion;
         if (from > kSchemaVersion)

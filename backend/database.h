@@ -51,6 +51,7 @@ enum class Kind {
     OnlineOrders, // orders placed on the online ordering platform, per store
     Pincodes,     // the postal PIN look-up's table, keyed by "pincode"
     Vouchers,     // customers' vouchers, per store, keyed by "voucherCode"
+    SkuStoreDetails, // a store's rack, box and loose selling of a SKU, keyed by store and SKU
 };
 
 const char *tableName(Kind kind);

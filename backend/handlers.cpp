@@ -58,6 +58,7 @@ void registerAllHandlers(BackendServer &server)
     registerSalesDraftHandlers(server);
     registerVoucherHandlers(server);
     registerSalesSearchHandlers(server);
+    registerInventoryHandlers(server);
     registerSalesHistoryHandlers(server);
     registerSalesOrderHandlers(server);
 

@@ -29,6 +29,8 @@ void registerSalesDraftHandlers(BackendServer &server);
 void registerVoucherHandlers(BackendServer &server);
 // The item search of the bill rows and the stock of several SKUs (handlers_sales_search.cpp).
 void registerSalesSearchHandlers(BackendServer &server);
+// The inventory overview's stock of a SKU (handlers_inventory.cpp).
+void registerInventoryHandlers(BackendServer &server);
 
 // The day's sales history, updates of stored sales and returns, the compact auto-draft of
 // each terminal (handlers_sales_history.cpp).

@@ -2,6 +2,7 @@
 // the SKUs of the same salt.
 #include "handlers.h"
 #include "server.h"
+#include "sku_catalogue.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -90,7 +91,9 @@ ApiReply getInventoryDetailsBySKUId(ApiRequest &request)
     const QString storeID = request.requireStore();
     const QString skuID = requireSkuID(request.queryValue(QStringLiteral("skuID")));
     Database &db = request.db();
-    const QJsonObject sku = requireSku(db, skuID).doc;
+    const StoredDocument skuRecord = requireSku(db, skuID);
+    const QJsonObject sku = skuRecord.doc;
+    const SkuCatalogue::StoreValues shelf = SkuCatalogue::storeValues(db, storeID, skuRecord);
     const QList<QJsonObject> stock = storeBatches(db, storeID, skuID);
     QJsonArray batches;
     qint64 packs = 0;
@@ -112,11 +115,12 @@ ApiReply getInventoryDetailsBySKUId(ApiRequest &request)
         {QStringLiteral("hsn"), sku.value(QStringLiteral("hsn"))},
         {QStringLiteral("salt"), sku.value(QStringLiteral("salt_composition"))},
         {QStringLiteral("pack"), sku.value(QStringLiteral("pack"))},
-        {QStringLiteral("sellLoose"), sku.value(QStringLiteral("sellLoose"))},
+        {QStringLiteral("sellLoose"), shelf.sellLoose},
         {QStringLiteral("gst"), sku.value(QStringLiteral("gst"))},
         {QStringLiteral("marketed_by"), sku.value(QStringLiteral("marketed_by"))},
-        {QStringLiteral("rackNo"), sku.value(QStringLiteral("rackNo"))},
-        {QStringLiteral("boxNo"), sku.value(QStringLiteral("boxNo"))},
+        // The store's own shelf.
+        {QStringLiteral("rackNo"), shelf.rackNo},
+        {QStringLiteral("boxNo"), shelf.boxNo},
         {QStringLiteral("type"), sku.value(QStringLiteral("type"))},
         {QStringLiteral("sellableInventory"), packs},
         {QStringLiteral("sellableInventoryLoose"), loose},

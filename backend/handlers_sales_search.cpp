@@ -2,6 +2,7 @@
 // stock of several SKUs at once for a past sale opened for editing.
 #include "handlers.h"
 #include "server.h"
+#include "sku_catalogue.h"
 #include "sku_search_index.h"
 
 #include <QRegularExpression>
@@ -120,6 +121,7 @@ QJsonObject searchRecord(Database &db, const QString &storeID, const StoredDocum
 {
     const QJsonObject &doc = sku.doc;
     const Stock stock = stockOf(storeBatches(db, storeID, sku.id));
+    const SkuCatalogue::StoreValues shelf = SkuCatalogue::storeValues(db, storeID, sku);
     const QString maker = doc.value(QStringLiteral("manufactured_by")).toString();
     const QJsonArray type = typeOf(doc);
     QString name = doc.value(QStringLiteral("medicine_name")).toString();
@@ -135,12 +137,12 @@ QJsonObject searchRecord(Database &db, const QString &storeID, const StoredDocum
         {QStringLiteral("category"), doc.value(QStringLiteral("category")).toString()},
         {QStringLiteral("company"), maker.isEmpty() ? doc.value(QStringLiteral("marketed_by")).toString() : maker},
         {QStringLiteral("schedule"), scheduleOf(type)},
-        {QStringLiteral("sellLoose"), doc.value(QStringLiteral("sellLoose")).toBool()},
+        {QStringLiteral("sellLoose"), shelf.sellLoose},
         {QStringLiteral("packagingType"), doc.value(QStringLiteral("packagingType")).toString()},
         {QStringLiteral("gst"), textOf(doc.value(QStringLiteral("gst"))).value_or(QString())},
         {QStringLiteral("skuImage"), image},
-        {QStringLiteral("rackNo"), doc.value(QStringLiteral("rackNo")).toString()},
-        {QStringLiteral("boxNo"), doc.value(QStringLiteral("boxNo")).toString()},
+        {QStringLiteral("rackNo"), shelf.rackNo},
+        {QStringLiteral("boxNo"), shelf.boxNo},
         {QStringLiteral("manufacturedBy"), maker},
         {QStringLiteral("subCategory"), doc.value(QStringLiteral("subCategory")).toString()},
         {QStringLiteral("type"), type},

@@ -1,11 +1,17 @@
-// SKU creation and the medicine lookup that prefills it: the medicine search
-// web service (a foreign service, under its own prefix and without sign-in)
-// and the REST service's reader of a medicine's page.
+// The SKU catalogue: its list by first letter, search, store-specific values, saves,
+// deletion and duplicates, a SKU's stock statement, and the medicine lookup that prefills
+// a new SKU: the medicine search web service (a foreign service, under its own prefix and
+// without sign-in) and the REST service's reader of a medicine's page.
 #include "handlers.h"
+#include "roles.h"
 #include "server.h"
+#include "sku_catalogue.h"
+#include "sku_search_index.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 namespace {
 
@@ -43,6 +49,33 @@ ApiReply searchMedicineFromWeb(ApiRequest &request)
     return ApiReply::json(candidates);
 }
 
+// GST rate in percent by the HSN's heading (first four digits), else its chapter (first two).
+// Only the rates the bill grids take (0, 5, 18 and 40), so a SKU made here can be billed.
+int gstForHsn(const QString &hsn)
+{
+    static const QHash<QString, int> byHeading{
+        {QStringLiteral("3002"), 5},  {QStringLiteral("3003"), 5},  {QStringLiteral("3004"), 5},
+        {QStringLiteral("3005"), 5},  {QStringLiteral("3006"), 5},  {QStringLiteral("3808"), 18},
+        {QStringLiteral("4014"), 5},  {QStringLiteral("9018"), 5},  {QStringLiteral("9619"), 5},
+        {QStringLiteral("2106"), 18}, {QStringLiteral("3401"), 18}, {QStringLiteral("2202"), 40},
+        {QStringLiteral("4901"), 0},  {QStringLiteral("0401"), 0}};
+    static const QHash<QString, int> byChapter{{QStringLiteral("30"), 5},  {QStringLiteral("33"), 18},
+                                               {QStringLiteral("34"), 18}, {QStringLiteral("21"), 18},
+                                               {QStringLiteral("90"), 5}};
+    constexpr int kDefaultGst = 5; // most medicines
+    if (const auto it = byHeading.constFind(hsn.left(4)); it != byHeading.constEnd())
+        return *it;
+    if (const auto it = byChapter.constFind(hsn.left(2)); it != byChapter.constEnd())
+        return *it;
+    return kDefaultGst;
+}
+
+// A rate as the choice list "gst" writes it: "Nil" for none, else the number and "%".
+QString gstChoice(int gst)
+{
+    return gst == 0 ? QStringLiteral("Nil") : QString::number(gst) + QLatin1Char('%');
+}
+
 // The details of the page a candidate names; by its name when the address is not one of ours.
 ApiReply scrapMedicineFromWeb(ApiRequest &request)
 {
@@ -65,28 +98,12 @@ ApiReply scrapMedicineFromWeb(ApiRequest &request)
     QJsonObject details;
     for (const QString &key : kMedicineDetailKeys)
         details.insert(key, medicine->doc.value(key).toString());
+    // The page's own rate where it gives one, else the rate of its HSN.
+    const std::optional<QString> ownGst = textOf(medicine->doc.value(QStringLiteral("gst")));
+    details.insert(QStringLiteral("gst"), ownGst && !ownGst->isEmpty()
+                                              ? *ownGst
+                                              : gstChoice(gstForHsn(details.value(QStringLiteral("hsn")).toString())));
     return ApiReply::json(details);
-}
-
-// GST rate in percent by the HSN's heading (first four digits), else its chapter (first two).
-// Only the rates the bill grids take (0, 5, 18 and 40), so a SKU made here can be billed.
-int gstForHsn(const QString &hsn)
-{
-    static const QHash<QString, int> byHeading{
-        {QStringLiteral("3002"), 5},  {QStringLiteral("3003"), 5},  {QStringLiteral("3004"), 5},
-        {QStringLiteral("3005"), 5},  {QStringLiteral("3006"), 5},  {QStringLiteral("3808"), 18},
-        {QStringLiteral("4014"), 5},  {QStringLiteral("9018"), 5},  {QStringLiteral("9619"), 5},
-        {QStringLiteral("2106"), 18}, {QStringLiteral("3401"), 18}, {QStringLiteral("2202"), 40},
-        {QStringLiteral("4901"), 0},  {QStringLiteral("0401"), 0}};
-    static const QHash<QString, int> byChapter{{QStringLiteral("30"), 5},  {QStringLiteral("33"), 18},
-                                               {QStringLiteral("34"), 18}, {QStringLiteral("21"), 18},
-                                               {QStringLiteral("90"), 5}};
-    constexpr int kDefaultGst = 5; // most medicines
-    if (const auto it = byHeading.constFind(hsn.left(4)); it != byHeading.constEnd())
-        return *it;
-    if (const auto it = byChapter.constFind(hsn.left(2)); it != byChapter.constEnd())
-        return *it;
-    return kDefaultGst;
 }
 
 QString boundedText(const QJsonObject &body, const QString &key, bool required)
@@ -95,6 +112,64 @@ QString boundedText(const QJsonObject &body, const QString &key, bool required)
     if (text.size() > kMaxFieldLength)
         throw BadRequest(QStringLiteral("The field \"%1\" is too long.").arg(key));
     return text;
+}
+
+// A truth value sent as JSON, or as text in a form body; nothing when absent.
+std::optional<bool> optionalFlag(const QJsonObject &body, const QString &key)
+{
+    const QJsonValue value = body.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (value.isBool())
+        return value.toBool();
+    if (value.isString()) {
+        const QString text = value.toString().trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("1"))
+            return true;
+        if (text == QLatin1String("false") || text == QLatin1String("0") || text.isEmpty())
+            return false;
+    }
+    throw BadRequest(QStringLiteral("The field \"%1\" must be true or false.").arg(key));
+}
+
+// A SKU ID as the catalogue writes them, so no request can name something else.
+QString skuIDOf(const QString &text, const QString &key)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    const QString id = text.trimmed();
+    if (id.isEmpty())
+        throw BadRequest(QStringLiteral("The field \"%1\" is required.").arg(key));
+    if (!shape.match(id).hasMatch())
+        throw BadRequest(QStringLiteral("The field \"%1\" is not a SKU ID.").arg(key));
+    return id;
+}
+
+StoredDocument requireSku(Database &db, const QString &skuID)
+{
+    auto sku = db.get(Kind::Skus, skuID);
+    if (!sku)
+        throw NotFound(QStringLiteral("SKU not found"));
+    return std::move(*sku);
+}
+
+// True when one of the user's roles sets the key to 1, as the app reads the map.
+bool roleAllows(ApiRequest &request, const QString &key)
+{
+    const QJsonValue value = roleControlsFor(request.db(), rolesOfUser(request.user())).value(key);
+    return value.isDouble() && value.toDouble() == 1;
+}
+
+// A SKU as the catalogue's replies give it: the document with the store's own values, without
+// who asked for it.
+QJsonObject skuRecord(Database &db, const QString &storeID, const StoredDocument &sku)
+{
+    QJsonObject record = sku.doc;
+    record.remove(QStringLiteral("requestedBy"));
+    record.insert(QStringLiteral("skuID"), sku.id);
+    if (record.value(QStringLiteral("medicine_name")).toString().isEmpty())
+        record.insert(QStringLiteral("medicine_name"), record.value(QStringLiteral("skuName")).toString());
+    SkuCatalogue::overlayStoreValues(db, storeID, sku, record);
+    return record;
 }
 
 // The next free catalogue number: "SKU-" and six digits.
@@ -113,77 +188,480 @@ QJsonObject gstReply(const QString &skuID, int gst)
     return QJsonObject{{QStringLiteral("skuID"), skuID}, {QStringLiteral("gst"), gst}};
 }
 
-// Creates the SKU a store asked for; the same name again gives the SKU already made.
-ApiReply uploadOrRequestNewSku(ApiRequest &request)
+// The rate the record's "IGST" names ("5%", "18", "Nil"); the HSN's when it names none. Only
+// the rates the bill grids take: a SKU of another rate could not be billed.
+int gstOfRecord(const QJsonObject &body, const QString &hsn)
 {
-    const QJsonObject body = request.bodyObject();
-    const QString skuName = boundedText(body, QStringLiteral("skuName"), true).simplified();
-    const QString productName = boundedText(body, QStringLiteral("product_name"), true);
-    const QString marketedBy = boundedText(body, QStringLiteral("marketed_by"), true);
-    const QString packagingType = boundedText(body, QStringLiteral("packagingType"), true);
-    const QString pack = boundedText(body, QStringLiteral("pack"), true);
-    const QString hsn = boundedText(body, QStringLiteral("hsn"), true);
+    const QString igst = boundedText(body, QStringLiteral("IGST"), false);
+    if (igst.isEmpty())
+        return gstForHsn(hsn);
+    if (igst.compare(QLatin1String("Nil"), Qt::CaseInsensitive) == 0)
+        return 0;
+    static const QRegularExpression rate(QStringLiteral("^([0-9]{1,2})(\\.0+)?\\s*%?$"));
+    const QRegularExpressionMatch match = rate.match(igst);
+    const int gst = match.hasMatch() ? match.captured(1).toInt() : -1;
+    if (gst != 0 && gst != 5 && gst != 18 && gst != 40)
+        throw BadRequest(QStringLiteral("The field \"IGST\" must be one of Nil, 5%, 18% and 40%."));
+    return gst;
+}
+
+void setGst(QJsonObject &doc, int gst)
+{
+    const QString half = QString::number(gst / 2.0, 'g', 4) + QLatin1Char('%');
+    doc.insert(QStringLiteral("gst"), gst);
+    doc.insert(QStringLiteral("IGST"), QString::number(gst) + QLatin1Char('%'));
+    doc.insert(QStringLiteral("CGST"), half);
+    doc.insert(QStringLiteral("SGST"), half);
+}
+
+// "type": one text or a list of texts.
+QJsonArray drugTypes(const QJsonObject &body)
+{
+    constexpr int kMaxTypes = 20;
+    const QJsonValue value = body.value(QStringLiteral("type"));
+    if (value.isUndefined() || value.isNull())
+        return {};
+    const QJsonArray list = value.isString() ? QJsonArray{value} : value.toArray();
+    if ((!value.isString() && !value.isArray()) || list.size() > kMaxTypes)
+        throw BadRequest(QStringLiteral("The field \"type\" must be a list of at most %1 texts.").arg(kMaxTypes));
+    QJsonArray types;
+    for (const QJsonValue &type : list) {
+        if (!type.isString() || type.toString().size() > kMaxFieldLength)
+            throw BadRequest(QStringLiteral("The field \"type\" must be a list of texts."));
+        if (!type.toString().trimmed().isEmpty())
+            types.append(type.toString().trimmed());
+    }
+    return types;
+}
+
+// The fields every save checks: what names the SKU, and its pack and HSN.
+struct SkuBasics {
+    QString skuName;
+    QString productName;
+    QString marketedBy;
+    QString packagingType;
+    QString pack;
+    QString hsn;
+};
+
+SkuBasics readBasics(const QJsonObject &body)
+{
+    SkuBasics basics;
+    basics.skuName = boundedText(body, QStringLiteral("skuName"), true).simplified();
+    basics.productName = boundedText(body, QStringLiteral("product_name"), true);
+    basics.marketedBy = boundedText(body, QStringLiteral("marketed_by"), true);
+    basics.packagingType = boundedText(body, QStringLiteral("packagingType"), true);
+    basics.pack = boundedText(body, QStringLiteral("pack"), true);
+    basics.hsn = boundedText(body, QStringLiteral("hsn"), true);
     static const QRegularExpression hsnDigits(QStringLiteral("^[0-9]{4,8}$"));
-    if (!hsnDigits.match(hsn).hasMatch())
+    if (!hsnDigits.match(basics.hsn).hasMatch())
         throw BadRequest(QStringLiteral("The field \"hsn\" must be 4 to 8 digits."));
     // A pack is a count followed by its unit ("10 Tablets", "1x10 Capsules").
     static const QRegularExpression packShape(QStringLiteral("^[0-9]\\S*\\s+\\S"));
-    if (!packShape.match(pack).hasMatch())
+    if (!packShape.match(basics.pack).hasMatch())
         throw BadRequest(QStringLiteral("The field \"pack\" must be a count and a unit."));
+    return basics;
+}
 
+// The catalogue fields of a save over what the document holds: a key the record sends
+// replaces the value, one it leaves out keeps it; the first save fills defaults.
+void applyRecord(QJsonObject &doc, const QJsonObject &body, const SkuBasics &basics, bool isNew)
+{
+    doc.insert(QStringLiteral("skuName"), basics.skuName);
+    doc.insert(QStringLiteral("medicine_name"), basics.skuName);
+    doc.insert(QStringLiteral("product_name"), basics.productName);
+    doc.insert(QStringLiteral("marketed_by"), basics.marketedBy);
+    doc.insert(QStringLiteral("packagingType"), basics.packagingType);
+    doc.insert(QStringLiteral("pack"), basics.pack);
+    doc.insert(QStringLiteral("hsn"), basics.hsn);
+    const QStringList texts{QStringLiteral("manufactured_by"),  QStringLiteral("brand"),
+                            QStringLiteral("variant"),          QStringLiteral("category"),
+                            QStringLiteral("subCategory"),      QStringLiteral("salt_composition"),
+                            QStringLiteral("strength"),         QStringLiteral("form"),
+                            QStringLiteral("trade_status"),     QStringLiteral("selling_type"),
+                            QStringLiteral("prescription_req"), QStringLiteral("tabletsInAStrip"),
+                            QStringLiteral("product_notes"),    QStringLiteral("product_description"),
+                            QStringLiteral("imageLink")};
+    for (const QString &key : texts)
+        if (body.contains(key) || isNew)
+            doc.insert(key, boundedText(body, key, false));
+    // The form writes the storage condition as "storage"; records read it back as "storage_details".
+    if (body.contains(QStringLiteral("storage")) || isNew)
+        doc.insert(QStringLiteral("storage_details"), boundedText(body, QStringLiteral("storage"), false));
+    if (body.contains(QStringLiteral("type")) || isNew)
+        doc.insert(QStringLiteral("type"), drugTypes(body));
+    if (isNew) {
+        const auto orDefault = [&doc](const QString &key, const QString &fallback) {
+            if (doc.value(key).toString().isEmpty())
+                doc.insert(key, fallback);
+        };
+        orDefault(QStringLiteral("manufactured_by"), basics.marketedBy);
+        orDefault(QStringLiteral("brand"), basics.productName.section(QLatin1Char(' '), 0, 0));
+        orDefault(QStringLiteral("trade_status"), QStringLiteral("Active"));
+        orDefault(QStringLiteral("selling_type"), QStringLiteral("Online and Offline"));
+        doc.insert(QStringLiteral("sellLoose"), optionalFlag(body, QStringLiteral("sellLoose")).value_or(false));
+        doc.insert(QStringLiteral("skuImages"), QJsonArray());
+    }
+    setGst(doc, gstOfRecord(body, basics.hsn));
+}
+
+// The SKU another than `except` holds under this name, compared without case or extra blanks.
+std::optional<QString> skuOfName(Database &db, const QString &skuName, const QString &except = {})
+{
+    const auto rows = db.select(QStringLiteral("SELECT id FROM skus WHERE lower(json_extract(doc, '$.skuName')) = "
+                                               "lower(?) AND id <> ? LIMIT 1"),
+                                {skuName, except});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(QStringLiteral("id")).toString();
+}
+
+const QString kSkuImageBucket = QStringLiteral("product_sku_images");
+constexpr int kMaxImagesPerSave = 10;
+
+// The pictures of a save, each the file's bytes as Base64: PNG or JPEG only.
+QList<QPair<QByteArray, QString>> readImages(const QJsonObject &body)
+{
+    const QJsonValue value = body.value(QStringLiteral("skuImages"));
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray() || value.toArray().size() > kMaxImagesPerSave)
+        throw BadRequest(QStringLiteral("The field \"skuImages\" must be a list of at most %1 pictures.").arg(kMaxImagesPerSave));
+    QList<QPair<QByteArray, QString>> images;
+    for (const QJsonValue &entry : value.toArray()) {
+        const auto decoded = QByteArray::fromBase64Encoding(entry.toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const QByteArray bytes = decoded ? decoded.decoded : QByteArray();
+        QString type;
+        if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+            type = QStringLiteral("image/png");
+        else if (bytes.startsWith("\xff\xd8\xff"))
+            type = QStringLiteral("image/jpeg");
+        if (!entry.isString() || type.isEmpty())
+            throw BadRequest(QStringLiteral("The field \"skuImages\" holds an entry that is not a PNG or JPEG picture "
+                                            "as Base64."));
+        images.append({bytes, type});
+    }
+    return images;
+}
+
+// The new pictures go to the business's own folder of the SKU, where the picture fetch looks
+// first; the catalogue's shared pictures are copied there before, so none goes out of sight.
+void storeImages(Database &db, const QString &entityID, const QString &skuID,
+                 const QList<QPair<QByteArray, QString>> &images)
+{
+    if (images.isEmpty())
+        return;
+    const QString folder = QStringLiteral("business:%1:%2").arg(entityID, skuID);
+    qsizetype next = 0;
+    // Names that sort in the order the pictures came.
+    const auto put = [&](StoredObject object) {
+        object.bucket = kSkuImageBucket;
+        object.folder = folder;
+        object.entityID = entityID;
+        do {
+            object.name = QStringLiteral("image_%1.%2")
+                              .arg(next++, 4, 10, QLatin1Char('0'))
+                              .arg(object.contentType == QLatin1String("image/jpeg") ? QStringLiteral("jpg")
+                                                                                     : QStringLiteral("png"));
+        } while (db.object(kSkuImageBucket, folder, object.name));
+        db.putObject(object);
+    };
+    const QList<StoredObject> kept = db.objectsInFolder(kSkuImageBucket, folder);
+    if (kept.isEmpty()) {
+        for (const StoredObject &shared : db.objectsInFolder(kSkuImageBucket, skuID))
+            put(shared);
+    } else {
+        next = kept.size();
+    }
+    for (const auto &[bytes, type] : images) {
+        StoredObject object;
+        object.contentType = type;
+        object.content = bytes;
+        put(object);
+    }
+}
+
+// The store's rack, box and loose selling from a save; a key left out keeps the store's value.
+SkuCatalogue::StoreValues storeValuesOf(const QJsonObject &body, SkuCatalogue::StoreValues values)
+{
+    if (body.contains(QStringLiteral("rackNo")))
+        values.rackNo = boundedText(body, QStringLiteral("rackNo"), false);
+    if (body.contains(QStringLiteral("boxNo")))
+        values.boxNo = boundedText(body, QStringLiteral("boxNo"), false);
+    if (const std::optional<bool> sellLoose = optionalFlag(body, QStringLiteral("sellLoose")))
+        values.sellLoose = *sellLoose;
+    return values;
+}
+
+// Creates the SKU a store asked for (the same name again gives the SKU already made), or, with
+// a "skuID", saves that SKU: the whole record for a role with "sku_edit", else only the
+// store's rack, box and loose selling.
+ApiReply uploadOrRequestNewSku(ApiRequest &request)
+{
+    const QJsonObject body = request.bodyObject();
     Database &db = request.db();
     const QString storeID = request.requireStore();
-    const auto existing = db.select(QStringLiteral("SELECT id FROM skus WHERE lower(json_extract(doc, '$.skuName')) = "
-                                                   "lower(?) LIMIT 1"),
-                                    {skuName});
-    if (!existing.isEmpty()) {
-        const auto sku = db.get(Kind::Skus, existing.first().value(QStringLiteral("id")).toString());
-        if (sku)
-            return ApiReply::json(gstReply(sku->id, sku->doc.value(QStringLiteral("gst")).toInt()));
+    const QString skuID = optionalText(body, QStringLiteral("skuID")).trimmed();
+    const auto store = db.get(Kind::Stores, storeID);
+    const QString entityID = store ? store->entityID : QString();
+
+    if (!skuID.isEmpty()) {
+        StoredDocument sku = requireSku(db, skuIDOf(skuID, QStringLiteral("skuID")));
+        const SkuCatalogue::StoreValues values =
+            storeValuesOf(body, SkuCatalogue::storeValues(db, storeID, sku));
+        if (!roleAllows(request, QStringLiteral("sku_edit"))) {
+            SkuCatalogue::setStoreValues(db, storeID, sku.id, values);
+            return ApiReply::json(gstReply(sku.id, sku.doc.value(QStringLiteral("gst")).toInt()));
+        }
+        const SkuBasics basics = readBasics(body);
+        if (skuOfName(db, basics.skuName, sku.id))
+            throw ApiError(409, QStringLiteral("Another SKU has the name %1.").arg(basics.skuName));
+        const auto images = readImages(body);
+        applyRecord(sku.doc, body, basics, false);
+        sku.doc.insert(QStringLiteral("updatedAt"), nowIsoUtc());
+        db.put(Kind::Skus, sku);
+        SkuCatalogue::setStoreValues(db, storeID, sku.id, values);
+        storeImages(db, entityID, sku.id, images);
+        return ApiReply::json(gstReply(sku.id, sku.doc.value(QStringLiteral("gst")).toInt()));
     }
 
-    const int gst = gstForHsn(hsn);
-    const auto store = db.get(Kind::Stores, storeID);
+    const SkuBasics basics = readBasics(body);
+    if (const auto existing = skuOfName(db, basics.skuName)) {
+        if (const auto sku = db.get(Kind::Skus, *existing))
+            return ApiReply::json(gstReply(sku->id, sku->doc.value(QStringLiteral("gst")).toInt()));
+    }
+    const auto images = readImages(body);
     StoredDocument record;
     record.id = nextSkuID(db);
     record.storeID = storeID;
-    record.entityID = store ? store->entityID : QString();
-    const QString half = QString::number(gst / 2.0, 'g', 4) + QLatin1Char('%');
-    record.doc = QJsonObject{
-        {QStringLiteral("skuID"), record.id},
-        {QStringLiteral("skuName"), skuName},
-        {QStringLiteral("medicine_name"), skuName},
-        {QStringLiteral("product_name"), productName},
-        {QStringLiteral("marketed_by"), marketedBy},
-        {QStringLiteral("manufactured_by"), marketedBy},
-        {QStringLiteral("brand"), productName.section(QLatin1Char(' '), 0, 0)},
-        {QStringLiteral("variant"), QString()},
-        {QStringLiteral("category"), boundedText(body, QStringLiteral("category"), false)},
-        {QStringLiteral("subCategory"), QString()},
-        {QStringLiteral("salt_composition"), boundedText(body, QStringLiteral("salt_composition"), false)},
-        {QStringLiteral("strength"), boundedText(body, QStringLiteral("strength"), false)},
-        {QStringLiteral("pack"), pack},
-        {QStringLiteral("packagingType"), packagingType},
-        {QStringLiteral("form"), boundedText(body, QStringLiteral("form"), false)},
-        {QStringLiteral("hsn"), hsn},
-        {QStringLiteral("gst"), gst},
-        {QStringLiteral("IGST"), QString::number(gst) + QLatin1Char('%')},
-        {QStringLiteral("CGST"), half},
-        {QStringLiteral("SGST"), half},
-        {QStringLiteral("trade_status"), QStringLiteral("Active")},
-        {QStringLiteral("selling_type"), QStringLiteral("Online and Offline")},
-        {QStringLiteral("type"), QJsonArray()},
-        {QStringLiteral("prescription_req"), boundedText(body, QStringLiteral("prescription_req"), false)},
-        {QStringLiteral("sellLoose"), false},
-        {QStringLiteral("skuImages"), QJsonArray()},
-        {QStringLiteral("imageLink"), boundedText(body, QStringLiteral("imageLink"), false)},
-        {QStringLiteral("requestedBy"), QJsonObject{{QStringLiteral("storeID"), storeID},
-                                                    {QStringLiteral("entityID"), record.entityID},
-                                                    {QStringLiteral("userID"), request.requireSession().userID}}},
-        {QStringLiteral("createdAt"), nowIsoUtc()},
-    };
+    record.entityID = entityID;
+    record.doc = QJsonObject{{QStringLiteral("skuID"), record.id}};
+    applyRecord(record.doc, body, basics, true);
+    record.doc.insert(QStringLiteral("requestedBy"),
+                      QJsonObject{{QStringLiteral("storeID"), storeID},
+                                  {QStringLiteral("entityID"), record.entityID},
+                                  {QStringLiteral("userID"), request.requireSession().userID}});
+    record.doc.insert(QStringLiteral("createdAt"), nowIsoUtc());
     db.put(Kind::Skus, record);
-    return ApiReply::json(gstReply(record.id, gst));
+    SkuCatalogue::StoreValues values;
+    values.sellLoose = record.doc.value(QStringLiteral("sellLoose")).toBool();
+    SkuCatalogue::setStoreValues(db, storeID, record.id, storeValuesOf(body, values));
+    storeImages(db, entityID, record.id, images);
+    return ApiReply::json(gstReply(record.id, record.doc.value(QStringLiteral("gst")).toInt()));
+}
+
+constexpr int kMaxSkuResults = 50;
+constexpr int kMaxSkuSearchLength = 200;
+
+// SKUs by name or salt, as the catalogue's record; marked duplicates left out.
+ApiReply searchProductForSku(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonObject body = request.bodyObject();
+    const QString text = requireText(body, QStringLiteral("search_data"), true);
+    if (text.size() > kMaxSkuSearchLength || text.contains(QChar(u'\0')))
+        throw BadRequest(QStringLiteral("The field \"search_data\" is too long or holds a character that is not allowed."));
+    bool ok = false;
+    const int count = optionalText(body, QStringLiteral("resultCount"), QStringLiteral("10")).trimmed().toInt(&ok);
+    if (!ok || count < 1 || count > kMaxSkuResults)
+        throw BadRequest(QStringLiteral("The field \"resultCount\" must be a number from 1 to %1.").arg(kMaxSkuResults));
+    const QString requestID = optionalText(body, QStringLiteral("requestID")).trimmed();
+    if (requestID.size() > 32)
+        throw BadRequest(QStringLiteral("The field \"requestID\" is too long."));
+    Database &db = request.db();
+    // Asked for as many more as there are duplicates, so dropping them never shortens the reply.
+    const qint64 slack = std::min<qint64>(SkuCatalogue::duplicateCount(db), 1000);
+    QJsonArray result;
+    for (const QString &id : SkuSearchIndex::searchProducts(db, text, count + int(slack))) {
+        if (result.size() >= count)
+            break;
+        if (SkuCatalogue::duplicateOf(db, id))
+            continue;
+        if (const auto sku = db.get(Kind::Skus, id))
+            result.append(skuRecord(db, storeID, *sku));
+    }
+    return ApiReply::json(QJsonObject{{QStringLiteral("result"), result}, {QStringLiteral("requestID"), requestID}});
+}
+
+// Form "skuID": the rack, box and loose selling of the SKU in the header's store.
+ApiReply getStoreSpecificDetails(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    Database &db = request.db();
+    const StoredDocument sku =
+        requireSku(db, skuIDOf(optionalText(request.bodyObject(), QStringLiteral("skuID")), QStringLiteral("skuID")));
+    const SkuCatalogue::StoreValues values = SkuCatalogue::storeValues(db, storeID, sku);
+    return ApiReply::json(QJsonObject{{QStringLiteral("skuID"), sku.id},
+                                      {QStringLiteral("rackNo"), values.rackNo},
+                                      {QStringLiteral("boxNo"), values.boxNo},
+                                      {QStringLiteral("sellLoose"), values.sellLoose}});
+}
+
+// Why a SKU must stay: it is shared by every store, so any store's stock, bills or
+// duplicates keep it. Empty when it may go.
+QString reasonToKeep(Database &db, const QString &skuID)
+{
+    const auto any = [&db, &skuID](const QString &sql) { return !db.select(sql, {skuID}).isEmpty(); };
+    if (any(QStringLiteral("SELECT 1 FROM %1 WHERE json_extract(doc, '$.skuID') = ? LIMIT 1")
+                .arg(QString::fromLatin1(tableName(Kind::InventoryBatches))))
+        || any(QStringLiteral("SELECT 1 FROM stock_movements WHERE sku_id = ? LIMIT 1")))
+        return QStringLiteral("This SKU has stock and cannot be deleted.");
+    if (any(QStringLiteral("SELECT 1 FROM %1 s, json_each(s.doc, '$.medicineArray') l "
+                           "WHERE json_extract(l.value, '$.skuID') = ? LIMIT 1")
+                .arg(QString::fromLatin1(tableName(Kind::Sales)))))
+        return QStringLiteral("This SKU has sales and cannot be deleted.");
+    if (any(QStringLiteral("SELECT 1 FROM %1 p, json_each(p.doc, '$.purchaseInventory') l "
+                           "WHERE json_extract(l.value, '$.skuID') = ? LIMIT 1")
+                .arg(QString::fromLatin1(tableName(Kind::Purchases)))))
+        return QStringLiteral("This SKU has purchases and cannot be deleted.");
+    if (any(QStringLiteral("SELECT 1 FROM sku_aliases WHERE sku_id = ? LIMIT 1")))
+        return QStringLiteral("Other SKUs are marked as duplicates of this SKU, so it cannot be deleted.");
+    return {};
+}
+
+// {"skuID", "onlyCheck"}: with onlyCheck true whether the SKU may go ({"canDelete"}); with
+// false it deletes the SKU, only when it may go.
+ApiReply checkAndDeleteSku(ApiRequest &request)
+{
+    request.requireStore();
+    const QJsonObject body = request.bodyObject();
+    Database &db = request.db();
+    const StoredDocument sku = requireSku(db, skuIDOf(optionalText(body, QStringLiteral("skuID")), QStringLiteral("skuID")));
+    const std::optional<bool> onlyCheck = optionalFlag(body, QStringLiteral("onlyCheck"));
+    // Leaving the flag out must not delete anything.
+    if (!onlyCheck)
+        throw BadRequest(QStringLiteral("The field \"onlyCheck\" must be true or false."));
+    const QString reason = reasonToKeep(db, sku.id);
+    if (*onlyCheck)
+        return ApiReply::json(QJsonObject{{QStringLiteral("skuID"), sku.id}, {QStringLiteral("canDelete"), reason.isEmpty()}});
+    if (!reason.isEmpty())
+        throw ApiError(409, reason);
+    SkuCatalogue::removeSku(db, sku.id);
+    return ApiReply::json(QJsonObject{{QStringLiteral("skuID"), sku.id},
+                                      {QStringLiteral("deleted"), true},
+                                      {QStringLiteral("message"), QStringLiteral("Sku deleted successfully.")}});
+}
+
+// {"skuID": the SKU that stays, "aliasSkuID": its duplicate, "skuName"}.
+ApiReply markSkuDuplicate(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonObject body = request.bodyObject();
+    Database &db = request.db();
+    const StoredDocument kept = requireSku(db, skuIDOf(optionalText(body, QStringLiteral("skuID")), QStringLiteral("skuID")));
+    const StoredDocument alias =
+        requireSku(db, skuIDOf(optionalText(body, QStringLiteral("aliasSkuID")), QStringLiteral("aliasSkuID")));
+    if (kept.id == alias.id)
+        throw BadRequest(QStringLiteral("A SKU cannot be marked as a duplicate of itself."));
+    if (SkuCatalogue::duplicateOf(db, kept.id))
+        throw ApiError(409, QStringLiteral("The SKU to keep is itself marked as a duplicate."));
+    if (const auto already = SkuCatalogue::duplicateOf(db, alias.id))
+        throw ApiError(409, QStringLiteral("This SKU is marked as a duplicate of %1 already.").arg(*already));
+    // The name recorded is the kept SKU's own, whatever the request calls it.
+    const QString name = kept.doc.value(QStringLiteral("medicine_name")).toString();
+    SkuCatalogue::markDuplicate(db, kept.id, alias.id, name, storeID, request.requireSession().userID);
+    return ApiReply::json(QJsonObject{{QStringLiteral("skuID"), kept.id},
+                                      {QStringLiteral("aliasSkuID"), alias.id},
+                                      {QStringLiteral("skuName"), name},
+                                      {QStringLiteral("message"), QStringLiteral("Sku marked duplicate.")}});
+}
+
+constexpr int kMaxPageSize = 100;
+constexpr int kMaxPage = 1000000;
+constexpr int kMaxCodeLength = 32;
+
+int boundedNumber(ApiRequest &request, const QString &key, int low, int high)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const QString text = request.queryValue(key).trimmed();
+    const int value = digits.match(text).hasMatch() ? text.toInt() : -1;
+    if (value < low || value > high)
+        throw BadRequest(QStringLiteral("The query value \"%1\" must be a number from %2 to %3.").arg(key).arg(low).arg(high));
+    return value;
+}
+
+// ?letter=&page=&pageSize=&code=: one page of the SKUs whose names begin with the letter ("hash":
+// with anything else), by name; the code comes back as it was sent.
+ApiReply getProductStartingWith(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QString letter = request.queryValue(QStringLiteral("letter")).trimmed();
+    SkuCatalogue::NamePage page;
+    if (letter.size() == 1 && letter.at(0).toUpper() >= QLatin1Char('A') && letter.at(0).toUpper() <= QLatin1Char('Z'))
+        page.letter = letter.at(0).toUpper();
+    else if (letter != QLatin1String("hash"))
+        throw BadRequest(QStringLiteral("The query value \"letter\" must be a letter from A to Z or \"hash\"."));
+    page.page = boundedNumber(request, QStringLiteral("page"), 0, kMaxPage);
+    page.pageSize = boundedNumber(request, QStringLiteral("pageSize"), 1, kMaxPageSize);
+    const QString code = request.queryValue(QStringLiteral("code"));
+    if (code.size() > kMaxCodeLength)
+        throw BadRequest(QStringLiteral("The query value \"code\" is too long."));
+    Database &db = request.db();
+    QJsonArray data;
+    for (const StoredDocument &sku : SkuCatalogue::namesPage(db, page))
+        data.append(skuRecord(db, storeID, sku));
+    return ApiReply::json(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("data"), data}});
+}
+
+// "05-Mar-25": the statement's dates as its screen shows them, English months, this century.
+QDate statementDate(ApiRequest &request, const QString &key)
+{
+    static const QRegularExpression shape(QStringLiteral("^([0-9]{2})-([A-Za-z]{3})-([0-9]{2})$"));
+    static const QStringList months{QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"),
+                                    QStringLiteral("apr"), QStringLiteral("may"), QStringLiteral("jun"),
+                                    QStringLiteral("jul"), QStringLiteral("aug"), QStringLiteral("sep"),
+                                    QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
+    const QRegularExpressionMatch match = shape.match(request.queryValue(key).trimmed());
+    const qsizetype month = match.hasMatch() ? months.indexOf(match.captured(2).toLower()) : -1;
+    const QDate date = month < 0 ? QDate()
+                                 : QDate(2000 + match.captured(3).toInt(), int(month) + 1, match.captured(1).toInt());
+    if (!date.isValid())
+        throw BadRequest(QStringLiteral("The query value \"%1\" must be a date such as 05-Mar-25.").arg(key));
+    return date;
+}
+
+// A count the ledger stored; 0 for the movements of a file that kept none.
+qint64 countOf(const QVariant &value)
+{
+    return value.isNull() ? 0 : value.toLongLong();
+}
+
+// ?fromDate=&toDate=&skuID=: the SKU's stock movements in the header's store over the days
+// from the first to the last (local time, both included), oldest first.
+ApiReply getskuReoprtByDateRange(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QDate from = statementDate(request, QStringLiteral("fromDate"));
+    const QDate to = statementDate(request, QStringLiteral("toDate"));
+    if (from > to)
+        throw BadRequest(QStringLiteral("The 'From' date must be before the 'To' date."));
+    const QString skuID = skuIDOf(request.queryValue(QStringLiteral("skuID")), QStringLiteral("skuID"));
+    Database &db = request.db();
+    requireSku(db, skuID);
+    // The ledger writes UTC times; the days are the store's, this machine's local ones.
+    const auto utcText = [](const QDate &day) {
+        return QDateTime(day, QTime(0, 0), QTimeZone::systemTimeZone()).toUTC().toString(Qt::ISODate);
+    };
+    const QList<QVariantMap> rows =
+        db.select(QStringLiteral("SELECT created_at, party, kind, packs, loose, balance, balance_loose FROM "
+                                 "stock_movements WHERE store_id = ? AND sku_id = ? AND created_at >= ? AND "
+                                 "created_at < ? ORDER BY created_at, id"),
+                  {storeID, skuID, utcText(from), utcText(to.addDays(1))});
+    QJsonArray statement;
+    for (const QVariantMap &row : rows) {
+        const QDateTime at = QDateTime::fromString(row.value(QStringLiteral("created_at")).toString(), Qt::ISODate);
+        statement.append(QJsonObject{
+            {QStringLiteral("date"), at.toTimeZone(QTimeZone::systemTimeZone()).toString(Qt::ISODate)},
+            {QStringLiteral("party"), row.value(QStringLiteral("party")).toString()},
+            {QStringLiteral("transactionType"), row.value(QStringLiteral("kind")).toString()},
+            {QStringLiteral("quantity"), countOf(row.value(QStringLiteral("packs")))},
+            {QStringLiteral("tablets"), countOf(row.value(QStringLiteral("loose")))},
+            {QStringLiteral("balance"), countOf(row.value(QStringLiteral("balance")))},
+            {QStringLiteral("balanceTab"), countOf(row.value(QStringLiteral("balance_loose")))},
+        });
+    }
+    return ApiReply::json(statement);
 }
 
 } // namespace
@@ -197,4 +675,16 @@ void registerSkuHandlers(BackendServer &server)
                     scrapMedicineFromWeb);
     server.addRoute(QStringLiteral("/uploadOrRequestNewSku/"), Methods::Post, Access::SessionAndStore,
                     uploadOrRequestNewSku, RoleRule{QStringLiteral("sku"), QStringLiteral("create a SKU")});
+    server.addRoute(QStringLiteral("/searchProductForSku/"), Methods::Post, Access::SessionAndStore,
+                    searchProductForSku);
+    server.addRoute(QStringLiteral("/getStoreSpecificDetails/"), Methods::Post, Access::SessionAndStore,
+                    getStoreSpecificDetails);
+    server.addRoute(QStringLiteral("/checkAndDeleteSku/"), Methods::Post, Access::SessionAndStore, checkAndDeleteSku,
+                    RoleRule{QStringLiteral("sku"), QStringLiteral("delete a SKU")});
+    server.addRoute(QStringLiteral("/markSkuDuplicate/"), Methods::Post, Access::SessionAndStore, markSkuDuplicate,
+                    RoleRule{QStringLiteral("sku"), QStringLiteral("mark a SKU as a duplicate")});
+    server.addRoute(QStringLiteral("/getProductStartingWith/"), Methods::Get, Access::SessionAndStore,
+                    getProductStartingWith);
+    server.addRoute(QStringLiteral("/getskuReoprtByDateRange/"), Methods::Get, Access::SessionAndStore,
+                    getskuReoprtByDateRange);
 }

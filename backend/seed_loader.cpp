@@ -34,6 +34,7 @@ const SeedFile kSeedFiles[] = {
     {"users.json", Kind::Users, "userID", nullptr, "entityID", nullptr},
     {"pos_terminals.json", Kind::PosTerminals, "posID", "storeID", "entityID", nullptr},
     {"skus.json", Kind::Skus, "skuID", nullptr, nullptr, nullptr},
+    {"sku_store_details.json", Kind::SkuStoreDetails, "storeSkuID", "storeID", nullptr, nullptr},
     {"inventory_batches.json", Kind::InventoryBatches, "inventoryID", "storeID", nullptr, nullptr},
     {"suppliers.json", Kind::Suppliers, "supplierID", "storeID", nullptr, nullptr},
     {"purchases.json", Kind::Purchases, "purchaseID", "storeID", nullptr, nullptr},

@@ -991,8 +991,53 @@ skus.append({
     "storage_details": "Store below 25\u00b0C", "rackNo": "R1", "boxNo": "B1", "skuImages": [], "imageLink": "",
     "subscriptionGroup": "",
 })
+# --- names that begin with a digit ----------------------------------------------------------
+# The SKU list's "#" page holds the names that do not begin with a letter. No random draw.
+DIGIT_NAMED = [
+    ("3Dcal 500", "Kesrima Formulations", "Calcium Carbonate + Vitamin D3", "500 mg", "15 Tablets", "Strip", "Tablet",
+     "Medicine", "Allopathy", 5, ["OTC"]),
+    ("7 Herbs Balm", "Jivara Healthcare", "Menthol + Camphor", "", "25 g", "Jar", "Ointment", "OTC", "Pain Relief", 5,
+     ["Non Scheduled"]),
+    ("24 Hour Nasal", "Quenvi Pharma", "Oxymetazoline", "0.05 %", "10 ml", "Bottle", "Spray", "Medicine", "Allopathy",
+     5, ["OTC"]),
+]
+for product_name, maker, salt, strength, pack, packaging, form, category, subcategory, gst, types in DIGIT_NAMED:
+    pack_size = int(pack.split()[0])
+    half = gst / 2
+    half_text = ("%d%%" % half) if half == int(half) else ("%.1f%%" % half)
+    skus.append({
+        "skuID": "SKU-%06d" % (len(skus) + 1), "skuName": product_name + " " + pack,
+        "medicine_name": product_name + " " + pack, "product_name": product_name, "marketed_by": maker,
+        "manufactured_by": maker, "brand": product_name.split()[0], "variant": "", "category": category,
+        "subCategory": subcategory, "salt_composition": salt, "strength": strength, "pack": pack,
+        "tabletsInAStrip": str(pack_size) if packaging == "Strip" else "", "packagingType": packaging, "form": form,
+        "hsn": "30049099", "gst": gst, "IGST": "%d%%" % gst, "CGST": half_text, "SGST": half_text,
+        "trade_status": "Active", "selling_type": "Online and Offline", "product_description": "",
+        "product_notes": "", "type": types, "prescription_req": "false",
+        "sellLoose": packaging == "Strip" and pack_size > 1, "storage_details": "Store below 25\u00b0C",
+        "rackNo": "R%d" % (len(skus) % 12 + 1), "boxNo": "B%d" % (len(skus) % 40 + 1), "skuImages": [],
+        "imageLink": "", "subscriptionGroup": "",
+    })
+
 for position, sku in enumerate(skus, start=1):
     sku["barcode"] = ean13(position)
+
+# --- each store's rack, box and loose selling ---------------------------------------------------
+# The first store keeps the catalogue's own values; the others shelve each SKU elsewhere, and the
+# second store sells a few strips whole only. No random draw.
+STORE_SHELVES = {STORE_MG: None, STORE_KR: ("K", 7, 13), STORE_KB: ("S", 5, 29)}
+sku_store_details = []
+for store_id, shelf in STORE_SHELVES.items():
+    for position, sku in enumerate(skus, start=1):
+        if shelf is None:
+            rack, box, sell_loose = sku["rackNo"], sku["boxNo"], sku["sellLoose"]
+        else:
+            prefix, rack_step, box_step = shelf
+            rack = "%s%d" % (prefix, position * rack_step % 10 + 1)
+            box = "%s%d" % (prefix, position * box_step % 30 + 1)
+            sell_loose = sku["sellLoose"] and not (store_id == STORE_KR and position % 9 == 0)
+        sku_store_details.append({"storeSkuID": store_id + ":" + sku["skuID"], "storeID": store_id,
+                                  "skuID": sku["skuID"], "rackNo": rack, "boxNo": box, "sellLoose": sell_loose})
 batches.append({
     "inventoryID": "INV-%06d" % (len(batches) + 1), "storeID": STORE_MG, "skuID": NARCOTIC_SKU,
     "skuName": "Tramaxo 50 10 Capsules", "medicine_name": "Tramaxo 50 10 Capsules", "hsn": "30049099",
@@ -1124,6 +1169,7 @@ def main():
     write("users.json", users)
     write("pos_terminals.json", pos_terminals)
     write("skus.json", skus)
+    write("sku_store_details.json", sku_store_details)
     write("inventory_batches.json", batches)
     write("suppliers.json", suppliers)
     write("customers.json", customers)

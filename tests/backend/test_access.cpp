@@ -198,6 +198,22 @@ private:
                                              {"marketed_by", "Check Labs"}, {"packagingType", "Strip"},
                                              {"pack", "10 Tablets"}, {"hsn", "30049099"}},
                                       headers);
+        if (path == "searchProductForSku/")
+            return m_client->postJson(path, {{"search_data", "paracetamol"}, {"resultCount", "10"}, {"requestID", "10"}},
+                                      headers);
+        if (path == "getStoreSpecificDetails/")
+            return m_client->postForm(path, {{"skuID", "SKU-000001"}}, headers);
+        if (path == "checkAndDeleteSku/")
+            return m_client->postJson(path, {{"skuID", "SKU-000001"}, {"onlyCheck", true}}, headers);
+        if (path == "markSkuDuplicate/")
+            return m_client->postJson(path, {{"skuID", "SKU-000300"}, {"aliasSkuID", "SKU-000301"}, {"skuName", "x"}},
+                                      headers);
+        if (path == "getProductStartingWith/")
+            return m_client->get(path + "?letter=A&page=0&pageSize=20&code=0", headers);
+        if (path == "getskuReoprtByDateRange/")
+            return m_client->get(path + "?fromDate=01-Jan-22&toDate=05-Mar-25&skuID=SKU-000001", headers);
+        if (path == "getTotalInventoryByskuID/")
+            return m_client->get(path + "?skuID=SKU-000001", headers);
         if (path == "posExistsWithUuidStoreID/")
             return m_client->postForm(path, {{"uuid", "ACCESS-CHECK-UUID"}}, headers);
         if (path == "createPos/")
@@ -218,7 +234,9 @@ private:
                               "syncReferentialData/", "registerNewDoctor/", "scrapMedicineFromWeb/",
                               "uploadOrRequestNewSku/", "parseXlsFormatFile/", "getBrivanaNotification/",
                               "getUserDataBasedOnUserID/", "getShortcutsByName/", "posExistsWithUuidStoreID/",
-                              "createPos/", "updatePos/"})
+                              "createPos/", "updatePos/", "searchProductForSku/", "getStoreSpecificDetails/",
+                              "checkAndDeleteSku/", "markSkuDuplicate/", "getProductStartingWith/",
+                              "getskuReoprtByDateRange/", "getTotalInventoryByskuID/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

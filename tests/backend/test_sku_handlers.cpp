@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(m_client->postForm("searchMedicineFromWeb/", {{"medicine_name", "pyrexol"}}, m_session).status, 404);
     }
 
-    void scrapGivesTheTenKeys()
+    void scrapGivesTheElevenKeys()
     {
         const HttpResult found = m_client->postForm(kSearch, {{"medicine_name", "budecort"}});
         const QJsonObject candidate = found.json().array().first().toObject();
@@ -107,8 +107,10 @@ private slots:
         QCOMPARE(r.status, 200);
         const QJsonObject details = r.object();
         QStringList keys = details.keys();
-        QCOMPARE(keys, (QStringList{"category", "form", "hsn", "marketed_by", "medicine_name", "pack", "packagingType",
-                                    "prescription_req", "salt_composition", "strength"}));
+        QCOMPARE(keys, (QStringList{"category", "form", "gst", "hsn", "marketed_by", "medicine_name", "pack",
+                                    "packagingType", "prescription_req", "salt_composition", "strength"}));
+        // The rate of its HSN, as the choice list writes it.
+        QCOMPARE(details.value("gst").toString(), QStringLiteral("5%"));
         QCOMPARE(details.value("medicine_name").toString(), QStringLiteral("Budecort 0.5 Respules"));
         QCOMPARE(details.value("packagingType").toString(), QStringLiteral("Respule"));
         QCOMPARE(details.value("prescription_req").toString(), QStringLiteral("true"));

@@ -4,8 +4,12 @@
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
 
+#include "core/network/json_body.h"
+
 #include <QJsonDocument>
+#include <QUrl>
 #include <exception>
+#include <stdexcept>
 
 QCoro::Task<QJsonArray> InventoryServices::fetchCurrentNegativeInventory(QWidget *context, QStringList skuIDs)
 {
@@ -37,4 +41,52 @@ DummyBatchInventory InventoryServices::setNegativeInventoryDataToDummyModel(cons
     // pack size the caller already gave in pack.
     Q_UNUSED(tablets);
     return DummyBatchInventory::fromNegativeInventoryRecord(record, batchNo, pack, quantity);
+}
+
+QCoro::Task<InventoryItem> InventoryServices::getInventoryByskuID(QString skuID, QWidget *context)
+{
+    // Encoded before it joins the query, so an ID cannot add or change a key.
+    const QString uri = ApiConstants::URL() + QStringLiteral("getTotalInventoryByskuID/?skuID=")
+                        + QString::fromLatin1(QUrl::toPercentEncoding(skuID));
+    const auto response = co_await CustomHttpClient::get(uri, context);
+    if (!response)
+        throw std::runtime_error("the stock request was not sent");
+    QString error;
+    const auto reply = decodeJsonBody(*response, &error);
+    if (!reply)
+        throw std::runtime_error("the stock reply is not JSON: " + error.toStdString());
+    const QJsonValue result = reply->toObject().value(QLatin1String("result"));
+    if (!result.isObject())
+        throw std::runtime_error("the stock reply (status " + std::to_string(response->statusCode)
+                                 + ") has no \"result\" record");
+    co_return InventoryItem::fromResult(result.toObject());
+}
+
+QCoro::Task<QJsonObject> InventoryServices::searchProductForInventory(QString text, qint64 requestNumber,
+                                                                      QWidget *context)
+{
+    const QString number = QString::number(requestNumber);
+    try {
+        Logger::writeLog(QStringLiteral("SALES      |  searching text ") + text + QStringLiteral(" with request id ")
+                         + number);
+        const QJsonObject body{{QStringLiteral("search_data"), text},
+                               {QStringLiteral("resultCount"), QStringLiteral("10")},
+                               {QStringLiteral("requestID"), number}};
+        const HttpResponse response = co_await CustomHttpClient::post(
+            ApiConstants::URL() + QStringLiteral("searchProductForSales/"),
+            QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)), context);
+        QString error;
+        const auto reply = decodeJsonBody(response, &error);
+        if (!reply || !reply->isObject())
+            throw std::runtime_error(reply ? "the reply is not a JSON object" : error.toStdString());
+        Logger::writeLog(QStringLiteral("SALES      |  response for search text ") + text
+                         + QStringLiteral(" with request id ") + number + QStringLiteral(" is ")
+                         + QString::fromUtf8(QJsonDocument(reply->toObject()).toJson(QJsonDocument::Compact)));
+        co_return reply->toObject();
+    } catch (const std::exception &e) {
+        Logger::writeLog(QStringLiteral("SALES      |  error while searching text ") + text
+                         + QStringLiteral(" with request id ") + number + QStringLiteral(" is ")
+                         + QString::fromUtf8(e.what()));
+    }
+    co_return QJsonObject();
 }

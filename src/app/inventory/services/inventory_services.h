@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/dummy_batch_inventory.h"
+#include "inventory/models/inventory_item.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -21,4 +22,13 @@ public:
     static DummyBatchInventory setNegativeInventoryDataToDummyModel(const QJsonObject &record, const QString &batchNo,
                                                                     const QString &tablets, const QString &pack,
                                                                     double quantity);
+
+    // The stock summary of a SKU ("getTotalInventoryByskuID/"). Catches nothing: no
+    // reply, a reply that is not JSON or lacks the "result" record, and a transport
+    // failure end the call with an error the caller handles.
+    static QCoro::Task<InventoryItem> getInventoryByskuID(QString skuID, QWidget *context);
+    // The item search of the inventory screens ("searchProductForSales/", ten results):
+    // the decoded reply whatever its status ("result", "requestID"); an empty map when
+    // sending or decoding fails (logged).
+    static QCoro::Task<QJsonObject> searchProductForInventory(QString text, qint64 requestNumber, QWidget *context);
 };

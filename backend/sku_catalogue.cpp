@@ -1,0 +1,132 @@
+#include "sku_catalogue.h"
+
+#include "database.h"
+#include "sku_search_index.h"
+
+#include <QJsonDocument>
+
+namespace SkuCatalogue {
+
+namespace {
+
+// The list's order and its letter ranges read this expression; a query must spell it so
+// for SQLite to use the index.
+const QString kName = QStringLiteral("json_extract(doc, '$.medicine_name') COLLATE NOCASE");
+
+QString skusTable()
+{
+    return QString::fromLatin1(tableName(Kind::Skus));
+}
+
+} // namespace
+
+void createSchema(Database &db)
+{
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS skus_name ON %1 (%2)").arg(skusTable(), kName));
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sku_aliases (alias_sku_id TEXT PRIMARY KEY, "
+                           "sku_id TEXT NOT NULL, sku_name TEXT NOT NULL, store_id TEXT NOT NULL, "
+                           "user_id TEXT NOT NULL, created_at TEXT NOT NULL)"));
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS sku_aliases_sku ON sku_aliases (sku_id)"));
+}
+
+QString storeValuesID(const QString &storeID, const QString &skuID)
+{
+    return storeID + QLatin1Char(':') + skuID;
+}
+
+StoreValues storeValues(Database &db, const QString &storeID, const StoredDocument &sku)
+{
+    StoreValues values;
+    if (const auto own = db.getInStore(Kind::SkuStoreDetails, storeValuesID(storeID, sku.id), storeID)) {
+        values.rackNo = own->doc.value(QLatin1String("rackNo")).toString();
+        values.boxNo = own->doc.value(QLatin1String("boxNo")).toString();
+        values.sellLoose = own->doc.value(QLatin1String("sellLoose")).toBool();
+        return values;
+    }
+    values.sellLoose = sku.doc.value(QLatin1String("sellLoose")).toBool();
+    return values;
+}
+
+void setStoreValues(Database &db, const QString &storeID, const QString &skuID, const StoreValues &values)
+{
+    StoredDocument record;
+    record.id = storeValuesID(storeID, skuID);
+    record.storeID = storeID;
+    record.doc = QJsonObject{{QStringLiteral("storeSkuID"), record.id},
+                             {QStringLiteral("storeID"), storeID},
+                             {QStringLiteral("skuID"), skuID},
+                             {QStringLiteral("rackNo"), values.rackNo},
+                             {QStringLiteral("boxNo"), values.boxNo},
+                             {QStringLiteral("sellLoose"), values.sellLoose}};
+    db.put(Kind::SkuStoreDetails, record);
+}
+
+void overlayStoreValues(Database &db, const QString &storeID, const StoredDocument &sku, QJsonObject &record)
+{
+    const StoreValues values = storeValues(db, storeID, sku);
+    record.insert(QStringLiteral("rackNo"), values.rackNo);
+    record.insert(QStringLiteral("boxNo"), values.boxNo);
+    record.insert(QStringLiteral("sellLoose"), values.sellLoose);
+}
+
+std::optional<QString> duplicateOf(Database &db, const QString &skuID)
+{
+    const auto rows = db.select(QStringLiteral("SELECT sku_id FROM sku_aliases WHERE alias_sku_id = ?"), {skuID});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(QStringLiteral("sku_id")).toString();
+}
+
+qint64 duplicateCount(Database &db)
+{
+    return db.select(QStringLiteral("SELECT COUNT(*) AS n FROM sku_aliases")).value(0).value(QStringLiteral("n")).toLongLong();
+}
+
+void markDuplicate(Database &db, const QString &skuID, const QString &aliasID, const QString &skuName,
+                   const QString &storeID, const QString &userID)
+{
+    db.exec(QStringLiteral("UPDATE sku_aliases SET sku_id = ?, sku_name = ? WHERE sku_id = ?"), {skuID, skuName, aliasID});
+    db.exec(QStringLiteral("INSERT INTO sku_aliases (alias_sku_id, sku_id, sku_name, store_id, user_id, created_at) "
+                           "VALUES (?, ?, ?, ?, ?, ?)"),
+            {aliasID, skuID, skuName, storeID, userID, nowIsoUtc()});
+}
+
+QList<StoredDocument> namesPage(Database &db, const NamePage &request)
+{
+    // NOCASE folds A-Z onto a-z, so the letters are the range from "a" to "{".
+    QString where;
+    QVariantList values;
+    if (request.letter) {
+        const QChar lower = request.letter->toLower();
+        where = QStringLiteral("%1 >= ? AND %1 < ?").arg(kName);
+        values << QString(lower) << QString(QChar(lower.unicode() + 1));
+    } else {
+        where = QStringLiteral("(%1 < 'a' OR %1 >= '{')").arg(kName);
+    }
+    values << request.pageSize << qint64(request.page) * request.pageSize;
+    const auto rows = db.select(QStringLiteral("SELECT id FROM %1 WHERE %2 AND id NOT IN (SELECT alias_sku_id FROM "
+                                               "sku_aliases) ORDER BY %3, rowid LIMIT ? OFFSET ?")
+                                    .arg(skusTable(), where, kName),
+                                values);
+    QList<StoredDocument> page;
+    page.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        if (auto sku = db.get(Kind::Skus, row.value(QStringLiteral("id")).toString()))
+            page.append(std::move(*sku));
+    return page;
+}
+
+bool removeSku(Database &db, const QString &skuID)
+{
+    const int removed = db.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(skusTable()), {skuID});
+    if (removed == 0)
+        return false;
+    SkuSearchIndex::remove(db, skuID);
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE json_extract(doc, '$.skuID') = ?")
+                .arg(QString::fromLatin1(tableName(Kind::SkuStoreDetails))),
+            {skuID});
+    db.exec(QStringLiteral("DELETE FROM sku_aliases WHERE alias_sku_id = ?"), {skuID});
+    return true;
+}
+
+} // namespace SkuCatalogue
