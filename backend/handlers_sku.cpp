@@ -310,7 +310,8 @@ std::optional<QString> skuOfName(Database &db, const QString &skuName, const QSt
 {
     const auto rows = db.select(QStringLiteral("SELECT id FROM skus WHERE lower(json_extract(doc, '$.skuName')) = "
                                                "lower(?) AND id <> ? LIMIT 1"),
-                                {skuName, except});
+                                // A null text binds as NULL, and "id <> NULL" matches nothing.
+                                {skuName, except.isNull() ? QStringLiteral("") : except});
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first().value(QStringLiteral("id")).toString();
