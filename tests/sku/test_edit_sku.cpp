@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -314,6 +315,9 @@ private Q_SLOTS:
         QVERIFY(!editing->carouselPicture()->showsPlaceholder());
         editing->showImage(1);
         QCOMPARE(editing->carouselIndex(), 1);
+        QCOMPARE(editing->carouselSlide()->duration(), EditSKU::kSlideMs);
+        QCOMPARE(editing->carouselSlide()->easingCurve().type(), QEasingCurve::Linear);
+        QTRY_COMPARE(editing->carouselPicture()->pos(), QPoint(0, 0));
         editing->showImage(1);
         QCOMPARE(editing->carouselIndex(), 0);
 
