@@ -516,7 +516,7 @@ QCoro::Task<void> ViewSKU::checkDelete()
     const QString skuID = SkuViewTexts::text(m_map, QStringLiteral("skuID"));
     m_checkingDelete = true;
     buildView();
-    const std::optional<QJsonObject> reply = co_await deleteSkuService(skuID, true, this);
+    const std::optional<QJsonObject> reply = co_await deleteSkuService(skuID, this, true);
     if (!self)
         co_return;
     self->m_checkingDelete = false;
@@ -540,7 +540,7 @@ QCoro::Task<void> ViewSKU::offerPopup(bool canDelete)
         co_return reply.has_value();
     };
     actions.deleteSku = [](QString skuID, QWidget *context) -> QCoro::Task<bool> {
-        const auto reply = co_await deleteSkuService(std::move(skuID), false, context);
+        const auto reply = co_await deleteSkuService(std::move(skuID), context, false);
         co_return reply.has_value();
     };
     auto *popup = new SkuDuplicatePopup(this, SkuViewTexts::text(m_map, QStringLiteral("skuID")), canDelete,
