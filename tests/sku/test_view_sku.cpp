@@ -1,3 +1,4 @@
+#include "core/models/drop_down_list_values.h"
 #include "core/navigation/navigator.h"
 #include "core/network/api_constants.h"
 #include "core/state/search_request_counter.h"
@@ -276,6 +277,38 @@ private Q_SLOTS:
         const QList<SkuPictureBox *> boxes = view->carousel()->findChildren<SkuPictureBox *>();
         QCOMPARE(boxes.size(), 1);
         QVERIFY(!boxes.first()->showsPlaceholder());
+    }
+
+    void restrictedPackagingHidesSellLoose_data()
+    {
+        QTest::addColumn<QByteArray>("restrictions");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("the packaging type is restricted") << QByteArray(R"({"packagingType":["Strip"]})") << false;
+        QTest::newRow("the pack holds a restricted text") << QByteArray(R"({"pack":["Tablets"]})") << false;
+        QTest::newRow("nothing restricted") << QByteArray(R"({"packagingType":["Bottle"]})") << true;
+    }
+    void restrictedPackagingHidesSellLoose()
+    {
+        QFETCH(QByteArray, restrictions);
+        QFETCH(bool, shown);
+        const QByteArray document = R"({"categories":{},"variant":[],"formList":[],"packs":[],"temperatures":[],
+            "drugType":[],"trades":[],"sellingStatus":[],"skuNameParameters":[],"packagingType":[],"gst":[],
+            "strength":[],"sellLooseRestrictions":)" + restrictions + "}";
+        QVERIFY(!DropDownListValues::instance()->fillInOrder(document));
+        // The store sells it loose: only the restriction hides the box.
+        m_replies.insert(kStore, json({{QStringLiteral("sellLoose"), true}}));
+        ViewSKU *view = open();
+        QTRY_VERIFY(view->loadsFinished());
+        QCOMPARE(view->sellLooseBox()->isVisibleTo(view), shown);
+        QVERIFY(view->sellLooseBox()->isChecked());
+        // A click changes nothing.
+        if (shown) {
+            view->sellLooseBox()->click();
+            QVERIFY(view->sellLooseBox()->isChecked());
+        }
+        QVERIFY(!DropDownListValues::instance()->fillInOrder(QByteArray(R"({"categories":{},"variant":[],"formList":[],
+            "packs":[],"temperatures":[],"drugType":[],"trades":[],"sellingStatus":[],"skuNameParameters":[],
+            "packagingType":[],"gst":[],"strength":[],"sellLooseRestrictions":{}})")));
     }
 
     void gstHalves_data()
