@@ -13,6 +13,7 @@
 #include "widgets/frame/top_bar.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
 
