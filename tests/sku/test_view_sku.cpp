@@ -80,11 +80,14 @@ private:
         return view;
     }
 
+    // The view's own requests, among everything the page asked for.
     QStringList paths() const
     {
+        static const QStringList own{kStock, kStore, kPictures, kDelete, kMark, kSearch};
         QStringList list;
         for (const RecordedRequest &r : m_server->requests())
-            list << r.path;
+            if (own.contains(r.path))
+                list << r.path;
         return list;
     }
 
@@ -161,7 +164,7 @@ private Q_SLOTS:
         ViewSKU *view = open();
         QTRY_VERIFY(view->loadsFinished());
         QCOMPARE(paths(), QStringList({kStock, kStore, kPictures}));
-        QCOMPARE(QUrlQuery(m_server->requests().at(0).query).queryItemValue(QStringLiteral("skuID")),
+        QCOMPARE(QUrlQuery(last(kStock)->query).queryItemValue(QStringLiteral("skuID")),
                  QStringLiteral("SKU-000101"));
         QCOMPARE(view->stockText(), QStringLiteral("12|4"));
         QCOMPARE(view->stockValue()->text(), QStringLiteral("12|4"));
@@ -486,6 +489,7 @@ private Q_SLOTS:
         QVERIFY(popup);
         typeAndWait(popup, QStringLiteral("Pyr"));
         QTRY_COMPARE(popup->suggestions().size(), 3);
+        QTRY_COMPARE(popup->search()->optionCount(), 3);
         popup->search()->choose(2); // the viewed SKU itself
         QCOMPARE(popup->chosen().value(QStringLiteral("skuID")).toString(), QStringLiteral("SKU-000101"));
         QVERIFY(!popup->submitButton()->isEnabled());
@@ -493,6 +497,9 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(!last(kMark));
         // A choice does not outlive its opening of the popup.
+        popup->field()->clear();
+        typeAndWait(popup, QStringLiteral("Py"));
+        QTRY_COMPARE(popup->search()->optionCount(), 3);
         popup->search()->choose(0);
         QVERIFY(popup->submitButton()->isEnabled());
         popup->reject();
@@ -503,6 +510,7 @@ private Q_SLOTS:
         // Editing the text after a choice drops it.
         typeAndWait(popup, QStringLiteral("Py"));
         QTRY_COMPARE(popup->suggestions().size(), 3);
+        QTRY_COMPARE(popup->search()->optionCount(), 3);
         popup->search()->choose(1);
         QVERIFY(popup->submitButton()->isEnabled());
         QTest::keyClick(popup->field(), Qt::Key_Backspace);
@@ -533,6 +541,7 @@ private Q_SLOTS:
         QVERIFY(popup);
         typeAndWait(popup, QStringLiteral("Py"));
         QTRY_COMPARE(popup->suggestions().size(), 3);
+        QTRY_COMPARE(popup->search()->optionCount(), 3);
         popup->search()->choose(0);
         m_replies.insert(kMark, ScriptedReply{500, R"({"error":"down"})"});
         popup->submitButton()->click();
