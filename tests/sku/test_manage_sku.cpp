@@ -274,6 +274,35 @@ private Q_SLOTS:
         QCOMPARE(HeldReplyServer::queryValue(lastPageRequest(), QStringLiteral("letter")), QStringLiteral("A"));
     }
 
+    // After a refresh a late reply for a page of the dropped state must not
+    // land as the new first page.
+    void onlyTheAwaitedPageIsAdded()
+    {
+        SkuCardModel model;
+        const auto page = [](int n) {
+            QList<QJsonObject> records;
+            for (int i = 0; i < n; ++i)
+                records.append(record(QStringLiteral("A"), 0, i));
+            return records;
+        };
+        QVERIFY(!model.addPage(0, page(20))); // nothing asked yet
+        model.markRequested(0);
+        QVERIFY(!model.addPage(1, page(20)));
+        QVERIFY(model.addPage(0, page(20)));
+        QCOMPARE(model.nextPageKey(), std::optional<int>(1));
+        QCOMPARE(model.rowCount(), 21); // the spinner cell last
+        QVERIFY(model.isSpinnerRow(20));
+        model.markRequested(1);
+        model.reset();
+        QVERIFY(!model.addPage(1, page(20)));
+        QCOMPARE(model.recordCount(), 0);
+        model.markRequested(0);
+        QVERIFY(model.addPage(0, page(3)));
+        QVERIFY(!model.hasNextPage());
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY(!model.addPage(0, page(3))); // the same page twice
+    }
+
     void generatedCodesStayInRange()
     {
         ManageSKU screen;
