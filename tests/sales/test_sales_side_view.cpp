@@ -21,10 +21,13 @@
 #include "support/wait_for.h"
 
 #include "widgets/images/sku_image_cache.h"
+#include "widgets/images/sku_picture_box.h"
 #include "widgets/responsive.h"
 #include "widgets/text/elided_label.h"
 
 #include <QCheckBox>
+#include <QLayout>
+#include <QVBoxLayout>
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QToolButton>

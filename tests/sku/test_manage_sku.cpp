@@ -88,6 +88,15 @@ private:
         return n;
     }
 
+    QList<RecordedRequest> pageRequestList() const
+    {
+        QList<RecordedRequest> list;
+        for (const RecordedRequest &r : m_server->requests())
+            if (r.path == kPagePath)
+                list.append(r);
+        return list;
+    }
+
     RecordedRequest lastPageRequest() const
     {
         for (auto it = m_server->requests().crbegin(); it != m_server->requests().crend(); ++it)
@@ -127,7 +136,7 @@ private Q_SLOTS:
         ManageSKU *screen = open();
         QTRY_COMPARE(pageRequests(), 1);
         settle();
-        const RecordedRequest first = m_server->requests().first();
+        const RecordedRequest first = pageRequestList().first();
         QCOMPARE(first.query, QStringLiteral("letter=A&page=0&pageSize=20&code=0"));
         QCOMPARE(first.method, QByteArray("GET"));
         QCOMPARE(screen->selectedIndex(), 1);
@@ -174,7 +183,7 @@ private Q_SLOTS:
         settle();
         if (another) {
             QTRY_VERIFY(pageRequests() >= 2);
-            const RecordedRequest &second = m_server->requests().at(1);
+            const RecordedRequest second = pageRequestList().at(1);
             QCOMPARE(HeldReplyServer::queryValue(second, QStringLiteral("page")), QStringLiteral("1"));
             QCOMPARE(HeldReplyServer::queryValue(second, QStringLiteral("code")), QStringLiteral("0"));
         } else {
@@ -265,6 +274,35 @@ private Q_SLOTS:
         QCOMPARE(HeldReplyServer::queryValue(lastPageRequest(), QStringLiteral("letter")), QStringLiteral("A"));
     }
 
+    // After a refresh a late reply for a page of the dropped state must not
+    // land as the new first page.
+    void onlyTheAwaitedPageIsAdded()
+    {
+        SkuCardModel model;
+        const auto page = [](int n) {
+            QList<QJsonObject> records;
+            for (int i = 0; i < n; ++i)
+                records.append(record(QStringLiteral("A"), 0, i));
+            return records;
+        };
+        QVERIFY(!model.addPage(0, page(20))); // nothing asked yet
+        model.markRequested(0);
+        QVERIFY(!model.addPage(1, page(20)));
+        QVERIFY(model.addPage(0, page(20)));
+        QCOMPARE(model.nextPageKey(), std::optional<int>(1));
+        QCOMPARE(model.rowCount(), 21); // the spinner cell last
+        QVERIFY(model.isSpinnerRow(20));
+        model.markRequested(1);
+        model.reset();
+        QVERIFY(!model.addPage(1, page(20)));
+        QCOMPARE(model.recordCount(), 0);
+        model.markRequested(0);
+        QVERIFY(model.addPage(0, page(3)));
+        QVERIFY(!model.hasNextPage());
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY(!model.addPage(0, page(3))); // the same page twice
+    }
+
     void generatedCodesStayInRange()
     {
         ManageSKU screen;
@@ -296,14 +334,14 @@ private Q_SLOTS:
             [status, body](const RecordedRequest &) { return std::optional<ScriptedReply>(ScriptedReply{status, body}); });
         ApiConstants::setBaseUrl(m_server->baseUrl());
         ManageSKU *screen = open();
-        QTRY_COMPARE(m_server->requests().size(), 1);
+        QTRY_COMPARE(pageRequests(), 1);
         settle(300);
         // The first page's spinner keeps turning and nothing is asked again.
         QCOMPARE(screen->cardModel()->recordCount(), 0);
         QCOMPARE(screen->cardModel()->rowCount(), 1);
         QVERIFY(screen->cardModel()->isSpinnerRow(0));
         QVERIFY(!screen->emptyState()->isVisible());
-        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(pageRequests(), 1);
     }
 
     void anEmptyFirstPageShowsTheEmptyState()
@@ -336,7 +374,7 @@ private Q_SLOTS:
         QTest::mouseMove(viewport, to);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
         QTRY_VERIFY(pageRequests() >= 1);
-        const RecordedRequest first = m_server->requests().first();
+        const RecordedRequest first = pageRequestList().first();
         QCOMPARE(first.query, QStringLiteral("letter=A&page=0&pageSize=20&code=0"));
         // The drag opened no SKU.
         QCOMPARE(m_fixture->navigator()->currentPage(), static_cast<QWidget *>(screen));

@@ -66,13 +66,25 @@ private:
 
     static bool any(const RecordedRequest &) { return true; }
 
+    // The statement requests among everything the page asked for.
+    QList<RecordedRequest> statements() const
+    {
+        QList<RecordedRequest> list;
+        for (const RecordedRequest &r : m_server->requests())
+            if (r.path == kPath)
+                list.append(r);
+        return list;
+    }
+
 private Q_SLOTS:
     void init()
     {
         CalculationClock::setNow([] { return QDateTime(QDate(2025, 3, 5), QTime(11, 0)); });
         m_fixture = std::make_unique<AppFixture>();
         m_reply = arrayReply({});
-        m_server = std::make_unique<HeldReplyServer>([this](const RecordedRequest &) { return m_reply; });
+        m_server = std::make_unique<HeldReplyServer>([this](const RecordedRequest &request) {
+            return request.path == kPath ? m_reply : std::optional<ScriptedReply>(ScriptedReply{404, "{}"});
+        });
         ApiConstants::setBaseUrl(m_server->baseUrl());
     }
     void cleanup()
@@ -89,8 +101,8 @@ private Q_SLOTS:
         QCOMPARE(screen->toDate(), QStringLiteral("05-Mar-25"));
         QCOMPARE(screen->fromButton()->text(), QStringLiteral("03-Feb-25"));
         QCOMPARE(screen->toButton()->text(), QStringLiteral("05-Mar-25"));
-        QTRY_COMPARE(m_server->requests().size(), 1);
-        const RecordedRequest &sent = m_server->requests().first();
+        QTRY_COMPARE(statements().size(), 1);
+        const RecordedRequest &sent = statements().first();
         QCOMPARE(sent.path, kPath);
         QCOMPARE(sent.method, QByteArray("GET"));
         QCOMPARE(sent.query, QStringLiteral("fromDate=03-Feb-25&toDate=05-Mar-25&skuID=SKU-000123"));
@@ -187,7 +199,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->total(), QStringLiteral("10 strips 0 tablets"));
         m_reply = arrayReply({});
         screen->viewButton()->click();
-        QTRY_COMPARE(m_server->requests().size(), 2);
+        QTRY_COMPARE(statements().size(), 2);
         QTRY_COMPARE(screen->model()->rowCount(), 0);
         QCOMPARE(screen->total(), QString());
         QCOMPARE(screen->totalLabel()->text(), QString());
@@ -225,7 +237,7 @@ private Q_SLOTS:
     void onlyTheLatestRequestsReplyIsShown()
     {
         SKUStatementScreen *screen = open();
-        QTRY_COMPARE(m_server->requests().size(), 1);
+        QTRY_COMPARE(statements().size(), 1);
         m_reply.reset();
         screen->viewButton()->click();
         QTRY_COMPARE(m_server->heldCount(), 1);
@@ -264,7 +276,7 @@ private Q_SLOTS:
     void pickingADateDoesNotFetch()
     {
         SKUStatementScreen *screen = open();
-        QTRY_COMPARE(m_server->requests().size(), 1);
+        QTRY_COMPARE(statements().size(), 1);
         screen->fromButton()->click();
         DatePickerDialog *picker = nullptr;
         QTRY_VERIFY((picker = openDialog<DatePickerDialog>(m_fixture->window())) != nullptr);
@@ -275,11 +287,11 @@ private Q_SLOTS:
         picker->accept();
         QTRY_COMPARE(screen->fromDate(), QStringLiteral("10-Jan-25"));
         QTest::qWait(100);
-        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(statements().size(), 1);
         // The new range goes out with "View".
         screen->viewButton()->click();
-        QTRY_COMPARE(m_server->requests().size(), 2);
-        QCOMPARE(m_server->requests().last().query, QStringLiteral("fromDate=10-Jan-25&toDate=05-Mar-25&skuID=SKU-000123"));
+        QTRY_COMPARE(statements().size(), 2);
+        QCOMPARE(statements().last().query, QStringLiteral("fromDate=10-Jan-25&toDate=05-Mar-25&skuID=SKU-000123"));
     }
 
     void theSkuIdCannotAddAKey()

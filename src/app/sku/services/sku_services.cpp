@@ -20,11 +20,12 @@ namespace {
 // status. A body that is not JSON is a failure whatever the status; so is a
 // 200 that is not an object. Failures are logged after the given words.
 QCoro::Task<std::optional<QJsonObject>> postForObject(QString path, RequestBody body, QWidget *context,
-                                                      QString failureLog)
+                                                      QString failureLog,
+                                                      CustomHttpClient::Timeout timeout = CustomHttpClient::Timeout{0})
 {
     try {
-        const HttpResponse response =
-            co_await CustomHttpClient::post(ApiConstants::URL() + path, std::move(body), context);
+        const HttpResponse response = co_await CustomHttpClient::post(ApiConstants::URL() + path, std::move(body),
+                                                                      context, false, true, timeout);
         const std::optional<QJsonDocument> decoded = response.json();
         if (!decoded)
             fail("the reply is not JSON");
@@ -71,12 +72,13 @@ QCoro::Task<std::optional<QJsonObject>> uploadOrRequestNewSku(QJsonObject sku, Q
                          QStringLiteral("Error in uploading sku: "));
 }
 
-QCoro::Task<std::optional<QJsonObject>> getStoreSpecificDetailsService(QString skuID, QWidget *context)
+QCoro::Task<std::optional<QJsonObject>> getStoreSpecificDetailsService(QString skuID, QWidget *context,
+                                                                       std::chrono::milliseconds timeout)
 {
     FormFields fields;
     fields.insert(QStringLiteral("skuID"), skuID);
     return postForObject(QStringLiteral("getStoreSpecificDetails/"), RequestBody(fields), context,
-                         QStringLiteral("Error in getting sku: "));
+                         QStringLiteral("Error in getting sku: "), timeout);
 }
 
 QCoro::Task<std::optional<QJsonObject>> deleteSkuService(QString skuID, QWidget *context, bool onlyCheck)

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 class QWidget;
@@ -23,8 +24,9 @@ QCoro::Task<std::optional<QJsonArray>> searchProductBySKUService(QString searchT
 QCoro::Task<std::optional<QJsonObject>> uploadOrRequestNewSku(QJsonObject sku, QWidget *context);
 
 // "rackNo", "boxNo" and "sellLoose" of the SKU in the store the request's
-// headers name.
-QCoro::Task<std::optional<QJsonObject>> getStoreSpecificDetailsService(QString skuID, QWidget *context);
+// headers name. A non-zero time-out bounds the wait.
+QCoro::Task<std::optional<QJsonObject>> getStoreSpecificDetailsService(QString skuID, QWidget *context,
+                                                                       std::chrono::milliseconds timeout = {});
 
 // With onlyCheck, whether the SKU may go ("canDelete"); without it deletes
 // the SKU, and any reply counts as done.

@@ -76,6 +76,15 @@ int GridItemWidget::lineHeight(const QFont &font)
     return QFontMetrics(font).height() + 6;
 }
 
+QFont GridItemWidget::lineFont(const QFont &base, bool bold)
+{
+    QFont font = base;
+    font.setFamily(Styles::fontFamily());
+    font.setPixelSize(bold ? 15 : 14);
+    font.setBold(bold);
+    return font;
+}
+
 QRect GridItemWidget::lineRect(const QRect &cardRect, int line, int height)
 {
     const int width = cardRect.width() - 2 * kPadding - kButtonSide - 4;
@@ -109,12 +118,8 @@ void GridItemWidget::paintCard(QPainter *painter, const QRect &rect, const QJson
     tile.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     painter->fillPath(tile, QColor(kTile));
 
-    QFont regular = painter->font();
-    regular.setFamily(Styles::fontFamily());
-    regular.setPixelSize(14);
-    QFont bold = regular;
-    bold.setBold(true);
-    bold.setPixelSize(15);
+    const QFont regular = lineFont(painter->font(), false);
+    const QFont bold = lineFont(painter->font(), true);
     const int height = lineHeight(bold);
     const QList<Line> shown = lines(record);
     for (int i = 0; i < shown.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QJsonObject>
 #include <QList>
 #include <QRect>
@@ -41,6 +42,8 @@ public:
     static QRect statementButtonRect(const QRect &cardRect);
     static QRect lineRect(const QRect &cardRect, int line, int lineHeight);
     static int lineHeight(const QFont &font);
+    // The font of the card's lines on a view of this font: the name bold.
+    static QFont lineFont(const QFont &base, bool bold);
 
     // What the grid tells the cards about the pointer.
     void setHover(int row, Part part)

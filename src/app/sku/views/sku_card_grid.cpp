@@ -256,10 +256,7 @@ bool SkuCardGrid::viewportEvent(QEvent *event)
         int row = -1;
         if (partAt(help->pos(), &row) == GridItemWidget::Part::Card) {
             const QRect card = cardRect(row);
-            QFont bold = font();
-            bold.setPixelSize(15);
-            bold.setBold(true);
-            const int height = GridItemWidget::lineHeight(bold);
+            const int height = GridItemWidget::lineHeight(GridItemWidget::lineFont(font(), true));
             const QList<GridItemWidget::Line> lines = GridItemWidget::lines(m_model->record(row));
             for (int i = 0; i < lines.size(); ++i) {
                 if (GridItemWidget::lineRect(card, i, height).contains(help->pos()) && !lines.at(i).toolTip.isEmpty()) {

@@ -234,27 +234,40 @@ QCoro::Task<void> SKUStatementScreen::fetchDataByDateRange()
         const std::optional<QJsonDocument> document = response->json();
         if (!document || !document->isArray())
             throw std::runtime_error("the reply is not a JSON array");
-        QList<QJsonObject> records;
-        for (const QJsonValue &entry : document->array()) {
-            if (!entry.isObject())
-                throw std::runtime_error("a movement is not a JSON object");
-            records.append(entry.toObject());
-        }
+        const QList<QJsonObject> records = readStatement(document->array());
         Logger::writeLog(QStringLiteral("The data from backend ")
                          + QString::fromUtf8(document->toJson(QJsonDocument::Compact)));
         // An older request answered late would show another range.
         if (request != self->m_latestRequest)
             co_return;
-        self->m_model->setRecords(records);
-        // A range without movements has no closing balance of its own.
-        self->m_total = records.isEmpty() ? QString() : SkuStatementModel::closingTotal(records.last());
-        self->m_totalLabel->setText(self->m_total);
-        if (!records.isEmpty()) {
-            Logger::writeLog(QStringLiteral("closing balance  is"));
-            Logger::writeLog(self->m_total);
-        }
+        self->showRecords(records);
     } catch (const std::exception &error) {
         Logger::writeLog(QStringLiteral("An error occurred while fetching data: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QList<QJsonObject> SKUStatementScreen::readStatement(const QJsonArray &reply)
+{
+    QList<QJsonObject> records;
+    records.reserve(reply.size());
+    for (const QJsonValue &entry : reply) {
+        if (!entry.isObject())
+            throw std::runtime_error("a movement is not a JSON object");
+        records.append(entry.toObject());
+    }
+    return records;
+}
+
+void SKUStatementScreen::showRecords(QList<QJsonObject> records)
+{
+    // A range without movements has no closing balance of its own.
+    m_total = records.isEmpty() ? QString() : SkuStatementModel::closingTotal(records.last());
+    const bool any = !records.isEmpty();
+    m_model->setRecords(std::move(records));
+    m_totalLabel->setText(m_total);
+    if (any) {
+        Logger::writeLog(QStringLiteral("closing balance  is"));
+        Logger::writeLog(m_total);
     }
 }
 

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -44,6 +46,11 @@ public:
     // when it would reverse the range.
     bool takeFromDate(const QDate &day);
     bool takeToDate(const QDate &day);
+
+    // The movements of a reply; throws when one is not an object.
+    static QList<QJsonObject> readStatement(const QJsonArray &reply);
+    // Shows the movements of an accepted reply and their closing balance.
+    void showRecords(QList<QJsonObject> records);
 
     // A SKU picked in the top bar's search replaces the statement by its view.
     void onRecordPicked(const QJsonObject &record);
