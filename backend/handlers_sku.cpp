@@ -310,8 +310,7 @@ std::optional<QString> skuOfName(Database &db, const QString &skuName, const QSt
 {
     const auto rows = db.select(QStringLiteral("SELECT id FROM skus WHERE lower(json_extract(doc, '$.skuName')) = "
                                                "lower(?) AND id <> ? LIMIT 1"),
-                                // A null text binds as NULL, and "id <> NULL" matches nothing.
-                                {skuName, except.isNull() ? QStringLiteral("") : except});
+                                {skuName, except.isNull() ? QStringLiteral("") : except}); // a null binds as NULL
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first().value(QStringLiteral("id")).toString();
