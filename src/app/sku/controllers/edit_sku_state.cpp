@@ -10,10 +10,9 @@
 #include "core/state/shared_states.h"
 #include "core/utils/json_values.h"
 #include "core/utils/value_parsing.h"
+#include "widgets/images/sku_image_cache.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -538,17 +537,16 @@ void EditSKUState::fillDetailsInFields()
 
 bool EditSKUState::addPickedImage(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    if (bytes.isEmpty() || reader.size().isEmpty() || !reader.canRead()) {
+    // Read through the picture cache the form shows it from, so it is decoded once.
+    const QString base64 = QString::fromLatin1(bytes.toBase64());
+    if (bytes.isEmpty() || SkuImageCache::image(base64).isNull()) {
         Q_EMIT warning(QStringLiteral("The chosen file is not a picture that can be read."));
         return false;
     }
     m_lastPickedImage = bytes;
     m_pickedImages.append(bytes);
     if (!m_skuID.isEmpty())
-        m_existingImages.append(QString::fromLatin1(bytes.toBase64()));
+        m_existingImages.append(base64);
     notifyListeners();
     return true;
 }
