@@ -7,6 +7,7 @@
 #include "support/png_base64.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
+#include "sku/held_reply_server.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -383,6 +384,35 @@ private Q_SLOTS:
         QCOMPARE(form.cgst(), QStringLiteral("6%"));
         QCOMPARE(form.text(Text::Brand), QStringLiteral("Kept"));
         QVERIFY(!form.isScrapping());
+    }
+
+    // A web search that ends after a later one leaves the later one's results.
+    void onlyTheLatestWebSearchIsShown()
+    {
+        HeldReplyServer held([](const RecordedRequest &) -> std::optional<ScriptedReply> { return std::nullopt; });
+        ApiConstants::setBaseUrl(held.baseUrl());
+        EditSKUState form({}, false, {}, true);
+        QWidget *page = m_fixture->pushPage();
+        form.setText(Text::Scrap, QStringLiteral("old"));
+        QCoro::Task<void> older = form.search(page);
+        QTRY_COMPARE(held.heldCount(), 1);
+        form.setText(Text::Scrap, QStringLiteral("new"));
+        QCoro::Task<void> newer = form.search(page);
+        QTRY_COMPARE(held.heldCount(), 2);
+        const auto answer = [](const RecordedRequest &request) -> std::optional<ScriptedReply> {
+            const QString name = request.body.contains("new") ? QStringLiteral("New") : QStringLiteral("Old");
+            const QJsonArray found{QJsonObject{{"medicine_name", name}, {"medicine_url", "u"}}};
+            return ScriptedReply{200, QJsonDocument(found).toJson(QJsonDocument::Compact)};
+        };
+        held.release([](const RecordedRequest &request) { return request.body.contains("new"); }, answer);
+        waitForTask(std::move(newer));
+        QCOMPARE(form.webSearchResults().size(), 1);
+        QCOMPARE(form.webSearchResults().first().value(QStringLiteral("medicine_name")).toString(), QStringLiteral("New"));
+        QVERIFY(!form.isSearching());
+        held.release([](const RecordedRequest &) { return true; }, answer);
+        waitForTask(std::move(older));
+        QCOMPARE(form.webSearchResults().first().value(QStringLiteral("medicine_name")).toString(), QStringLiteral("New"));
+        QVERIFY(!form.isSearching());
     }
 
     void emptyDetailsFillNothing()

@@ -6,6 +6,7 @@
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
+#include "sku/held_reply_server.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,6 +166,39 @@ private Q_SLOTS:
         QCOMPARE(found->size(), 2);
         QCOMPARE(found->at(1).toObject().value(QStringLiteral("skuID")).toString(), QStringLiteral("SKU-2"));
         QVERIFY(logContains(QStringLiteral("searchResult : 2")));
+    }
+
+    // Replies are never dropped as stale: each search gives its own, in the order they arrive.
+    void overlappingSearchesBothDeliver()
+    {
+        HeldReplyServer held([](const RecordedRequest &) -> std::optional<ScriptedReply> { return std::nullopt; });
+        ApiConstants::setBaseUrl(held.baseUrl());
+        QWidget *page = m_fixture->pushPage();
+        QStringList arrived;
+        const auto run = [&arrived](QString text, QWidget *context) -> QCoro::Task<void> {
+            const auto found = co_await searchProductBySKUService(text, context);
+            arrived << (found ? found->first().toObject().value(QStringLiteral("skuID")).toString() : QString());
+        };
+        QCoro::Task<void> first = run(QStringLiteral("pyre"), page);
+        QCoro::Task<void> second = run(QStringLiteral("pyrexol"), page);
+        QTRY_COMPARE(held.heldCount(), 2);
+        const auto answerFor = [](const RecordedRequest &request) -> std::optional<ScriptedReply> {
+            const QString text = QJsonDocument::fromJson(request.body).object().value("search_data").toString();
+            const QJsonObject reply{{"result", QJsonArray{QJsonObject{{"skuID", text}}}}, {"requestID", "10"}};
+            return ScriptedReply{200, QJsonDocument(reply).toJson(QJsonDocument::Compact)};
+        };
+        const auto isText = [](const char *text) {
+            return [text](const RecordedRequest &request) {
+                return QJsonDocument::fromJson(request.body).object().value("search_data").toString()
+                       == QLatin1String(text);
+            };
+        };
+        held.release(isText("pyrexol"), answerFor);
+        QTRY_COMPARE(arrived, QStringList{"pyrexol"});
+        held.release(isText("pyre"), answerFor);
+        QTRY_COMPARE(arrived, (QStringList{"pyrexol", "pyre"}));
+        waitForTask(std::move(first));
+        waitForTask(std::move(second));
     }
 
     // The search reads whatever body came back; the others give nothing for
