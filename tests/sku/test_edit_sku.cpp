@@ -2,6 +2,9 @@
 #include "core/models/drop_down_list_values.h"
 #include "core/navigation/navigator.h"
 #include "core/network/api_constants.h"
+#include "core/session/session_providers.h"
+#include "core/session/store_settings.h"
+#include "core/state/shared_states.h"
 #include "core/views/flash_bar.h"
 #include "shortcuts/services/global_grid_focus_service.h"
 #include "shortcuts/services/screen_tracking_service.h"
@@ -159,6 +162,17 @@ private Q_SLOTS:
             form->dropdown(QStringLiteral("subCategoryDropdown")));
         QCOMPARE(sub->items(), QStringList{"Surgical"});
         QCOMPARE(form->typeBox()->itemCount(), 0);
+    }
+
+    // After its first frame the form sets the side panel as the store prefers it.
+    void theSidePanelFollowsTheStoresPreference()
+    {
+        StoreSettings::defaultSidebarUserPreference = true;
+        open({}, false);
+        QTRY_VERIFY(SharedStates::get<CollapseProvider>()->isCollapsed);
+        StoreSettings::defaultSidebarUserPreference = false;
+        open({}, false);
+        QTRY_VERIFY(!SharedStates::get<CollapseProvider>()->isCollapsed);
     }
 
     void storeSpecificSubmitSendsAtOnce()
