@@ -242,7 +242,12 @@ private Q_SLOTS:
         QTest::keyClicks(form->field(Text::Pack), QStringLiteral("15"));
         chooseEntry(form->dropdown(QStringLiteral("packUnitDropdown")), QStringLiteral("Tablets"));
         QCOMPARE(form->field(Text::SkuName)->text(), QStringLiteral("Pyrexol 15 Tablets"));
-        chooseEntry(form->dropdown(QStringLiteral("igstDropdown")), QStringLiteral("5%"));
+        SingleSelectDropdownBase *igst = form->dropdown(QStringLiteral("igstDropdown"));
+        igst->comboBox()->setFocus();
+        QTRY_VERIFY(igst->comboBox()->hasFocus());
+        chooseEntry(igst, QStringLiteral("5%"));
+        // A choice moves the cursor on to the next control.
+        QTRY_VERIFY(!igst->isAncestorOf(QApplication::focusWidget()));
         QCOMPARE(form->sgstText()->text(), QStringLiteral("2.5%"));
         QCOMPARE(form->cgstText()->text(), QStringLiteral("2.5%"));
     }
