@@ -267,6 +267,33 @@ private Q_SLOTS:
         QTRY_VERIFY(form->dropdown(QStringLiteral("strengthUnitDropdown"))->isAncestorOf(QApplication::focusWidget()));
     }
 
+    // Tab runs through the form as it reads, from the web search to Submit.
+    void tabFollowsTheForm()
+    {
+        EditSKU *form = open({}, false);
+        QLineEdit *start = form->field(Text::Scrap);
+        start->setFocus();
+        QTRY_VERIFY(start->hasFocus());
+        QStringList visited;
+        for (int i = 0; i < 40 && !visited.contains(QStringLiteral("submitButton")); ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            visited << focused->objectName();
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        const QStringList order{"webSearchField",   "searchButton",     "pickImageBox",        "imageLinkField",
+                                "saltField",        "tabletsInAStripField", "prescriptionRequired", "skuNameField",
+                                "productNameField", "strengthField",    "variantField",        "packField",
+                                "companyNameField", "brandField",       "manufacturedByField", "hsnField",
+                                "descriptionField", "notesField",       "sellLooseBox",        "submitButton"};
+        qsizetype at = -1;
+        for (const QString &name : order) {
+            const qsizetype found = visited.indexOf(name, at + 1);
+            QVERIFY2(found > at, qPrintable(name + QStringLiteral(" in ") + visited.join(QLatin1Char(' '))));
+            at = found;
+        }
+    }
+
     void theGridKeyFocusesTheProductName()
     {
         EditSKU *form = open(storedSku(), true);
