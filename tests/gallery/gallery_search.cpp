@@ -12,7 +12,6 @@
 #include "core/network/brivana_config_service.h"
 #include "core/utils/fire_and_forget.h"
 #include "root/app_wiring.h"
-#include "sku/services/drop_down_values_loader.h"
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/responsive.h"
 #include "widgets/search/common_search.h"
@@ -44,10 +43,13 @@ QCoro::Task<QList<QString>> demoOptions(QString text)
 
 void demoChoiceLists()
 {
-    if (!DropDownListValues::packs.isEmpty())
+    DropDownListValues *lists = DropDownListValues::instance();
+    if (!lists->packs().isEmpty())
         return;
-    DropDownListValues::fillFrom(QJsonObject{{QStringLiteral("packs"), QJsonArray{"Tablets", "Capsules", "ml", "g"}},
-                                             {QStringLiteral("packagingType"), QJsonArray{"Strip", "Bottle", "Tube"}}});
+    lists->fillInOrder(QByteArrayLiteral(R"({"categories": {}, "variant": [], "formList": [],
+        "packs": ["Tablets", "Capsules", "ml", "g"], "temperatures": [], "drugType": [], "trades": [],
+        "sellingStatus": [], "skuNameParameters": [], "packagingType": ["Strip", "Bottle", "Tube"],
+        "gst": [], "strength": []})"));
 }
 
 // Signs the gallery in as the demo owner and loads the stand-in's choice lists.
@@ -55,8 +57,9 @@ QCoro::Task<void> signInToStandIn(QPointer<QLabel> status)
 {
     if (!co_await signInGalleryToStandIn(status))
         co_return;
-    const std::optional<QJsonValue> lists = co_await getBrivanaConfigService(QStringLiteral("dropdown_values"), status);
-    fillDropDownListValues(lists.value_or(QJsonValue()));
+    const std::optional<QByteArray> lists = co_await getBrivanaConfigText(QStringLiteral("dropdown_values"), status);
+    if (lists && status)
+        DropDownListValues::instance()->fillInOrder(*lists);
 }
 
 QWidget *buildSearch()

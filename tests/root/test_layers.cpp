@@ -47,7 +47,10 @@ const QList<Feature> kFeatureOrder{
     // administration through hooks: the root wires both.
     {QStringLiteral("startup"), {QStringLiteral("shortcuts")}},
     {QStringLiteral("inventory"), {}},
-    {QStringLiteral("sku"), {}},
+    // The SKU screens record themselves with screen tracking and grid focus, and the view
+    // reads a SKU's stock and searches SKUs through inventory's services; the inventory
+    // editing screen opens by name.
+    {QStringLiteral("sku"), {QStringLiteral("shortcuts"), QStringLiteral("inventory")}},
     // The purchase invoice fills the purchase bill to print.
     {QStringLiteral("purchase"), {QStringLiteral("printing")}},
     {QStringLiteral("supplier"), {}},

@@ -43,7 +43,6 @@ const QList<PendingModule> &pendingModules()
         {"Inventory", "InventoryHomeView", "Inventory", {"Inventory"}},
         {"Purchase", "PurchaseHomeView", "Purchase", {"Purchase"}},
         {"Customer", "ViewCustomer", "Chat", {"Customer"}},
-        {"Sku", "ManageSKU", "Sku", {"Sku"}},
         {"Performance", "DataTableGrid", "Performance", {"Performance"}},
         {"Reports", "ReportsHomeScreen", "reports", {"Reports"}},
         {"Accounting", "ManageAccountsScreen", "Accounting", {"Accounting"}},
@@ -214,6 +213,31 @@ private Q_SLOTS:
         QTest::mouseClick(search->topBar()->backButton(), Qt::LeftButton);
         QTRY_COMPARE(m_fixture->navigator()->depth(), 1);
         QCOMPARE(m_fixture->navigator()->currentPage(), page);
+    }
+
+    // Pages the SKU screens open before their modules land: inside the SKU
+    // frame, pushed over the page that opened them, whose back arrow leads back.
+    void pagesOpenedFromTheSkuScreens_data()
+    {
+        QTest::addColumn<QString>("screenClass");
+        QTest::newRow("bulk upload") << "SKUUpload";
+        QTest::newRow("inventory editing") << "EditInventoryScreen";
+    }
+    void pagesOpenedFromTheSkuScreens()
+    {
+        QFETCH(QString, screenClass);
+        QVERIFY2(!ScreenFactory::isRegistered(screenClass), qPrintable(builtNow(screenClass)));
+        QWidget *opener = m_fixture->navigator()->currentPage();
+        QWidget *page = m_fixture->navigator()->pushNamed(screenClass, {false});
+        auto *scaffold = qobject_cast<CommonStructureView *>(page);
+        QVERIFY(scaffold);
+        QCOMPARE(scaffold->screenName(), QStringLiteral("Sku"));
+        QVERIFY(plainPageIn(page, screenClass));
+        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
+        QVERIFY(scaffold->topBar()->backButton()->isVisible());
+        QTest::mouseClick(scaffold->topBar()->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_fixture->navigator()->depth(), 1);
+        QCOMPARE(m_fixture->navigator()->currentPage(), opener);
     }
 
     // Start-up and migration steps have no frame: they keep the plain page.

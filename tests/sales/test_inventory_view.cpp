@@ -1,6 +1,7 @@
 #include "sales/view/inventory_view.h"
-#include "sales/view/sku_image_cache.h"
 #include "support/png_base64.h"
+#include "widgets/images/sku_image_cache.h"
+#include "widgets/images/sku_picture_box.h"
 #include "widgets/responsive.h"
 #include "widgets/text/elided_label.h"
 

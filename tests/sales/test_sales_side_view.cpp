@@ -12,7 +12,6 @@
 #include "sales/view/inventory_view.h"
 #include "sales/view/sales_history_view.h"
 #include "sales/view/sales_side_view.h"
-#include "sales/view/sku_image_cache.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/log_lines.h"
@@ -21,11 +20,14 @@
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
 
+#include "widgets/images/sku_image_cache.h"
+#include "widgets/images/sku_picture_box.h"
 #include "widgets/responsive.h"
 #include "widgets/text/elided_label.h"
 
 #include <QCheckBox>
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QToolButton>

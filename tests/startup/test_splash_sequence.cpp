@@ -79,14 +79,14 @@ const QStringList kOld{QStringLiteral("old")};
 
 void seedOldChoiceLists()
 {
-    for (QStringList *list : {&DropDownListValues::variant, &DropDownListValues::formList, &DropDownListValues::packs,
-                              &DropDownListValues::temperatures, &DropDownListValues::drugType,
-                              &DropDownListValues::trades, &DropDownListValues::sellingStatus,
-                              &DropDownListValues::packagingType, &DropDownListValues::gst, &DropDownListValues::strength})
-        *list = kOld;
-    DropDownListValues::categorySubCategory = {{QStringLiteral("old"), kOld}};
-    DropDownListValues::categories = QJsonObject{{QStringLiteral("old"), QJsonArray{"old"}}};
-    DropDownListValues::sellLooseRestrictions = QJsonObject{{QStringLiteral("old"), true}};
+    const QJsonArray old{QStringLiteral("old")};
+    QJsonObject document{{QStringLiteral("categories"), QJsonObject{{QStringLiteral("old"), old}}},
+                         {QStringLiteral("skuNameParameters"), old},
+                         {QStringLiteral("sellLooseRestrictions"), QJsonObject{{QStringLiteral("old"), true}}}};
+    for (const char *list : {"variant", "formList", "packs", "temperatures", "drugType", "trades", "sellingStatus",
+                             "packagingType", "gst", "strength"})
+        document.insert(QString::fromLatin1(list), old);
+    QVERIFY(!DropDownListValues::instance()->fillInOrder(document));
 }
 
 } // namespace
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(m_server->countFor(QStringLiteral("/getHalvestraConfigByKey/")), 1);
         QVERIFY(lastRequestTo(QStringLiteral("/getHalvestraConfigByKey/"))->body.contains("key=extraDiscountOnProduct"));
         QVERIFY(lastRequestTo(QStringLiteral("/getHalvestraConfigByKey/"))->header("machineUUID").isEmpty());
-        QCOMPARE(DropDownListValues::strength, QStringList{QStringLiteral("500mg")});
+        QCOMPARE(DropDownListValues::instance()->strength(), QStringList{QStringLiteral("500mg")});
         QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 7.5);
     }
 
@@ -363,20 +363,21 @@ private Q_SLOTS:
                                 QStringLiteral("trades"),        QStringLiteral("sellingStatus"),
                                 QStringLiteral("packagingType"), QStringLiteral("gst"),
                                 QStringLiteral("strength"),      QStringLiteral("sellLooseRestrictions")};
+        const DropDownListValues *lists = DropDownListValues::instance();
         const QHash<QString, bool> changed{
-            {QStringLiteral("categories"), DropDownListValues::categorySubCategory.value(QStringLiteral("old")) != kOld},
-            {QStringLiteral("variant"), DropDownListValues::variant != kOld},
-            {QStringLiteral("formList"), DropDownListValues::formList != kOld},
-            {QStringLiteral("packs"), DropDownListValues::packs != kOld},
-            {QStringLiteral("temperatures"), DropDownListValues::temperatures != kOld},
-            {QStringLiteral("drugType"), DropDownListValues::drugType != kOld},
-            {QStringLiteral("trades"), DropDownListValues::trades != kOld},
-            {QStringLiteral("sellingStatus"), DropDownListValues::sellingStatus != kOld},
-            {QStringLiteral("packagingType"), DropDownListValues::packagingType != kOld},
-            {QStringLiteral("gst"), DropDownListValues::gst != kOld},
-            {QStringLiteral("strength"), DropDownListValues::strength != kOld},
+            {QStringLiteral("categories"), lists->subCategoriesOf(QStringLiteral("old")) != kOld},
+            {QStringLiteral("variant"), lists->variant() != kOld},
+            {QStringLiteral("formList"), lists->formList() != kOld},
+            {QStringLiteral("packs"), lists->packs() != kOld},
+            {QStringLiteral("temperatures"), lists->temperatures() != kOld},
+            {QStringLiteral("drugType"), lists->drugType() != kOld},
+            {QStringLiteral("trades"), lists->trades() != kOld},
+            {QStringLiteral("sellingStatus"), lists->sellingStatus() != kOld},
+            {QStringLiteral("packagingType"), lists->packagingType() != kOld},
+            {QStringLiteral("gst"), lists->gst() != kOld},
+            {QStringLiteral("strength"), lists->strength() != kOld},
             {QStringLiteral("sellLooseRestrictions"),
-             !DropDownListValues::sellLooseRestrictions.contains(QStringLiteral("old"))}};
+             !lists->sellLooseRestrictions().contains(QStringLiteral("old"))}};
         const int last = order.indexOf(filledUpTo);
         for (int i = 0; i < order.size(); ++i)
             QVERIFY2(changed.value(order.at(i)) == (i <= last), qPrintable(order.at(i)));
@@ -398,10 +399,11 @@ private Q_SLOTS:
             {QStringLiteral("Medicine"), {QStringLiteral("Tablet"), QStringLiteral("Syrup")}},
             {QStringLiteral("OTC"), {QStringLiteral("Balm"), QStringLiteral("Cream")}},
             {QStringLiteral("Devices"), {}}};
-        QCOMPARE(DropDownListValues::categorySubCategory, expected);
-        QCOMPARE(DropDownListValues::categories.value(QStringLiteral("Devices")).toArray(), QJsonArray());
-        QCOMPARE(DropDownListValues::gst, (QStringList{QStringLiteral("5"), QStringLiteral("12")}));
-        QCOMPARE(DropDownListValues::sellLooseRestrictions, (QJsonObject{{"Syrup", false}}));
+        const DropDownListValues *lists = DropDownListValues::instance();
+        QCOMPARE(lists->categorySubCategory(), expected);
+        QCOMPARE(lists->categories(), (QStringList{"Devices", "Medicine", "OTC"}));
+        QCOMPARE(lists->gst(), (QStringList{QStringLiteral("5"), QStringLiteral("12")}));
+        QCOMPARE(lists->sellLooseRestrictions(), (QJsonObject{{"Syrup", false}}));
         QVERIFY(logContains(QStringLiteral("response value from brivana config service for dropdown value {\"categories\"")));
     }
 
@@ -427,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(logContains(QStringLiteral("for dropdown value ") + QString::fromUtf8(QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact))),
                  logged);
         QCOMPARE(logContains(QStringLiteral("STARTUP    |  Error in getOnlineOnlyEndpoints: ")), stepError);
-        QCOMPARE(DropDownListValues::strength, QStringList{QStringLiteral("500mg")});
+        QCOMPARE(DropDownListValues::instance()->strength(), QStringList{QStringLiteral("500mg")});
         QCOMPARE(m_signInOpened, 1);
     }
 
@@ -479,7 +481,7 @@ private Q_SLOTS:
         QCOMPARE(m_server->countFor(QStringLiteral("/getBrivanaConfig/")), 2);
         QCOMPARE(logCount(QStringLiteral("Error in getting config: no reply within 300 ms")), 2);
         QVERIFY(logContains(QStringLiteral("STARTUP    |  Error in getOnlineExtraDiscount: no reply within 300 ms")));
-        QCOMPARE(DropDownListValues::strength, kOld);
+        QCOMPARE(DropDownListValues::instance()->strength(), kOld);
         QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 1.25);
         QVERIFY(controller()->model.statusText.endsWith(QStringLiteral("Fetching configurations...")));
         QCOMPARE(m_signInOpened, 1);

@@ -2,7 +2,6 @@
 #include "core/models/drop_down_list_values.h"
 #include "core/network/api_constants.h"
 #include "core/views/flash_bar.h"
-#include "sku/services/drop_down_values_loader.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
 #include "support/log_lines.h"
@@ -28,10 +27,12 @@ const QString kSearchPath = QStringLiteral("/medicineSearch/searchMedicineFromWe
 const QString kScrapPath = QStringLiteral("/scrapMedicineFromWeb/");
 const QString kUploadPath = QStringLiteral("/uploadOrRequestNewSku/");
 
-QJsonObject choiceLists()
+// A whole choice-list document whose only filled lists are the dialog's.
+QByteArray choiceLists()
 {
-    return QJsonObject{{QStringLiteral("packs"), QJsonArray{"Tablets", "ml", "Capsules"}},
-                       {QStringLiteral("packagingType"), QJsonArray{"Strip", "Bottle"}}};
+    return R"({"categories":{},"variant":[],"formList":[],"packs":["Tablets","ml","Capsules"],"temperatures":[],
+        "drugType":[],"trades":[],"sellingStatus":[],"skuNameParameters":[],"packagingType":["Strip","Bottle"],
+        "gst":[],"strength":[],"sellLooseRestrictions":{}})";
 }
 
 // Chooses an entry of a dropdown as a user does.
@@ -95,7 +96,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         m_server = std::make_unique<ScriptedServer>();
         ApiConstants::setBaseUrl(m_server->baseUrl());
-        DropDownListValues::fillFrom(choiceLists());
+        QVERIFY(!DropDownListValues::instance()->fillInOrder(choiceLists()));
         Model::resetForTesting();
         m_page = m_fixture->pushPage();
         m_fixture->window()->activateWindow();
@@ -109,7 +110,6 @@ private Q_SLOTS:
         m_server.reset();
         QCoreApplication::processEvents();
         m_fixture.reset();
-        DropDownListValues::fillFrom({});
     }
 
     void firstEntriesAreTheFirstChoicesUntilCleared()
@@ -369,8 +369,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->hsnField()->text(), QStringLiteral("30043200"));
         QCOMPARE(dialog->packField()->text(), QStringLiteral("10"));
         // The packaging type the list lacked is added application-wide and chosen.
-        QCOMPARE(DropDownListValues::packagingType, (QStringList{"Strip", "Bottle", "Respule"}));
-        QCOMPARE(dialog->packagingTypeDropdown()->items(), DropDownListValues::packagingType);
+        QCOMPARE(DropDownListValues::instance()->packagingType(), (QStringList{"Strip", "Bottle", "Respule"}));
+        QCOMPARE(dialog->packagingTypeDropdown()->items(), DropDownListValues::instance()->packagingType());
         QCOMPARE(dialog->packagingTypeDropdown()->value(), std::optional<QString>(QStringLiteral("Respule")));
         QCOMPARE(Model::imageLink, QStringLiteral("u2"));
         QCOMPARE(Model::prescriptionReq, QStringLiteral("true"));
@@ -393,7 +393,7 @@ private Q_SLOTS:
         Model::productNameController = QStringLiteral("Typed");
         fillSkuDetails(QJsonObject{{"packagingType", ""}, {"hsn", "3004"}});
         QCOMPARE(Model::packagingType(), QStringLiteral("Bottle"));
-        QCOMPARE(DropDownListValues::packagingType, (QStringList{"Strip", "Bottle"}));
+        QCOMPARE(DropDownListValues::instance()->packagingType(), (QStringList{"Strip", "Bottle"}));
         QCOMPARE(Model::hsnController, QStringLiteral("3004"));
         QCOMPARE(Model::productNameController, QStringLiteral("Typed")); // a key the lookup lacks
     }
@@ -434,7 +434,7 @@ private Q_SLOTS:
         ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), signIn.object().value("cookie").toString());
         ApiConstants::prodDBHeaders().insert(QStringLiteral("storeID"), kDemoStore);
         const HttpResult lists = client.postForm("getBrivanaConfig/", {{"key", "dropdown_values"}});
-        QVERIFY(fillDropDownListValues(lists.object()));
+        QVERIFY(!DropDownListValues::instance()->fillInOrder(lists.body));
         Model::clearModel();
 
         auto [task, dialog] = open(QStringLiteral("telmivas"));

@@ -4,6 +4,7 @@
 #include "core/controllers/settings_controller.h"
 #include "core/controllers/top_bar_controller.h"
 #include "core/controllers/top_bar_notifications.h"
+#include "core/models/drop_down_list_values.h"
 #include "core/models/inventory_search.h"
 #include "core/models/negativeinventory_provider.h"
 #include "core/session/pos_terminal_state.h"
@@ -29,6 +30,7 @@
 #include "sales/model/sales_model.h"
 #include "sales/view/sales_tab_focus.h"
 #include "setup/controllers/setup_module_provider.h"
+#include "sku/controllers/edit_sku_state.h"
 #include "startup/controllers/login_view_controller.h"
 #include "startup/controllers/pos_setup_view_controller.h"
 #include "startup/controllers/splash_screen_controller.h"
@@ -93,7 +95,7 @@ std::vector<AppStates::Slot> rootTable()
     return table<State<SalesProvider>, SessionState<PosTerminalState>, SessionState<SalesModel>,
                  SessionState<SalesTabFocusTable>, SessionState<CustomerInputModel>, SessionState<BillMessage>,
                  SessionState<TopBarNotifications>, State<ExtraOnlineDiscount>, State<MigrationProvider>,
-                 State<SessionProvider>, State<SettingProvider>,
+                 State<SessionProvider>, State<SettingProvider>, State<DropDownListValues>, State<EditSKUInstance>,
                  State<SupplierProvider>, State<InventorySearch>, SessionState<NegativeinventoryProvider>,
                  State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
                  State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>,

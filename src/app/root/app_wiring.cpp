@@ -61,7 +61,9 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
         {QStringLiteral("InventoryHomeView"), {QStringLiteral("Inventory"), QStringLiteral("Inventory")}},
         {QStringLiteral("PurchaseHomeView"), {QStringLiteral("Purchase"), QStringLiteral("Purchase")}},
         {QStringLiteral("ViewCustomer"), {QStringLiteral("Chat"), QStringLiteral("Customer")}},
-        {QStringLiteral("ManageSKU"), {QStringLiteral("Sku"), QStringLiteral("Sku")}},
+        // Opened from the SKU screens until their modules land.
+        {QStringLiteral("SKUUpload"), {QStringLiteral("Sku"), QStringLiteral("Sku")}},
+        {QStringLiteral("EditInventoryScreen"), {QStringLiteral("Sku"), QStringLiteral("Inventory")}},
         {QStringLiteral("DataTableGrid"), {QStringLiteral("Performance"), QStringLiteral("Performance")}},
         {QStringLiteral("ReportsHomeScreen"), {QStringLiteral("reports"), QStringLiteral("Reports")}},
         {QStringLiteral("ReportsViewingScreen"), {QStringLiteral("reports"), QStringLiteral("Reports")}},

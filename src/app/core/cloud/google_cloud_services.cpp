@@ -64,11 +64,12 @@ QUrl GoogleCloudServices::fetchResourceUrl(const QString &orderID, const QString
 
 QCoro::Task<std::optional<QJsonValue>> GoogleCloudServices::fetchFromGoogleCloud(QString orderID, QString bucket,
                                                                                  QWidget *context, bool isPng,
-                                                                                 QString userID)
+                                                                                 QString userID,
+                                                                                 std::chrono::milliseconds timeout)
 {
     try {
         const QString uri = fetchResourceUrl(orderID, bucket, userID).toString(QUrl::FullyEncoded);
-        const auto reply = co_await CustomHttpClient::get(uri, context, isPng);
+        const auto reply = co_await CustomHttpClient::get(uri, context, isPng, true, timeout);
         if (!reply)
             co_return std::nullopt;
         // Decoded before the status counts: a body that is not JSON is a failure even with 200.

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 class QWidget;
@@ -14,9 +15,11 @@ class QWidget;
 class GoogleCloudServices {
 public:
     // The decoded reply of a 200 ("mediaLink": the SKU's pictures as a list, or a
-    // user's picture as one Base64 text); nothing for another status or a failure.
+    // user's picture as one Base64 text); nothing for another status or a failure,
+    // also when no reply came within a non-zero time-out.
     static QCoro::Task<std::optional<QJsonValue>> fetchFromGoogleCloud(QString orderID, QString bucket, QWidget *context,
-                                                                       bool isPng = false, QString userID = QString());
+                                                                       bool isPng = false, QString userID = QString(),
+                                                                       std::chrono::milliseconds timeout = {});
     // The request address of fetchFromGoogleCloud; every value fully percent-encoded,
     // so no ID can add or change a query key.
     static QUrl fetchResourceUrl(const QString &orderID, const QString &bucket, const QString &userID);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QJsonValue>
 #include <QString>
@@ -14,3 +15,8 @@ class QWidget;
 // A time-out, when given, bounds the request; passing it counts as a failure.
 QCoro::Task<std::optional<QJsonValue>> getBrivanaConfigService(QString key, QWidget *context,
                                                                std::chrono::milliseconds timeout = {});
+// The same document as the JSON text of the reply, for a reader that needs
+// what decoding loses (the order of an object's members); nothing unless the
+// reply is 200 and JSON.
+QCoro::Task<std::optional<QByteArray>> getBrivanaConfigText(QString key, QWidget *context,
+                                                            std::chrono::milliseconds timeout = {});

@@ -44,12 +44,13 @@ DummyBatchInventory InventoryServices::setNegativeInventoryDataToDummyModel(cons
     return DummyBatchInventory::fromNegativeInventoryRecord(record, batchNo, pack, quantity);
 }
 
-QCoro::Task<InventoryItem> InventoryServices::getInventoryByskuID(QString skuID, QWidget *context)
+QCoro::Task<InventoryItem> InventoryServices::getInventoryByskuID(QString skuID, QWidget *context,
+                                                                 std::chrono::milliseconds timeout)
 {
     // Encoded before it joins the query, so an ID cannot add or change a key.
     const QString uri = ApiConstants::URL() + QStringLiteral("getTotalInventoryByskuID/?skuID=")
                         + QString::fromLatin1(QUrl::toPercentEncoding(skuID));
-    const auto response = co_await CustomHttpClient::get(uri, context);
+    const auto response = co_await CustomHttpClient::get(uri, context, false, true, timeout);
     if (!response)
         throw std::runtime_error("the stock request was not sent");
     QString error;

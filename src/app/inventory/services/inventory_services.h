@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 class QWidget;
 
@@ -26,7 +27,9 @@ public:
     // The stock summary of a SKU ("getTotalInventoryByskuID/"). Catches nothing: no
     // reply, a reply that is not JSON or lacks the "result" record, and a transport
     // failure end the call with an error the caller handles.
-    static QCoro::Task<InventoryItem> getInventoryByskuID(QString skuID, QWidget *context);
+    // A non-zero time-out bounds the wait.
+    static QCoro::Task<InventoryItem> getInventoryByskuID(QString skuID, QWidget *context,
+                                                          std::chrono::milliseconds timeout = {});
     // The item search of the inventory screens ("searchProductForSales/", ten results):
     // the decoded reply whatever its status ("result", "requestID"); an empty map when
     // sending or decoding fails (logged).

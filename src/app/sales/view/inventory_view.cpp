@@ -1,8 +1,8 @@
 #include "sales/view/inventory_view.h"
 
-#include "sales/view/sku_image_cache.h"
 #include "widgets/app_icons.h"
 #include "widgets/buttons/close_icon_button.h"
+#include "widgets/images/sku_picture_box.h"
 #include "widgets/styles.h"
 #include "widgets/text/elided_label.h"
 
@@ -49,38 +49,6 @@ QEasingCurve easeInOut()
 }
 
 } // namespace
-
-SkuPictureBox::SkuPictureBox(const QString &base64, QSize size, QWidget *parent)
-    : QFrame(parent), m_image(SkuImageCache::image(base64))
-{
-    setFixedSize(size);
-    setObjectName(QStringLiteral("skuPictureBox"));
-}
-
-void SkuPictureBox::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath clip;
-    clip.addRoundedRect(frame, 6, 6);
-    painter.save();
-    painter.setClipPath(clip);
-    const QRect inner = rect().adjusted(3, 3, -3, -3);
-    if (m_image.isNull()) {
-        painter.drawPixmap(inner, SkuImageCache::notFoundPixmap(inner.size(), devicePixelRatioF()));
-    } else {
-        QSizeF shown = QSizeF(m_image.size()).scaled(QSizeF(inner.size()), Qt::KeepAspectRatio);
-        QRectF target(QPointF(), shown);
-        target.moveCenter(QRectF(inner).center());
-        painter.drawImage(target, m_image);
-    }
-    painter.restore();
-    painter.setPen(QPen(QColor(AppColors::hintGrey), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(clip);
-}
 
 InventoryView::InventoryView(double height, double width, SideViewPoductModel header,
                              QList<SideViewInventoryModel> batches, std::function<void()> onClose,

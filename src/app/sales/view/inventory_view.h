@@ -16,23 +16,7 @@ class QLabel;
 class QPropertyAnimation;
 class QTableWidget;
 class QToolButton;
-
-// The picture box of the stock panel: the SKU's picture scaled into the box,
-// or the packaged not-found picture while there is none to show.
-class SkuPictureBox : public QFrame {
-    Q_OBJECT
-public:
-    SkuPictureBox(const QString &base64, QSize size, QWidget *parent = nullptr);
-
-    bool showsPlaceholder() const { return m_image.isNull(); }
-    QImage image() const { return m_image; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QImage m_image;
-};
+class SkuPictureBox;
 
 // The stock panel of one SKU: picture, name, marketer, rack and box, the
 // "Sell Loose" choice and the table of its batches with their margins. It

@@ -7,6 +7,7 @@
 #include "core/navigation/screen_factory.h"
 #include "core/network/api_constants.h"
 #include "core/network/brivana_config_service.h"
+#include "core/network/json_body.h"
 #include "core/platform/machine_identity.h"
 #include "core/session/session_context.h"
 #include "core/utils/fire_and_forget.h"
@@ -183,14 +184,16 @@ QCoro::Task<void> SplashScreenController::_getDropDownValue(QWidget *context)
 {
     const QPointer<SplashScreenController> self(this);
     try {
-        const auto document = co_await getBrivanaConfigService(QStringLiteral("dropdown_values"), context, fetchTimeout);
-        if (!document || !self)
+        // The text, not the decoded object: the category list keeps the document's order.
+        const auto text = co_await getBrivanaConfigText(QStringLiteral("dropdown_values"), context, fetchTimeout);
+        if (!text || !self)
             co_return;
+        const QJsonValue document = decodeJsonValue(*text).value_or(QJsonValue());
         Logger::writeLog(kTag + QStringLiteral(" response value from brivana config service for dropdown value ")
-                         + documentText(*document));
-        if (!document->isObject())
+                         + documentText(document));
+        if (!document.isObject())
             throw StepError("the document is not an object");
-        if (const auto error = DropDownListValues::fillInOrder(document->toObject()))
+        if (const auto error = DropDownListValues::instance()->fillInOrder(*text))
             throw StepError(error->toStdString());
     } catch (const std::exception &error) {
         log_utils::logError(QString::fromUtf8(error.what()), QStringLiteral("getDropDownValue"));

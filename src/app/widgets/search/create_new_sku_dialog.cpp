@@ -128,7 +128,7 @@ void notifyModelChanged()
 
 QString NewSkuCreationPopupModel::packDropDownValue()
 {
-    return packUnitChoice().read(DropDownListValues::packs);
+    return packUnitChoice().read(DropDownListValues::instance()->packs());
 }
 
 void NewSkuCreationPopupModel::setPackDropDownValue(const QString &value)
@@ -138,7 +138,7 @@ void NewSkuCreationPopupModel::setPackDropDownValue(const QString &value)
 
 QString NewSkuCreationPopupModel::packagingType()
 {
-    return packagingChoice().read(DropDownListValues::packagingType);
+    return packagingChoice().read(DropDownListValues::instance()->packagingType());
 }
 
 void NewSkuCreationPopupModel::setPackagingType(const QString &value)
@@ -243,7 +243,7 @@ void fillSkuDetails(const QJsonObject &details)
     const QString packaging = detailText(details, QStringLiteral("packagingType")).trimmed();
     if (!packaging.isEmpty()) {
         // The SKU form of the catalogue offers it from now on too.
-        DropDownListValues::addPackagingType(packaging);
+        DropDownListValues::instance()->addPackagingType(packaging);
         Model::setPackagingType(packaging);
     }
     if (hasDetail(details, QStringLiteral("marketed_by")))
@@ -499,7 +499,7 @@ CreateNewSkuDialog::CreateNewSkuDialog(QWidget *context)
                        &Model::packController, false);
     m_pack->setObjectName(QStringLiteral("packField"));
     packRow->addWidget(m_pack, 0, Qt::AlignTop);
-    packRow->addLayout(choiceColumn(context, DropDownListValues::packs, &Model::setPackDropDownValue,
+    packRow->addLayout(choiceColumn(context, DropDownListValues::instance()->packs(), &Model::setPackDropDownValue,
                                     Model::packDropDownValue(), QStringLiteral("packUnitDropdown"), card, &m_packUnit,
                                     &m_packUnitError));
     packRow->addStretch(1);
@@ -515,7 +515,7 @@ CreateNewSkuDialog::CreateNewSkuDialog(QWidget *context)
     TextStyle{QColor(AppColors::grey), 16, 400}.applyTo(packagingLabel);
     packagingLabel->setFixedWidth(kLabelWidth);
     packagingRow->addWidget(packagingLabel, 0, Qt::AlignTop);
-    packagingRow->addLayout(choiceColumn(context, DropDownListValues::packagingType, &Model::setPackagingType,
+    packagingRow->addLayout(choiceColumn(context, DropDownListValues::instance()->packagingType(), &Model::setPackagingType,
                                          Model::packagingType(), QStringLiteral("packagingTypeDropdown"), card,
                                          &m_packaging, &m_packagingError));
     packagingRow->addStretch(1);
@@ -608,12 +608,12 @@ void CreateNewSkuDialog::refresh()
     setText(m_pack, Model::packController);
     setText(m_hsn, Model::hsnController);
     setText(m_company, Model::companyNameController);
-    if (m_packUnit->items() != DropDownListValues::packs)
-        m_packUnit->setItems(DropDownListValues::packs);
+    if (m_packUnit->items() != DropDownListValues::instance()->packs())
+        m_packUnit->setItems(DropDownListValues::instance()->packs());
     const QString unit = Model::packDropDownValue();
     m_packUnit->setValue(unit.isEmpty() ? std::nullopt : std::optional<QString>(unit));
-    if (m_packaging->items() != DropDownListValues::packagingType)
-        m_packaging->setItems(DropDownListValues::packagingType);
+    if (m_packaging->items() != DropDownListValues::instance()->packagingType())
+        m_packaging->setItems(DropDownListValues::instance()->packagingType());
     const QString packaging = Model::packagingType();
     m_packaging->setValue(packaging.isEmpty() ? std::nullopt : std::optional<QString>(packaging));
     if (!unit.isEmpty()) {

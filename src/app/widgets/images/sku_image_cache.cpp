@@ -1,4 +1,4 @@
-#include "sales/view/sku_image_cache.h"
+#include "widgets/images/sku_image_cache.h"
 
 #include "core/logging/logger.h"
 
@@ -64,7 +64,7 @@ QImage SkuImageCache::decode(const QString &base64)
     compact.remove(whitespace);
     const auto bytes = QByteArray::fromBase64Encoding(compact.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes || bytes.decoded.isEmpty()) {
-        Logger::writeLog(QStringLiteral("SALES      |  the SKU picture is no Base64 text"));
+        Logger::writeLog(QStringLiteral("The SKU picture is no Base64 text"));
         return {};
     }
     QByteArray data = *bytes;
@@ -78,7 +78,7 @@ QImage SkuImageCache::decode(const QString &base64)
     QImage picture = reader.read();
     QImageReader::setAllocationLimit(previousLimit);
     if (picture.isNull())
-        Logger::writeLog(QStringLiteral("SALES      |  the SKU picture cannot be read: ") + reader.errorString());
+        Logger::writeLog(QStringLiteral("The SKU picture cannot be read: ") + reader.errorString());
     return picture;
 }
 
