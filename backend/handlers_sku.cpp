@@ -161,18 +161,28 @@ bool roleAllows(ApiRequest &request, const QString &key)
 
 // A SKU as the catalogue's replies give it: the document with the store's own values, without
 // who asked for it.
-QJsonObject skuRecord(Database &db, const QString &storeID, const StoredDocument &sku)
+QJsonObject skuRecord(const StoredDocument &sku, const SkuCatalogue::StoreValues &values)
 {
     QJsonObject record = sku.doc;
     record.remove(QStringLiteral("requestedBy"));
     record.insert(QStringLiteral("skuID"), sku.id);
     if (record.value(QStringLiteral("medicine_name")).toString().isEmpty())
         record.insert(QStringLiteral("medicine_name"), record.value(QStringLiteral("skuName")).toString());
-    SkuCatalogue::overlayStoreValues(db, storeID, sku, record);
+    SkuCatalogue::writeStoreValues(values, record);
     return record;
 }
 
-// The next free catalogue number: "SKU-" and six digits.
+QJsonArray skuRecords(Database &db, const QString &storeID, const QList<StoredDocument> &skus)
+{
+    const QHash<QString, SkuCatalogue::StoreValues> values = SkuCatalogue::storeValues(db, storeID, skus);
+    QJsonArray records;
+    for (const StoredDocument &sku : skus)
+        records.append(skuRecord(sku, values.value(sku.id)));
+    return records;
+}
+
+// The next free catalogue number: "SKU-" and six digits. A deleted SKU's number is never
+// given again, so nothing kept under it (pictures, old bills' lines) lands on a new SKU.
 QString nextSkuID(Database &db)
 {
     const auto rows = db.select(QStringLiteral("SELECT id FROM skus WHERE id GLOB 'SKU-[0-9]*' "
@@ -180,6 +190,9 @@ QString nextSkuID(Database &db)
     qint64 last = 0;
     if (!rows.isEmpty())
         last = rows.first().value(QStringLiteral("id")).toString().mid(4).toLongLong();
+    const QString kLastGiven = QStringLiteral("last_sku_number");
+    last = std::max(last, db.meta(kLastGiven).value_or(QString()).toLongLong());
+    db.setMeta(kLastGiven, QString::number(last + 1));
     return QStringLiteral("SKU-%1").arg(last + 1, 6, 10, QLatin1Char('0'));
 }
 
@@ -310,7 +323,7 @@ std::optional<QString> skuOfName(Database &db, const QString &skuName, const QSt
 {
     const auto rows = db.select(QStringLiteral("SELECT id FROM skus WHERE lower(json_extract(doc, '$.skuName')) = "
                                                "lower(?) AND id <> ? LIMIT 1"),
-                                {skuName, except});
+                                {skuName, except.isNull() ? QStringLiteral("") : except}); // a null binds as NULL
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first().value(QStringLiteral("id")).toString();
@@ -472,16 +485,17 @@ ApiReply searchProductForSku(ApiRequest &request)
     Database &db = request.db();
     // Asked for as many more as there are duplicates, so dropping them never shortens the reply.
     const qint64 slack = std::min<qint64>(SkuCatalogue::duplicateCount(db), 1000);
-    QJsonArray result;
+    QList<StoredDocument> found;
     for (const QString &id : SkuSearchIndex::searchProducts(db, text, count + int(slack))) {
-        if (result.size() >= count)
+        if (found.size() >= count)
             break;
-        if (SkuCatalogue::duplicateOf(db, id))
+        if (slack > 0 && SkuCatalogue::duplicateOf(db, id))
             continue;
-        if (const auto sku = db.get(Kind::Skus, id))
-            result.append(skuRecord(db, storeID, *sku));
+        if (auto sku = db.get(Kind::Skus, id))
+            found.append(std::move(*sku));
     }
-    return ApiReply::json(QJsonObject{{QStringLiteral("result"), result}, {QStringLiteral("requestID"), requestID}});
+    return ApiReply::json(QJsonObject{{QStringLiteral("result"), skuRecords(db, storeID, found)},
+                                      {QStringLiteral("requestID"), requestID}});
 }
 
 // Form "skuID": the rack, box and loose selling of the SKU in the header's store.
@@ -598,10 +612,8 @@ ApiReply getProductStartingWith(ApiRequest &request)
     if (code.size() > kMaxCodeLength)
         throw BadRequest(QStringLiteral("The query value \"code\" is too long."));
     Database &db = request.db();
-    QJsonArray data;
-    for (const StoredDocument &sku : SkuCatalogue::namesPage(db, page))
-        data.append(skuRecord(db, storeID, sku));
-    return ApiReply::json(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("data"), data}});
+    return ApiReply::json(QJsonObject{{QStringLiteral("code"), code},
+                                      {QStringLiteral("data"), skuRecords(db, storeID, SkuCatalogue::namesPage(db, page))}});
 }
 
 // "05-Mar-25": the statement's dates as its screen shows them, English months, this century.

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "sku_search_index.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace SkuCatalogue {
@@ -22,7 +23,9 @@ QString skusTable()
 
 void createSchema(Database &db)
 {
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS skus_name ON %1 (%2)").arg(skusTable(), kName));
+    // The ID beside the name lets a page skip duplicates and earlier pages in the index alone.
+    db.exec(QStringLiteral("DROP INDEX IF EXISTS skus_name"));
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS skus_name_id ON %1 (%2, id)").arg(skusTable(), kName));
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sku_aliases (alias_sku_id TEXT PRIMARY KEY, "
                            "sku_id TEXT NOT NULL, sku_name TEXT NOT NULL, store_id TEXT NOT NULL, "
                            "user_id TEXT NOT NULL, created_at TEXT NOT NULL)"));
@@ -61,9 +64,34 @@ void setStoreValues(Database &db, const QString &storeID, const QString &skuID, 
     db.put(Kind::SkuStoreDetails, record);
 }
 
-void overlayStoreValues(Database &db, const QString &storeID, const StoredDocument &sku, QJsonObject &record)
+QHash<QString, StoreValues> storeValues(Database &db, const QString &storeID, const QList<StoredDocument> &skus)
 {
-    const StoreValues values = storeValues(db, storeID, sku);
+    QHash<QString, StoreValues> values;
+    QJsonArray ids;
+    for (const StoredDocument &sku : skus) {
+        values[sku.id].sellLoose = sku.doc.value(QLatin1String("sellLoose")).toBool();
+        ids.append(storeValuesID(storeID, sku.id));
+    }
+    if (skus.isEmpty())
+        return values;
+    const auto rows = db.select(QStringLiteral("SELECT doc FROM %1 WHERE store_id = ? AND id IN (SELECT value FROM "
+                                               "json_each(?))")
+                                    .arg(QString::fromLatin1(tableName(Kind::SkuStoreDetails))),
+                                {storeID, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))});
+    for (const QVariantMap &row : rows) {
+        const QJsonObject own = QJsonDocument::fromJson(row.value(QStringLiteral("doc")).toString().toUtf8()).object();
+        const auto it = values.find(own.value(QLatin1String("skuID")).toString());
+        if (it == values.end())
+            continue;
+        it->rackNo = own.value(QLatin1String("rackNo")).toString();
+        it->boxNo = own.value(QLatin1String("boxNo")).toString();
+        it->sellLoose = own.value(QLatin1String("sellLoose")).toBool();
+    }
+    return values;
+}
+
+void writeStoreValues(const StoreValues &values, QJsonObject &record)
+{
     record.insert(QStringLiteral("rackNo"), values.rackNo);
     record.insert(QStringLiteral("boxNo"), values.boxNo);
     record.insert(QStringLiteral("sellLoose"), values.sellLoose);
@@ -93,26 +121,76 @@ void markDuplicate(Database &db, const QString &skuID, const QString &aliasID, c
 
 QList<StoredDocument> namesPage(Database &db, const NamePage &request)
 {
-    // NOCASE folds A-Z onto a-z, so the letters are the range from "a" to "{".
-    QString where;
-    QVariantList values;
+    // NOCASE folds A-Z onto a-z, so a letter is the range from it to the next one, and "#"
+    // the ranges before "a" and from "{" on. Each range is a search of the name index; the
+    // page runs on from one range into the next.
+    struct Range {
+        QString from; // empty: from the start
+        QString to;   // empty: to the end
+    };
+    QList<Range> ranges;
     if (request.letter) {
         const QChar lower = request.letter->toLower();
-        where = QStringLiteral("%1 >= ? AND %1 < ?").arg(kName);
-        values << QString(lower) << QString(QChar(lower.unicode() + 1));
+        ranges.append({QString(lower), QString(QChar(lower.unicode() + 1))});
     } else {
-        where = QStringLiteral("(%1 < 'a' OR %1 >= '{')").arg(kName);
+        ranges.append({QString(), QStringLiteral("a")});
+        ranges.append({QStringLiteral("{"), QString()});
     }
-    values << request.pageSize << qint64(request.page) * request.pageSize;
-    const auto rows = db.select(QStringLiteral("SELECT id FROM %1 WHERE %2 AND id NOT IN (SELECT alias_sku_id FROM "
-                                               "sku_aliases) ORDER BY %3, rowid LIMIT ? OFFSET ?")
-                                    .arg(skusTable(), where, kName),
-                                values);
+    const auto where = [](const Range &range, QVariantList &values) {
+        QStringList terms{QStringLiteral("id NOT IN (SELECT alias_sku_id FROM sku_aliases)")};
+        if (!range.from.isEmpty()) {
+            terms.append(kName + QStringLiteral(" >= ?"));
+            values.append(range.from);
+        }
+        if (!range.to.isEmpty()) {
+            terms.append(kName + QStringLiteral(" < ?"));
+            values.append(range.to);
+        }
+        return terms.join(QStringLiteral(" AND "));
+    };
+    qint64 skip = qint64(request.page) * request.pageSize;
+    QStringList ids;
+    for (const Range &range : ranges) {
+        if (ids.size() >= request.pageSize)
+            break;
+        QVariantList values;
+        const QString condition = where(range, values);
+        if (skip > 0 && ranges.size() > 1) {
+            // Only what this range holds is skipped here; the rest of the offset falls to the next.
+            const qint64 held = db.select(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2").arg(skusTable(), condition),
+                                          values)
+                                    .value(0)
+                                    .value(QStringLiteral("n"))
+                                    .toLongLong();
+            if (held <= skip) {
+                skip -= held;
+                continue;
+            }
+        }
+        values << request.pageSize - ids.size() << skip;
+        skip = 0;
+        for (const QVariantMap &row :
+             db.select(QStringLiteral("SELECT id FROM %1 WHERE %2 ORDER BY %3, rowid LIMIT ? OFFSET ?")
+                           .arg(skusTable(), condition, kName),
+                       values))
+            ids.append(row.value(QStringLiteral("id")).toString());
+    }
+    // The page's documents in one read, in the page's order.
+    QHash<QString, StoredDocument> byID;
+    const auto rows = db.select(QStringLiteral("SELECT id, doc FROM %1 WHERE id IN (SELECT value FROM json_each(?))")
+                                    .arg(skusTable()),
+                                {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
+    for (const QVariantMap &row : rows) {
+        StoredDocument sku;
+        sku.id = row.value(QStringLiteral("id")).toString();
+        sku.doc = QJsonDocument::fromJson(row.value(QStringLiteral("doc")).toString().toUtf8()).object();
+        byID.insert(sku.id, std::move(sku));
+    }
     QList<StoredDocument> page;
-    page.reserve(rows.size());
-    for (const QVariantMap &row : rows)
-        if (auto sku = db.get(Kind::Skus, row.value(QStringLiteral("id")).toString()))
-            page.append(std::move(*sku));
+    page.reserve(ids.size());
+    for (const QString &id : std::as_const(ids))
+        if (const auto it = byID.constFind(id); it != byID.constEnd())
+            page.append(*it);
     return page;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -24,8 +26,10 @@ struct StoreValues {
 // loose as the catalogue says.
 StoreValues storeValues(Database &db, const QString &storeID, const StoredDocument &sku);
 void setStoreValues(Database &db, const QString &storeID, const QString &skuID, const StoreValues &values);
-// Writes the store's "rackNo", "boxNo" and "sellLoose" into a record of the SKU.
-void overlayStoreValues(Database &db, const QString &storeID, const StoredDocument &sku, QJsonObject &record);
+// The store's values of several SKUs at once, by SKU ID.
+QHash<QString, StoreValues> storeValues(Database &db, const QString &storeID, const QList<StoredDocument> &skus);
+// Writes the values into a record of the SKU as "rackNo", "boxNo" and "sellLoose".
+void writeStoreValues(const StoreValues &values, QJsonObject &record);
 // The ID of a store's values of a SKU (store IDs hold no ':').
 QString storeValuesID(const QString &storeID, const QString &skuID);
 

@@ -260,6 +260,29 @@ private slots:
         QVERIFY(r.object().value("sellLoose").isBool());
     }
 
+    // The counter's item search and item stock show the same shelf as the SKU view.
+    void theCounterShowsTheStoresShelf()
+    {
+        const QString skuID = QStringLiteral("SKU-000009");
+        const QJsonObject shelf = seedStoreValues(kDemoSecondStore, skuID);
+        QVERIFY(shelf.value("rackNo") != seedStoreValues(kDemoStore, skuID).value("rackNo"));
+        QString name;
+        for (const QJsonValue &v : seedFile("skus.json"))
+            if (v.toObject().value("skuID").toString() == skuID)
+                name = v.toObject().value("medicine_name").toString();
+        const HttpResult search = m_client->postJson(
+            "searchProductForSales/", {{"search_data", name}, {"resultCount", "10"}, {"requestID", "3"}}, m_secondStore);
+        QJsonObject hit;
+        for (const QJsonValue &v : search.object().value("result").toArray())
+            if (v.toObject().value("skuID").toString() == skuID)
+                hit = v.toObject();
+        const HttpResult item = m_client->get("getInventoryDetailsBySKUId/?skuID=" + skuID, m_secondStore);
+        QCOMPARE(item.status, 200);
+        for (const QJsonObject &record : {hit, item.json().array().first().toObject()})
+            for (const char *key : {"rackNo", "boxNo", "sellLoose"})
+                QCOMPARE(record.value(key), shelf.value(key));
+    }
+
     void storeSpecificDetailsRefusals_data()
     {
         QTest::addColumn<QString>("skuID");

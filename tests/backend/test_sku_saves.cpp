@@ -286,6 +286,26 @@ private slots:
         QCOMPARE(other.get(kPictures.arg(skuID), otherOwner).object().value("mediaLink").toArray(), before);
     }
 
+    // "#" holds every name that does not begin with A to Z, also those beyond "z", page after page.
+    void hashPagesRunOnPastTheLetters()
+    {
+        for (const QString &name : {QStringLiteral("Ñova"), QStringLiteral("(Bracket) Gel"), QStringLiteral("zeta")})
+            QVERIFY(!created(name).isEmpty());
+        QStringList names;
+        for (int page = 0; page < 10; ++page) {
+            const HttpResult r =
+                m_client->get(QStringLiteral("getProductStartingWith/?letter=hash&page=%1&pageSize=2&code=5").arg(page), m_owner);
+            QCOMPARE(r.status, 200);
+            const QJsonArray data = r.object().value("data").toArray();
+            for (const QJsonValue &v : data)
+                names << v.toObject().value("medicine_name").toString();
+            if (data.size() < 2)
+                break;
+        }
+        QCOMPARE(names, (QStringList{"(Bracket) Gel 10 Tablets", "24 Hour Nasal 10 ml", "3Dcal 500 15 Tablets",
+                                     "7 Herbs Balm 25 g", "Ñova 10 Tablets"}));
+    }
+
     void aSkuWithStockStays()
     {
         const HttpResult check = deleting("SKU-000001", true);
@@ -311,6 +331,10 @@ private slots:
         QCOMPARE(m_client->postForm(kStoreDetails, {{"skuID", skuID}}, m_owner).status, 404);
         QVERIFY(found(*m_client, m_owner, skuID, "Deletanol").isEmpty());
         QCOMPARE(deleting(skuID, true).status, 404);
+        // Its number is not given again.
+        const QString next = created("Deletanol Again");
+        QVERIFY(!next.isEmpty());
+        QVERIFY(next != skuID);
     }
 
     void deleteRefusals_data()

@@ -8,6 +8,7 @@
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "support/seed_files.h"
+#include "support/wait_for.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,7 +27,7 @@ class TestInventorySummary : public QObject {
     std::pair<std::optional<InventoryItem>, QString> summary(const QString &skuID)
     {
         try {
-            return {QCoro::waitFor(InventoryServices::getInventoryByskuID(skuID, m_fixture->pushPage())), {}};
+            return {waitForTask(InventoryServices::getInventoryByskuID(skuID, m_fixture->pushPage())), {}};
         } catch (const std::exception &e) {
             return {std::nullopt, QString::fromUtf8(e.what())};
         }

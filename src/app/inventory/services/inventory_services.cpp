@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 QCoro::Task<QJsonArray> InventoryServices::fetchCurrentNegativeInventory(QWidget *context, QStringList skuIDs)
 {
