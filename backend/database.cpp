@@ -502,17 +502,21 @@ QStringList Database::storesOfUser(const QString &userID)
 
 void Database::putConfig(const ConfigDocument &config)
 {
-    // Kept wrapped so that a document that is a bare text or number is valid JSON too.
-    const QJsonObject wrapper{{QStringLiteral("value"), config.document}};
-    run(QStringLiteral("INSERT INTO config_documents (key, scope, is_public, doc, updated_at) VALUES (?, ?, ?, ?, ?) "
+    // Kept wrapped so that a document that is a bare text or number is valid JSON too. SQLite's
+    // json() checks a given text and keeps its members' order.
+    const QString wrapper = config.text.isEmpty()
+                                ? toText(QJsonObject{{QStringLiteral("value"), config.document}})
+                                : QStringLiteral("{\"value\":") + config.text + QLatin1Char('}');
+    run(QStringLiteral("INSERT INTO config_documents (key, scope, is_public, doc, updated_at) VALUES (?, ?, ?, json(?), ?) "
                        "ON CONFLICT(scope, key) DO UPDATE SET is_public = excluded.is_public, doc = excluded.doc, "
                        "updated_at = excluded.updated_at"),
-        {config.key, config.scope, config.isPublic ? 1 : 0, toText(wrapper), nowIsoUtc()});
+        {config.key, config.scope, config.isPublic ? 1 : 0, wrapper, nowIsoUtc()});
 }
 
 std::optional<ConfigDocument> Database::config(const QString &scope, const QString &key)
 {
-    auto q = run(QStringLiteral("SELECT key, scope, is_public, doc FROM config_documents WHERE scope = ? AND key = ?"),
+    auto q = run(QStringLiteral("SELECT key, scope, is_public, doc, doc -> '$.value' FROM config_documents "
+                                "WHERE scope = ? AND key = ?"),
                  {scope, key});
     if (!q.next())
         return std::nullopt;
@@ -521,6 +525,7 @@ std::optional<ConfigDocument> Database::config(const QString &scope, const QStri
     config.scope = q.value(1).toString();
     config.isPublic = q.value(2).toInt() != 0;
     config.document = objectFromText(q.value(3).toString()).value(QStringLiteral("value"));
+    config.text = q.value(4).toString();
     return config;
 }
 

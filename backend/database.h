@@ -72,6 +72,9 @@ struct ConfigDocument {
     QString scope; // "brivana" (getBrivanaConfig/) or "ordering" (the ordering platform's keys)
     bool isPublic = false;
     QJsonValue document;
+    // The document's JSON text with its members in the order it was written (QJsonObject
+    // sorts them); empty: written from document.
+    QString text;
 };
 
 // A document of the object store (pictures, bill PDFs, logos), named by its bucket,

@@ -97,7 +97,13 @@ ApiReply downloadInstaller(const Installer &installer)
 ApiReply getBrivanaConfig(ApiRequest &request)
 {
     const QString key = configKey(request);
-    return ApiReply::json(readableConfig(request, kBrivanaScope, key).document);
+    const ConfigDocument config = readableConfig(request, kBrivanaScope, key);
+    if (config.text.isEmpty())
+        return ApiReply::json(config.document);
+    // The stored text, so the members come in the order the document gives them.
+    ApiReply reply;
+    reply.body = config.text.toUtf8();
+    return reply;
 }
 
 // The ordering platform's settings (the extra online discount) travel under "result".

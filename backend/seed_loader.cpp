@@ -276,6 +276,17 @@ int forEachEntry(const QDir &dir, const QString &file, const std::function<void(
 int loadConfigs(Database &db, const QDir &dir)
 {
     const QString file = QStringLiteral("config_documents.json");
+    // Each document's text as the file writes it: a reader may rely on its members' order.
+    QStringList texts;
+    if (dir.exists(file)) {
+        QFile f(dir.filePath(file));
+        if (!f.open(QIODevice::ReadOnly))
+            throw SeedError("cannot read seed file " + f.fileName().toStdString());
+        for (const QVariantMap &row :
+             db.select(QStringLiteral("SELECT value -> '$.document' AS doc FROM json_each(?) ORDER BY key"),
+                       {QString::fromUtf8(f.readAll())}))
+            texts.append(row.value(QStringLiteral("doc")).toString());
+    }
     return forEachEntry(dir, file, [&](const QJsonObject &entry, int i) {
         ConfigDocument config;
         config.key = member(entry, "key", file, i, true);
@@ -285,6 +296,7 @@ int loadConfigs(Database &db, const QDir &dir)
         if (!entry.contains(QStringLiteral("document")))
             throw SeedError(QStringLiteral("record %1 of %2 lacks \"document\"").arg(i).arg(file).toStdString());
         config.document = entry.value(QStringLiteral("document"));
+        config.text = texts.value(i);
         if (db.config(config.scope, config.key))
             throw SeedError(QStringLiteral("record %1 of %2 repeats the key %3").arg(i).arg(file, config.key).toStdString());
         db.putConfig(config);

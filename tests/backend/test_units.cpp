@@ -391,7 +391,7 @@ private slots:
             db.open(path);
             db.put(Kind::Drafts, {"D1", "S1", "E1", "purchase", QJsonObject{{"draftID", "D1"}, {"invoiceNo", "7"}}});
             db.put(Kind::Drafts, {"D2", "S2", "E1", "purchase", QJsonObject{{"draftID", "D2"}}});
-            db.putConfig({"doc", "brivana", false, QJsonValue(QStringLiteral("a bare text"))});
+            db.putConfig({"doc", "brivana", false, QJsonValue(QStringLiteral("a bare text")), {}});
         }
         Database db;
         db.open(path);

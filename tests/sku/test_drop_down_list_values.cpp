@@ -1,6 +1,10 @@
 #include "core/models/drop_down_list_values.h"
+#include "core/network/api_constants.h"
+#include "core/network/brivana_config_service.h"
 #include "support/app_fixture.h"
+#include "support/backend_process.h"
 #include "support/log_lines.h"
+#include "support/wait_for.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -153,6 +157,20 @@ private Q_SLOTS:
         QVERIFY(!lists()->fillInOrder(documentWith("{}")));
         QCOMPARE(lists()->addNewItem(QStringLiteral("Colours"), QStringLiteral("Red")).value, QStringLiteral("Red"));
         QVERIFY(logContains(QStringLiteral("Invalid category")));
+    }
+
+    // The stand-in sends the document as its seed writes it, and the fill keeps that order.
+    void theStandInsCategoriesComeInTheSeedsOrder()
+    {
+        BackendProcess backend;
+        QVERIFY2(backend.start(), backend.output().constData());
+        ApiConstants::setBaseUrl(backend.baseUrl());
+        const auto text = waitForTask(getBrivanaConfigText(QStringLiteral("dropdown_values"), m_fixture->pushPage()));
+        QVERIFY(text);
+        QVERIFY(!lists()->fillInOrder(*text));
+        QCOMPARE(lists()->categories(), (QStringList{"Medicine", "OTC", "FMCG", "Surgical", "Personal Care"}));
+        QCOMPARE(lists()->subCategoriesOf(QStringLiteral("OTC")), (QStringList{"Nutrition", "Pain Relief"}));
+        QVERIFY(!lists()->gst().isEmpty());
     }
 
     void extensionsLastUntilTheNextFill()

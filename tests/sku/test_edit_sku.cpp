@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -130,6 +131,34 @@ private Q_SLOTS:
             if (QLineEdit *edit = form->field(text))
                 QVERIFY(!edit->isReadOnly());
         QCOMPARE(ScreenTrackingService::currentScreen(), std::optional<QString>(QStringLiteral("EditSku")));
+    }
+
+    // Lists the start-up fill left empty give empty choices.
+    void emptyListsGiveEmptyChoices()
+    {
+        // A fresh run whose lists were never filled.
+        m_fixture.reset();
+        m_fixture = std::make_unique<AppFixture>();
+        allowOnlyRoles({QStringLiteral("sku"), QStringLiteral("sku_edit")});
+        QJsonObject data = storedSku();
+        data.insert(QStringLiteral("category"), QStringLiteral("Surgical"));
+        EditSKU *form = open(data, true);
+        QVERIFY(form->isVisible());
+        // What the record holds is offered and chosen.
+        auto *packaging = static_cast<CommonSingleSelectDropdown<QString> *>(
+            form->dropdown(QStringLiteral("packagingTypeDropdown")));
+        QCOMPARE(packaging->items(), QStringList{"Strip"});
+        QCOMPARE(packaging->value(), std::optional<QString>(QStringLiteral("Strip")));
+        auto *form_ = static_cast<CommonSingleSelectDropdown<QString> *>(form->dropdown(QStringLiteral("formDropdown")));
+        QVERIFY(form_->items().isEmpty());
+        QVERIFY(!form_->value());
+        auto *category = static_cast<CommonSingleSelectDropdown<QString> *>(
+            form->dropdown(QStringLiteral("categoryDropdown")));
+        QVERIFY(category->items().isEmpty());
+        auto *sub = static_cast<CommonSingleSelectDropdown<QString> *>(
+            form->dropdown(QStringLiteral("subCategoryDropdown")));
+        QCOMPARE(sub->items(), QStringList{"Surgical"});
+        QCOMPARE(form->typeBox()->itemCount(), 0);
     }
 
     void storeSpecificSubmitSendsAtOnce()
@@ -286,6 +315,9 @@ private Q_SLOTS:
         QVERIFY(!editing->carouselPicture()->showsPlaceholder());
         editing->showImage(1);
         QCOMPARE(editing->carouselIndex(), 1);
+        QCOMPARE(editing->carouselSlide()->duration(), EditSKU::kSlideMs);
+        QCOMPARE(editing->carouselSlide()->easingCurve().type(), QEasingCurve::Linear);
+        QTRY_COMPARE(editing->carouselPicture()->pos(), QPoint(0, 0));
         editing->showImage(1);
         QCOMPARE(editing->carouselIndex(), 0);
 

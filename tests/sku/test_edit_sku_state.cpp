@@ -305,7 +305,8 @@ private Q_SLOTS:
         // Choosing a packaging type checks again at once.
         form.editText(Text::Pack, QStringLiteral("  "));
         form.choosePackagingType(QStringLiteral("Strip"));
-        QCOMPARE(form.dropdownErrors(), (QStringList{"Pack is a mandatory field. Please select."}));
+        QCOMPARE(form.dropdownErrors(), (QStringList{"Pack is a mandatory field. Please select.",
+                                                     "Medicine name is a mandatory field. Please Select in dropdown."}));
         QVERIFY(!form.packagingTypeError());
     }
 

@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -304,14 +305,23 @@ QWidget *EditSKU::buildImageArea()
     previous->setObjectName(QStringLiteral("previousImage"));
     previous->setIcon(AppIcons::icon(AppIcons::Kind::ChevronLeft));
     connect(previous, &QToolButton::clicked, this, [this] { showImage(-1); });
-    m_carouselPicture = new SkuPictureBox(QString(), slot, carousel);
+    // The picture slides within a clipped slot of its own size.
+    auto *viewport = new QWidget(carousel);
+    viewport->setObjectName(QStringLiteral("carouselViewport"));
+    viewport->setFixedSize(slot);
+    m_carouselPicture = new SkuPictureBox(QString(), slot, viewport);
     m_carouselPicture->setObjectName(QStringLiteral("carouselPicture"));
+    m_carouselPicture->setGeometry(QRect(QPoint(0, 0), slot));
+    m_slide = new QPropertyAnimation(m_carouselPicture, "pos", this);
+    m_slide->setDuration(kSlideMs);
+    m_slide->setEasingCurve(QEasingCurve::Linear);
+    m_slide->setEndValue(QPoint(0, 0));
     auto *next = new QToolButton(carousel);
     next->setObjectName(QStringLiteral("nextImage"));
     next->setIcon(AppIcons::icon(AppIcons::Kind::ChevronRight));
     connect(next, &QToolButton::clicked, this, [this] { showImage(1); });
     strip->addWidget(previous);
-    strip->addWidget(m_carouselPicture);
+    strip->addWidget(viewport);
     strip->addWidget(next);
     carouselColumn->addLayout(strip);
     auto *add = new QToolButton(carousel);
@@ -628,6 +638,10 @@ void EditSKU::showImage(int step)
         return;
     m_carouselIndex = int((m_carouselIndex + step + images.size()) % images.size());
     m_carouselPicture->setPicture(images.at(m_carouselIndex));
+    // The next picture comes in from the side it lies on, at an even speed.
+    m_slide->stop();
+    m_slide->setStartValue(QPoint(step > 0 ? m_carouselPicture->width() : -m_carouselPicture->width(), 0));
+    m_slide->start();
 }
 
 QString EditSKU::fieldMessage(Text text) const

@@ -14,6 +14,7 @@ class CommonStructureView;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPropertyAnimation;
 class QStackedWidget;
 class QVBoxLayout;
 class RaisedButton;
@@ -60,6 +61,9 @@ public:
     SkuPictureBox *carouselPicture() const { return m_carouselPicture; }
     SkuPictureBox *pickedPicture() const { return m_pickedPicture; }
     int carouselIndex() const { return m_carouselIndex; }
+    // A move of the carousel by one picture takes this long.
+    static constexpr int kSlideMs = 300;
+    QPropertyAnimation *carouselSlide() const { return m_slide; }
 
     // The top bar's pick of a SKU on this page: its view takes this page's place.
     void onRecordChosen(const QJsonObject &record);
@@ -128,5 +132,6 @@ private:
     SkuPictureBox *m_carouselPicture = nullptr;
     SkuPictureBox *m_pickedPicture = nullptr;
     int m_carouselIndex = 0;
+    QPropertyAnimation *m_slide = nullptr;
     bool m_refreshing = false;
 };
