@@ -356,6 +356,24 @@ private Q_SLOTS:
         QCOMPARE(texts.sellLoose, false);
     }
 
+    // Global search opens the view by name with its hit's map.
+    void theViewOpensByNameWithAMap_data()
+    {
+        QTest::addColumn<QVariant>("argument");
+        QTest::newRow("a JSON object") << QVariant(viewedSku());
+        QTest::newRow("a variant map") << QVariant(viewedSku().toVariantMap());
+    }
+    void theViewOpensByNameWithAMap()
+    {
+        QFETCH(QVariant, argument);
+        QWidget *page = m_fixture->navigator()->pushNamed(QStringLiteral("ViewSKU"), {argument});
+        auto *view = qobject_cast<ViewSKU *>(page);
+        QVERIFY(view);
+        QCOMPARE(view->skuMap().value(QStringLiteral("skuID")).toString(), QStringLiteral("SKU-000101"));
+        QCOMPARE(view->nameLabel()->text(), QStringLiteral("Pyrexol 650 15 Tablets"));
+        QTRY_VERIFY(view->loadsFinished());
+    }
+
     void escapeClosesTheView()
     {
         ViewSKU *view = open();

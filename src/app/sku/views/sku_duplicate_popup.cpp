@@ -239,7 +239,9 @@ QCoro::Task<void> SkuDuplicatePopup::submit()
     m_marking = true;
     m_submit->setLoading(true);
     const auto mark = m_actions.markDuplicate;
-    const bool marked = mark ? co_await mark(skuID, m_viewed, skuName, this) : false;
+    bool marked = false;
+    if (mark)
+        marked = co_await mark(skuID, m_viewed, skuName, this);
     if (marked)
         showSuccessFlashBar(context, QStringLiteral("Sku marked duplicate."));
     if (!self)
@@ -260,7 +262,9 @@ QCoro::Task<void> SkuDuplicatePopup::skip()
     m_skip->setText(QStringLiteral("..."));
     m_skip->setCursor(Qt::ForbiddenCursor);
     const auto remove = m_actions.deleteSku;
-    const bool deleted = remove ? co_await remove(m_viewed, this) : false;
+    bool deleted = false;
+    if (remove)
+        deleted = co_await remove(m_viewed, this);
     if (deleted)
         showSuccessFlashBar(context, QStringLiteral("Sku deleted successfully."));
     if (!self)
