@@ -34,8 +34,8 @@ QString wholeCountOf(const QString &path)
 }
 
 const QString kBatches = QStringLiteral("inventory_batches");
-// SKUs whose batches one step of the salt stock's filling adds up.
-constexpr int kFillStepSkus = 500;
+// Batches one step of the salt stock's filling adds up.
+constexpr int kFillStepBatches = 1000;
 
 // A batch's counts as the salt stock adds them up: generated columns of the
 // batch table, so every writer of a batch is read the same way. The
@@ -84,7 +84,8 @@ QString skuCountsTo(const QString &row, const QString &sign)
     return QStringLiteral(
                "INSERT INTO salt_stock (store_id, salt_key, packs, loose) "
                "SELECT f.store_id, %1.salt_key, %2 * sum(b.stock_packs), %2 * sum(b.stock_loose) "
-               "FROM salt_stock_fill f JOIN %3 b ON b.store_id = f.store_id AND json_extract(b.doc, '$.skuID') = %1.sku_id "
+               "FROM salt_stock_fill f CROSS JOIN %3 b ON b.store_id = f.store_id "
+               "AND json_extract(b.doc, '$.skuID') = %1.sku_id "
                "WHERE %1.salt_key <> '' AND (f.complete OR %1.sku_id <= f.done_through) GROUP BY f.store_id "
                "ON CONFLICT (store_id, salt_key) DO UPDATE SET packs = packs + excluded.packs, "
                "loose = loose + excluded.loose")
@@ -198,11 +199,15 @@ bool fillStoreStep(Database &db, const QString &storeID)
         if (state.isEmpty() || state.first().value(QStringLiteral("complete")).toInt() != 0)
             return;
         const QString from = state.first().value(QStringLiteral("done_through")).toString();
+        // The next few hundred of the store's batches by SKU, read from the
+        // index of the batches' SKUs; a SKU's batches all fall in one step.
         const QList<QVariantMap> last = db.select(
-            QStringLiteral("SELECT max(sku_id) AS last FROM (SELECT sku_id FROM sku_search_rows WHERE sku_id > ? "
-                           "ORDER BY sku_id LIMIT %1)")
-                .arg(kFillStepSkus),
-            {from});
+            QStringLiteral("SELECT max(sku) AS last FROM (SELECT json_extract(doc, '$.skuID') AS sku FROM %1 "
+                           "WHERE store_id = ? AND json_extract(doc, '$.skuID') > ? "
+                           "ORDER BY json_extract(doc, '$.skuID') LIMIT %2)")
+                .arg(kBatches)
+                .arg(kFillStepBatches),
+            {storeID, from});
         const QVariant through = last.isEmpty() ? QVariant() : last.first().value(QStringLiteral("last"));
         if (through.isNull()) {
             db.exec(QStringLiteral("UPDATE salt_stock_fill SET complete = 1 WHERE store_id = ?"), {storeID});
@@ -210,9 +215,9 @@ bool fillStoreStep(Database &db, const QString &storeID)
         }
         db.exec(QStringLiteral("INSERT INTO salt_stock (store_id, salt_key, packs, loose) "
                                "SELECT b.store_id, r.salt_key, sum(b.stock_packs), sum(b.stock_loose) "
-                               "FROM sku_search_rows r JOIN %1 b ON b.store_id = ? "
-                               "AND json_extract(b.doc, '$.skuID') = r.sku_id "
-                               "WHERE r.sku_id > ? AND r.sku_id <= ? AND r.salt_key <> '' GROUP BY r.salt_key "
+                               "FROM %1 b JOIN sku_search_rows r ON r.sku_id = json_extract(b.doc, '$.skuID') "
+                               "WHERE b.store_id = ? AND json_extract(b.doc, '$.skuID') > ? "
+                               "AND json_extract(b.doc, '$.skuID') <= ? AND r.salt_key <> '' GROUP BY r.salt_key "
                                "ON CONFLICT (store_id, salt_key) DO UPDATE SET packs = packs + excluded.packs, "
                                "loose = loose + excluded.loose")
                     .arg(kBatches),
@@ -394,8 +399,12 @@ SaltStock stockOfSalt(Database &db, const QString &storeID, const QString &salt)
 
 void beginSaltStockFill(Database &db)
 {
-    for (const QVariantMap &row :
-         db.select(QStringLiteral("SELECT DISTINCT store_id FROM %1 WHERE store_id IS NOT NULL").arg(kBatches)))
+    // The stores one at a time through the store index, not every batch's entry.
+    for (const QVariantMap &row : db.select(
+             QStringLiteral("WITH RECURSIVE stores(id) AS (SELECT min(store_id) FROM %1 UNION ALL "
+                            "SELECT (SELECT min(store_id) FROM %1 WHERE store_id > stores.id) FROM stores "
+                            "WHERE stores.id IS NOT NULL) SELECT id AS store_id FROM stores WHERE id IS NOT NULL")
+                 .arg(kBatches)))
         beginStore(db, row.value(QStringLiteral("store_id")).toString());
 }
 
