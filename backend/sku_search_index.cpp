@@ -33,7 +33,7 @@ QString wholeCountOf(const QString &path)
         .arg(path, value, text);
 }
 
-const QString kBatches = QStringLiteral("inventory_batches");
+const QString kBatches = QString::fromLatin1(tableName(Kind::InventoryBatches));
 // Batches one step of the salt stock's filling adds up.
 constexpr int kFillStepBatches = 1000;
 
