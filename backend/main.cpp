@@ -4,6 +4,7 @@
 #include "mongo_wire_listener.h"
 #include "seed_loader.h"
 #include "server.h"
+#include "sku_search_index.h"
 #include "xls_reader.h"
 
 #include <QCoreApplication>
@@ -15,9 +16,11 @@
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -94,6 +97,34 @@ bool writePidFile(const QString &path)
     return file.commit();
 }
 
+// The salt searches' stock sums are filled in steps between requests, so the
+// start does not wait for every batch to be read (a salt search fills its own
+// store at once if it comes first).
+void fillSaltStockInSteps(Database &db, QObject *parent)
+{
+    auto *timer = new QTimer(parent);
+    timer->setInterval(0);
+    auto begun = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, parent, [&db, timer, begun] {
+        try {
+            if (!*begun) {
+                SkuSearchIndex::beginSaltStockFill(db);
+                *begun = true;
+            }
+            timer->setInterval(0);
+            if (!SkuSearchIndex::fillSaltStockStep(db))
+                timer->stop();
+        } catch (const DbBusy &) {
+            // Another program writes the file; the next step waits a little.
+            timer->setInterval(1000);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "brivana_backend_server: salt stock filling stopped: %s\n", e.what());
+            timer->stop();
+        }
+    });
+    timer->start();
+}
+
 QHostAddress hostAddress(const QString &host)
 {
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
@@ -162,6 +193,7 @@ int main(int argc, char **argv)
                      static_cast<unsigned>(settings->port));
         return 1;
     }
+    fillSaltStockInSteps(db, &app);
     MongoWireListener mongo(db);
     if (settings->mongoPort != 0) {
         const quint16 mongoPort = mongo.listen(address, settings->mongoPort);

@@ -33,15 +33,17 @@ QString wholeCountOf(const QString &path)
         .arg(path, value, text);
 }
 
-// A salt's stock is summed over thousands of batches: the counts live in the
-// batch table's generated columns and one index holds them, so the sum reads
-// the index rather than parsing every batch document. The placeholder batch
-// of negative stock holds none.
+const QString kBatches = QString::fromLatin1(tableName(Kind::InventoryBatches));
+// Batches one step of the salt stock's filling adds up.
+constexpr int kFillStepBatches = 1000;
+
+// A batch's counts as the salt stock adds them up: generated columns of the
+// batch table, so every writer of a batch is read the same way. The
+// placeholder batch of negative stock holds none.
 void createStockColumns(Database &db)
 {
-    const QString table = QString::fromLatin1(tableName(Kind::InventoryBatches));
     QStringList have;
-    for (const QVariantMap &row : db.select(QStringLiteral("SELECT name FROM pragma_table_xinfo('%1')").arg(table)))
+    for (const QVariantMap &row : db.select(QStringLiteral("SELECT name FROM pragma_table_xinfo('%1')").arg(kBatches)))
         have.append(row.value(QStringLiteral("name")).toString());
     const QString notPlaceholder = QStringLiteral("json_extract(doc, '$.batchID') IS NOT 'Dummy001'");
     const QList<QPair<QString, QString>> columns{
@@ -55,9 +57,182 @@ void createStockColumns(Database &db)
     };
     for (const auto &[name, definition] : columns)
         if (!have.contains(name))
-            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, name, definition));
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_stock ON %1 (store_id, stock_sku_id, stock_packs, stock_loose)")
-                .arg(table));
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(kBatches, name, definition));
+    // The index over every batch's counts took a scan of all batches to build
+    // at the start; the sums below replace it.
+    db.exec(QStringLiteral("DROP INDEX IF EXISTS %1_stock").arg(kBatches));
+}
+
+// Adds a batch's counts (sign -1 takes them off) to its salt's sum in its
+// store, once the filling has reached its SKU.
+QString batchCountsTo(const QString &row, const QString &sign)
+{
+    return QStringLiteral(
+               "INSERT INTO salt_stock (store_id, salt_key, packs, loose) "
+               "SELECT %1.store_id, r.salt_key, %2 * %1.stock_packs, %2 * %1.stock_loose "
+               "FROM sku_search_rows r JOIN salt_stock_fill f ON f.store_id = %1.store_id "
+               "WHERE r.sku_id = %1.stock_sku_id AND r.salt_key <> '' AND (f.complete OR r.sku_id <= f.done_through) "
+               "ON CONFLICT (store_id, salt_key) DO UPDATE SET packs = packs + excluded.packs, "
+               "loose = loose + excluded.loose")
+        .arg(row, sign);
+}
+
+// Adds (or takes off) all batches of a SKU to its salt's sums, in every store
+// the filling has reached it in.
+QString skuCountsTo(const QString &row, const QString &sign)
+{
+    return QStringLiteral(
+               "INSERT INTO salt_stock (store_id, salt_key, packs, loose) "
+               "SELECT f.store_id, %1.salt_key, %2 * sum(b.stock_packs), %2 * sum(b.stock_loose) "
+               "FROM salt_stock_fill f CROSS JOIN %3 b ON b.store_id = f.store_id "
+               "AND json_extract(b.doc, '$.skuID') = %1.sku_id "
+               "WHERE %1.salt_key <> '' AND (f.complete OR %1.sku_id <= f.done_through) GROUP BY f.store_id "
+               "ON CONFLICT (store_id, salt_key) DO UPDATE SET packs = packs + excluded.packs, "
+               "loose = loose + excluded.loose")
+        .arg(row, sign, kBatches);
+}
+
+// A salt's stock in a store is a sum kept beside the batches: triggers move
+// it with every batch written or removed and every SKU whose salt changes,
+// whoever writes them. A store's sums are first filled in steps after the
+// start (or at its first salt search), so neither waits for all batches to
+// be read; until then the triggers keep the part already filled.
+void createSaltStock(Database &db)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS salt_stock (store_id TEXT NOT NULL, salt_key TEXT NOT NULL, "
+                           "packs INTEGER NOT NULL, loose INTEGER NOT NULL, PRIMARY KEY (store_id, salt_key)) WITHOUT ROWID"));
+    // How far a store's sums are filled: the SKUs up to done_through, or all.
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS salt_stock_fill (store_id TEXT PRIMARY KEY, "
+                           "done_through TEXT NOT NULL, complete INTEGER NOT NULL)"));
+    const QString b = kBatches;
+    db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS salt_stock_batch_insert AFTER INSERT ON %1 BEGIN %2; END")
+                .arg(b, batchCountsTo(QStringLiteral("NEW"), QStringLiteral("1"))));
+    db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS salt_stock_batch_update AFTER UPDATE OF store_id, doc ON %1 "
+                           "BEGIN %2; %3; END")
+                .arg(b, batchCountsTo(QStringLiteral("OLD"), QStringLiteral("-1")),
+                     batchCountsTo(QStringLiteral("NEW"), QStringLiteral("1"))));
+    db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS salt_stock_batch_delete AFTER DELETE ON %1 BEGIN %2; END")
+                .arg(b, batchCountsTo(QStringLiteral("OLD"), QStringLiteral("-1"))));
+    db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS salt_stock_sku_insert AFTER INSERT ON sku_search_rows BEGIN %1; END")
+                .arg(skuCountsTo(QStringLiteral("NEW"), QStringLiteral("1"))));
+    db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS salt_stock_sku_update AFTER UPDATE OF sku_id, salt_key ON "
+                           "sku_search_rows BEGIN %1; %2; END")
+                .arg(skuCountsTo(QStringLiteral("OLD"), QStringLiteral("-1")),
+                     skuCountsTo(QStringLiteral("NEW"), QStringLiteral("1"))));
+    db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS salt_stock_sku_delete AFTER DELETE ON sku_search_rows BEGIN %1; END")
+                .arg(skuCountsTo(QStringLiteral("OLD"), QStringLiteral("-1"))));
+}
+
+// The distinct salts, each spelt as its first SKU stores it, with a trigram
+// index of their own: a salt search reads a few salts, not the thousands of
+// SKUs one salt has.
+void createSalts(Database &db)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sku_salts (rowid INTEGER PRIMARY KEY, "
+                           "salt_key TEXT NOT NULL UNIQUE, salt TEXT NOT NULL)"));
+    db.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS sku_salt_search USING fts5(salt, tokenize = 'trigram')"));
+}
+
+// Brings a salt's entry in line with the SKUs that now have it.
+void refreshSalt(Database &db, const QString &key)
+{
+    if (key.isEmpty())
+        return;
+    const QList<QVariantMap> first =
+        db.select(QStringLiteral("SELECT salt FROM sku_search_rows WHERE salt_key = ? ORDER BY rowid LIMIT 1"), {key});
+    const QList<QVariantMap> entry = db.select(QStringLiteral("SELECT rowid, salt FROM sku_salts WHERE salt_key = ?"), {key});
+    const qint64 rowid = entry.isEmpty() ? 0 : entry.first().value(QStringLiteral("rowid")).toLongLong();
+    if (first.isEmpty()) {
+        if (!entry.isEmpty()) {
+            db.exec(QStringLiteral("DELETE FROM sku_salt_search WHERE rowid = ?"), {rowid});
+            db.exec(QStringLiteral("DELETE FROM sku_salts WHERE rowid = ?"), {rowid});
+        }
+        return;
+    }
+    const QString salt = first.first().value(QStringLiteral("salt")).toString();
+    if (entry.isEmpty()) {
+        db.exec(QStringLiteral("INSERT INTO sku_salts (salt_key, salt) VALUES (?, ?)"), {key, salt});
+        const qint64 added = db.select(QStringLiteral("SELECT rowid FROM sku_salts WHERE salt_key = ?"), {key})
+                                 .value(0)
+                                 .value(QStringLiteral("rowid"))
+                                 .toLongLong();
+        db.exec(QStringLiteral("INSERT INTO sku_salt_search (rowid, salt) VALUES (?, ?)"), {added, salt});
+    } else if (entry.first().value(QStringLiteral("salt")).toString() != salt) {
+        db.exec(QStringLiteral("UPDATE sku_salts SET salt = ? WHERE rowid = ?"), {salt, rowid});
+        db.exec(QStringLiteral("DELETE FROM sku_salt_search WHERE rowid = ?"), {rowid});
+        db.exec(QStringLiteral("INSERT INTO sku_salt_search (rowid, salt) VALUES (?, ?)"), {rowid, salt});
+    }
+}
+
+// The salt entries made anew from the SKUs' (a file made before they existed).
+void rebuildSalts(Database &db)
+{
+    db.exec(QStringLiteral("DELETE FROM sku_salt_search"));
+    db.exec(QStringLiteral("DELETE FROM sku_salts"));
+    db.exec(QStringLiteral("INSERT INTO sku_salts (salt_key, salt) SELECT salt_key, salt FROM sku_search_rows "
+                           "WHERE rowid IN (SELECT min(rowid) FROM sku_search_rows WHERE salt_key <> '' GROUP BY salt_key)"));
+    db.exec(QStringLiteral("INSERT INTO sku_salt_search (rowid, salt) SELECT rowid, salt FROM sku_salts"));
+}
+
+// Runs fn as one unit, inside a transaction or not.
+template <typename Fn> void atomically(Database &db, const QString &name, Fn &&fn)
+{
+    db.exec(QStringLiteral("SAVEPOINT ") + name);
+    try {
+        fn();
+    } catch (...) {
+        db.exec(QStringLiteral("ROLLBACK TO ") + name);
+        db.exec(QStringLiteral("RELEASE ") + name);
+        throw;
+    }
+    db.exec(QStringLiteral("RELEASE ") + name);
+}
+
+// Adds the next SKUs' batches to a store's sums; false when the store was
+// filled already.
+bool fillStoreStep(Database &db, const QString &storeID)
+{
+    bool more = false;
+    atomically(db, QStringLiteral("salt_stock_fill_step"), [&] {
+        const QList<QVariantMap> state =
+            db.select(QStringLiteral("SELECT done_through, complete FROM salt_stock_fill WHERE store_id = ?"), {storeID});
+        if (state.isEmpty() || state.first().value(QStringLiteral("complete")).toInt() != 0)
+            return;
+        const QString from = state.first().value(QStringLiteral("done_through")).toString();
+        // The next few hundred of the store's batches by SKU, read from the
+        // index of the batches' SKUs; a SKU's batches all fall in one step.
+        const QList<QVariantMap> last = db.select(
+            QStringLiteral("SELECT max(sku) AS last FROM (SELECT json_extract(doc, '$.skuID') AS sku FROM %1 "
+                           "WHERE store_id = ? AND json_extract(doc, '$.skuID') > ? "
+                           "ORDER BY json_extract(doc, '$.skuID') LIMIT %2)")
+                .arg(kBatches)
+                .arg(kFillStepBatches),
+            {storeID, from});
+        const QVariant through = last.isEmpty() ? QVariant() : last.first().value(QStringLiteral("last"));
+        if (through.isNull()) {
+            db.exec(QStringLiteral("UPDATE salt_stock_fill SET complete = 1 WHERE store_id = ?"), {storeID});
+            return;
+        }
+        db.exec(QStringLiteral("INSERT INTO salt_stock (store_id, salt_key, packs, loose) "
+                               "SELECT b.store_id, r.salt_key, sum(b.stock_packs), sum(b.stock_loose) "
+                               "FROM %1 b JOIN sku_search_rows r ON r.sku_id = json_extract(b.doc, '$.skuID') "
+                               "WHERE b.store_id = ? AND json_extract(b.doc, '$.skuID') > ? "
+                               "AND json_extract(b.doc, '$.skuID') <= ? AND r.salt_key <> '' GROUP BY r.salt_key "
+                               "ON CONFLICT (store_id, salt_key) DO UPDATE SET packs = packs + excluded.packs, "
+                               "loose = loose + excluded.loose")
+                    .arg(kBatches),
+                {storeID, from, through});
+        db.exec(QStringLiteral("UPDATE salt_stock_fill SET done_through = ? WHERE store_id = ?"), {through, storeID});
+        more = true;
+    });
+    return more;
+}
+
+// Starts a store's sums when it has none yet.
+void beginStore(Database &db, const QString &storeID)
+{
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO salt_stock_fill (store_id, done_through, complete) VALUES (?, '', 0)"),
+            {storeID});
 }
 
 QString nameOf(const StoredDocument &sku)
@@ -107,12 +282,22 @@ void createSchema(Database &db)
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_sku ON %1 (store_id, json_extract(doc, '$.skuID'))")
                 .arg(QString::fromLatin1(tableName(Kind::InventoryBatches))));
     createStockColumns(db);
+    createSaltStock(db);
+    createSalts(db);
     const qint64 indexed = db.select(QStringLiteral("SELECT COUNT(*) AS n FROM sku_search_rows")).value(0).value(QStringLiteral("n")).toLongLong();
-    if (indexed == db.count(Kind::Skus))
+    if (indexed == db.count(Kind::Skus)) {
+        const QVariantMap salts = db.select(QStringLiteral("SELECT EXISTS (SELECT 1 FROM sku_salts) AS have, EXISTS "
+                                                           "(SELECT 1 FROM sku_search_rows WHERE salt_key <> '') AS need"))
+                                      .value(0);
+        if (salts.value(QStringLiteral("need")).toInt() != 0 && salts.value(QStringLiteral("have")).toInt() == 0)
+            rebuildSalts(db);
         return;
+    }
     db.exec(QStringLiteral("DELETE FROM sku_search"));
     db.exec(QStringLiteral("DELETE FROM sku_search_rows"));
     db.exec(QStringLiteral("DELETE FROM sku_barcodes"));
+    db.exec(QStringLiteral("DELETE FROM sku_salt_search"));
+    db.exec(QStringLiteral("DELETE FROM sku_salts"));
     for (const StoredDocument &sku : db.listAll(Kind::Skus))
         write(db, sku);
 }
@@ -120,11 +305,12 @@ void createSchema(Database &db)
 void remove(Database &db, const QString &skuID)
 {
     const QList<QVariantMap> rows =
-        db.select(QStringLiteral("SELECT rowid FROM sku_search_rows WHERE sku_id = ?"), {skuID});
+        db.select(QStringLiteral("SELECT rowid, salt_key FROM sku_search_rows WHERE sku_id = ?"), {skuID});
     if (!rows.isEmpty()) {
         const qint64 rowid = rows.first().value(QStringLiteral("rowid")).toLongLong();
         db.exec(QStringLiteral("DELETE FROM sku_search WHERE rowid = ?"), {rowid});
         db.exec(QStringLiteral("DELETE FROM sku_search_rows WHERE rowid = ?"), {rowid});
+        refreshSalt(db, rows.first().value(QStringLiteral("salt_key")).toString());
     }
     db.exec(QStringLiteral("DELETE FROM sku_barcodes WHERE sku_id = ?"), {skuID});
 }
@@ -141,6 +327,7 @@ void write(Database &db, const StoredDocument &sku)
                              .value(QStringLiteral("rowid"))
                              .toLongLong();
     db.exec(QStringLiteral("INSERT INTO sku_search (rowid, name, salt) VALUES (?, ?, ?)"), {rowid, name, salt});
+    refreshSalt(db, saltKey(salt));
     // A barcode names one SKU: the latest writer keeps it.
     for (const QString &code : barcodesOf(sku))
         db.exec(QStringLiteral("INSERT INTO sku_barcodes (barcode, sku_id) VALUES (?, ?) "
@@ -186,14 +373,10 @@ QStringList searchSalts(Database &db, const QString &text, int limit)
     const QString query = text.simplified();
     if (query.size() < kMinQueryLength || limit < 1)
         return {};
-    // Every match is grouped: a common salt has thousands of SKUs, and a bound
-    // on the rows looked at would hide the salts after it. Each salt is
-    // spelt as its first SKU stores it.
-    const QList<QVariantMap> rows = db.select(
-        QStringLiteral("SELECT r.salt AS salt, min(r.rowid) AS first FROM sku_search JOIN sku_search_rows r "
-                       "ON r.rowid = sku_search.rowid WHERE sku_search MATCH ? AND r.salt_key <> '' "
-                       "GROUP BY r.salt_key ORDER BY r.salt_key LIMIT ?"),
-        {QStringLiteral("salt : ") + phrase(query), limit});
+    const QList<QVariantMap> rows =
+        db.select(QStringLiteral("SELECT s.salt AS salt FROM sku_salt_search JOIN sku_salts s ON s.rowid = sku_salt_search.rowid "
+                                 "WHERE sku_salt_search MATCH ? ORDER BY s.salt_key LIMIT ?"),
+                  {phrase(query), limit});
     QStringList out;
     for (const QVariantMap &row : rows)
         out.append(row.value(QStringLiteral("salt")).toString());
@@ -202,17 +385,37 @@ QStringList searchSalts(Database &db, const QString &text, int limit)
 
 SaltStock stockOfSalt(Database &db, const QString &storeID, const QString &salt)
 {
-    // The SKUs of the salt first, then each one's batches in the store through
-    // the stock index.
-    const QList<QVariantMap> rows = db.select(
-        QStringLiteral("SELECT coalesce(sum(b.stock_packs), 0) AS packs, coalesce(sum(b.stock_loose), 0) AS loose "
-                       "FROM sku_search_rows r CROSS JOIN %1 b ON b.store_id = ? AND b.stock_sku_id = r.sku_id "
-                       "WHERE r.salt_key = ?")
-            .arg(QString::fromLatin1(tableName(Kind::InventoryBatches))),
-        {storeID, saltKey(salt)});
+    // A store asked for before its sums are filled is filled now.
+    beginStore(db, storeID);
+    while (fillStoreStep(db, storeID)) {
+    }
+    const QList<QVariantMap> rows =
+        db.select(QStringLiteral("SELECT packs, loose FROM salt_stock WHERE store_id = ? AND salt_key = ?"),
+                  {storeID, saltKey(salt)});
     if (rows.isEmpty())
         return {};
     return {rows.first().value(QStringLiteral("packs")).toLongLong(), rows.first().value(QStringLiteral("loose")).toLongLong()};
+}
+
+void beginSaltStockFill(Database &db)
+{
+    // The stores one at a time through the store index, not every batch's entry.
+    for (const QVariantMap &row : db.select(
+             QStringLiteral("WITH RECURSIVE stores(id) AS (SELECT min(store_id) FROM %1 UNION ALL "
+                            "SELECT (SELECT min(store_id) FROM %1 WHERE store_id > stores.id) FROM stores "
+                            "WHERE stores.id IS NOT NULL) SELECT id AS store_id FROM stores WHERE id IS NOT NULL")
+                 .arg(kBatches)))
+        beginStore(db, row.value(QStringLiteral("store_id")).toString());
+}
+
+bool fillSaltStockStep(Database &db)
+{
+    const QList<QVariantMap> open =
+        db.select(QStringLiteral("SELECT store_id FROM salt_stock_fill WHERE complete = 0 ORDER BY store_id LIMIT 1"));
+    if (open.isEmpty())
+        return false;
+    fillStoreStep(db, open.first().value(QStringLiteral("store_id")).toString());
+    return true;
 }
 
 QStringList skusOfSalt(Database &db, const QString &salt)

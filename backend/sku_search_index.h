@@ -32,8 +32,13 @@ struct SaltStock {
     qint64 loose = 0;
 };
 // The store's sellable packs and loose units over every SKU of a salt (the
-// placeholder batch of negative stock aside).
+// placeholder batch of negative stock aside). Read from sums kept beside the
+// batches; a store whose sums are not filled yet is filled first.
 SaltStock stockOfSalt(Database &db, const QString &storeID, const QString &salt);
+// Every store with batches is to have its sums; then one step at a time of
+// filling them (a few hundred SKUs' batches), false when all are filled.
+void beginSaltStockFill(Database &db);
+bool fillSaltStockStep(Database &db);
 // The SKU of a barcode; empty when none.
 QString skuOfBarcode(Database &db, const QString &barcode);
 

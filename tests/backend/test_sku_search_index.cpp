@@ -36,6 +36,17 @@ StoredDocument batch(const QString &id, const QString &skuID, const QJsonValue &
     return record;
 }
 
+// The salt stock's sums and the triggers that keep them, as a file made
+// before they existed.
+void dropSaltStock(Database &db)
+{
+    for (const char *trigger : {"salt_stock_batch_insert", "salt_stock_batch_update", "salt_stock_batch_delete",
+                                "salt_stock_sku_insert", "salt_stock_sku_update", "salt_stock_sku_delete"})
+        db.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+    for (const char *table : {"salt_stock", "salt_stock_fill"})
+        db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+}
+
 } // namespace
 
 class TestSkuSearchIndex : public QObject {
@@ -143,6 +154,120 @@ private Q_SLOTS:
         QCOMPARE(SkuSearchIndex::stockOfSalt(*m_db, "STR-0001", "Unknownine").packs, 0);
     }
 
+    void aSaltsStockMovesWithItsSkusAndWithEveryWriterOfBatches()
+    {
+        m_db->put(Kind::Skus, sku("SKU-1", "Rosulin 10", "Rosuvastatin", QJsonValue()));
+        m_db->put(Kind::Skus, sku("SKU-2", "Rosulin 20", "Rosuvastatin", QJsonValue()));
+        m_db->put(Kind::InventoryBatches, batch("INV-1", "SKU-1", 5, 1));
+        m_db->put(Kind::InventoryBatches, batch("INV-2", "SKU-2", 7, 2));
+        m_db->put(Kind::InventoryBatches, batch("INV-3", "SKU-2", 30, 30, "LOT3", "STR-0002"));
+        QCOMPARE(SkuSearchIndex::stockOfSalt(*m_db, "STR-0001", "Rosuvastatin").packs, 12);
+        // The SKU's salt changes: its batches go with it, in every store.
+        m_db->put(Kind::Skus, sku("SKU-2", "Rosulin 20", "Atorvastatin", QJsonValue()));
+        QCOMPARE(SkuSearchIndex::stockOfSalt(*m_db, "STR-0001", "Rosuvastatin").packs, 5);
+        QCOMPARE(SkuSearchIndex::stockOfSalt(*m_db, "STR-0001", "Atorvastatin").loose, 2);
+        QCOMPARE(SkuSearchIndex::stockOfSalt(*m_db, "STR-0002", "Atorvastatin").packs, 30);
+        // A batch written by another statement than put counts as it now stands.
+        m_db->exec(QStringLiteral("UPDATE inventory_batches SET doc = json_set(doc, '$.sellableInventory', 9) WHERE id = 'INV-1'"));
+        QCOMPARE(SkuSearchIndex::stockOfSalt(*m_db, "STR-0001", "Rosuvastatin").packs, 9);
+        // A batch moved to another store leaves the first.
+        m_db->exec(QStringLiteral("UPDATE inventory_batches SET store_id = 'STR-0002' WHERE id = 'INV-2'"));
+        QCOMPARE(SkuSearchIndex::stockOfSalt(*m_db, "STR-0001", "Atorvastatin").packs, 0);
+        QCOMPARE(SkuSearchIndex::stockOfSalt(*m_db, "STR-0002", "Atorvastatin").packs, 37);
+        // A SKU removed no longer counts.
+        QVERIFY(m_db->remove(Kind::Skus, "SKU-2", "STR-0001"));
+        QCOMPARE(SkuSearchIndex::stockOfSalt(*m_db, "STR-0002", "Atorvastatin").packs, 0);
+    }
+
+    // The sums of a store filled in steps, with writes between the steps to
+    // SKUs both in the part filled and in the part still to come, end as the
+    // batches stand.
+    void aStoreFilledInStepsEndsAsItsBatchesStand()
+    {
+        const QStringList salts{"Rosuvastatin", "Atorvastatin", "Metformin"};
+        m_db->transaction([&] {
+            for (int i = 0; i < 1200; ++i) {
+                const QString id = QStringLiteral("SKU-%1").arg(i, 4, 10, QLatin1Char('0'));
+                m_db->put(Kind::Skus, sku(id, QStringLiteral("Item %1").arg(i), salts.at(i % 3), QJsonValue()));
+                m_db->put(Kind::InventoryBatches, batch("INV-A" + id, id, 1 + i % 5, i % 2));
+                if (i % 4 == 0)
+                    m_db->put(Kind::InventoryBatches, batch("INV-B" + id, id, 2, 1, "LOT2", "STR-0002"));
+            }
+        });
+        const auto truth = [&](const QString &store, const QString &salt) {
+            return m_db->select(QStringLiteral("SELECT coalesce(sum(b.stock_packs), 0) AS packs, "
+                                               "coalesce(sum(b.stock_loose), 0) AS loose FROM inventory_batches b "
+                                               "JOIN sku_search_rows r ON r.sku_id = b.stock_sku_id "
+                                               "WHERE b.store_id = ? AND r.salt_key = ?"),
+                                {store, SkuSearchIndex::saltKey(salt)})
+                .value(0);
+        };
+        SkuSearchIndex::beginSaltStockFill(*m_db);
+        QVERIFY(SkuSearchIndex::fillSaltStockStep(*m_db));
+        // SKU-0001 is in the first step's part, SKU-1100 after it.
+        m_db->put(Kind::InventoryBatches, batch("INV-ASKU-0001", "SKU-0001", 40, 4));
+        m_db->put(Kind::InventoryBatches, batch("INV-ASKU-1100", "SKU-1100", 50, 5));
+        m_db->put(Kind::InventoryBatches, batch("INV-NEW-0002", "SKU-0002", 6, 0));
+        m_db->put(Kind::InventoryBatches, batch("INV-NEW-1102", "SKU-1102", 8, 0));
+        QVERIFY(m_db->remove(Kind::InventoryBatches, "INV-ASKU-0003", "STR-0001"));
+        QVERIFY(m_db->remove(Kind::InventoryBatches, "INV-ASKU-1103", "STR-0001"));
+        m_db->put(Kind::Skus, sku("SKU-0004", "Item 4", "Metformin", QJsonValue()));
+        m_db->put(Kind::Skus, sku("SKU-1104", "Item 1104", "Metformin", QJsonValue()));
+        int steps = 1;
+        while (SkuSearchIndex::fillSaltStockStep(*m_db))
+            QVERIFY(++steps < 20);
+        QVERIFY(steps > 3); // two stores, each in more than one step
+        for (const QString &store : QStringList{"STR-0001", "STR-0002"}) {
+            for (const QString &salt : salts) {
+                const QVariantMap expected = truth(store, salt);
+                const SkuSearchIndex::SaltStock stock = SkuSearchIndex::stockOfSalt(*m_db, store, salt);
+                QVERIFY(expected.value("packs").toLongLong() > 0);
+                QCOMPARE(stock.packs, expected.value("packs").toLongLong());
+                QCOMPARE(stock.loose, expected.value("loose").toLongLong());
+            }
+        }
+    }
+
+    void aSaltIsSpeltAsTheFirstOfItsSkusHasIt()
+    {
+        m_db->put(Kind::Skus, sku("SKU-1", "Rosulin 10", "rosuvastatin", QJsonValue()));
+        m_db->put(Kind::Skus, sku("SKU-2", "Rosulin 20", "Rosuvastatin ", QJsonValue()));
+        m_db->put(Kind::Skus, sku("SKU-3", "Atorin 10", "Atorvastatin", QJsonValue()));
+        QCOMPARE(SkuSearchIndex::searchSalts(*m_db, "vastat", 10), (QStringList{"Atorvastatin", "rosuvastatin"}));
+        QVERIFY(m_db->remove(Kind::Skus, "SKU-1", "STR-0001"));
+        QCOMPARE(SkuSearchIndex::searchSalts(*m_db, "ROSUVA", 10), QStringList{"Rosuvastatin"});
+        // Its last SKU takes another salt: the salt is found no more.
+        m_db->put(Kind::Skus, sku("SKU-2", "Rosulin 20", "Pitavastatin", QJsonValue()));
+        QCOMPARE(SkuSearchIndex::searchSalts(*m_db, "vastat", 10), (QStringList{"Atorvastatin", "Pitavastatin"}));
+        QVERIFY(SkuSearchIndex::searchSalts(*m_db, "rosuva", 10).isEmpty());
+    }
+
+    void aFileOfTheEarlierSaltIndexOpensWithItsSaltsAndStock()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("earlier-salts.sqlite"));
+        {
+            Database db;
+            db.open(path);
+            db.put(Kind::Skus, sku("SKU-7", "Ibucare 400", "Ibuprofen", QJsonValue()));
+            db.put(Kind::InventoryBatches, batch("INV-7", "SKU-7", 4, 6));
+            // As a file of the version that summed the stock through an index of
+            // the batches' counts and had no salt tables.
+            dropSaltStock(db);
+            for (const char *table : {"sku_salts", "sku_salt_search"})
+                db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+            db.exec(QStringLiteral("CREATE INDEX inventory_batches_stock ON inventory_batches "
+                                   "(store_id, stock_sku_id, stock_packs, stock_loose)"));
+        }
+        Database reopened;
+        reopened.open(path);
+        QCOMPARE(SkuSearchIndex::searchSalts(reopened, "buprof", 10), QStringList{"Ibuprofen"});
+        QCOMPARE(SkuSearchIndex::stockOfSalt(reopened, "STR-0001", "Ibuprofen").loose, 6);
+        reopened.put(Kind::InventoryBatches, batch("INV-8", "SKU-7", 1, 1));
+        QCOMPARE(SkuSearchIndex::stockOfSalt(reopened, "STR-0001", "Ibuprofen").packs, 5);
+        QVERIFY(reopened.select(QStringLiteral("SELECT name FROM sqlite_schema WHERE name = 'inventory_batches_stock'"))
+                    .isEmpty());
+    }
+
     void aFileWithoutTheStockColumnsGetsThemOnOpening()
     {
         const QString path = m_dir.filePath(QStringLiteral("older-stock.sqlite"));
@@ -152,8 +277,9 @@ private Q_SLOTS:
             db.open(path);
             db.put(Kind::Skus, sku("SKU-7", "Ibucare 400", "Ibuprofen", QJsonValue()));
             db.put(Kind::InventoryBatches, batch("INV-7", "SKU-7", 4, 6));
-            // As a file written before the batch table had them.
-            db.exec(QStringLiteral("DROP INDEX %1_stock").arg(table));
+            // As a file written before the batch table had them (nor the sums
+            // that read them).
+            dropSaltStock(db);
             for (const char *column : {"stock_sku_id", "stock_packs", "stock_loose"})
                 db.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, QLatin1String(column)));
         }
