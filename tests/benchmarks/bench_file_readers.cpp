@@ -36,6 +36,7 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -78,6 +79,7 @@ void writeXlsx(const QString &path, int rows)
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system, of the process and what it waited for
     long peakKb = 0;
     QByteArray out;
 };
@@ -109,13 +111,17 @@ Run runProcess(const QStringList &command, const QString &outPath, bool mayFail 
         qFatal("cannot start %s", args[0]);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    // GNU time's own usage is a few hundred microseconds; the rest is the child it waited for.
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         if (mayFail)
-            return Run{-1, 0, {}};
+            return Run{-1, 0, 0, {}};
         qFatal("%s failed", qPrintable(argv.join(QLatin1Char(' '))));
     }
     Run run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.peakKb = readAll(peakPath).trimmed().toLong();
     run.out = readAll(outPath).trimmed();
     return run;
@@ -259,12 +265,13 @@ int driver()
     if (!haveOpenpyxl)
         std::printf("openpyxl is not installed (Debian's python3-openpyxl): its figures are left out\n");
 
-    std::map<QString, std::vector<double>> seconds, peaks;
+    std::map<QString, std::vector<double>> seconds, cpu, peaks;
     auto key = [](const Contender &c) { return c.name + QLatin1Char('@') + c.file; };
     for (int round = 0; round < rounds; ++round) {
         for (const Contender &c : contenders) {
             const Run run = runProcess(c.argv, dir + QStringLiteral("/out.txt"));
             seconds[key(c)].push_back(run.seconds);
+            cpu[key(c)].push_back(run.cpuSeconds);
             peaks[key(c)].push_back(double(run.peakKb) / 1024.0);
         }
     }
@@ -272,22 +279,26 @@ int driver()
     std::printf("\n%d rounds, %d rows; load before: ", rounds, rowCount);
     std::fflush(stdout);
     std::system("uptime");
-    std::printf("%-22s %-12s %10s %10s %14s\n", "who", "file", "median ms", "peak MB", "above 6 rows");
+    std::printf("%-22s %-12s %10s %10s %10s %14s\n", "who", "file", "median ms", "CPU ms", "peak MB", "above 6 rows");
     auto time = [&](const QString &name, const QString &file) { return median(seconds[name + QLatin1Char('@') + file]); };
+    auto cpuTime = [&](const QString &name, const QString &file) { return median(cpu[name + QLatin1Char('@') + file]); };
     auto peak = [&](const QString &name, const QString &file) { return median(peaks[name + QLatin1Char('@') + file]); };
     for (const Contender &c : contenders) {
         if (c.file.endsWith(QLatin1Char('6')))
             continue;
-        std::printf("%-22s %-12s %10.1f %10.1f %14.1f\n", qPrintable(c.name), qPrintable(c.file), time(c.name, c.file) * 1e3,
-                    peak(c.name, c.file), peak(c.name, c.file) - peak(c.name, c.file + QLatin1Char('6')));
+        std::printf("%-22s %-12s %10.1f %10.1f %10.1f %14.1f\n", qPrintable(c.name), qPrintable(c.file),
+                    time(c.name, c.file) * 1e3, cpuTime(c.name, c.file) * 1e3, peak(c.name, c.file),
+                    peak(c.name, c.file) - peak(c.name, c.file + QLatin1Char('6')));
     }
     std::printf("\n");
     auto ratio = [&](const QString &what, const QString &a, const QString &b, const QString &file, double target) {
         if (!seconds.count(a + QLatin1Char('@') + file) || !seconds.count(b + QLatin1Char('@') + file))
             return;
+        // Wall time is the figure; CPU time beside it is steadier on a shared machine.
         const double r = time(a, file) / time(b, file);
-        std::printf("%-52s %7.3f (%5.1fx)  target <= %.3f: %s\n", qPrintable(what), r, 1 / r, target,
-                    r <= target ? "met" : "MISSED");
+        const double c = cpuTime(a, file) / cpuTime(b, file);
+        std::printf("%-52s %7.3f (%5.1fx)  CPU %7.3f (%5.1fx)  target <= %.3f: %s\n", qPrintable(what), r, 1 / r, c,
+                    1 / c, target, r <= target ? "met" : "MISSED");
     };
     auto memory = [&](const QString &what, const QString &a, const QString &file, double targetMb) {
         if (!seconds.count(a + QLatin1Char('@') + file))

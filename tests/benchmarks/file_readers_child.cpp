@@ -6,7 +6,8 @@
 //   bench_file_readers_child csv|xlsx FILE [--rows] [--dump OUT]
 //
 // Without --rows the reader's own table is read; with it, the rows as callers
-// get them. It prints the number of rows; --dump writes them, one JSON list of
+// get them, and every cell of every row is taken as a value, as an import
+// does. It prints the number of rows; --dump writes them, one JSON list of
 // texts a line.
 #include "core/files/csv_row_reader.h"
 #include "core/files/file_table.h"
@@ -71,11 +72,18 @@ int main(int argc, char **argv)
     qsizetype count = 0;
     try {
         if (asRows) {
-            const FileRows rows = xlsx ? XlsxRowReader::read(bytes, name) : CsvRowReader::read(bytes);
+            const FileRows rows = xlsx ? XlsxRowReader::read(bytes, name) : CsvRowReader::read(std::move(bytes));
             count = rows.size();
-            if (dump)
-                for (const FileRow &row : rows)
+            // Each cell's value, so the rows are made whether dumped or not.
+            qsizetype characters = 0;
+            for (const FileRow &row : rows) {
+                for (const QVariant &cell : row)
+                    characters += cell.typeId() == QMetaType::QString ? cell.toString().size() : 1;
+                if (dump)
                     dumpRow(*dump, row);
+            }
+            if (characters < count)
+                std::fprintf(stderr, "fewer characters than rows\n");
         } else {
             const FileTable table = xlsx ? XlsxRowReader::readTable(std::move(bytes), name) : CsvRowReader::readTable(std::move(bytes));
             count = table.rowCount();

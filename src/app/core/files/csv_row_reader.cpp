@@ -414,10 +414,11 @@ FileTable CsvRowReader::readTable(QByteArray bytes, QStringList *logLines, const
 FileRows CsvRowReader::parse(QStringView text, const ReadProgress &progress, int threads)
 {
     FileTableBuilder table(text.toUtf8());
-    return splitRows(table, 0, progress).toRows(threads);
+    FileTable rows = splitRows(table, 0, progress);
+    return threads > 0 ? rows.toRows(threads) : FileRows(std::move(rows));
 }
 
-FileRows CsvRowReader::read(const QByteArray &bytes, QStringList *logLines, const ReadProgress &progress)
+FileRows CsvRowReader::read(QByteArray bytes, QStringList *logLines, const ReadProgress &progress)
 {
-    return readTable(bytes, logLines, progress).toRows();
+    return FileRows(readTable(std::move(bytes), logLines, progress));
 }

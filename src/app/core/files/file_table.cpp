@@ -76,7 +76,7 @@ FileRows FileTable::toRows(int threads) const
                                         size_t(std::max(1u, std::thread::hardware_concurrency())), 8}));
     threads = int(std::min<qsizetype>(threads, std::max<qsizetype>(1, rows)));
     auto range = [&](qsizetype from, qsizetype to) {
-        FileRows out;
+        QList<FileRow> out;
         out.reserve(to - from);
         for (qsizetype r = from; r < to; ++r)
             out.append(row(r));
@@ -84,18 +84,18 @@ FileRows FileTable::toRows(int threads) const
     };
     if (threads <= 1)
         return range(0, rows);
-    std::vector<FileRows> parts(static_cast<size_t>(threads));
+    std::vector<QList<FileRow>> parts(static_cast<size_t>(threads));
     std::vector<std::thread> workers;
     for (int k = 1; k < threads; ++k)
         workers.emplace_back([&, k] { parts[size_t(k)] = range(rows * k / threads, rows * (k + 1) / threads); });
     parts[0] = range(0, rows / threads);
     for (std::thread &worker : workers)
         worker.join();
-    FileRows out = std::move(parts[0]);
+    QList<FileRow> out = std::move(parts[0]);
     out.reserve(rows);
     for (size_t k = 1; k < parts.size(); ++k)
         out.append(std::move(parts[k]));
-    return out;
+    return FileRows(std::move(out));
 }
 
 FileTableBuilder::FileTableBuilder(QByteArray buffer)

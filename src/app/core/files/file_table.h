@@ -34,7 +34,8 @@ public:
     QByteArrayView bytes(qsizetype row, qsizetype column) const; // as read, before any conversion
     QVariant cell(qsizetype row, qsizetype column) const;         // as FileRows holds it
     FileRow row(qsizetype row) const;
-    // Every row; large tables are turned on several threads (0: chosen by size).
+    // Every row made into values at once; large tables are turned on several
+    // threads (0: chosen by size). FileRows(table) makes them one by one instead.
     FileRows toRows(int threads = 0) const;
 
     // Where a cell's bytes lie in the buffer.

@@ -18,6 +18,9 @@
 #include <thread>
 #include <utility>
 #include <zip.h>
+#if BRIVANA_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 namespace {
 
@@ -101,7 +104,9 @@ private:
     zip_t *m_zip = nullptr;
 };
 
-// One entry inflated in chunks, never past its declared size or the workbook's budget.
+// One entry inflated in chunks, never past its declared size or the workbook's
+// budget, its CRC checked at the end. Deflated entries go through ISA-L's
+// inflate where it is built in, libzip's otherwise and for any other method.
 class EntryStream {
 public:
     EntryStream(const Archive &archive, const QString &name, Context &ctx) : m_name(name), m_ctx(ctx)
@@ -114,7 +119,25 @@ public:
                          .arg(name)
                          .arg(m_declared)
                          .arg(ctx.limits.maxInflatedBytes));
-        m_file = zip_fopen(archive.handle(), name.toUtf8().constData(), ZIP_FL_NOCASE);
+        const QByteArray utf8 = name.toUtf8();
+#if BRIVANA_HAVE_ISAL
+        zip_stat_t st;
+        zip_stat_init(&st);
+        constexpr zip_uint64_t kNeeded = ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
+        if (zip_stat(archive.handle(), utf8.constData(), ZIP_FL_NOCASE, &st) == 0 && (st.valid & kNeeded) == kNeeded
+            && st.comp_method == ZIP_CM_DEFLATE && st.encryption_method == ZIP_EM_NONE) {
+            m_file = zip_fopen(archive.handle(), utf8.constData(), ZIP_FL_NOCASE | ZIP_FL_COMPRESSED);
+            if (m_file) {
+                m_inflate = std::make_unique<inflate_state>();
+                isal_inflate_init(m_inflate.get());
+                m_inflate->crc_flag = ISAL_GZIP_NO_HDR; // raw deflate, its CRC-32 kept as it goes
+                m_crc = st.crc;
+                m_input = QByteArray(kInputBytes, Qt::Uninitialized);
+            }
+        }
+#endif
+        if (!m_file)
+            m_file = zip_fopen(archive.handle(), utf8.constData(), ZIP_FL_NOCASE);
         if (!m_file)
             ctx.fail(QStringLiteral("the part %1 cannot be opened (%2)")
                          .arg(name, QString::fromUtf8(zip_strerror(archive.handle()))));
@@ -131,10 +154,7 @@ public:
         if (m_end)
             return {};
         QByteArray chunk(kChunkBytes, Qt::Uninitialized);
-        const zip_int64_t n = zip_fread(m_file, chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
-        if (n < 0)
-            m_ctx.fail(QStringLiteral("the part %1 cannot be inflated (%2)")
-                           .arg(m_name, QString::fromUtf8(zip_file_strerror(m_file))));
+        const qint64 n = fill(chunk);
         if (n == 0) {
             m_end = true;
             return {};
@@ -153,6 +173,64 @@ public:
     }
 
 private:
+    static constexpr qsizetype kInputBytes = 64 * 1024;
+
+    [[noreturn]] void failInflate(const QString &reason) const
+    {
+        m_ctx.fail(QStringLiteral("the part %1 cannot be inflated (%2)").arg(m_name, reason));
+    }
+
+    // Bytes written into the chunk; 0 at the end.
+    qint64 fill(QByteArray &chunk)
+    {
+#if BRIVANA_HAVE_ISAL
+        if (m_inflate)
+            return inflateInto(chunk);
+#endif
+        const zip_int64_t n = zip_fread(m_file, chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
+        if (n < 0)
+            failInflate(QString::fromUtf8(zip_file_strerror(m_file)));
+        return n;
+    }
+
+#if BRIVANA_HAVE_ISAL
+    qint64 inflateInto(QByteArray &chunk)
+    {
+        inflate_state &s = *m_inflate;
+        s.next_out = reinterpret_cast<uint8_t *>(chunk.data());
+        s.avail_out = uint32_t(chunk.size());
+        while (s.avail_out > 0 && s.block_state != ISAL_BLOCK_FINISH) {
+            if (s.avail_in == 0 && !m_inputDone) {
+                const zip_int64_t got = zip_fread(m_file, m_input.data(), static_cast<zip_uint64_t>(m_input.size()));
+                if (got < 0)
+                    failInflate(QString::fromUtf8(zip_file_strerror(m_file)));
+                m_inputDone = got == 0;
+                s.next_in = reinterpret_cast<uint8_t *>(m_input.data());
+                s.avail_in = uint32_t(got);
+            }
+            const uint32_t roomBefore = s.avail_out;
+            const uint32_t inputBefore = s.avail_in;
+            const int result = isal_inflate(&s);
+            if (result < 0)
+                failInflate(QStringLiteral("broken deflate data, code %1").arg(result));
+            // Nothing read and nothing written before the stream's end: cut short, or stuck.
+            if (s.block_state != ISAL_BLOCK_FINISH && s.avail_out == roomBefore && s.avail_in == inputBefore)
+                failInflate(m_inputDone ? QStringLiteral("its data ends early") : QStringLiteral("broken deflate data"));
+        }
+        if (s.block_state == ISAL_BLOCK_FINISH && !m_checked) {
+            m_checked = true;
+            if (s.crc != m_crc)
+                failInflate(QStringLiteral("CRC error"));
+        }
+        return qint64(chunk.size()) - qint64(s.avail_out);
+    }
+
+    std::unique_ptr<inflate_state> m_inflate;
+    QByteArray m_input;
+    zip_uint32_t m_crc = 0;
+    bool m_inputDone = false;
+    bool m_checked = false;
+#endif
     QString m_name;
     Context &m_ctx;
     zip_file_t *m_file = nullptr;
@@ -1097,5 +1175,6 @@ FileTable XlsxRowReader::readTable(QByteArray bytes, const QString &fileName, co
 FileRows XlsxRowReader::read(const QByteArray &bytes, const QString &fileName, const ReadProgress &progress,
                              const Limits &limits, int threads)
 {
-    return readTable(bytes, fileName, progress, limits).toRows(threads);
+    FileTable table = readTable(bytes, fileName, progress, limits);
+    return threads > 0 ? table.toRows(threads) : FileRows(std::move(table));
 }
