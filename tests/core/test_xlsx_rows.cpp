@@ -350,6 +350,24 @@ private Q_SLOTS:
             << QStringLiteral("the shared string \"7\"");
         QTest::newRow("huge used range") << withSheet("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>")
                                          << QStringLiteral("uses 1048576 rows by 16384 columns");
+        QTest::newRow("sheet failing its CRC")
+            << withCrc(withSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"), QStringLiteral("xl/worksheets/sheet1.xml"), 0x1234)
+            << QStringLiteral("the part xl/worksheets/sheet1.xml cannot be inflated (CRC error)");
+        // Inflated in many chunks, the cells read long before the check at the end.
+        QTest::newRow("long sheet failing its CRC")
+            << withCrc(withSheet(variedRows(20000)), QStringLiteral("xl/worksheets/sheet1.xml"), 0x1234)
+            << QStringLiteral("the part xl/worksheets/sheet1.xml cannot be inflated (CRC error)");
+        QTest::newRow("damage after the cells, failing the CRC")
+            << withCrc(withPart(QStringLiteral("xl/worksheets/sheet1.xml"),
+                                "<worksheet xmlns=\"" + WorkbookFixture::mainNs() + "\"><sheetData><row r=\"1\"><c><v>1</v></c></row>"
+                                "</sheetData>" + QByteArray("<pageMargins left=\"0.7\"/>").repeated(20000) + "</worksheet>"),
+                       QStringLiteral("xl/worksheets/sheet1.xml"), 0x1234)
+            << QStringLiteral("the part xl/worksheets/sheet1.xml cannot be inflated (CRC error)");
+        QTest::newRow("shared strings failing their CRC")
+            << withCrc(withPart(QStringLiteral("xl/sharedStrings.xml"),
+                                "<sst xmlns=\"" + WorkbookFixture::mainNs() + "\"><si><t>Crocin</t></si></sst>"),
+                       QStringLiteral("xl/sharedStrings.xml"), 0x1234)
+            << QStringLiteral("the part xl/sharedStrings.xml cannot be inflated (CRC error)");
         QTest::newRow("entry inflating past its declared size")
             << withDeclaredSize(withSheet(QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>").repeated(1)
                                           + QByteArray("<row/>").repeated(200000)),
@@ -427,6 +445,23 @@ private Q_SLOTS:
         QCOMPARE(rowsText(rows), rowsText(XlsxRowReader::read(bytes, kFile, {}, {}, 1)));
         QCOMPARE(rows.size(), 30000 + 29999 / 17 * 2 + (29999 % 17 >= 5 ? 2 : 0));
         QCOMPARE(rows.last().at(1).toString(), QStringLiteral("x&29999"));
+    }
+
+    void storedEntriesReadAlike()
+    {
+        // Parts stored without compression go through libzip as they are; deflated ones may not.
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("A"), variedRows(3000)}, {QStringLiteral("B"), variedRows(40)}};
+        wb.sharedStrings = "<si><t>Crocin</t></si><si><t>Dolo</t></si><si><t>Pan 40</t></si>";
+        wb.styles = stylesWith({}, {0, 14});
+        const QByteArray deflated = wb.bytes();
+        const QByteArray stored = wb.bytes(ZipMethod::Store);
+        QVERIFY(stored.size() > 2 * deflated.size());
+        const QString rows = rowsText(XlsxRowReader::read(deflated, kFile));
+        QVERIFY(rows.contains(QStringLiteral("s\"x&2999\"")));
+        QCOMPARE(rowsText(XlsxRowReader::read(stored, kFile)), rows);
+        QVERIFY(readError(withCrc(stored, QStringLiteral("xl/worksheets/sheet2.xml"), 0x1234))
+                    .contains(QStringLiteral("the part xl/worksheets/sheet2.xml cannot be inflated (CRC error)")));
     }
 
     void boundsHold()

@@ -122,12 +122,6 @@ void FileTableBuilder::makeRoom(qsizetype bytes)
     m_room = size - m_used;
 }
 
-qsizetype FileTableBuilder::storedCells(qsizetype row) const
-{
-    const size_t end = size_t(row) + 1 < m_table.m_rowStart.size() ? m_table.m_rowStart[size_t(row) + 1] : m_table.m_spans.size();
-    return qsizetype(end - m_table.m_rowStart[size_t(row)]);
-}
-
 void FileTableBuilder::setCell(qsizetype row, qsizetype column, CellKind kind, Span span)
 {
     const size_t at = m_table.m_rowStart[size_t(row)] + size_t(column);

@@ -90,7 +90,12 @@ public:
     qsizetype rowCount() const { return qsizetype(m_table.m_rowWidth.size()); }
     qsizetype cellCount() const { return qsizetype(m_table.m_spans.size()); }
     // Cells stored in a row so far.
-    qsizetype storedCells(qsizetype row) const;
+    qsizetype storedCells(qsizetype row) const
+    {
+        const auto &starts = m_table.m_rowStart;
+        const size_t end = size_t(row) + 1 < starts.size() ? starts[size_t(row) + 1] : m_table.m_spans.size();
+        return qsizetype(end - starts[size_t(row)]);
+    }
     // Replaces a stored cell.
     void setCell(qsizetype row, qsizetype column, CellKind kind, Span span);
     CellKind kindAt(qsizetype row, qsizetype column) const;

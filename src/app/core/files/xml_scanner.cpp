@@ -31,23 +31,12 @@ bool allSpace(QByteArrayView text)
     return true;
 }
 
-// Byte classes of the scanning loops, a look-up each.
-struct ByteClass {
-    bool in[256] = {};
-    constexpr explicit ByteClass(const char *bytes)
-    {
-        for (; *bytes; ++bytes)
-            in[uchar(*bytes)] = true;
-    }
-    constexpr bool operator[](uchar c) const { return in[c]; }
-};
-
-constexpr ByteClass kSpace(" \t\n\r");
-constexpr ByteClass kNameStop(" \t\n\r/>:");            // ends an element name, or its prefix
-constexpr ByteClass kAttributeNameStop(" \t\n\r=/>:");  // ends an attribute name, or its prefix
-constexpr ByteClass kValueStop("\"'<&\r");              // a quote, markup, or what resolving changes
-constexpr ByteClass kTextStop("<&\r");
-constexpr ByteClass kPlainName("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.");
+using XmlBytes::kAttributeNameStop;
+using XmlBytes::kNameStop;
+using XmlBytes::kPlainName;
+using XmlBytes::kSpace;
+using XmlBytes::kTextStop;
+using XmlBytes::kValueStop;
 
 void appendUtf8(QByteArray &out, char32_t cp)
 {
