@@ -1,10 +1,11 @@
 // Supplier files read as whole processes, side by side with the usual tools:
-// our readers (bench_file_readers_child, which reads one file and exits)
+// our readers (bench_file_readers_child, which reads one file and exits, and
+// for CSV bench_file_readers_csv_child, the same with the CSV reader alone)
 // against Python's csv keeping every row, `cat` of the file (the I/O
 // floor), xlsx2csv and openpyxl in read-only mode, on a 100,000-row purchase
 // invoice as UTF-8 CSV, as a libxlsxwriter workbook and as a workbook laid out
 // the way LibreOffice saves one. The runs are interleaved round by round and
-// each figure is the median; peak memory is the child's maximum resident set,
+// each figure is the median, of wall and of CPU time; peak memory is the child's maximum resident set,
 // less that of the same reader on a 6-row file. Afterwards every file's rows
 // are compared cell by cell with each peer's.
 //
@@ -50,6 +51,7 @@ const char *const kXlsx2csv = "/usr/bin/xlsx2csv";
 const char *const kTime = "/usr/bin/time"; // Debian's time, for each process's peak memory
 const QString kScripts = QStringLiteral(BRIVANA_SCRIPTS_DIR);
 const QString kChild = QStringLiteral(BRIVANA_READER_CHILD);
+const QString kCsvChild = QStringLiteral(BRIVANA_CSV_CHILD); // the CSV reader alone
 
 QByteArray readAll(const QString &path)
 {
@@ -239,7 +241,7 @@ int driver()
     }
     const QString peers = kScripts + QStringLiteral("/bench_rows_peers.py");
     auto ours = [&](const QString &name, const QString &file, const QString &kind, bool rows) {
-        QStringList argv{kChild, kind, files[file]};
+        QStringList argv{kind == QLatin1String("csv") ? kCsvChild : kChild, kind, files[file]};
         if (rows)
             argv << QStringLiteral("--rows");
         return Contender{name, file, argv};
@@ -324,7 +326,7 @@ int driver()
     int failures = 0;
     auto dumpOurs = [&](const QString &file, const QString &kind, bool rows) {
         const QString out = dir + QStringLiteral("/ours_%1_%2.jsonl").arg(file, rows ? QStringLiteral("rows") : QStringLiteral("table"));
-        QStringList argv{kChild, kind, files[file], QStringLiteral("--dump"), out};
+        QStringList argv{kind == QLatin1String("csv") ? kCsvChild : kChild, kind, files[file], QStringLiteral("--dump"), out};
         if (rows)
             argv << QStringLiteral("--rows");
         runProcess(argv, dir + QStringLiteral("/out.txt"));

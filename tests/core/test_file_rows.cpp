@@ -38,7 +38,7 @@ private Q_SLOTS:
                  QStringLiteral("s\"Name\" | s\"Qty\" | s\"MRP\"\n"
                                 "s\"Crocin, 500\" | i2 | d12.5\n"
                                 "s\"Dolo\" | s\"0042\" | s\"\"\n"
-                                "s\"say \"hi\"\"\"\n"
+                                "s\"say \"hi\"\"\n"
                                 "s\"\" | s\"\" | s\"\" | s\"\"\n"
                                 "s\"Pan 40\" | i-7 | d3.25"));
         QVERIFY(rows == made);
@@ -69,6 +69,8 @@ private Q_SLOTS:
         QTest::newRow("past the end") << qsizetype(4) << qsizetype(50);
         QTest::newRow("none") << qsizetype(6) << qsizetype(2);
         QTest::newRow("before the start") << qsizetype(-3) << qsizetype(2);
+        QTest::newRow("into the rows from before the start") << qsizetype(-1) << qsizetype(3);
+        QTest::newRow("all from before the start") << qsizetype(-2) << qsizetype(-1);
     }
 
     void slices()

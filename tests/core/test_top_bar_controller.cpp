@@ -11,6 +11,7 @@
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
 
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>

@@ -2,7 +2,6 @@
 
 #include "core/files/file_table.h"
 
-#include <algorithm>
 
 FileRows::FileRows(FileTable table)
     : m_table(std::make_shared<const FileTable>(std::move(table))), m_count(m_table->rowCount())
@@ -22,11 +21,27 @@ qsizetype FileRows::columnCount(qsizetype i) const
 
 FileRows FileRows::mid(qsizetype from, qsizetype length) const
 {
-    const qsizetype total = size();
-    from = std::clamp<qsizetype>(from, 0, total);
-    length = length < 0 ? total - from : std::min(length, total - from);
     if (!m_table)
         return FileRows(m_list.mid(from, length));
+    // The bounds as QList::mid takes them.
+    const qsizetype total = size();
+    if (from > total) {
+        from = 0;
+        length = 0;
+    } else if (from < 0) {
+        if (length < 0 || length + from >= total) {
+            from = 0;
+            length = total;
+        } else if (length + from <= 0) {
+            from = 0;
+            length = 0;
+        } else {
+            length += from;
+            from = 0;
+        }
+    } else if (length < 0 || length > total - from) {
+        length = total - from;
+    }
     FileRows out;
     out.m_table = m_table;
     out.m_first = m_first + from;

@@ -1,6 +1,7 @@
 #include "core/files/file_table.h"
 
 #include "core/files/cell_values.h"
+#include "core/files/large_pages.h"
 
 #include <QString>
 #include <algorithm>
@@ -118,6 +119,7 @@ void FileTableBuilder::makeRoom(qsizetype bytes)
     const qsizetype size = std::min(std::max({m_used + bytes, buffer.size() + buffer.size() / 2, qsizetype(4096)}),
                                     qsizetype(std::numeric_limits<quint32>::max()));
     buffer.resize(size);
+    LargePages::advise(buffer.constData() + m_used, size - m_used);
     m_write = buffer.data() + m_used;
     m_room = size - m_used;
 }
@@ -156,6 +158,11 @@ void FileTableBuilder::reserve(qsizetype rows, qsizetype cells)
     m_table.m_rowWidth.reserve(size_t(rows));
     m_table.m_spans.reserve(size_t(cells));
     m_table.m_kinds.reserve(size_t(cells));
+    // Reserved, not yet written: the cells' room can still take large pages.
+    LargePages::advise(m_table.m_spans.data() + m_table.m_spans.size(),
+                       qsizetype((m_table.m_spans.capacity() - m_table.m_spans.size()) * sizeof(Span)));
+    LargePages::advise(m_table.m_kinds.data() + m_table.m_kinds.size(),
+                       qsizetype(m_table.m_kinds.capacity() - m_table.m_kinds.size()));
 }
 
 FileTable FileTableBuilder::finish()

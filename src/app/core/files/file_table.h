@@ -105,6 +105,12 @@ public:
     void setWidth(qsizetype row, qsizetype width) { m_table.m_rowWidth[size_t(row)] = quint32(width); }
     void setDate1904(bool date1904) { m_table.m_date1904 = date1904; }
     void reserve(qsizetype rows, qsizetype cells);
+    // Room for text appended later, so the buffer is not copied as it grows.
+    void reserveText(qsizetype bytes)
+    {
+        if (bytes > m_room)
+            makeRoom(bytes);
+    }
 
     FileTable finish();
 

@@ -1290,6 +1290,15 @@ FileTable XlsxRowReader::readTable(QByteArray bytes, const QString &fileName, co
 
     FileTableBuilder table;
     table.setDate1904(wb.date1904);
+    // The shared strings' text at most, and the values sheets write as text, about a tenth of their XML;
+    // room not written costs no memory.
+    {
+        constexpr qint64 kMaxTextReserve = 256LL * 1024 * 1024;
+        qint64 text = std::max<qint64>(0, archive.declaredSize(wb.sharedStringsPart));
+        for (const SheetEntry &sheet : wb.sheets)
+            text += std::max<qint64>(0, archive.declaredSize(sheet.part)) / 10;
+        table.reserveText(qsizetype(std::min({text, kMaxTextReserve, limits.maxInflatedBytes})));
+    }
     const std::vector<Span> shared = readSharedStrings(archive, wb.sharedStringsPart, ctx, table);
     const QList<DateKind> formats = readCellFormats(archive, wb.stylesPart, ctx);
     const SheetInputs inputs{shared, formats, wb.date1904};

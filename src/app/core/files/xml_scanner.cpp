@@ -134,6 +134,18 @@ bool XmlScanner::fill()
         m_pos = 0;
         return true;
     }
+    const qsizetype rest = m_buffer.size() - m_pos;
+    if (rest <= chunk.size()) {
+        // The few bytes of an element cut by the chunk, and the chunk, in a buffer of their size:
+        // appended in place, the buffer would grow with every chunk and be copied as it grows.
+        QByteArray joined(rest + chunk.size(), Qt::Uninitialized);
+        std::memcpy(joined.data(), m_buffer.constData() + m_pos, size_t(rest));
+        std::memcpy(joined.data() + rest, chunk.constData(), size_t(chunk.size()));
+        m_buffer = std::move(joined);
+        m_pos = 0;
+        return true;
+    }
+    // Long markup spanning many chunks grows as any buffer does.
     if (m_pos > 0) {
         m_buffer.remove(0, m_pos);
         m_pos = 0;

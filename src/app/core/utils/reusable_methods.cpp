@@ -1,6 +1,7 @@
 #include "core/utils/reusable_methods.h"
 
 #include "core/files/csv_row_reader.h"
+#include "core/files/large_pages.h"
 #include "core/files/xlsx_row_reader.h"
 #include "core/logging/logger.h"
 #include "core/network/api_constants.h"
@@ -39,7 +40,7 @@ QByteArray readWholeFile(const QString &path)
     if (file.size() > kMaxRowFileBytes)
         throw FileRowsError(FileRowsError::Kind::Unreadable,
                             QStringLiteral("File %1 is larger than %2 bytes").arg(path).arg(kMaxRowFileBytes));
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = LargePages::readAll(file);
     if (file.error() != QFileDevice::NoError)
         throw FileRowsError(FileRowsError::Kind::Unreadable,
                             QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
