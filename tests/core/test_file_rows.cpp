@@ -3,8 +3,10 @@
 #include "core/files/csv_row_reader.h"
 #include "core/files/file_rows.h"
 #include "core/files/file_table.h"
+#include "core/files/large_pages.h"
 #include "test_rows_text.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -111,6 +113,36 @@ private Q_SLOTS:
         FileRows built{{QStringLiteral("a")}, {}};
         built.append({true});
         QCOMPARE(rowsText(built), QStringLiteral("s\"a\"\n<no cells>\nb1"));
+    }
+
+    void filesReadWhole_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<qint64>("skip");
+        QTest::newRow("empty") << qsizetype(0) << qint64(0);
+        QTest::newRow("small") << qsizetype(100) << qint64(0);
+        QTest::newRow("several large pages") << qsizetype(9 * 1024 * 1024 + 7) << qint64(0);
+        QTest::newRow("from partway") << qsizetype(5 * 1024 * 1024) << qint64(12345);
+    }
+
+    void filesReadWhole()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(qint64, skip);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char('a' + (i * 7 + i / 4096) % 26);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("rows.csv")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(size));
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.seek(skip));
+        const QByteArray read = LargePages::readAll(file);
+        QCOMPARE(read.size(), size - qsizetype(std::min<qint64>(skip, size)));
+        QVERIFY(read == bytes.mid(qsizetype(skip)));
+        QVERIFY(file.atEnd());
     }
 
     void manyRowsFromAFile()

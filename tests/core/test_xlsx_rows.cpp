@@ -354,8 +354,11 @@ private Q_SLOTS:
             << withCrc(withSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"), QStringLiteral("xl/worksheets/sheet1.xml"), 0x1234)
             << QStringLiteral("the part xl/worksheets/sheet1.xml cannot be inflated (CRC error)");
         // Inflated in many chunks, the cells read long before the check at the end.
+        WorkbookFixture longSheet;
+        longSheet.sheets = {{QStringLiteral("S"), variedRows(20000)}};
+        longSheet.sharedStrings = "<si><t>Crocin</t></si><si><t>Dolo</t></si><si><t>Pan 40</t></si>";
         QTest::newRow("long sheet failing its CRC")
-            << withCrc(withSheet(variedRows(20000)), QStringLiteral("xl/worksheets/sheet1.xml"), 0x1234)
+            << withCrc(longSheet.bytes(), QStringLiteral("xl/worksheets/sheet1.xml"), 0x1234)
             << QStringLiteral("the part xl/worksheets/sheet1.xml cannot be inflated (CRC error)");
         QTest::newRow("damage after the cells, failing the CRC")
             << withCrc(withPart(QStringLiteral("xl/worksheets/sheet1.xml"),
