@@ -267,6 +267,12 @@ private Q_SLOTS:
         QTest::newRow("1904 day zero") << 0.0 << date << true << QStringLiteral("1904-01-01");
         QTest::newRow("rounds to the next midnight") << 45000.9999999 << both << false
                                                      << QStringLiteral("2023-03-16T00:00:00");
+        const int time = int(XlsxRowReader::DateKind::Time);
+        QTest::newRow("time of day") << 45000.75 << time << false << QStringLiteral("18:00:00");
+        QTest::newRow("time with seconds") << (3600.0 * 9 + 60 * 5 + 7) / 86400 << time << false << QStringLiteral("09:05:07");
+        QTest::newRow("time rounding to midnight") << 0.999999999 << time << false << QStringLiteral("00:00:00");
+        QTest::newRow("date and time in 1904") << 1.5 << both << true << QStringLiteral("1904-01-02T12:00:00");
+        QTest::newRow("last day") << 2958465.0 << date << false << QStringLiteral("9999-12-31");
         QTest::newRow("negative") << -1.0 << date << false << QString();
         QTest::newRow("past 9999") << 3e6 << date << false << QString();
         QTest::newRow("not a number") << std::nan("") << date << false << QString();
