@@ -18,7 +18,8 @@ using FileRow = QVariantList;
 // The rows of a file. Rows read by the readers stay spans over the file's
 // table and each is made into its cells when it is asked for, so a large file
 // is never held as Qt values all at once; rows built by hand are kept as they
-// are given. A row is handed out by value either way.
+// are given. A row is handed out by value either way, made anew on each call:
+// take it once, then read its cells.
 class FileRows {
 public:
     using value_type = FileRow;
