@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-httpserver-dev qt6-pdf-dev
   qt6-svg-dev qt6-5compat-dev qt6-multimedia-dev libgl-dev qcoro-qt6-dev
-  libsqlite3-dev libxlsxwriter-dev libzip-dev libqrencode-dev libcurl4-openssl-dev
+  libsqlite3-dev libxlsxwriter-dev libzip-dev libisal-dev libqrencode-dev libcurl4-openssl-dev
   libssl-dev libmongoc-dev libbson-dev libbenchmark-dev libmimalloc-dev
   libfreexl-dev xlsx2csv python3-openpyxl time python3-aiosmtpd openssl clang libclang-rt-14-dev
   xvfb xauth x11vnc xcompmgr fonts-crosextra-carlito fonts-noto-core

@@ -1,10 +1,11 @@
 // Supplier files read as whole processes, side by side with the usual tools:
-// our readers (bench_file_readers_child, which reads one file and exits)
+// our readers (bench_file_readers_child, which reads one file and exits, and
+// for CSV bench_file_readers_csv_child, the same with the CSV reader alone)
 // against Python's csv keeping every row, `cat` of the file (the I/O
 // floor), xlsx2csv and openpyxl in read-only mode, on a 100,000-row purchase
 // invoice as UTF-8 CSV, as a libxlsxwriter workbook and as a workbook laid out
 // the way LibreOffice saves one. The runs are interleaved round by round and
-// each figure is the median; peak memory is the child's maximum resident set,
+// each figure is the median, of wall and of CPU time; peak memory is the child's maximum resident set,
 // less that of the same reader on a 6-row file. Afterwards every file's rows
 // are compared cell by cell with each peer's.
 //
@@ -36,6 +37,7 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -49,6 +51,7 @@ const char *const kXlsx2csv = "/usr/bin/xlsx2csv";
 const char *const kTime = "/usr/bin/time"; // Debian's time, for each process's peak memory
 const QString kScripts = QStringLiteral(BRIVANA_SCRIPTS_DIR);
 const QString kChild = QStringLiteral(BRIVANA_READER_CHILD);
+const QString kCsvChild = QStringLiteral(BRIVANA_CSV_CHILD); // the CSV reader alone
 
 QByteArray readAll(const QString &path)
 {
@@ -78,6 +81,7 @@ void writeXlsx(const QString &path, int rows)
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system, of the process and what it waited for
     long peakKb = 0;
     QByteArray out;
 };
@@ -109,13 +113,17 @@ Run runProcess(const QStringList &command, const QString &outPath, bool mayFail 
         qFatal("cannot start %s", args[0]);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    // GNU time's own usage is a few hundred microseconds; the rest is the child it waited for.
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         if (mayFail)
-            return Run{-1, 0, {}};
+            return Run{-1, 0, 0, {}};
         qFatal("%s failed", qPrintable(argv.join(QLatin1Char(' '))));
     }
     Run run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.peakKb = readAll(peakPath).trimmed().toLong();
     run.out = readAll(outPath).trimmed();
     return run;
@@ -233,7 +241,7 @@ int driver()
     }
     const QString peers = kScripts + QStringLiteral("/bench_rows_peers.py");
     auto ours = [&](const QString &name, const QString &file, const QString &kind, bool rows) {
-        QStringList argv{kChild, kind, files[file]};
+        QStringList argv{kind == QLatin1String("csv") ? kCsvChild : kChild, kind, files[file]};
         if (rows)
             argv << QStringLiteral("--rows");
         return Contender{name, file, argv};
@@ -259,12 +267,13 @@ int driver()
     if (!haveOpenpyxl)
         std::printf("openpyxl is not installed (Debian's python3-openpyxl): its figures are left out\n");
 
-    std::map<QString, std::vector<double>> seconds, peaks;
+    std::map<QString, std::vector<double>> seconds, cpu, peaks;
     auto key = [](const Contender &c) { return c.name + QLatin1Char('@') + c.file; };
     for (int round = 0; round < rounds; ++round) {
         for (const Contender &c : contenders) {
             const Run run = runProcess(c.argv, dir + QStringLiteral("/out.txt"));
             seconds[key(c)].push_back(run.seconds);
+            cpu[key(c)].push_back(run.cpuSeconds);
             peaks[key(c)].push_back(double(run.peakKb) / 1024.0);
         }
     }
@@ -272,22 +281,26 @@ int driver()
     std::printf("\n%d rounds, %d rows; load before: ", rounds, rowCount);
     std::fflush(stdout);
     std::system("uptime");
-    std::printf("%-22s %-12s %10s %10s %14s\n", "who", "file", "median ms", "peak MB", "above 6 rows");
+    std::printf("%-22s %-12s %10s %10s %10s %14s\n", "who", "file", "median ms", "CPU ms", "peak MB", "above 6 rows");
     auto time = [&](const QString &name, const QString &file) { return median(seconds[name + QLatin1Char('@') + file]); };
+    auto cpuTime = [&](const QString &name, const QString &file) { return median(cpu[name + QLatin1Char('@') + file]); };
     auto peak = [&](const QString &name, const QString &file) { return median(peaks[name + QLatin1Char('@') + file]); };
     for (const Contender &c : contenders) {
         if (c.file.endsWith(QLatin1Char('6')))
             continue;
-        std::printf("%-22s %-12s %10.1f %10.1f %14.1f\n", qPrintable(c.name), qPrintable(c.file), time(c.name, c.file) * 1e3,
-                    peak(c.name, c.file), peak(c.name, c.file) - peak(c.name, c.file + QLatin1Char('6')));
+        std::printf("%-22s %-12s %10.1f %10.1f %10.1f %14.1f\n", qPrintable(c.name), qPrintable(c.file),
+                    time(c.name, c.file) * 1e3, cpuTime(c.name, c.file) * 1e3, peak(c.name, c.file),
+                    peak(c.name, c.file) - peak(c.name, c.file + QLatin1Char('6')));
     }
     std::printf("\n");
     auto ratio = [&](const QString &what, const QString &a, const QString &b, const QString &file, double target) {
         if (!seconds.count(a + QLatin1Char('@') + file) || !seconds.count(b + QLatin1Char('@') + file))
             return;
+        // Wall time is the figure; CPU time beside it is steadier on a shared machine.
         const double r = time(a, file) / time(b, file);
-        std::printf("%-52s %7.3f (%5.1fx)  target <= %.3f: %s\n", qPrintable(what), r, 1 / r, target,
-                    r <= target ? "met" : "MISSED");
+        const double c = cpuTime(a, file) / cpuTime(b, file);
+        std::printf("%-52s %7.3f (%5.1fx)  CPU %7.3f (%5.1fx)  target <= %.3f: %s\n", qPrintable(what), r, 1 / r, c,
+                    1 / c, target, r <= target ? "met" : "MISSED");
     };
     auto memory = [&](const QString &what, const QString &a, const QString &file, double targetMb) {
         if (!seconds.count(a + QLatin1Char('@') + file))
@@ -313,7 +326,7 @@ int driver()
     int failures = 0;
     auto dumpOurs = [&](const QString &file, const QString &kind, bool rows) {
         const QString out = dir + QStringLiteral("/ours_%1_%2.jsonl").arg(file, rows ? QStringLiteral("rows") : QStringLiteral("table"));
-        QStringList argv{kChild, kind, files[file], QStringLiteral("--dump"), out};
+        QStringList argv{kind == QLatin1String("csv") ? kCsvChild : kChild, kind, files[file], QStringLiteral("--dump"), out};
         if (rows)
             argv << QStringLiteral("--rows");
         runProcess(argv, dir + QStringLiteral("/out.txt"));

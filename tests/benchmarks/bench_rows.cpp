@@ -86,9 +86,13 @@ void ours(benchmark::State &state, const QString &name, qsizetype headingRows, R
         QElapsedTimer timer;
         timer.start();
         const FileRows rows = read();
+        // Rows are made as they are asked for: every one is taken, as an import does.
+        qsizetype cells = 0;
+        for (const FileRow &row : rows)
+            cells += row.size();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         record(state, name, seconds, rows.size() - headingRows);
-        benchmark::DoNotOptimize(rows.constData());
+        benchmark::DoNotOptimize(cells);
     }
 }
 

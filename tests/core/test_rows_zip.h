@@ -11,7 +11,10 @@
 
 using ZipEntries = QList<QPair<QString, QByteArray>>;
 
-inline QByteArray zipOf(const ZipEntries &entries)
+// Entries deflated, as workbooks are written, or stored as they are.
+enum class ZipMethod { Deflate, Store };
+
+inline QByteArray zipOf(const ZipEntries &entries, ZipMethod method = ZipMethod::Deflate)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -20,7 +23,9 @@ inline QByteArray zipOf(const ZipEntries &entries)
     zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     for (const auto &entry : entries) {
         zip_source_t *data = zip_source_buffer(archive, entry.second.constData(), zip_uint64_t(entry.second.size()), 0);
-        zip_file_add(archive, entry.first.toUtf8().constData(), data, ZIP_FL_OVERWRITE);
+        const zip_int64_t index = zip_file_add(archive, entry.first.toUtf8().constData(), data, ZIP_FL_OVERWRITE);
+        if (method == ZipMethod::Store)
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
     zip_close(archive);
     QByteArray out;
@@ -49,6 +54,23 @@ inline QByteArray withDeclaredSize(QByteArray zip, const QString &name, quint32 
         if (signature == 0x02014b50 && zip.mid(i + 46, utf8.size()) == utf8
             && qFromLittleEndian<quint16>(zip.constData() + i + 28) == utf8.size())
             qToLittleEndian<quint32>(size, zip.data() + i + 24);
+    }
+    return zip;
+}
+
+// Rewrites the CRC-32 that the archive declares for one entry, in its local
+// header and its central directory record alike.
+inline QByteArray withCrc(QByteArray zip, const QString &name, quint32 crc)
+{
+    const QByteArray utf8 = name.toUtf8();
+    for (qsizetype i = 0; i + 46 <= zip.size(); ++i) {
+        const quint32 signature = qFromLittleEndian<quint32>(zip.constData() + i);
+        if (signature == 0x04034b50 && zip.mid(i + 30, utf8.size()) == utf8
+            && qFromLittleEndian<quint16>(zip.constData() + i + 26) == utf8.size())
+            qToLittleEndian<quint32>(crc, zip.data() + i + 14);
+        if (signature == 0x02014b50 && zip.mid(i + 46, utf8.size()) == utf8
+            && qFromLittleEndian<quint16>(zip.constData() + i + 28) == utf8.size())
+            qToLittleEndian<quint32>(crc, zip.data() + i + 16);
     }
     return zip;
 }
@@ -123,5 +145,5 @@ struct WorkbookFixture {
         }
         return out;
     }
-    QByteArray bytes() const { return zipOf(entries()); }
+    QByteArray bytes(ZipMethod method = ZipMethod::Deflate) const { return zipOf(entries(), method); }
 };

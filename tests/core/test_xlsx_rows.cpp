@@ -267,6 +267,12 @@ private Q_SLOTS:
         QTest::newRow("1904 day zero") << 0.0 << date << true << QStringLiteral("1904-01-01");
         QTest::newRow("rounds to the next midnight") << 45000.9999999 << both << false
                                                      << QStringLiteral("2023-03-16T00:00:00");
+        const int time = int(XlsxRowReader::DateKind::Time);
+        QTest::newRow("time of day") << 45000.75 << time << false << QStringLiteral("18:00:00");
+        QTest::newRow("time with seconds") << (3600.0 * 9 + 60 * 5 + 7) / 86400 << time << false << QStringLiteral("09:05:07");
+        QTest::newRow("time rounding to midnight") << 0.999999999 << time << false << QStringLiteral("00:00:00");
+        QTest::newRow("date and time in 1904") << 1.5 << both << true << QStringLiteral("1904-01-02T12:00:00");
+        QTest::newRow("last day") << 2958465.0 << date << false << QStringLiteral("9999-12-31");
         QTest::newRow("negative") << -1.0 << date << false << QString();
         QTest::newRow("past 9999") << 3e6 << date << false << QString();
         QTest::newRow("not a number") << std::nan("") << date << false << QString();
@@ -350,6 +356,27 @@ private Q_SLOTS:
             << QStringLiteral("the shared string \"7\"");
         QTest::newRow("huge used range") << withSheet("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>")
                                          << QStringLiteral("uses 1048576 rows by 16384 columns");
+        QTest::newRow("sheet failing its CRC")
+            << withCrc(withSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"), QStringLiteral("xl/worksheets/sheet1.xml"), 0x1234)
+            << QStringLiteral("the part xl/worksheets/sheet1.xml cannot be inflated (CRC error)");
+        // Inflated in many chunks, the cells read long before the check at the end.
+        WorkbookFixture longSheet;
+        longSheet.sheets = {{QStringLiteral("S"), variedRows(20000)}};
+        longSheet.sharedStrings = "<si><t>Crocin</t></si><si><t>Dolo</t></si><si><t>Pan 40</t></si>";
+        QTest::newRow("long sheet failing its CRC")
+            << withCrc(longSheet.bytes(), QStringLiteral("xl/worksheets/sheet1.xml"), 0x1234)
+            << QStringLiteral("the part xl/worksheets/sheet1.xml cannot be inflated (CRC error)");
+        QTest::newRow("damage after the cells, failing the CRC")
+            << withCrc(withPart(QStringLiteral("xl/worksheets/sheet1.xml"),
+                                "<worksheet xmlns=\"" + WorkbookFixture::mainNs() + "\"><sheetData><row r=\"1\"><c><v>1</v></c></row>"
+                                "</sheetData>" + QByteArray("<pageMargins left=\"0.7\"/>").repeated(20000) + "</worksheet>"),
+                       QStringLiteral("xl/worksheets/sheet1.xml"), 0x1234)
+            << QStringLiteral("the part xl/worksheets/sheet1.xml cannot be inflated (CRC error)");
+        QTest::newRow("shared strings failing their CRC")
+            << withCrc(withPart(QStringLiteral("xl/sharedStrings.xml"),
+                                "<sst xmlns=\"" + WorkbookFixture::mainNs() + "\"><si><t>Crocin</t></si></sst>"),
+                       QStringLiteral("xl/sharedStrings.xml"), 0x1234)
+            << QStringLiteral("the part xl/sharedStrings.xml cannot be inflated (CRC error)");
         QTest::newRow("entry inflating past its declared size")
             << withDeclaredSize(withSheet(QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>").repeated(1)
                                           + QByteArray("<row/>").repeated(200000)),
@@ -427,6 +454,23 @@ private Q_SLOTS:
         QCOMPARE(rowsText(rows), rowsText(XlsxRowReader::read(bytes, kFile, {}, {}, 1)));
         QCOMPARE(rows.size(), 30000 + 29999 / 17 * 2 + (29999 % 17 >= 5 ? 2 : 0));
         QCOMPARE(rows.last().at(1).toString(), QStringLiteral("x&29999"));
+    }
+
+    void storedEntriesReadAlike()
+    {
+        // Parts stored without compression go through libzip as they are; deflated ones may not.
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("A"), variedRows(3000)}, {QStringLiteral("B"), variedRows(40)}};
+        wb.sharedStrings = "<si><t>Crocin</t></si><si><t>Dolo</t></si><si><t>Pan 40</t></si>";
+        wb.styles = stylesWith({}, {0, 14});
+        const QByteArray deflated = wb.bytes();
+        const QByteArray stored = wb.bytes(ZipMethod::Store);
+        QVERIFY(stored.size() > 2 * deflated.size());
+        const QString rows = rowsText(XlsxRowReader::read(deflated, kFile));
+        QVERIFY(rows.contains(QStringLiteral("s\"x&2999\"")));
+        QCOMPARE(rowsText(XlsxRowReader::read(stored, kFile)), rows);
+        QVERIFY(readError(withCrc(stored, QStringLiteral("xl/worksheets/sheet2.xml"), 0x1234))
+                    .contains(QStringLiteral("the part xl/worksheets/sheet2.xml cannot be inflated (CRC error)")));
     }
 
     void boundsHold()

@@ -1,7 +1,6 @@
 #include "core/files/cell_values.h"
 
 #include <QDate>
-#include <QTime>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -184,9 +183,26 @@ std::optional<QString> CellValues::serialToIsoText(double serial, DateKind kind,
         ++days;
         seconds -= 86400;
     }
-    const QTime clock = QTime(0, 0).addSecs(static_cast<int>(seconds));
-    if (kind == DateKind::Time)
-        return clock.toString(QStringLiteral("HH:mm:ss"));
+    // Written digit by digit: a format string costs thousands of instructions a cell.
+    char16_t out[19];
+    qsizetype length = 0;
+    auto digits = [&](int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            out[length + i] = char16_t(u'0' + value % 10);
+        length += width;
+    };
+    auto clock = [&] {
+        const int secs = int(seconds);
+        digits(secs / 3600, 2);
+        out[length++] = u':';
+        digits(secs / 60 % 60, 2);
+        out[length++] = u':';
+        digits(secs % 60, 2);
+    };
+    if (kind == DateKind::Time) {
+        clock();
+        return QString(reinterpret_cast<const QChar *>(out), length);
+    }
     QDate date;
     if (date1904)
         date = QDate(1904, 1, 1).addDays(days);
@@ -194,11 +210,21 @@ std::optional<QString> CellValues::serialToIsoText(double serial, DateKind kind,
         date = QDate(1899, 12, 31).addDays(days);
     else if (days > 60)
         date = QDate(1899, 12, 30).addDays(days); // day 60 is 1900-02-29, which never was
-    if (!date.isValid() || date.year() > 9999)
+    int year = 0, month = 0, day = 0;
+    if (date.isValid())
+        date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 0 || year > 9999)
         return std::nullopt;
-    if (kind == DateKind::Date)
-        return date.toString(QStringLiteral("yyyy-MM-dd"));
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + clock.toString(QStringLiteral("HH:mm:ss"));
+    digits(year, 4);
+    out[length++] = u'-';
+    digits(month, 2);
+    out[length++] = u'-';
+    digits(day, 2);
+    if (kind == DateKind::DateTime) {
+        out[length++] = u'T';
+        clock();
+    }
+    return QString(reinterpret_cast<const QChar *>(out), length);
 }
 
 QVariant CellValues::workbookNumber(QByteArrayView raw, DateKind kind, bool date1904)

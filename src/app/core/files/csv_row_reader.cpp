@@ -3,7 +3,6 @@
 #include "core/files/file_table.h"
 
 #include <QStringDecoder>
-#include <QTextCodec>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -64,8 +63,8 @@ std::optional<QString> decode1252(const QByteArray &bytes, QString *error)
         *error = QStringLiteral("undefined byte %1 at offset %2").arg(hexByte(uchar(bytes[bad]))).arg(bad);
         return std::nullopt;
     }
-    QTextCodec *codec = QTextCodec::codecForName("windows-1252");
-    if (!codec) {
+    // Qt's ICU converter: the undefined bytes were refused above, every other byte is one character.
+    if (!QStringDecoder("windows-1252").isValid()) {
         *error = QStringLiteral("no Windows-1252 codec available");
         return std::nullopt;
     }
@@ -80,9 +79,9 @@ std::optional<QString> decode1252(const QByteArray &bytes, QString *error)
     auto decodeStretch = [&](int k) {
         const qsizetype from = std::min(n, k * step);
         const qsizetype to = std::min(n, from + step);
-        QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
-        const QString part = codec->toUnicode(bytes.constData() + from, int(to - from), &state);
-        invalid[size_t(k)] = state.invalidChars;
+        QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
+        const QString part = decoder.decode(QByteArrayView(bytes.constData() + from, to - from));
+        invalid[size_t(k)] = decoder.hasError() ? 1 : 0;
         if (part.size() != to - from) {
             whole[size_t(k)] = 0;
             return;
@@ -102,9 +101,9 @@ std::optional<QString> decode1252(const QByteArray &bytes, QString *error)
         oneForOne = oneForOne && whole[size_t(k)];
     }
     if (invalidChars == 0 && !oneForOne) {
-        QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
-        text = codec->toUnicode(bytes.constData(), int(n), &state);
-        invalidChars = state.invalidChars;
+        QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
+        text = decoder.decode(bytes);
+        invalidChars = decoder.hasError() ? 1 : 0;
     }
     if (invalidChars > 0) {
         *error = QStringLiteral("%1 bytes without a character").arg(invalidChars);
@@ -414,10 +413,11 @@ FileTable CsvRowReader::readTable(QByteArray bytes, QStringList *logLines, const
 FileRows CsvRowReader::parse(QStringView text, const ReadProgress &progress, int threads)
 {
     FileTableBuilder table(text.toUtf8());
-    return splitRows(table, 0, progress).toRows(threads);
+    FileTable rows = splitRows(table, 0, progress);
+    return threads > 0 ? rows.toRows(threads) : FileRows(std::move(rows));
 }
 
-FileRows CsvRowReader::read(const QByteArray &bytes, QStringList *logLines, const ReadProgress &progress)
+FileRows CsvRowReader::read(QByteArray bytes, QStringList *logLines, const ReadProgress &progress)
 {
-    return readTable(bytes, logLines, progress).toRows();
+    return FileRows(readTable(std::move(bytes), logLines, progress));
 }

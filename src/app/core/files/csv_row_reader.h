@@ -28,8 +28,8 @@ public:
     // Fields split by commas, rows by line feeds (a carriage return before the
     // line feed goes with it); quoted fields keep commas, line breaks and doubled
     // quotes; a line feed at the very end adds no row. Malformed quoting is
-    // taken as it comes. The rows of long texts are turned into cells by up to
-    // eight threads; threads 0 chooses by length, 1 works in this thread.
+    // taken as it comes. With threads 0 each row is made into cells when it is
+    // asked for; otherwise every row at once, by that many threads.
     static FileRows parse(QStringView text, const ReadProgress &progress = {}, int threads = 0);
 
     // The file's rows as a table over its own bytes: UTF-8 is split where it
@@ -37,9 +37,8 @@ public:
     // decoded as decode() does, once. logLines receives the decoding's lines.
     static FileTable readTable(QByteArray bytes, QStringList *logLines = nullptr, const ReadProgress &progress = {});
 
-    // readTable's rows as FileRows.
-    static FileRows read(const QByteArray &bytes, QStringList *logLines = nullptr,
-                         const ReadProgress &progress = {});
+    // readTable's rows as FileRows, each made into cells when it is asked for.
+    static FileRows read(QByteArray bytes, QStringList *logLines = nullptr, const ReadProgress &progress = {});
 
     // An unquoted field as a cell (CellValues::unquotedCsvField).
     static QVariant unquotedValue(QStringView field) { return CellValues::unquotedCsvField(field); }

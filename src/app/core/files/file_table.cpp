@@ -1,6 +1,7 @@
 #include "core/files/file_table.h"
 
 #include "core/files/cell_values.h"
+#include "core/files/large_pages.h"
 
 #include <QString>
 #include <algorithm>
@@ -76,7 +77,7 @@ FileRows FileTable::toRows(int threads) const
                                         size_t(std::max(1u, std::thread::hardware_concurrency())), 8}));
     threads = int(std::min<qsizetype>(threads, std::max<qsizetype>(1, rows)));
     auto range = [&](qsizetype from, qsizetype to) {
-        FileRows out;
+        QList<FileRow> out;
         out.reserve(to - from);
         for (qsizetype r = from; r < to; ++r)
             out.append(row(r));
@@ -84,18 +85,18 @@ FileRows FileTable::toRows(int threads) const
     };
     if (threads <= 1)
         return range(0, rows);
-    std::vector<FileRows> parts(static_cast<size_t>(threads));
+    std::vector<QList<FileRow>> parts(static_cast<size_t>(threads));
     std::vector<std::thread> workers;
     for (int k = 1; k < threads; ++k)
         workers.emplace_back([&, k] { parts[size_t(k)] = range(rows * k / threads, rows * (k + 1) / threads); });
     parts[0] = range(0, rows / threads);
     for (std::thread &worker : workers)
         worker.join();
-    FileRows out = std::move(parts[0]);
+    QList<FileRow> out = std::move(parts[0]);
     out.reserve(rows);
     for (size_t k = 1; k < parts.size(); ++k)
         out.append(std::move(parts[k]));
-    return out;
+    return FileRows(std::move(out));
 }
 
 FileTableBuilder::FileTableBuilder(QByteArray buffer)
@@ -118,14 +119,9 @@ void FileTableBuilder::makeRoom(qsizetype bytes)
     const qsizetype size = std::min(std::max({m_used + bytes, buffer.size() + buffer.size() / 2, qsizetype(4096)}),
                                     qsizetype(std::numeric_limits<quint32>::max()));
     buffer.resize(size);
+    LargePages::advise(buffer.constData() + m_used, size - m_used);
     m_write = buffer.data() + m_used;
     m_room = size - m_used;
-}
-
-qsizetype FileTableBuilder::storedCells(qsizetype row) const
-{
-    const size_t end = size_t(row) + 1 < m_table.m_rowStart.size() ? m_table.m_rowStart[size_t(row) + 1] : m_table.m_spans.size();
-    return qsizetype(end - m_table.m_rowStart[size_t(row)]);
 }
 
 void FileTableBuilder::setCell(qsizetype row, qsizetype column, CellKind kind, Span span)
@@ -162,6 +158,11 @@ void FileTableBuilder::reserve(qsizetype rows, qsizetype cells)
     m_table.m_rowWidth.reserve(size_t(rows));
     m_table.m_spans.reserve(size_t(cells));
     m_table.m_kinds.reserve(size_t(cells));
+    // Reserved, not yet written: the cells' room can still take large pages.
+    LargePages::advise(m_table.m_spans.data() + m_table.m_spans.size(),
+                       qsizetype((m_table.m_spans.capacity() - m_table.m_spans.size()) * sizeof(Span)));
+    LargePages::advise(m_table.m_kinds.data() + m_table.m_kinds.size(),
+                       qsizetype(m_table.m_kinds.capacity() - m_table.m_kinds.size()));
 }
 
 FileTable FileTableBuilder::finish()

@@ -34,7 +34,8 @@ public:
     QByteArrayView bytes(qsizetype row, qsizetype column) const; // as read, before any conversion
     QVariant cell(qsizetype row, qsizetype column) const;         // as FileRows holds it
     FileRow row(qsizetype row) const;
-    // Every row; large tables are turned on several threads (0: chosen by size).
+    // Every row made into values at once; large tables are turned on several
+    // threads (0: chosen by size). FileRows(table) makes them one by one instead.
     FileRows toRows(int threads = 0) const;
 
     // Where a cell's bytes lie in the buffer.
@@ -89,7 +90,12 @@ public:
     qsizetype rowCount() const { return qsizetype(m_table.m_rowWidth.size()); }
     qsizetype cellCount() const { return qsizetype(m_table.m_spans.size()); }
     // Cells stored in a row so far.
-    qsizetype storedCells(qsizetype row) const;
+    qsizetype storedCells(qsizetype row) const
+    {
+        const auto &starts = m_table.m_rowStart;
+        const size_t end = size_t(row) + 1 < starts.size() ? starts[size_t(row) + 1] : m_table.m_spans.size();
+        return qsizetype(end - starts[size_t(row)]);
+    }
     // Replaces a stored cell.
     void setCell(qsizetype row, qsizetype column, CellKind kind, Span span);
     CellKind kindAt(qsizetype row, qsizetype column) const;
@@ -99,6 +105,12 @@ public:
     void setWidth(qsizetype row, qsizetype width) { m_table.m_rowWidth[size_t(row)] = quint32(width); }
     void setDate1904(bool date1904) { m_table.m_date1904 = date1904; }
     void reserve(qsizetype rows, qsizetype cells);
+    // Room for text appended later, so the buffer is not copied as it grows.
+    void reserveText(qsizetype bytes)
+    {
+        if (bytes > m_room)
+            makeRoom(bytes);
+    }
 
     FileTable finish();
 

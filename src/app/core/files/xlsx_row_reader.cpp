@@ -18,6 +18,9 @@
 #include <thread>
 #include <utility>
 #include <zip.h>
+#if BRIVANA_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 namespace {
 
@@ -101,7 +104,9 @@ private:
     zip_t *m_zip = nullptr;
 };
 
-// One entry inflated in chunks, never past its declared size or the workbook's budget.
+// One entry inflated in chunks, never past its declared size or the workbook's
+// budget, its CRC checked at the end. Deflated entries go through ISA-L's
+// inflate where it is built in, libzip's otherwise and for any other method.
 class EntryStream {
 public:
     EntryStream(const Archive &archive, const QString &name, Context &ctx) : m_name(name), m_ctx(ctx)
@@ -114,7 +119,25 @@ public:
                          .arg(name)
                          .arg(m_declared)
                          .arg(ctx.limits.maxInflatedBytes));
-        m_file = zip_fopen(archive.handle(), name.toUtf8().constData(), ZIP_FL_NOCASE);
+        const QByteArray utf8 = name.toUtf8();
+#if BRIVANA_HAVE_ISAL
+        zip_stat_t st;
+        zip_stat_init(&st);
+        constexpr zip_uint64_t kNeeded = ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
+        if (zip_stat(archive.handle(), utf8.constData(), ZIP_FL_NOCASE, &st) == 0 && (st.valid & kNeeded) == kNeeded
+            && st.comp_method == ZIP_CM_DEFLATE && st.encryption_method == ZIP_EM_NONE) {
+            m_file = zip_fopen(archive.handle(), utf8.constData(), ZIP_FL_NOCASE | ZIP_FL_COMPRESSED);
+            if (m_file) {
+                m_inflate = std::make_unique<inflate_state>();
+                isal_inflate_init(m_inflate.get());
+                m_inflate->crc_flag = ISAL_GZIP_NO_HDR; // raw deflate, its CRC-32 kept as it goes
+                m_crc = st.crc;
+                m_input = QByteArray(kInputBytes, Qt::Uninitialized);
+            }
+        }
+#endif
+        if (!m_file)
+            m_file = zip_fopen(archive.handle(), utf8.constData(), ZIP_FL_NOCASE);
         if (!m_file)
             ctx.fail(QStringLiteral("the part %1 cannot be opened (%2)")
                          .arg(name, QString::fromUtf8(zip_strerror(archive.handle()))));
@@ -131,10 +154,7 @@ public:
         if (m_end)
             return {};
         QByteArray chunk(kChunkBytes, Qt::Uninitialized);
-        const zip_int64_t n = zip_fread(m_file, chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
-        if (n < 0)
-            m_ctx.fail(QStringLiteral("the part %1 cannot be inflated (%2)")
-                           .arg(m_name, QString::fromUtf8(zip_file_strerror(m_file))));
+        const qint64 n = fill(chunk);
         if (n == 0) {
             m_end = true;
             return {};
@@ -153,6 +173,64 @@ public:
     }
 
 private:
+    static constexpr qsizetype kInputBytes = 64 * 1024;
+
+    [[noreturn]] void failInflate(const QString &reason) const
+    {
+        m_ctx.fail(QStringLiteral("the part %1 cannot be inflated (%2)").arg(m_name, reason));
+    }
+
+    // Bytes written into the chunk; 0 at the end.
+    qint64 fill(QByteArray &chunk)
+    {
+#if BRIVANA_HAVE_ISAL
+        if (m_inflate)
+            return inflateInto(chunk);
+#endif
+        const zip_int64_t n = zip_fread(m_file, chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
+        if (n < 0)
+            failInflate(QString::fromUtf8(zip_file_strerror(m_file)));
+        return n;
+    }
+
+#if BRIVANA_HAVE_ISAL
+    qint64 inflateInto(QByteArray &chunk)
+    {
+        inflate_state &s = *m_inflate;
+        s.next_out = reinterpret_cast<uint8_t *>(chunk.data());
+        s.avail_out = uint32_t(chunk.size());
+        while (s.avail_out > 0 && s.block_state != ISAL_BLOCK_FINISH) {
+            if (s.avail_in == 0 && !m_inputDone) {
+                const zip_int64_t got = zip_fread(m_file, m_input.data(), static_cast<zip_uint64_t>(m_input.size()));
+                if (got < 0)
+                    failInflate(QString::fromUtf8(zip_file_strerror(m_file)));
+                m_inputDone = got == 0;
+                s.next_in = reinterpret_cast<uint8_t *>(m_input.data());
+                s.avail_in = uint32_t(got);
+            }
+            const uint32_t roomBefore = s.avail_out;
+            const uint32_t inputBefore = s.avail_in;
+            const int result = isal_inflate(&s);
+            if (result < 0)
+                failInflate(QStringLiteral("broken deflate data, code %1").arg(result));
+            // Nothing read and nothing written before the stream's end: cut short, or stuck.
+            if (s.block_state != ISAL_BLOCK_FINISH && s.avail_out == roomBefore && s.avail_in == inputBefore)
+                failInflate(m_inputDone ? QStringLiteral("its data ends early") : QStringLiteral("broken deflate data"));
+        }
+        if (s.block_state == ISAL_BLOCK_FINISH && !m_checked) {
+            m_checked = true;
+            if (s.crc != m_crc)
+                failInflate(QStringLiteral("CRC error"));
+        }
+        return qint64(chunk.size()) - qint64(s.avail_out);
+    }
+
+    std::unique_ptr<inflate_state> m_inflate;
+    QByteArray m_input;
+    zip_uint32_t m_crc = 0;
+    bool m_inputDone = false;
+    bool m_checked = false;
+#endif
     QString m_name;
     Context &m_ctx;
     zip_file_t *m_file = nullptr;
@@ -434,6 +512,12 @@ public:
             m_ctx.fail(QStringLiteral("broken XML in %1: %2").arg(m_name, QString::fromUtf8(e.what())));
         }
     }
+    // Inflates what is left after the root element, for the CRC checked at the end.
+    void drain()
+    {
+        while (!m_entry.next().isEmpty()) {
+        }
+    }
     QByteArrayView name() const { return m_scanner.name(); }
     QByteArrayView attribute(QByteArrayView localName) const { return m_scanner.attribute(localName); }
     QByteArrayView text() const { return m_scanner.text(); }
@@ -533,6 +617,7 @@ std::vector<FileTable::Span> readSharedStrings(const Archive &archive, const QSt
             break;
         }
     }
+    xml.drain();
     return strings;
 }
 
@@ -775,6 +860,139 @@ struct SheetInputs {
     bool date1904 = false;
 };
 
+// A cell's attributes that are read; the first of each name counts.
+struct CellAttributes {
+    QByteArrayView ref;
+    QByteArrayView type;
+    QByteArrayView style;
+};
+
+CellAttributes cellAttributes(const XmlScanner &xml)
+{
+    CellAttributes out;
+    bool haveRef = false, haveType = false, haveStyle = false;
+    for (qsizetype i = 0, n = xml.attributeCount(); i < n; ++i) {
+        const QByteArrayView attribute = xml.attributeName(i);
+        if (attribute.size() != 1)
+            continue;
+        if (attribute[0] == 'r' && !haveRef) {
+            out.ref = xml.attributeValue(i);
+            haveRef = true;
+        } else if (attribute[0] == 't' && !haveType) {
+            out.type = xml.attributeValue(i);
+            haveType = true;
+        } else if (attribute[0] == 's' && !haveStyle) {
+            out.style = xml.attributeValue(i);
+            haveStyle = true;
+        }
+    }
+    return out;
+}
+
+// A cell written plainly at the start of the bytes: <c …/>, <c …></c> or
+// <c …><v>…</v></c>, attributes apart by one space, no entity, carriage return
+// or other markup; anything else is left to the scanner's tokens.
+struct PlainCell {
+    CellAttributes attributes;
+    QByteArrayView value;
+    bool hasValue = false;
+    qsizetype length = 0; // of the whole element
+};
+
+bool readPlainCell(QByteArrayView bytes, PlainCell *cell)
+{
+    using XmlBytes::kPlainName;
+    using XmlBytes::kTextStop;
+    using XmlBytes::kValueStop;
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    const char *p = begin;
+    if (end - p < 4 || p[0] != '<' || p[1] != 'c')
+        return false;
+    p += 2;
+    bool haveRef = false, haveType = false, haveStyle = false;
+    int attributes = 0;
+    for (;;) {
+        if (p >= end)
+            return false;
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') {
+            if (end - p < 2 || p[1] != '>')
+                return false;
+            cell->hasValue = false;
+            cell->length = p + 2 - begin;
+            return true;
+        }
+        if (*p != ' ')
+            return false;
+        const char *const name = ++p;
+        while (p < end && kPlainName[uchar(*p)])
+            ++p;
+        if (p == name || end - p < 2 || p[0] != '=' || (p[1] != '"' && p[1] != '\''))
+            return false;
+        const qsizetype nameLength = p - name;
+        const char quote = p[1];
+        p += 2;
+        const char *const value = p;
+        while (p < end && !kValueStop[uchar(*p)])
+            ++p;
+        if (p >= end || *p != quote || ++attributes > XmlScanner::kMaxAttributes)
+            return false;
+        if (nameLength == 5 && std::memcmp(name, "xmlns", 5) == 0)
+            return false;
+        if (nameLength == 1) {
+            const QByteArrayView text(value, p - value);
+            if (*name == 'r' && !haveRef) {
+                cell->attributes.ref = text;
+                haveRef = true;
+            } else if (*name == 't' && !haveType) {
+                cell->attributes.type = text;
+                haveType = true;
+            } else if (*name == 's' && !haveStyle) {
+                cell->attributes.style = text;
+                haveStyle = true;
+            }
+        }
+        ++p;
+    }
+    if (end - p >= 4 && std::memcmp(p, "</c>", 4) == 0) {
+        cell->hasValue = false;
+        cell->length = p + 4 - begin;
+        return true;
+    }
+    if (end - p < 3 || std::memcmp(p, "<v>", 3) != 0)
+        return false;
+    p += 3;
+    const char *const text = p;
+    while (p < end && !kTextStop[uchar(*p)])
+        ++p;
+    if (end - p < 8 || std::memcmp(p, "</v></c>", 8) != 0)
+        return false;
+    cell->value = QByteArrayView(text, p - text);
+    cell->hasValue = true;
+    cell->length = p + 8 - begin;
+    return true;
+}
+
+// A shared string's index: plain digits straight, white space around them allowed.
+std::optional<qint64> sharedIndex(QByteArrayView value)
+{
+    if (!value.isEmpty() && value.size() <= 9) {
+        qint64 index = 0;
+        bool digits = true;
+        for (char c : value) {
+            digits = digits && c >= '0' && c <= '9';
+            index = index * 10 + (c - '0');
+        }
+        if (digits)
+            return index;
+    }
+    return CellValues::digits(CellValues::trimmed(value));
+}
+
 // Where the reading of a sheet's cells stands; carried from one token to the next.
 struct CellState {
     qint64 rowIndex = -1;
@@ -797,7 +1015,7 @@ template <typename Sink>
 void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in, const Context &ctx, const QString &part)
 {
     // A cell opens: where it lies and what it holds, from its attributes.
-    auto openCell = [&] {
+    auto openCell = [&](const CellAttributes &attributes) {
         st.inCell = true;
         st.hasValue = false;
         st.value.clear();
@@ -805,24 +1023,7 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
         st.inlineSeen = false;
         if (st.rowIndex < 0)
             st.rowIndex = 0;
-        // The cell's attributes in one pass: the first of each name counts.
-        QByteArrayView ref, type, style;
-        bool haveRef = false, haveType = false, haveStyle = false;
-        for (qsizetype i = 0, n = xml.attributeCount(); i < n; ++i) {
-            const QByteArrayView attribute = xml.attributeName(i);
-            if (attribute.size() != 1)
-                continue;
-            if (attribute[0] == 'r' && !haveRef) {
-                ref = xml.attributeValue(i);
-                haveRef = true;
-            } else if (attribute[0] == 't' && !haveType) {
-                type = xml.attributeValue(i);
-                haveType = true;
-            } else if (attribute[0] == 's' && !haveStyle) {
-                style = xml.attributeValue(i);
-                haveStyle = true;
-            }
-        }
+        const QByteArrayView ref = attributes.ref;
         if (ref.isEmpty()) {
             if (st.nextColumn >= kMaxColumns)
                 ctx.fail(QStringLiteral("a cell in %1 lies past XFD1048576").arg(part));
@@ -831,11 +1032,11 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
         } else if (const RefResult r = parseCellReference(ref, &st.cellColumn, &st.cellRow); r != RefResult::Ok) {
             failReference(ctx, r, ref, part);
         }
-        st.type = cellTypeOf(type);
-        st.style = CellValues::digits(style).value_or(-1);
+        st.type = cellTypeOf(attributes.type);
+        st.style = CellValues::digits(attributes.style).value_or(-1);
     };
     // The cell closes: its value into the sink.
-    auto closeCell = [&] {
+    auto closeCell = [&](QByteArrayView value) {
         st.inCell = false;
         st.nextColumn = st.cellColumn + 1;
         st.rowIndex = st.cellRow;
@@ -845,15 +1046,15 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
         Span span{0, 0};
         switch (st.type) {
         case CellType::Shared: {
-            const std::optional<qint64> index = CellValues::digits(CellValues::trimmed(QByteArrayView(st.value)));
+            const std::optional<qint64> index = sharedIndex(value);
             if (!index || *index >= qint64(in.sharedStrings.size()))
                 ctx.fail(QStringLiteral("the shared string \"%1\" in %2 does not exist")
-                             .arg(QString::fromUtf8(st.value.substr(0, 40)), part));
+                             .arg(QString::fromUtf8(value.first(std::min<qsizetype>(value.size(), 40))), part));
             span = in.sharedStrings[size_t(*index)];
             break;
         }
         case CellType::Boolean: {
-            const QByteArrayView v = CellValues::trimmed(QByteArrayView(st.value));
+            const QByteArrayView v = CellValues::trimmed(value);
             kind = is(v, "1") || is(v, "true") ? CellKind::True : CellKind::False;
             break;
         }
@@ -861,7 +1062,7 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
             const DateKind date = st.style >= 0 && st.style < in.cellFormats.size()
                 ? in.cellFormats.at(static_cast<qsizetype>(st.style))
                 : DateKind::None;
-            if (st.value.empty()) {
+            if (value.isEmpty()) {
                 kind = CellKind::Empty;
                 break;
             }
@@ -869,32 +1070,32 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
                 : date == DateKind::Time     ? CellKind::NumberTime
                 : date == DateKind::DateTime ? CellKind::NumberDateTime
                                              : CellKind::Number;
-            span = sink.append(QByteArrayView(st.value));
+            span = sink.append(value);
             break;
         }
         case CellType::Inline:
-            span = sink.append(st.inlineSeen ? st.inlineText.text() : QByteArrayView(st.value));
+            span = sink.append(st.inlineSeen ? st.inlineText.text() : value);
             break;
         case CellType::Formula:
         case CellType::Error:
         case CellType::IsoDate:
-            span = sink.append(QByteArrayView(st.value));
+            span = sink.append(value);
             break;
         }
         sink.put(st.cellRow, st.cellColumn, kind, span);
     };
 
     for (;;) {
-        // Most cells are written plainly, <c …><v>…</v></c>: read whole, without tokens.
-        bool hasValue = false;
-        if (!st.inCell && xml.plainElement("c", "v", &hasValue)) {
-            openCell();
-            if (hasValue) {
-                st.hasValue = true;
-                st.value.assign(xml.text().data(), size_t(xml.text().size()));
+        // Most cells are written plainly, <c …><v>…</v></c>: read whole from the buffer, without tokens.
+        if (!st.inCell) {
+            PlainCell cell;
+            if (readPlainCell(xml.unread(), &cell)) {
+                xml.skip(cell.length);
+                openCell(cell.attributes);
+                st.hasValue = cell.hasValue;
+                closeCell(cell.value);
+                continue;
             }
-            closeCell();
-            continue;
         }
         const XmlScanner::Token token = xml.next();
         if (token == XmlScanner::Token::EndDocument)
@@ -913,7 +1114,7 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
                     st.inlineText.start(name);
                 }
             } else if (is(name, "c")) {
-                openCell();
+                openCell(cellAttributes(xml));
             } else if (is(name, "row")) {
                 const QByteArrayView r = xml.attribute("r");
                 if (r.isEmpty()) {
@@ -955,7 +1156,7 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
             } else if (st.inInline) {
                 st.inlineText.end(name);
             } else if (is(name, "c")) {
-                closeCell();
+                closeCell(QByteArrayView(st.value));
             }
         }
     }
@@ -973,6 +1174,10 @@ qint64 readSheet(const Archive &archive, const SheetEntry &sheet, const SheetInp
         scanCells(xml, sink, state, in, ctx, sheet.part);
     } catch (const XmlScanner::Error &e) {
         ctx.fail(QStringLiteral("broken XML in %1: %2").arg(sheet.part, QString::fromUtf8(e.what())));
+    }
+    // What follows the cells is not parsed, but inflated to the end all the same: the part's CRC is
+    // checked there, so cells from damaged data are never handed on.
+    while (!entry.next().isEmpty()) {
     }
     sink.finish();
     return sink.cellCount();
@@ -1085,6 +1290,15 @@ FileTable XlsxRowReader::readTable(QByteArray bytes, const QString &fileName, co
 
     FileTableBuilder table;
     table.setDate1904(wb.date1904);
+    // The shared strings' text at most, and the values sheets write as text, about a tenth of their XML;
+    // room not written costs no memory.
+    {
+        constexpr qint64 kMaxTextReserve = 256LL * 1024 * 1024;
+        qint64 text = std::max<qint64>(0, archive.declaredSize(wb.sharedStringsPart));
+        for (const SheetEntry &sheet : wb.sheets)
+            text += std::max<qint64>(0, archive.declaredSize(sheet.part)) / 10;
+        table.reserveText(qsizetype(std::min({text, kMaxTextReserve, limits.maxInflatedBytes})));
+    }
     const std::vector<Span> shared = readSharedStrings(archive, wb.sharedStringsPart, ctx, table);
     const QList<DateKind> formats = readCellFormats(archive, wb.stylesPart, ctx);
     const SheetInputs inputs{shared, formats, wb.date1904};
@@ -1097,5 +1311,6 @@ FileTable XlsxRowReader::readTable(QByteArray bytes, const QString &fileName, co
 FileRows XlsxRowReader::read(const QByteArray &bytes, const QString &fileName, const ReadProgress &progress,
                              const Limits &limits, int threads)
 {
-    return readTable(bytes, fileName, progress, limits).toRows(threads);
+    FileTable table = readTable(bytes, fileName, progress, limits);
+    return threads > 0 ? table.toRows(threads) : FileRows(std::move(table));
 }

@@ -32,8 +32,8 @@ public:
     static FileTable readTable(QByteArray bytes, const QString &fileName, const ReadProgress &progress = {},
                                const Limits &limits = {});
 
-    // readTable's rows as FileRows; large tables are turned into cells by several
-    // threads, threads 0 chooses by size, 1 works in this thread.
+    // readTable's rows as FileRows: with threads 0 each row is made into cells
+    // when it is asked for, otherwise every row at once, by that many threads.
     static FileRows read(const QByteArray &bytes, const QString &fileName, const ReadProgress &progress = {},
                          const Limits &limits = {}, int threads = 0);
 

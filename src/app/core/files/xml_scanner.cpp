@@ -31,23 +31,12 @@ bool allSpace(QByteArrayView text)
     return true;
 }
 
-// Byte classes of the scanning loops, a look-up each.
-struct ByteClass {
-    bool in[256] = {};
-    constexpr explicit ByteClass(const char *bytes)
-    {
-        for (; *bytes; ++bytes)
-            in[uchar(*bytes)] = true;
-    }
-    constexpr bool operator[](uchar c) const { return in[c]; }
-};
-
-constexpr ByteClass kSpace(" \t\n\r");
-constexpr ByteClass kNameStop(" \t\n\r/>:");            // ends an element name, or its prefix
-constexpr ByteClass kAttributeNameStop(" \t\n\r=/>:");  // ends an attribute name, or its prefix
-constexpr ByteClass kValueStop("\"'<&\r");              // a quote, markup, or what resolving changes
-constexpr ByteClass kTextStop("<&\r");
-constexpr ByteClass kPlainName("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.");
+using XmlBytes::kAttributeNameStop;
+using XmlBytes::kNameStop;
+using XmlBytes::kPlainName;
+using XmlBytes::kSpace;
+using XmlBytes::kTextStop;
+using XmlBytes::kValueStop;
 
 void appendUtf8(QByteArray &out, char32_t cp)
 {
@@ -145,6 +134,18 @@ bool XmlScanner::fill()
         m_pos = 0;
         return true;
     }
+    const qsizetype rest = m_buffer.size() - m_pos;
+    if (rest <= chunk.size()) {
+        // The few bytes of an element cut by the chunk, and the chunk, in a buffer of their size:
+        // appended in place, the buffer would grow with every chunk and be copied as it grows.
+        QByteArray joined(rest + chunk.size(), Qt::Uninitialized);
+        std::memcpy(joined.data(), m_buffer.constData() + m_pos, size_t(rest));
+        std::memcpy(joined.data() + rest, chunk.constData(), size_t(chunk.size()));
+        m_buffer = std::move(joined);
+        m_pos = 0;
+        return true;
+    }
+    // Long markup spanning many chunks grows as any buffer does.
     if (m_pos > 0) {
         m_buffer.remove(0, m_pos);
         m_pos = 0;

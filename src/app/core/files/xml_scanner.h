@@ -7,6 +7,27 @@
 #include <string>
 #include <vector>
 
+// Byte classes of the scanning loops, a look-up each; shared with readers
+// that take plainly written elements from the buffer themselves.
+namespace XmlBytes {
+struct ByteClass {
+    bool in[256] = {};
+    constexpr explicit ByteClass(const char *bytes)
+    {
+        for (; *bytes; ++bytes)
+            in[static_cast<unsigned char>(*bytes)] = true;
+    }
+    constexpr bool operator[](unsigned char c) const { return in[c]; }
+};
+
+inline constexpr ByteClass kSpace(" \t\n\r");
+inline constexpr ByteClass kNameStop(" \t\n\r/>:");           // ends an element name, or its prefix
+inline constexpr ByteClass kAttributeNameStop(" \t\n\r=/>:"); // ends an attribute name, or its prefix
+inline constexpr ByteClass kValueStop("\"'<&\r");             // a quote, markup, or what resolving changes
+inline constexpr ByteClass kTextStop("<&\r");
+inline constexpr ByteClass kPlainName("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.");
+} // namespace XmlBytes
+
 // A pull tokenizer for the bulk parts of a workbook (sheets, shared strings),
 // fed in chunks and many times quicker than a general XML reader: UTF-8 in
 // (other encodings are transcoded first), elements by local name, attributes
@@ -37,6 +58,19 @@ public:
     // and *hasChild whether there was one. Otherwise reads nothing and returns
     // false, for next() to take the same bytes token by token.
     bool plainElement(QByteArrayView name, QByteArrayView child, bool *hasChild);
+
+    // The bytes buffered past what was read, inside the root element, with no
+    // end tag pending and room to nest two levels; empty otherwise. A reader
+    // may take whole elements from their start itself, each closed as it
+    // opened and written plainly (no entity, carriage return, comment or
+    // CDATA), and skip() past them.
+    QByteArrayView unread() const
+    {
+        if (m_pendingEnd || m_finished || m_open.empty() || int(m_open.size()) + 2 > kMaxDepth)
+            return {};
+        return QByteArrayView(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
+    }
+    void skip(qsizetype bytes) { m_pos += bytes; }
 
     QByteArrayView name() const { return m_name; }          // local name, prefix dropped
     QByteArrayView attribute(QByteArrayView localName) const; // unprefixed attributes only

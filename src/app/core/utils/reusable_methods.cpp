@@ -1,6 +1,7 @@
 #include "core/utils/reusable_methods.h"
 
 #include "core/files/csv_row_reader.h"
+#include "core/files/large_pages.h"
 #include "core/files/xlsx_row_reader.h"
 #include "core/logging/logger.h"
 #include "core/network/api_constants.h"
@@ -39,7 +40,7 @@ QByteArray readWholeFile(const QString &path)
     if (file.size() > kMaxRowFileBytes)
         throw FileRowsError(FileRowsError::Kind::Unreadable,
                             QStringLiteral("File %1 is larger than %2 bytes").arg(path).arg(kMaxRowFileBytes));
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = LargePages::readAll(file);
     if (file.error() != QFileDevice::NoError)
         throw FileRowsError(FileRowsError::Kind::Unreadable,
                             QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
@@ -50,9 +51,10 @@ RowsOutcome readRows(const QString &path, const QString &extension, const ReadPr
 {
     RowsOutcome out;
     try {
-        const QByteArray bytes = readWholeFile(path);
+        QByteArray bytes = readWholeFile(path);
+        // The CSV table is split over the file's own bytes: handed over, they are not copied.
         if (extension == QLatin1String(".csv"))
-            out.rows = CsvRowReader::read(bytes, &out.logLines, progress);
+            out.rows = CsvRowReader::read(std::move(bytes), &out.logLines, progress);
         else
             out.rows = XlsxRowReader::read(bytes, QFileInfo(path).fileName(), progress);
     } catch (const FileRowsError &e) {
@@ -118,7 +120,7 @@ FileRows rowsOfXlsReply(const HttpResponse &response)
     };
     if (!rows.isArray())
         throw unexpected();
-    FileRows out;
+    QList<FileRow> out;
     const QJsonArray list = rows.toArray();
     out.reserve(list.size());
     for (const QJsonValue &row : list) {
@@ -180,12 +182,12 @@ QCoro::Task<FileRows> ReusableMethods::loadRowsForExcel(QString file, RowsProgre
         const QString suffix = QFileInfo(file).suffix().toLower();
         const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
         if (extension == QLatin1String(".xls")) {
-            FileRows rows = co_await loadXlsDataService(file);
+            QList<FileRow> rows = (co_await loadXlsDataService(file)).toList();
             for (FileRow &row : rows)
                 for (QVariant &cell : row)
                     if (!cell.isValid())
                         cell = QString();
-            co_return rows;
+            co_return FileRows(std::move(rows));
         }
         if (extension != QLatin1String(".csv") && extension != QLatin1String(".xlsx"))
             throw FileRowsError(FileRowsError::Kind::UnsupportedExtension,
