@@ -430,6 +430,10 @@ private Q_SLOTS:
     void updatesReachTheStandIn()
     {
         QVERIFY(useStandInSession(m_backend));
+        // The stand-in takes payments only up to the stored bill's amount (78.02).
+        SalesSubmissionSeam::instance().paymentArraysSales = [](SalesTabModel &) {
+            return QJsonObject{{"main", QJsonArray{pay("Cash", 48), pay("Credit", 30)}}, {"aux", QJsonArray{pay("UPI", 50)}}};
+        };
         auto sale = pastSaleTab("BRI26MG0001");
         QVERIFY(QCoro::waitFor(MainSalesControllers::updateSales(sale, m_fixture->pushPage())));
         auto refund = pastSaleTab("RET26MG0001");
@@ -439,8 +443,8 @@ private Q_SLOTS:
         QCoro::waitFor(CommonSalesController::loadSales("2026-12-02", m_fixture->pushPage()));
         QCOMPARE(SalesModel::session().salesData.size(), 1);
         QCOMPARE(SalesModel::session().salesData.first().value("paymentArray").toArray(),
-                 (QJsonArray{pay("Cash", 70), pay("Credit", 30)}));
-        QCOMPARE(SalesModel::session().totalCollection, 70.0);
+                 (QJsonArray{pay("Cash", 48), pay("Credit", 30)}));
+        QCOMPARE(SalesModel::session().totalCollection, 48.0);
 
         QCoro::waitFor(CommonSalesController::loadSales("2026-12-06", m_fixture->pushPage()));
         const QJsonObject storedReturn = SalesModel::session().salesData.first();
@@ -448,6 +452,15 @@ private Q_SLOTS:
         // The day lists a refund as a positive amount; the collection counts it paid out.
         QCOMPARE(storedReturn.value("paymentArray").toArray().first().toObject().value("paymentAmount").toDouble(), 20.0);
         QCOMPARE(SalesModel::session().totalCollection, 500.0 - 20.0);
+
+        // More paid than the bill's amount is refused, and nothing of it stored.
+        SalesSubmissionSeam::instance().paymentArraysSales = [](SalesTabModel &) {
+            return QJsonObject{{"main", QJsonArray{pay("Cash", 70), pay("Credit", 30)}}, {"aux", QJsonArray{}}};
+        };
+        QVERIFY(!QCoro::waitFor(MainSalesControllers::updateSales(pastSaleTab("BRI26MG0001"), m_fixture->pushPage())));
+        QCoro::waitFor(CommonSalesController::loadSales("2026-12-02", m_fixture->pushPage()));
+        QCOMPARE(SalesModel::session().salesData.first().value("paymentArray").toArray(),
+                 (QJsonArray{pay("Cash", 48), pay("Credit", 30)}));
 
         auto unknown = pastSaleTab("BRI99XX0001");
         QVERIFY(!QCoro::waitFor(MainSalesControllers::updateSales(unknown, m_fixture->pushPage())));

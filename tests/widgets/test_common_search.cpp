@@ -1,4 +1,5 @@
 #include "core/logging/logger.h"
+#include "root/app_states.h"
 #include "support/open_dialog.h"
 #include "widgets/responsive.h"
 #include "widgets/dropdowns/dropdown_layer.h"
@@ -64,6 +65,8 @@ QStringList shownLabels(const CommonSearchBase *box)
 class TestCommonSearch : public QObject {
     Q_OBJECT
 
+    // The create-SKU dialog reads the choice lists of the running app.
+    AppStates m_states;
     std::unique_ptr<QWidget> m_window;
     Options m_options;
     QStringList m_chosen;

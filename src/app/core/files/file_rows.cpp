@@ -1,13 +1,5 @@
 #include "core/files/file_rows.h"
 
-#include "core/files/file_table.h"
-
-
-FileRows::FileRows(FileTable table)
-    : m_table(std::make_shared<const FileTable>(std::move(table))), m_count(m_table->rowCount())
-{
-}
-
 FileRow FileRows::at(qsizetype i) const
 {
     Q_ASSERT(i >= 0 && i < size());

@@ -11,9 +11,20 @@
 
 class FileTable;
 
+
 // A row read from a tabular file: each cell a QString, qint64, double or bool;
 // an empty cell is the empty text, never an invalid QVariant.
 using FileRow = QVariantList;
+
+// What rows read from a file are made from when asked for: the reader's
+// table, which includes this header and gives FileRows its rows this way.
+class FileRowSource {
+public:
+    virtual ~FileRowSource() = default;
+    virtual qsizetype rowCount() const = 0;
+    virtual qsizetype columnCount(qsizetype row) const = 0;
+    virtual FileRow row(qsizetype row) const = 0;
+};
 
 // The rows of a file. Rows read by the readers stay spans over the file's
 // table and each is made into its cells when it is asked for, so a large file
@@ -96,7 +107,7 @@ public:
 private:
     void makeList();
 
-    std::shared_ptr<const FileTable> m_table; // rows still as spans, when set
+    std::shared_ptr<const FileRowSource> m_table; // rows still as spans, when set
     qsizetype m_first = 0;
     qsizetype m_count = 0;
     QList<FileRow> m_list;

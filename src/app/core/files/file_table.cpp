@@ -68,6 +68,27 @@ FileRow FileTable::row(qsizetype row) const
     return cells;
 }
 
+namespace {
+
+// The table as the source of a lazy FileRows.
+class TableRows final : public FileRowSource {
+public:
+    explicit TableRows(FileTable table) : m_table(std::move(table)) {}
+    qsizetype rowCount() const override { return m_table.rowCount(); }
+    qsizetype columnCount(qsizetype row) const override { return m_table.columnCount(row); }
+    FileRow row(qsizetype row) const override { return m_table.row(row); }
+
+private:
+    FileTable m_table;
+};
+
+} // namespace
+
+FileRows::FileRows(FileTable table)
+    : m_table(std::make_shared<const TableRows>(std::move(table))), m_count(m_table->rowCount())
+{
+}
+
 FileRows FileTable::toRows(int threads) const
 {
     constexpr size_t kCellsPerThread = 256 * 1024;
