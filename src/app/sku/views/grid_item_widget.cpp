@@ -11,14 +11,14 @@
 
 namespace {
 
-struct LineSpec {
+struct LineRule {
     const char *key;
     const char *missingText;
     const char *toolTipMissing; // null: the line has no tooltip
 };
 
 // The card's lines from top to bottom.
-constexpr LineSpec kLines[] = {
+constexpr LineRule kLines[] = {
     {"medicine_name", "Product name is missing", "medicine name is missing"},
     {"marketed_by", "marketed by is missing", "Market by is missing"},
     {"category", "category is missing", nullptr},
@@ -45,14 +45,14 @@ QList<GridItemWidget::Line> GridItemWidget::lines(const QJsonObject &record)
 {
     QList<Line> result;
     bool first = true;
-    for (const LineSpec &spec : kLines) {
-        const QString value = presentText(record.value(QLatin1String(spec.key)));
+    for (const LineRule &rule : kLines) {
+        const QString value = presentText(record.value(QLatin1String(rule.key)));
         Line line;
         line.bold = first;
         line.missing = value.isEmpty();
-        line.text = line.missing ? QString::fromLatin1(spec.missingText) : value;
-        if (spec.toolTipMissing)
-            line.toolTip = line.missing ? QString::fromLatin1(spec.toolTipMissing) : value;
+        line.text = line.missing ? QString::fromLatin1(rule.missingText) : value;
+        if (rule.toolTipMissing)
+            line.toolTip = line.missing ? QString::fromLatin1(rule.toolTipMissing) : value;
         result.append(line);
         first = false;
     }
