@@ -159,6 +159,17 @@ private Q_SLOTS:
         qunsetenv("BRIVANA_SKU_VIEW_TIMEOUT");
     }
 
+    // A rate stored with its sign, as the choice list writes it, is shown with one sign.
+    void aRateWithItsSignShowsOneSign()
+    {
+        QJsonObject map = viewedSku();
+        map.insert(QStringLiteral("gst"), QStringLiteral("5%"));
+        ViewSKU *view = open(map);
+        QTRY_VERIFY(view->loadsFinished());
+        QCOMPARE(view->shownValue(QStringLiteral("IGST %")), QStringLiteral("5%"));
+        QCOMPARE(view->shownValue(QStringLiteral("SGST %")), QStringLiteral("2.5%"));
+    }
+
     void theLoadsRunOneAfterTheOther()
     {
         ViewSKU *view = open();

@@ -329,7 +329,8 @@ void ViewSKU::buildView()
     set("Form", m_texts.form);
     set("Category", m_texts.category);
     set("Trade Status", m_texts.tradeStatus);
-    set("IGST %", m_texts.gst + QStringLiteral("%"));
+    // The catalogue's choice list writes rates as "5%"; older records as "5".
+    set("IGST %", m_texts.gst.endsWith(QLatin1Char('%')) ? m_texts.gst : m_texts.gst + QStringLiteral("%"));
     set("Storage", m_texts.storage);
     set("Subcategory", m_texts.subCategory);
     set("Selling Online", m_texts.sellingType);
