@@ -2,6 +2,7 @@
 
 #include "inventory/models/inventory_item.h"
 #include "sku/models/sku_view_texts.h"
+#include "sku/views/sku_duplicate_popup.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -19,7 +20,6 @@ class QLabel;
 class QPropertyAnimation;
 class QPushButton;
 class QToolButton;
-class SkuDuplicatePopup;
 
 // One SKU read-only: its catalogue fields, the store's rack, box and loose
 // selling, its pictures and its stock, with the ways to edit it, read its
