@@ -13,6 +13,7 @@
 #include "widgets/buttons/raised_button.h"
 #include "widgets/images/sku_picture_box.h"
 #include "widgets/search/common_search.h"
+#include "widgets/text/fitted_label.h"
 
 #include "held_reply_server.h"
 
@@ -168,6 +169,20 @@ private Q_SLOTS:
         QTRY_VERIFY(view->loadsFinished());
         QCOMPARE(view->shownValue(QStringLiteral("IGST %")), QStringLiteral("5%"));
         QCOMPARE(view->shownValue(QStringLiteral("SGST %")), QStringLiteral("2.5%"));
+    }
+
+    // The stock box is a fixed share of the window: on a small window its label
+    // shrinks to fit rather than being cut.
+    void theStockLabelFitsItsBoxOnASmallWindow()
+    {
+        m_fixture->window()->resize(800, 560);
+        ViewSKU *view = open();
+        QTRY_VERIFY(view->loadsFinished());
+        auto *label = view->findChild<FittedLabel *>(QStringLiteral("skuStockLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Total Inventory in hand"));
+        QVERIFY(label->width() <= label->parentWidget()->width());
+        QVERIFY(QFontMetricsF(label->shownFont()).horizontalAdvance(label->text()) <= label->contentsRect().width());
     }
 
     void theLoadsRunOneAfterTheOther()

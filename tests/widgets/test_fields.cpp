@@ -8,6 +8,7 @@
 #include "widgets/responsive.h"
 #include "widgets/table/sales_columns.h"
 #include "widgets/text/elided_label.h"
+#include "widgets/text/fitted_label.h"
 #include "widgets/text/text_widget.h"
 
 #include <QDialog>
@@ -85,6 +86,30 @@ private Q_SLOTS:
         QVERIFY(label.shownText().endsWith(QChar(0x2026)));
         QCOMPARE(label.fullText(), QStringLiteral("Sri Venkateshwara Pharma Distributors Private Limited"));
         QCOMPARE(label.toolTip(), label.fullText());
+    }
+
+    void fittedLabelShrinksItsFontUntilTheTextFits_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("shrunk");
+        QTest::newRow("wide box keeps the size") << 600 << false;
+        QTest::newRow("narrow box shrinks it") << 90 << true;
+    }
+
+    void fittedLabelShrinksItsFontUntilTheTextFits()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, shrunk);
+        FittedLabel label(QStringLiteral("Total Inventory in hand"));
+        QFont font = label.font();
+        font.setPixelSize(16);
+        label.setFont(font);
+        label.resize(width, 30);
+        label.show();
+        const QFont shown = label.shownFont();
+        QCOMPARE(QFontInfo(shown).pixelSize() < 16, shrunk);
+        QVERIFY(QFontMetricsF(shown).horizontalAdvance(label.text()) <= label.contentsRect().width());
+        QCOMPARE(label.text(), QStringLiteral("Total Inventory in hand"));
     }
 
     void supplierFieldCharLimitRefusesFifthCharacter()

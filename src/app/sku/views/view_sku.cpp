@@ -20,6 +20,7 @@
 #include "widgets/images/sku_picture_box.h"
 #include "widgets/responsive.h"
 #include "widgets/styles.h"
+#include "widgets/text/fitted_label.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -175,9 +176,12 @@ QWidget *ViewSKU::buildImageBlock()
     auto *stockColumn = new QVBoxLayout(stock);
     stockColumn->setContentsMargins(8, 2, 8, 2);
     stockColumn->setSpacing(0);
-    auto *stockLabel = new QLabel(QStringLiteral("Total Inventory in hand"), stock);
+    // The box is a fixed share of the window: on a small window the label shrinks, never cuts.
+    auto *stockLabel = new FittedLabel(QStringLiteral("Total Inventory in hand"), stock);
+    stockLabel->setObjectName(QStringLiteral("skuStockLabel"));
+    stockLabel->setAlignment(Qt::AlignCenter);
     stockLabel->setStyleSheet(QStringLiteral("color: white;"));
-    stockColumn->addWidget(stockLabel, 0, Qt::AlignHCenter);
+    stockColumn->addWidget(stockLabel);
     m_stockValue = new QPushButton(stock);
     m_stockValue->setObjectName(QStringLiteral("skuStockValue"));
     m_stockValue->setFlat(true);
