@@ -2,103 +2,37 @@
 // loopback, answering "searchProductForSales/" over a catalogue of 50,000
 // generated SKUs (the demo store's seed beside them), and a 10-result reply
 // read into a tab's suggestions.
-#include "database.h"
-#include "handlers.h"
-#include "seed_loader.h"
-#include "server.h"
-
-#include "generated_catalogue.h"
+#include "bench_stand_in.h"
 
 #include "sales/controllers/common_sales_controller.h"
 #include "sales/model/sales_tab_model.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <memory>
 
 namespace {
 
 constexpr int kGeneratedSkus = 50000;
-struct StandIn {
-    QTemporaryDir dir;
-    Database db;
-    std::unique_ptr<BackendServer> server;
-    QNetworkAccessManager network;
-    QString base;
-    QByteArray cookie;
-    bool ready = false;
-};
-
-QByteArray send(StandIn &standIn, const QString &path, const QByteArray &body, const QByteArray &contentType,
-                int *status = nullptr)
-{
-    QNetworkRequest request(QUrl(standIn.base + path));
-    request.setRawHeader("Content-Type", contentType);
-    if (!standIn.cookie.isEmpty()) {
-        request.setRawHeader("cookie", standIn.cookie);
-        request.setRawHeader("storeID", "STR-0001");
-    }
-    QNetworkReply *reply = standIn.network.post(request, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-    if (status)
-        *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray answer = reply->readAll();
-    reply->deleteLater();
-    return answer;
-}
+using BenchStandIn::send;
+using BenchStandIn::StandIn;
 
 StandIn &standIn()
 {
-    // Lives to the end of the process, past the benchmarks' own teardown.
-    static StandIn *made = new StandIn;
-    StandIn &s = *made;
-    if (s.ready)
-        return s;
-    s.db.open(s.dir.filePath(QStringLiteral("bench.sqlite")));
-    SeedLoader::loadIfEmpty(s.db, QStringLiteral(BRIVANA_SEED_DIR));
-    s.db.transaction([&] {
-        for (int i = 0; i < kGeneratedSkus; ++i) {
-            const QString name = GeneratedCatalogue::name(i);
-            StoredDocument sku;
-            sku.id = GeneratedCatalogue::skuID(i);
-            sku.doc = QJsonObject{{"skuID", sku.id},
-                                  {"skuName", name},
-                                  {"medicine_name", name},
-                                  {"salt_composition", GeneratedCatalogue::salt(i)},
-                                  {"pack", "10 Tablets"},
-                                  {"category", "Medicine"},
-                                  {"type", QJsonArray{"Schedule H"}},
-                                  {"gst", 5},
-                                  {"hsn", "30049099"},
-                                  {"sellLoose", true},
-                                  {"barcode", QStringLiteral("77%1").arg(i, 11, 10, QLatin1Char('0'))}};
-            s.db.put(Kind::Skus, sku);
-        }
+    return BenchStandIn::standIn(kGeneratedSkus, [](int i, const QString &name) {
+        return QJsonObject{{"skuName", name},
+                           {"medicine_name", name},
+                           {"salt_composition", GeneratedCatalogue::salt(i)},
+                           {"pack", "10 Tablets"},
+                           {"category", "Medicine"},
+                           {"type", QJsonArray{"Schedule H"}},
+                           {"gst", 5},
+                           {"hsn", "30049099"},
+                           {"sellLoose", true},
+                           {"barcode", QStringLiteral("77%1").arg(i, 11, 10, QLatin1Char('0'))}};
     });
-    s.server = std::make_unique<BackendServer>(s.db);
-    registerAllHandlers(*s.server);
-    const quint16 port = s.server->listen(QHostAddress::LocalHost, 0);
-    s.base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
-    s.network.setProxy(QNetworkProxy::NoProxy);
-    const QByteArray signedIn = send(s, QStringLiteral("loginUserBrivanaWebVersion/"),
-                                     "phoneNumber=%2B919876543210&password=demo%40123",
-                                     "application/x-www-form-urlencoded");
-    s.cookie = QJsonDocument::fromJson(signedIn).object().value(QStringLiteral("cookie")).toString().toUtf8();
-    s.ready = !s.cookie.isEmpty();
-    if (!s.ready)
-        std::fprintf(stderr, "sign-in failed: %s\n", signedIn.constData());
-    return s;
 }
 
 void searchFor(benchmark::State &state, const QString &text, qsizetype expected)

@@ -2,12 +2,7 @@
 // cards is drawn, against the stand-in in this process over 50,000 generated SKUs
 // (the demo seed beside them); with 5,000 cards loaded, a new page added and drawn
 // and a scrolled screen drawn; a statement of 10,000 movements read and drawn.
-#include "database.h"
-#include "handlers.h"
-#include "seed_loader.h"
-#include "server.h"
-
-#include "generated_catalogue.h"
+#include "bench_stand_in.h"
 
 #include "core/network/api_constants.h"
 #include "core/session/session_context.h"
@@ -19,17 +14,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -41,69 +31,24 @@ constexpr int kGeneratedSkus = 50000;
 constexpr int kLoadedCards = 5000;
 constexpr int kMovements = 10000;
 
-struct StandIn {
-    QTemporaryDir dir;
-    Database db;
-    std::unique_ptr<BackendServer> server;
-    QString base;
-    bool ready = false;
-};
-
-QByteArray signIn(const QString &base)
+// The stand-in, with the app's client pointed at it as the signed-in owner.
+BenchStandIn::StandIn &standIn()
 {
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest request(QUrl(base + QStringLiteral("loginUserBrivanaWebVersion/")));
-    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
-    QNetworkReply *reply = network.post(request, "phoneNumber=%2B919876543210&password=demo%40123");
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-    const QByteArray answer = reply->readAll();
-    reply->deleteLater();
-    return QJsonDocument::fromJson(answer).object().value(QStringLiteral("cookie")).toString().toUtf8();
-}
-
-StandIn &standIn()
-{
-    // Lives to the end of the process, past the benchmarks' own teardown.
-    static StandIn *made = new StandIn;
-    StandIn &s = *made;
-    if (s.ready)
-        return s;
-    s.db.open(s.dir.filePath(QStringLiteral("bench.sqlite")));
-    SeedLoader::loadIfEmpty(s.db, QStringLiteral(BRIVANA_SEED_DIR));
-    s.db.transaction([&] {
-        for (int i = 0; i < kGeneratedSkus; ++i) {
-            const QString name = GeneratedCatalogue::name(i);
-            StoredDocument sku;
-            sku.id = GeneratedCatalogue::skuID(i);
-            sku.doc = QJsonObject{{"skuID", sku.id},
-                                  {"skuName", name},
-                                  {"medicine_name", name},
-                                  {"marketed_by", "Sarvik Drugs"},
-                                  {"salt_composition", GeneratedCatalogue::salt(i)},
-                                  {"pack", "10 Tablets"},
-                                  {"packagingType", "Strip"},
-                                  {"category", "Medicine"}};
-            s.db.put(Kind::Skus, sku);
-        }
+    BenchStandIn::StandIn &s = BenchStandIn::standIn(kGeneratedSkus, [](int i, const QString &name) {
+        return QJsonObject{{"skuName", name},
+                           {"medicine_name", name},
+                           {"marketed_by", "Sarvik Drugs"},
+                           {"salt_composition", GeneratedCatalogue::salt(i)},
+                           {"pack", "10 Tablets"},
+                           {"packagingType", "Strip"},
+                           {"category", "Medicine"}};
     });
-    s.server = std::make_unique<BackendServer>(s.db);
-    registerAllHandlers(*s.server);
-    const quint16 port = s.server->listen(QHostAddress::LocalHost, 0);
-    s.base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
-    const QByteArray cookie = signIn(s.base);
-    if (cookie.isEmpty()) {
-        std::fprintf(stderr, "sign-in failed\n");
-        return s;
+    if (s.ready && ApiConstants::URL() != s.base) {
+        ApiConstants::setBaseUrl(s.base);
+        ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), QString::fromUtf8(s.cookie));
+        ApiConstants::prodDBHeaders().insert(QStringLiteral("storeID"), QStringLiteral("STR-0001"));
+        SessionContext::currentStoreID = QStringLiteral("STR-0001");
     }
-    ApiConstants::setBaseUrl(s.base);
-    ApiConstants::prodDBHeaders().insert(QStringLiteral("cookie"), QString::fromUtf8(cookie));
-    ApiConstants::prodDBHeaders().insert(QStringLiteral("storeID"), QStringLiteral("STR-0001"));
-    SessionContext::currentStoreID = QStringLiteral("STR-0001");
-    s.ready = true;
     return s;
 }
 
