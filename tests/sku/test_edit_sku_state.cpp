@@ -215,8 +215,9 @@ private Q_SLOTS:
         QVERIFY(form->sellLoose());
         QVERIFY(form->prescriptionRequired());
         QCOMPARE(form->sellingType(), QStringLiteral("No"));
-        // Storage is not taken from the record: a save sends the one chosen on the page.
-        QCOMPARE(form->storage(), QString());
+        // The stored storage is loaded, so saving the form keeps it.
+        QCOMPARE(form->storage(), QStringLiteral("Room"));
+        QVERIFY(DropDownListValues::instance()->temperatures().contains(QStringLiteral("Room")));
         QVERIFY(logContains(QStringLiteral("The data coming from view screen ")));
     }
 

@@ -122,6 +122,24 @@ private Q_SLOTS:
         QCOMPARE(Responsive::f(39), 100.0);
     }
 
+    // A screen measures the window while it is being built: before it stands in a
+    // window, the window it will be shown in counts, not Qt's default size of a new widget.
+    void aWidgetUnderConstructionMeasuresTheActiveWindow()
+    {
+        QWidget window;
+        window.resize(1500, 850);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget building;
+        QCOMPARE(Responsive::windowSize(&building), QSizeF(1500, 850));
+        QWidget sized;
+        sized.resize(900, 600);
+        QCOMPARE(Responsive::windowSize(&sized), QSizeF(900, 600));
+        auto *child = new QWidget(&window);
+        QCOMPARE(Responsive::windowSize(child), QSizeF(1500, 850));
+    }
+
     void beforeInitUsesTheScreenInsteadOfFailing()
     {
         QVERIFY(!Responsive::isInitialized());

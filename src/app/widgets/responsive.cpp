@@ -54,7 +54,10 @@ QSizeF Responsive::windowSize(const QWidget *context)
 {
     if (context) {
         const QWidget *window = context->window();
-        if (window && window->width() > 0 && window->height() > 0 && (window->isVisible() || window == context))
+        // A widget under construction is its own window with Qt's default size, not
+        // the screen it will stand in: only a shown window or one sized on purpose counts.
+        if (window && window->width() > 0 && window->height() > 0
+            && (window->isVisible() || (window == context && window->testAttribute(Qt::WA_Resized))))
             return window->size();
     }
     if (const QWidget *active = QApplication::activeWindow())

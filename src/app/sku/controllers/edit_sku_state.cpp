@@ -177,6 +177,8 @@ void EditSKUState::fetchDetails()
     m_texts.insert(Text::Hsn, valueText(data, "hsn"));
     m_sellingType = addNewItem(QStringLiteral("SellingStatus"), valueText(data, "selling_type"));
     m_form = addNewItem(QStringLiteral("FormList"), valueText(data, "form"));
+    // Loaded like every other choice: left empty, any save of the form would wipe it.
+    m_storage = addNewItem(QStringLiteral("Temperatures"), valueText(data, "storage_details"));
     m_texts.insert(Text::Variant, valueText(data, "variant"));
     m_texts.insert(Text::TabletsInAStrip, valueText(data, "tabletsInAStrip"));
 

@@ -294,7 +294,7 @@ QWidget *ViewSKU::buildBody()
     column->addLayout(notes);
 
     auto *storeTitle = new QLabel(QStringLiteral("Store Specific Details"), content);
-    storeTitle->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(Styles::cssColor(QColor(AppColors::darkGreen))));
+    storeTitle->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(Styles::cssColor(QColor(AppColors::darkGreen))));
     column->addWidget(storeTitle);
     auto *store = new QGridLayout;
     addPair(store, 0, 0, QStringLiteral("Rack Number"));
