@@ -442,6 +442,9 @@ private Q_SLOTS:
         const QString skuID = form->state()->skuID();
         QVERIFY2(skuID.startsWith(QStringLiteral("SKU-")), qPrintable(skuID));
         QCOMPARE(form->field(Text::ProductName)->text(), QString());
+        // The emptied form waits for the next SKU: no message stands under its fields.
+        for (const Text text : {Text::ProductName, Text::Pack, Text::CompanyName, Text::Hsn})
+            QCOMPARE(form->fieldMessage(text), QString());
 
         const auto found = waitForTask(searchProductBySKUService(QStringLiteral("Telmivas 40"), form));
         QVERIFY(found);

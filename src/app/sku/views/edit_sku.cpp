@@ -109,7 +109,13 @@ EditSKU::EditSKU(QJsonObject skuData, bool isEditMode, QStringList images, QWidg
                                UIComponentEntitlementController::getUIControlForRole(QStringLiteral("sku_edit")), this);
     connect(m_state, &ChangeNotifier::changed, this, &EditSKU::refresh);
     connect(m_state, &EditSKUState::warning, this, [this](const QString &text) { showWarningFlashBar(this, text); });
-    connect(m_state, &EditSKUState::success, this, [this](const QString &text) { showSuccessFlashBar(this, text); });
+    connect(m_state, &EditSKUState::success, this, [this](const QString &text) {
+        // A save empties the form for the next SKU: its fields start unchecked again.
+        m_submitted = false;
+        m_touched.clear();
+        refresh();
+        showSuccessFlashBar(this, text);
+    });
 
     QWidget *body = buildBody();
     CommonStructureView::Options options;
