@@ -527,6 +527,18 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->cardModel()->recordCount(), 3);
         Navigator *navigator = m_fixture->navigator();
         QVERIFY(!CommonStructureView::showOptionWidget);
+        // The "+" shows the two links, and a click on one of them is not a click elsewhere.
+        QAbstractButton *plus = screen->scaffold()->optionsButton();
+        // Nothing of the page lies over it.
+        QWidget *window = plus->window();
+        QWidget *top = window->childAt(plus->mapTo(window, plus->rect().center()));
+        QVERIFY2(top == plus, top ? qPrintable(top->objectName() + QLatin1Char(' ') + top->metaObject()->className()) : "none");
+        QTest::mouseClick(plus, Qt::LeftButton, {}, plus->rect().center());
+        QTRY_VERIFY(screen->scaffold()->optionsPopup()->isVisible());
+        // A share of the window, as big as its two links need.
+        QCOMPARE(screen->scaffold()->optionsPopup()->width(), qRound(window->width() * 0.14));
+        QVERIFY(screen->addOneLink()->isVisible());
+        QVERIFY(screen->addOneLink()->height() > 10 && screen->addMultipleLink()->height() > 10);
         static_cast<QPushButton *>(screen->addOneLink())->click();
         QCOMPARE(Navigator::routeName(navigator->currentPage()), QStringLiteral("EditSKU"));
         QCOMPARE(Navigator::routeArguments(navigator->currentPage()),

@@ -150,6 +150,7 @@ ManageSKU::ManageSKU(QWidget *parent)
     options.optionWidget = buildOptions();
     options.optionsWidth = kOptionsWidth;
     options.optionsHeight = kOptionsHeight;
+    options.optionsSizeIsWindowShare = true;
     const QPointer<ManageSKU> self(this);
     m_scaffold = new CommonStructureView(
         body,

@@ -507,7 +507,13 @@ CommonStructureView::PanelState CommonStructureView::panelState() const
 
 ScaffoldGeometry CommonStructureView::computeGeometry(const QSizeF &window) const
 {
-    return geometryFor(window, panelState());
+    PanelState state = panelState();
+    if (m_options.optionsSizeIsWindowShare) {
+        // Measured at each layout: the window is known only once the page stands in it.
+        const QSizeF shown = Responsive::windowSize(this);
+        state.options = QSizeF(shown.width() * m_options.optionsWidth, shown.height() * m_options.optionsHeight);
+    }
+    return geometryFor(window, state);
 }
 
 void CommonStructureView::placeLayers(ScaffoldGeometry &g)

@@ -123,8 +123,9 @@ struct CommonStructureViewOptions {
     bool isCollapsible = false;     // the side panel collapses and the width factor follows it
     bool isNewTempDesign = false;   // content area white instead of the page's light green
     QWidget *optionWidget = nullptr; // content of the options popup; null: an empty box
-    double optionsHeight = 0;
-    double optionsWidth = 0;
+    double optionsHeight = 0;       // of the options popup, in pixels
+    double optionsWidth = 0;        // in pixels
+    bool optionsSizeIsWindowShare = false; // the two above are shares of the window instead
     bool showSideWidget = true;
     QWidget *sideWidget = nullptr; // content of the side panel; null: an empty box
 };
