@@ -8,6 +8,7 @@
 #include "core/session/session_utils.h"
 #include "core/state/shared_states.h"
 #include "core/utils/reusable_methods.h"
+#include "migration/services/migration_services.h"
 #include "printing/controllers/print_preview_controller.h"
 #include "purchase/services/purchase_services.h"
 #include "sales/controllers/main_sales_controllers.h"
@@ -20,6 +21,7 @@
 #include "shortcuts/services/global_search_focus_service.h"
 #include "shortcuts/services/shortcut_manager.h"
 #include "sku/services/sku_services.h"
+#include "sku/services/sku_upload_services.h"
 #include "startup/controllers/pos_setup_view_controller.h"
 #include "startup/controllers/splash_screen_controller.h"
 #include "startup/services/login_services.h"
@@ -137,6 +139,9 @@ void wireSubsystems()
                                                                              context);
          }});
     NewSkuServices::setUploadOrRequestNewSku(&uploadOrRequestNewSku);
+    // The bulk upload finishes a store's data migration through these.
+    SkuUploadServices::setInsertFinalInventory(&insertFinalInventoryService);
+    SkuUploadServices::setUpdateMigrationStatus(&updateMigrationStatusSqlite);
     SearchFocusHooks::install({&GlobalSearchFocusService::setSearchFocusNode, &GlobalSearchFocusService::clear,
                                [] { return GlobalSearchFocusService::focusBypassActive; }});
     TopBarNotificationsDialog::setDraftStatusService(&changePurchaseDraftStatus);

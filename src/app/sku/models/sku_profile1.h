@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QString>
 
 // One saved column format of the SKU bulk upload: the first data row and one
@@ -22,3 +24,15 @@ struct SkuProfile1 {
 
     bool operator==(const SkuProfile1 &other) const = default;
 };
+
+// The fixed format of the data migration's export, "Migration New Sku".
+const SkuProfile1 &migrationSkuProfile();
+
+// The picker's entry "+ Create New Format", every other field empty.
+SkuProfile1 createNewFormatEntry();
+inline constexpr const char *kCreateNewFormatName = "+ Create New Format";
+
+// The profile as one map of texts, shaped as a stored format row: "skuName",
+// "company", "product", "variant", "strength", "pack", "salt", "package",
+// "tradeStatus", "hsn", "GST", "sourceMedicineName" and "rowStartIndex".
+QList<QMap<QString, QString>> convertSkuProfileToList(const SkuProfile1 &profile);
