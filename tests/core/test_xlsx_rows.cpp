@@ -4,7 +4,12 @@
 #include "test_rows_text.h"
 #include "test_rows_zip.h"
 
+#include <QDate>
+#include <QRandomGenerator>
 #include <QtTest>
+#include <charconv>
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -286,6 +291,113 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(XlsxRowReader::serialToIsoText(serial, XlsxRowReader::DateKind(kind), date1904).value_or(QString()),
                  expected);
+    }
+
+    // Days are counted out by arithmetic; every one falls on the calendar's date.
+    void serialsFollowTheCalendar()
+    {
+        for (const bool date1904 : {false, true}) {
+            const QDate zero = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+            for (qint64 serial = 0; serial < 2958466; serial += serial < 1000 ? 1 : 13) {
+                if (!date1904 && serial <= 60)
+                    continue; // the serials before the day that never was are in serials()
+                const QDate date = zero.addDays(serial);
+                const std::optional<QString> ours
+                    = XlsxRowReader::serialToIsoText(double(serial), XlsxRowReader::DateKind::Date, date1904);
+                if (date.year() > 9999) {
+                    QVERIFY2(!ours, qPrintable(QString::number(serial)));
+                    continue;
+                }
+                QCOMPARE(ours.value_or(QStringLiteral("none")), date.toString(Qt::ISODate));
+            }
+        }
+    }
+
+    // Plainly written numbers take a short way; every one must come out as the
+    // library's correctly rounded parse of its digits.
+    void numbersReadAsAFullParse()
+    {
+        auto expected = [](const std::string &digits) -> QVariant {
+            double value = 0;
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            if (ec != std::errc() || end != digits.data() + digits.size())
+                return QStringLiteral("unparsed");
+            if (std::floor(value) == value && std::fabs(value) < 9007199254740992.0)
+                return QVariant(qint64(value));
+            return QVariant(value);
+        };
+        QRandomGenerator random(31);
+        for (int length = 1; length <= 20; ++length) {
+            for (int round = 0; round < 400; ++round) {
+                std::string digits;
+                for (int i = 0; i < length; ++i)
+                    digits += char('0' + random.bounded(10));
+                const int point = int(random.bounded(length + 1)); // at the end: no point
+                if (point > 0 && point < length)
+                    digits.insert(size_t(point), 1, '.');
+                if (random.bounded(2))
+                    digits.insert(0, 1, '-');
+                const QByteArrayView raw(digits.data(), qsizetype(digits.size()));
+                const QVariant ours = CellValues::workbookNumber(raw, CellValues::DateKind::None, false);
+                const QVariant want = expected(digits);
+                // Beyond 18 digits whole numbers stay doubles, as the library reads them; below, qint64 exactly.
+                if (digits.find('.') == std::string::npos && length <= 18)
+                    QCOMPARE(ours, QVariant(QByteArray(digits.data()).toLongLong()));
+                else
+                    QVERIFY2(ours == want && ours.typeId() == want.typeId(),
+                             qPrintable(QString::fromStdString(digits) + QStringLiteral(" read as ") + ours.toString()));
+            }
+        }
+    }
+
+    void numberEdges_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("expected");
+        const int none = int(CellValues::DateKind::None), date = int(CellValues::DateKind::Date);
+        QTest::newRow("minus zero") << QByteArray("-0") << none << QStringLiteral("i0");
+        QTest::newRow("minus zero with a point") << QByteArray("-0.0") << none << QStringLiteral("i0");
+        QTest::newRow("trailing zeros") << QByteArray("10.50") << none << QStringLiteral("d10.5");
+        QTest::newRow("leading zeros") << QByteArray("007") << none << QStringLiteral("i7");
+        QTest::newRow("white space around") << QByteArray(" 7.25\n") << none << QStringLiteral("d7.25");
+        QTest::newRow("point first") << QByteArray(".5") << none << QStringLiteral("d0.5");
+        QTest::newRow("point last") << QByteArray("5.") << none << QStringLiteral("i5");
+        QTest::newRow("exponent") << QByteArray("1.5E2") << none << QStringLiteral("i150");
+        QTest::newRow("a lone minus") << QByteArray("-") << none << QStringLiteral("s\"-\"");
+        QTest::newRow("two points") << QByteArray("1.2.3") << none << QStringLiteral("s\"1.2.3\"");
+        QTest::newRow("largest exact digits") << QByteArray("999999999999.999") << none
+                                              << QStringLiteral("d999999999999.999");
+        QTest::newRow("a whole date") << QByteArray("45000") << date << QStringLiteral("s\"2023-03-15\"");
+        QTest::newRow("a date with a time left out") << QByteArray("45000.5") << date << QStringLiteral("s\"2023-03-15\"");
+        QTest::newRow("no day of a date") << QByteArray("-3.5") << date << QStringLiteral("d-3.5");
+    }
+
+    void numberEdges()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(int, kind);
+        QFETCH(QString, expected);
+        QCOMPARE(cellText(CellValues::workbookNumber(raw, CellValues::DateKind(kind), false)), expected);
+    }
+
+    // ASCII text is widened byte by byte; any other byte, wherever it stands in
+    // the cell, leaves the text to the UTF-8 decoder.
+    void cellTextAsUtf8()
+    {
+        const QByteArray ascii = "Paracetamol 500mg Tab";
+        for (qsizetype length = 0; length <= ascii.size(); ++length) {
+            const QByteArray plain = ascii.first(length);
+            QCOMPARE(CellValues::text(plain), QString::fromLatin1(plain));
+            for (qsizetype at = 0; at < length; ++at) {
+                QByteArray accented = plain;
+                accented.replace(at, 1, "\xC3\xA8"); // è
+                QCOMPARE(CellValues::text(accented), QString::fromUtf8(accented));
+            }
+        }
+        QVERIFY(CellValues::text("").isNull());
+        QCOMPARE(CellValues::text("\xEF\xBB\xBFx"), QString(QChar(0xFEFF)) + QLatin1Char('x'));
+        QCOMPARE(CellValues::text("\x7F\x01"), QString::fromLatin1("\x7F\x01"));
     }
 
     void hostileFiles_data()

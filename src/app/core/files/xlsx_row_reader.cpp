@@ -1085,6 +1085,23 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
         sink.put(st.cellRow, st.cellColumn, kind, span);
     };
 
+    // A row opens: its number from its attribute, or the one after the last.
+    auto openRow = [&] {
+        const QByteArrayView r = xml.attribute("r");
+        if (r.isEmpty()) {
+            ++st.rowIndex;
+        } else {
+            const std::optional<qint64> number = CellValues::digits(CellValues::trimmed(r));
+            if (!number || *number < 1)
+                ctx.fail(QStringLiteral("the row number \"%1\" in %2 is malformed")
+                             .arg(QString::fromUtf8(r.first(std::min<qsizetype>(r.size(), 40))), part));
+            st.rowIndex = *number - 1;
+        }
+        if (st.rowIndex >= kMaxRows)
+            ctx.fail(QStringLiteral("a row in %1 lies past XFD1048576").arg(part));
+        st.nextColumn = 0;
+    };
+
     for (;;) {
         // Most cells are written plainly, <c …><v>…</v></c>: read whole from the buffer, without tokens.
         if (!st.inCell) {
@@ -1094,6 +1111,11 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
                 openCell(cell.attributes);
                 st.hasValue = cell.hasValue;
                 closeCell(cell.value);
+                continue;
+            }
+            // Row tags too, however many attributes a writer gives them.
+            if (xml.plainStartTag("row")) {
+                openRow();
                 continue;
             }
         }
@@ -1116,19 +1138,7 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
             } else if (is(name, "c")) {
                 openCell(cellAttributes(xml));
             } else if (is(name, "row")) {
-                const QByteArrayView r = xml.attribute("r");
-                if (r.isEmpty()) {
-                    ++st.rowIndex;
-                } else {
-                    const std::optional<qint64> number = CellValues::digits(CellValues::trimmed(r));
-                    if (!number || *number < 1)
-                        ctx.fail(QStringLiteral("the row number \"%1\" in %2 is malformed")
-                                     .arg(QString::fromUtf8(r.first(std::min<qsizetype>(r.size(), 40))), part));
-                    st.rowIndex = *number - 1;
-                }
-                if (st.rowIndex >= kMaxRows)
-                    ctx.fail(QStringLiteral("a row in %1 lies past XFD1048576").arg(part));
-                st.nextColumn = 0;
+                openRow();
             } else if (is(name, "dimension")) {
                 qint64 lastColumn = 0, lastRow = 0;
                 const QByteArrayView ref = xml.attribute("ref");

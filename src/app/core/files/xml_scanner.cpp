@@ -420,6 +420,87 @@ bool XmlScanner::plainElement(QByteArrayView name, QByteArrayView child, bool *h
     return true;
 }
 
+bool XmlScanner::plainStartTag(QByteArrayView name)
+{
+    if (m_pendingEnd || m_finished || m_open.empty() || int(m_open.size()) >= kMaxDepth)
+        return false;
+    const char *const data = m_buffer.constData();
+    const char *const end = data + m_buffer.size();
+    const char *p = data + m_pos;
+    if (end - p < name.size() + 2 || p[0] != '<')
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (p[1 + i] != name[i])
+            return false;
+    const char *const nameAt = p + 1;
+    p += 1 + name.size();
+    if (*p != ' ' && *p != '>')
+        return false;
+    // The new attributes go after the last tag's, which stand until this tag is sure to be read.
+    const size_t before = m_attributes.size();
+    auto leave = [&] {
+        m_attributes.resize(before);
+        return false;
+    };
+    // One ` name="value"` at p onto the attributes; false where it is not written plainly.
+    auto attribute = [&]() {
+        const char *const attrName = ++p;
+        while (p < end && kPlainName[uchar(*p)])
+            ++p;
+        if (p == attrName || end - p < 2 || p[0] != '=' || (p[1] != '"' && p[1] != '\''))
+            return false;
+        const QByteArrayView attr(attrName, p - attrName);
+        const char quote = p[1];
+        p += 2;
+        const char *const value = p;
+        while (p < end && !kValueStop[uchar(*p)])
+            ++p;
+        if (p >= end || *p != quote || sameBytes(attr, "xmlns") || m_attributes.size() - before >= size_t(kMaxAttributes))
+            return false;
+        m_attributes.push_back({attr, QByteArrayView(value, p - value)});
+        ++p;
+        return true;
+    };
+    if (*p == ' ' && !attribute())
+        return leave();
+    // Writers give a row the same attributes after its number, row after row: bytes
+    // alike to the last tag's read the same way, so they are compared, not scanned.
+    const char *const tail = p;
+    const bool sameTail = !m_tail.empty() && sameBytes(QByteArrayView(m_tailName), name)
+        && end - p >= qsizetype(m_tail.size()) && std::memcmp(p, m_tail.data(), m_tail.size()) == 0;
+    if (sameTail) {
+        for (const TailAttribute &a : m_tailAttributes)
+            m_attributes.push_back({QByteArrayView(tail + a.name, a.nameLength), QByteArrayView(tail + a.value, a.valueLength)});
+        p += m_tail.size() - 1;
+    } else {
+        const size_t first = m_attributes.size();
+        for (;;) {
+            if (p >= end)
+                return leave();
+            if (*p == '>')
+                break;
+            if (*p != ' ' || !attribute())
+                return leave();
+        }
+        constexpr qsizetype kMaxTail = 1024;
+        if (p + 1 - tail <= kMaxTail) {
+            m_tailName.assign(name.data(), size_t(name.size()));
+            m_tail.assign(tail, size_t(p + 1 - tail));
+            m_tailAttributes.clear();
+            for (size_t k = first; k < m_attributes.size(); ++k) {
+                const Attribute &a = m_attributes[k];
+                m_tailAttributes.push_back({a.name.data() - tail, a.name.size(), a.value.data() - tail, a.value.size()});
+            }
+        }
+    }
+    m_attributes.erase(m_attributes.begin(), m_attributes.begin() + qsizetype(before));
+    m_name = QByteArrayView(nameAt, name.size());
+    m_pos = p + 1 - data;
+    m_open.push_back({qsizetype(m_stack.size()), 0});
+    m_stack.append(nameAt, size_t(name.size()));
+    return true;
+}
+
 XmlScanner::Token XmlScanner::next()
 {
     if (m_pendingEnd) {

@@ -58,6 +58,10 @@ public:
     // and *hasChild whether there was one. Otherwise reads nothing and returns
     // false, for next() to take the same bytes token by token.
     bool plainElement(QByteArrayView name, QByteArrayView child, bool *hasChild);
+    // Reads a start tag `<name …>` written plainly, as plainElement takes them,
+    // and returns true as next() would return StartElement for it; otherwise
+    // reads nothing and returns false.
+    bool plainStartTag(QByteArrayView name);
 
     // The bytes buffered past what was read, inside the root element, with no
     // end tag pending and room to nest two levels; empty otherwise. A reader
@@ -119,4 +123,15 @@ private:
     QByteArray m_textStorage;
     std::vector<Attribute> m_attributes;
     std::vector<QByteArray> m_attributeStorage;
+    // What followed the first attribute of the last plain start tag, '>' included,
+    // and where its attributes lie in those bytes.
+    struct TailAttribute {
+        qsizetype name;
+        qsizetype nameLength;
+        qsizetype value;
+        qsizetype valueLength;
+    };
+    std::string m_tailName;
+    std::string m_tail;
+    std::vector<TailAttribute> m_tailAttributes;
 };
