@@ -293,6 +293,34 @@ private Q_SLOTS:
                  expected);
     }
 
+    // Shared strings that several cells show are made once; every cell still
+    // reads its own string, the empty ones (whose bytes start where the next
+    // string's do) and those shown once among them.
+    void repeatedSharedStringsReadAsTheirOwn()
+    {
+        constexpr int kStrings = 300;
+        auto textOf = [](int i) { return i % 7 == 3 ? QString() : QStringLiteral("Item %1 ").arg(i) + QString(i % 5, QChar(0xE8)); };
+        WorkbookFixture wb;
+        for (int i = 0; i < kStrings; ++i)
+            wb.sharedStrings += "<si><t>" + textOf(i).toUtf8() + "</t></si>";
+        QByteArray rows;
+        QStringList expected;
+        for (int r = 1; r <= 400; ++r) {
+            const int repeated = (r * 31) % 40, once = 40 + r % 260;
+            const QByteArray n = QByteArray::number(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + QByteArray::number(repeated) + "</v></c><c r=\"B" + n
+                + "\" t=\"s\"><v>" + QByteArray::number(r <= 260 ? once : repeated) + "</v></c><c r=\"C" + n
+                + "\" t=\"inlineStr\"><is><t>" + textOf(repeated).toUtf8() + "</t></is></c></row>";
+            expected << QStringLiteral("s\"%1\" | s\"%2\" | s\"%1\"").arg(textOf(repeated), textOf(r <= 260 ? once : repeated));
+        }
+        wb.sheets = {{QStringLiteral("S"), rows}};
+        const FileRows read = XlsxRowReader::read(wb.bytes(), kFile);
+        QCOMPARE(rowsText(read), expected.join(QLatin1Char('\n')));
+        // Made once: two cells of the same repeated string hold the same characters.
+        QVERIFY(!read.at(1).at(0).toString().isEmpty());
+        QCOMPARE(read.at(1).at(0).toString().constData(), read.at(41).at(0).toString().constData());
+    }
+
     // Days are counted out by arithmetic; every one falls on the calendar's date.
     void serialsFollowTheCalendar()
     {

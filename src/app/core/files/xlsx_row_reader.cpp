@@ -858,6 +858,7 @@ struct SheetInputs {
     const std::vector<Span> &sharedStrings;
     const QList<DateKind> &cellFormats;
     bool date1904 = false;
+    std::vector<quint8> *sharedUses = nullptr; // cells that show each shared string, counted up to 2
 };
 
 // A cell's attributes that are read; the first of each name counts.
@@ -1051,6 +1052,11 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
                 ctx.fail(QStringLiteral("the shared string \"%1\" in %2 does not exist")
                              .arg(QString::fromUtf8(value.first(std::min<qsizetype>(value.size(), 40))), part));
             span = in.sharedStrings[size_t(*index)];
+            if (in.sharedUses) {
+                quint8 &uses = (*in.sharedUses)[size_t(*index)];
+                if (uses < 2)
+                    ++uses;
+            }
             break;
         }
         case CellType::Boolean: {
@@ -1311,10 +1317,20 @@ FileTable XlsxRowReader::readTable(QByteArray bytes, const QString &fileName, co
     }
     const std::vector<Span> shared = readSharedStrings(archive, wb.sharedStringsPart, ctx, table);
     const QList<DateKind> formats = readCellFormats(archive, wb.stylesPart, ctx);
-    const SheetInputs inputs{shared, formats, wb.date1904};
+    std::vector<quint8> uses(shared.size(), 0);
+    const SheetInputs inputs{shared, formats, wb.date1904, &uses};
     qint64 cells = 0;
     for (const SheetEntry &sheet : wb.sheets)
         cells += readSheet(archive, sheet, inputs, ctx, table, cells);
+    // Texts that several cells show are made once for all of them, within a bound.
+    constexpr qint64 kMaxRepeatedBytes = 4 * 1024 * 1024;
+    qint64 repeatedBytes = 0;
+    for (size_t i = 0; i < shared.size() && repeatedBytes < kMaxRepeatedBytes; ++i) {
+        if (uses[i] > 1 && shared[i].length > 0) {
+            table.markRepeated(shared[i]);
+            repeatedBytes += shared[i].length;
+        }
+    }
     return table.finish();
 }
 
