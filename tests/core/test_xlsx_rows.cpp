@@ -293,6 +293,57 @@ private Q_SLOTS:
                  expected);
     }
 
+    // A cell's reference, style and type are read as they are scanned when
+    // written plainly; the same cell written otherwise (a line break before
+    // '>' sends it through the tokens) must read alike, failures included.
+    void plainAttributesReadAsTokens_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::newRow("reference and type") << QByteArray("r=\"C2\" t=\"s\"");
+        QTest::newRow("lower-case letters") << QByteArray("r=\"c2\"");
+        QTest::newRow("leading zeros in the row") << QByteArray("r=\"B0002\"");
+        QTest::newRow("last column") << QByteArray("r=\"XFD2\"");
+        QTest::newRow("column past the last") << QByteArray("r=\"XFE2\"");
+        QTest::newRow("four letters") << QByteArray("r=\"AAAA2\"");
+        QTest::newRow("last row") << QByteArray("r=\"A1048576\"");
+        QTest::newRow("row past the last") << QByteArray("r=\"A1048577\"");
+        QTest::newRow("eight digits") << QByteArray("r=\"A00000002\"");
+        QTest::newRow("row zero") << QByteArray("r=\"A0\"");
+        QTest::newRow("no letters") << QByteArray("r=\"12\"");
+        QTest::newRow("no digits") << QByteArray("r=\"AB\"");
+        QTest::newRow("empty reference") << QByteArray("r=\"\"");
+        QTest::newRow("single quotes") << QByteArray("r='D2' s='1'");
+        QTest::newRow("the first reference counts") << QByteArray("r=\"B2\" r=\"D2\"");
+        QTest::newRow("a date style") << QByteArray("r=\"B2\" s=\"1\"");
+        QTest::newRow("a style with leading zeros") << QByteArray("s=\"001\" r=\"B2\"");
+        QTest::newRow("a style past the formats") << QByteArray("r=\"B2\" s=\"7\"");
+        QTest::newRow("an empty style") << QByteArray("r=\"B2\" s=\"\"");
+        QTest::newRow("the first style counts") << QByteArray("r=\"B2\" s=\"0\" s=\"1\"");
+        QTest::newRow("a boolean") << QByteArray("t=\"b\" r=\"B2\"");
+        QTest::newRow("an unknown type") << QByteArray("r=\"B2\" t=\"zz\"");
+        QTest::newRow("a type with a digit") << QByteArray("r=\"B2\" t=\"s1\"");
+        QTest::newRow("the first type counts") << QByteArray("r=\"B2\" t=\"n\" t=\"s\"");
+    }
+
+    void plainAttributesReadAsTokens()
+    {
+        QFETCH(QByteArray, attributes);
+        auto read = [&](const QByteArray &cell) {
+            WorkbookFixture wb;
+            wb.sheets = {{QStringLiteral("S"), "<row r=\"1\"><c r=\"A1\"><v>45000</v></c></row><row r=\"2\">" + cell + "</row>"}};
+            wb.sharedStrings = "<si><t>Crocin</t></si><si><t>Dolo</t></si>";
+            wb.styles = stylesWith({}, {0, 14});
+            try {
+                return rowsText(XlsxRowReader::read(wb.bytes(), kFile));
+            } catch (const FileRowsError &e) {
+                return QStringLiteral("error: ") + e.message();
+            }
+        };
+        const QString plain = read("<c " + attributes + "><v>1</v></c>");
+        const QString tokens = read("<c " + attributes + "\n><v>1</v></c>");
+        QCOMPARE(plain, tokens);
+    }
+
     // Shared strings that several cells show are made once; every cell still
     // reads its own string, the empty ones (whose bytes start where the next
     // string's do) and those shown once among them.

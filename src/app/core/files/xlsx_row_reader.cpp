@@ -866,6 +866,12 @@ struct CellAttributes {
     QByteArrayView ref;
     QByteArrayView type;
     QByteArrayView style;
+    // Read as they were scanned, when written plainly.
+    bool refRead = false;
+    bool styleRead = false;
+    qint64 column = 0; // from 0
+    qint64 row = 0;
+    qint64 styleIndex = -1;
 };
 
 CellAttributes cellAttributes(const XmlScanner &xml)
@@ -929,6 +935,56 @@ bool readPlainCell(QByteArrayView bytes, PlainCell *cell)
         }
         if (*p != ' ')
             return false;
+        // A name of one letter and a value in double quotes, the way writers give a cell's
+        // reference, style and type: read as they are scanned. Any other byte leaves the
+        // attribute to the loop below, which reads it from its start.
+        if (end - p >= 5 && p[2] == '=' && p[3] == '"' && attributes < XmlScanner::kMaxAttributes) {
+            const char letter = p[1];
+            const char *const value = p + 4;
+            const char *q = value;
+            if (letter == 'r' && !haveRef) {
+                qint64 column = 0, row = 0;
+                for (; q < end && q - value < 3 && unsigned((*q | 0x20) - 'a') < 26; ++q)
+                    column = column * 26 + unsigned((*q | 0x20) - 'a') + 1;
+                const char *const digitsAt = q;
+                for (; q < end && q - digitsAt < 7 && unsigned(*q - '0') <= 9; ++q)
+                    row = row * 10 + unsigned(*q - '0');
+                if (q < end && *q == '"' && digitsAt > value && q > digitsAt && column <= kMaxColumns && row >= 1
+                    && row <= kMaxRows) {
+                    cell->attributes.ref = QByteArrayView(value, q - value);
+                    cell->attributes.refRead = true;
+                    cell->attributes.column = column - 1;
+                    cell->attributes.row = row - 1;
+                    haveRef = true;
+                    ++attributes;
+                    p = q + 1;
+                    continue;
+                }
+            } else if (letter == 's' && !haveStyle) {
+                qint64 style = 0;
+                for (; q < end && q - value < 9 && unsigned(*q - '0') <= 9; ++q)
+                    style = style * 10 + unsigned(*q - '0');
+                if (q < end && *q == '"' && q > value) {
+                    cell->attributes.style = QByteArrayView(value, q - value);
+                    cell->attributes.styleRead = true;
+                    cell->attributes.styleIndex = style;
+                    haveStyle = true;
+                    ++attributes;
+                    p = q + 1;
+                    continue;
+                }
+            } else if (letter == 't' && !haveType) {
+                while (q < end && q - value < 16 && unsigned((*q | 0x20) - 'a') < 26)
+                    ++q;
+                if (q < end && *q == '"') {
+                    cell->attributes.type = QByteArrayView(value, q - value);
+                    haveType = true;
+                    ++attributes;
+                    p = q + 1;
+                    continue;
+                }
+            }
+        }
         const char *const name = ++p;
         while (p < end && kPlainName[uchar(*p)])
             ++p;
@@ -1025,7 +1081,10 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
         if (st.rowIndex < 0)
             st.rowIndex = 0;
         const QByteArrayView ref = attributes.ref;
-        if (ref.isEmpty()) {
+        if (attributes.refRead) {
+            st.cellRow = attributes.row;
+            st.cellColumn = attributes.column;
+        } else if (ref.isEmpty()) {
             if (st.nextColumn >= kMaxColumns)
                 ctx.fail(QStringLiteral("a cell in %1 lies past XFD1048576").arg(part));
             st.cellRow = st.rowIndex;
@@ -1034,7 +1093,7 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
             failReference(ctx, r, ref, part);
         }
         st.type = cellTypeOf(attributes.type);
-        st.style = CellValues::digits(attributes.style).value_or(-1);
+        st.style = attributes.styleRead ? attributes.styleIndex : CellValues::digits(attributes.style).value_or(-1);
     };
     // The cell closes: its value into the sink.
     auto closeCell = [&](QByteArrayView value) {
