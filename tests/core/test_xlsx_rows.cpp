@@ -344,6 +344,38 @@ private Q_SLOTS:
         QCOMPARE(plain, tokens);
     }
 
+    // A reference whose row is written as the last one's is taken at once; rows
+    // whose digits begin alike, or cells of another row, must not be.
+    void rowDigitsReadAsTokens()
+    {
+        const QList<QByteArrayList> rows = {{"A1", "B1", "C12", "D1"}, {"A12", "B12", "C1", "D120"},
+                                            {"A10", "B100", "C10", "D11"}, {"A100", "B100", "C1001", "D100"}};
+        auto read = [&](const QByteArray &beforeClose) {
+            QByteArray sheet;
+            int value = 0;
+            for (const QByteArrayList &refs : rows) {
+                sheet += "<row>";
+                for (const QByteArray &ref : refs)
+                    sheet += "<c r=\"" + ref + "\"" + beforeClose + "><v>" + QByteArray::number(++value) + "</v></c>";
+                sheet += "</row>";
+            }
+            WorkbookFixture wb;
+            wb.sheets = {{QStringLiteral("S"), sheet}};
+            const FileRows read = XlsxRowReader::read(wb.bytes(), kFile);
+            QStringList cells;
+            for (qsizetype r = 0; r < read.size(); ++r) {
+                const FileRow row = read.at(r);
+                for (qsizetype c = 0; c < row.size(); ++c)
+                    if (row.at(c).typeId() == QMetaType::LongLong)
+                        cells << QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(row.at(c).toLongLong());
+            }
+            return cells.join(QLatin1Char(' '));
+        };
+        const QString plain = read("");
+        QCOMPARE(plain, read("\n"));
+        QVERIFY2(plain.contains(QStringLiteral("11,2=3 ")) && plain.contains(QStringLiteral("1000,2=15")), qPrintable(plain.left(200)));
+    }
+
     // Shared strings that several cells show are made once; every cell still
     // reads its own string, the empty ones (whose bytes start where the next
     // string's do) and those shown once among them.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <QtEndian>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -906,7 +907,15 @@ struct PlainCell {
     qsizetype length = 0; // of the whole element
 };
 
-bool readPlainCell(QByteArrayView bytes, PlainCell *cell)
+// The digits of the last reference read plainly, the first bytes lowest, and their row:
+// cells of a row repeat them, so they are compared at once rather than read digit by digit.
+struct RowDigits {
+    quint64 bytes = 0;
+    qsizetype length = 0; // 0: none yet
+    qint64 row = 0;
+};
+
+bool readPlainCell(QByteArrayView bytes, PlainCell *cell, RowDigits *last)
 {
     using XmlBytes::kPlainName;
     using XmlBytes::kTextStop;
@@ -947,8 +956,20 @@ bool readPlainCell(QByteArrayView bytes, PlainCell *cell)
                 for (; q < end && q - value < 3 && unsigned((*q | 0x20) - 'a') < 26; ++q)
                     column = column * 26 + unsigned((*q | 0x20) - 'a') + 1;
                 const char *const digitsAt = q;
-                for (; q < end && q - digitsAt < 7 && unsigned(*q - '0') <= 9; ++q)
-                    row = row * 10 + unsigned(*q - '0');
+                if (last->length > 0 && end - q >= 8
+                    && (qFromLittleEndian<quint64>(q) & ((quint64(1) << (8 * last->length)) - 1)) == last->bytes
+                    && q[last->length] == '"') {
+                    row = last->row;
+                    q += last->length;
+                } else {
+                    for (; q < end && q - digitsAt < 7 && unsigned(*q - '0') <= 9; ++q)
+                        row = row * 10 + unsigned(*q - '0');
+                    if (q < end && *q == '"' && q > digitsAt && end - digitsAt >= 8) {
+                        last->length = q - digitsAt;
+                        last->bytes = qFromLittleEndian<quint64>(digitsAt) & ((quint64(1) << (8 * last->length)) - 1);
+                        last->row = row;
+                    }
+                }
                 if (q < end && *q == '"' && digitsAt > value && q > digitsAt && column <= kMaxColumns && row >= 1
                     && row <= kMaxRows) {
                     cell->attributes.ref = QByteArrayView(value, q - value);
@@ -1052,6 +1073,7 @@ std::optional<qint64> sharedIndex(QByteArrayView value)
 
 // Where the reading of a sheet's cells stands; carried from one token to the next.
 struct CellState {
+    RowDigits rowDigits;
     qint64 rowIndex = -1;
     qint64 nextColumn = 0;
     bool inCell = false;
@@ -1171,7 +1193,7 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
         // Most cells are written plainly, <c …><v>…</v></c>: read whole from the buffer, without tokens.
         if (!st.inCell) {
             PlainCell cell;
-            if (readPlainCell(xml.unread(), &cell)) {
+            if (readPlainCell(xml.unread(), &cell, &st.rowDigits)) {
                 xml.skip(cell.length);
                 openCell(cell.attributes);
                 st.hasValue = cell.hasValue;
