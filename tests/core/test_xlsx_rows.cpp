@@ -376,6 +376,25 @@ private Q_SLOTS:
         QVERIFY2(plain.contains(QStringLiteral("11,2=3 ")) && plain.contains(QStringLiteral("1000,2=15")), qPrintable(plain.left(200)));
     }
 
+    // The sheet is inflated in chunks: cells cut by a chunk's end, short ones and
+    // ones longer than the room kept before the next chunk, read whole.
+    void cellsCutByChunksReadWhole()
+    {
+        QByteArray sheet;
+        QStringList expected;
+        for (int r = 1; r <= 700; ++r) {
+            const QByteArray text = QByteArray(r * 997 % 9000, char('a' + r % 26)) + QByteArray::number(r);
+            const QByteArray n = QByteArray::number(r);
+            sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c><c r=\"B" + n
+                + "\"><v>" + n + "</v></c></row>";
+            expected << QStringLiteral("s\"%1\" | i%2").arg(QString::fromLatin1(text)).arg(r);
+        }
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("S"), sheet}};
+        const QString rows = rowsText(XlsxRowReader::read(wb.bytes(), kFile));
+        QVERIFY(rows == expected.join(QLatin1Char('\n')));
+    }
+
     // Shared strings that several cells show are made once; every cell still
     // reads its own string, the empty ones (whose bytes start where the next
     // string's do) and those shown once among them.

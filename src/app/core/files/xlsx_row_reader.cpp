@@ -149,13 +149,13 @@ public:
 
     bool atEnd() const { return m_end; }
 
-    // The next chunk; empty at the end of the entry.
-    QByteArray read()
+    // The next chunk, after `room` bytes left unwritten at its front; empty at the end of the entry.
+    QByteArray read(qsizetype room = 0)
     {
         if (m_end)
             return {};
-        QByteArray chunk(kChunkBytes, Qt::Uninitialized);
-        const qint64 n = fill(chunk);
+        QByteArray chunk(room + kChunkBytes, Qt::Uninitialized);
+        const qint64 n = fill(chunk.data() + room, kChunkBytes);
         if (n == 0) {
             m_end = true;
             return {};
@@ -168,7 +168,7 @@ public:
             m_ctx.fail(QStringLiteral("the part %1 inflates past the %2 bytes read of a workbook")
                            .arg(m_name)
                            .arg(m_ctx.limits.maxInflatedBytes));
-        chunk.truncate(static_cast<qsizetype>(n));
+        chunk.truncate(room + static_cast<qsizetype>(n));
         m_ctx.report();
         return chunk;
     }
@@ -182,24 +182,24 @@ private:
     }
 
     // Bytes written into the chunk; 0 at the end.
-    qint64 fill(QByteArray &chunk)
+    qint64 fill(char *out, qsizetype size)
     {
 #if BRIVANA_HAVE_ISAL
         if (m_inflate)
-            return inflateInto(chunk);
+            return inflateInto(out, size);
 #endif
-        const zip_int64_t n = zip_fread(m_file, chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
+        const zip_int64_t n = zip_fread(m_file, out, static_cast<zip_uint64_t>(size));
         if (n < 0)
             failInflate(QString::fromUtf8(zip_file_strerror(m_file)));
         return n;
     }
 
 #if BRIVANA_HAVE_ISAL
-    qint64 inflateInto(QByteArray &chunk)
+    qint64 inflateInto(char *out, qsizetype size)
     {
         inflate_state &s = *m_inflate;
-        s.next_out = reinterpret_cast<uint8_t *>(chunk.data());
-        s.avail_out = uint32_t(chunk.size());
+        s.next_out = reinterpret_cast<uint8_t *>(out);
+        s.avail_out = uint32_t(size);
         while (s.avail_out > 0 && s.block_state != ISAL_BLOCK_FINISH) {
             if (s.avail_in == 0 && !m_inputDone) {
                 const zip_int64_t got = zip_fread(m_file, m_input.data(), static_cast<zip_uint64_t>(m_input.size()));
@@ -223,7 +223,7 @@ private:
             if (s.crc != m_crc)
                 failInflate(QStringLiteral("CRC error"));
         }
-        return qint64(chunk.size()) - qint64(s.avail_out);
+        return qint64(size) - qint64(s.avail_out);
     }
 
     std::unique_ptr<inflate_state> m_inflate;
@@ -444,7 +444,8 @@ public:
     PrefetchedEntry(const PrefetchedEntry &) = delete;
     PrefetchedEntry &operator=(const PrefetchedEntry &) = delete;
 
-    // The next chunk, empty at the end; the inflating thread's failure is thrown here.
+    // The next chunk, after XmlScanner::kChunkRoom bytes of room, empty at the end; the
+    // inflating thread's failure is thrown here.
     QByteArray next()
     {
         std::unique_lock lock(m_mutex);
@@ -467,7 +468,7 @@ private:
     {
         try {
             for (;;) {
-                QByteArray chunk = m_stream.read();
+                QByteArray chunk = m_stream.read(XmlScanner::kChunkRoom);
                 std::unique_lock lock(m_mutex);
                 if (chunk.isEmpty()) {
                     m_done = true;
@@ -502,7 +503,8 @@ private:
 class BulkPart {
 public:
     BulkPart(const Archive &archive, const QString &name, Context &ctx)
-        : m_entry(archive, name, ctx), m_scanner([this] { return m_entry.next(); }), m_name(name), m_ctx(ctx)
+        : m_entry(archive, name, ctx), m_scanner([this] { return m_entry.next(); }, XmlScanner::kChunkRoom), m_name(name),
+          m_ctx(ctx)
     {
     }
     XmlScanner::Token next()
@@ -1264,7 +1266,7 @@ qint64 readSheet(const Archive &archive, const SheetEntry &sheet, const SheetInp
                  FileTableBuilder &table, qint64 cellsBefore)
 {
     PrefetchedEntry entry(archive, sheet.part, ctx);
-    XmlScanner xml([&entry] { return entry.next(); });
+    XmlScanner xml([&entry] { return entry.next(); }, XmlScanner::kChunkRoom);
     TableSheet sink(table, ctx, sheet.name, cellsBefore, archive.declaredSize(sheet.part));
     CellState state;
     try {

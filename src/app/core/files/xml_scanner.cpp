@@ -84,7 +84,7 @@ std::optional<QStringConverter::Encoding> declaredEncoding(QByteArrayView head)
 
 } // namespace
 
-XmlScanner::XmlScanner(Source source) : m_source(std::move(source))
+XmlScanner::XmlScanner(Source source, qsizetype room) : m_source(std::move(source)), m_room(room)
 {
     m_attributes.reserve(8);
 }
@@ -99,15 +99,23 @@ bool XmlScanner::fill()
     if (m_sourceDone)
         return false;
     QByteArray chunk;
-    while (chunk.isEmpty()) {
+    qsizetype room = 0; // of this chunk, before its document bytes
+    while (chunk.size() <= room) {
         QByteArray raw = m_source();
-        if (raw.isEmpty()) {
+        room = 0;
+        if (raw.size() <= m_room) {
             m_sourceDone = true;
             if (m_transcode)
                 chunk = m_transcode(QByteArray()); // what the decoder still holds
             if (chunk.isEmpty())
                 return false;
             break;
+        }
+        if (!m_checkedEncoding || m_transcode) {
+            // The first chunk is looked at, and any other encoding transcoded, as the bytes alone.
+            raw.remove(0, m_room);
+        } else {
+            room = m_room;
         }
         if (!m_checkedEncoding) {
             m_checkedEncoding = true;
@@ -131,10 +139,19 @@ bool XmlScanner::fill()
     if (m_pos >= m_buffer.size()) {
         // Nothing left to keep: the chunk becomes the buffer, uncopied.
         m_buffer = std::move(chunk);
-        m_pos = 0;
+        m_pos = room;
         return true;
     }
     const qsizetype rest = m_buffer.size() - m_pos;
+    if (rest <= room) {
+        // The rest goes into the room before the chunk's bytes, the chunk staying where it is.
+        std::memcpy(chunk.data() + room - rest, m_buffer.constData() + m_pos, size_t(rest));
+        m_buffer = std::move(chunk);
+        m_pos = room - rest;
+        return true;
+    }
+    if (room > 0)
+        chunk.remove(0, room);
     if (rest <= chunk.size()) {
         // The few bytes of an element cut by the chunk, and the chunk, in a buffer of their size:
         // appended in place, the buffer would grow with every chunk and be copied as it grows.

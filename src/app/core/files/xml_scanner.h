@@ -45,7 +45,11 @@ public:
 
     // The next chunk of the document; empty once it is all read.
     using Source = std::function<QByteArray()>;
-    explicit XmlScanner(Source source);
+    // Each chunk may begin with `room` bytes that are not the document, where the
+    // few bytes of an element cut by the last chunk are put, so the chunk itself
+    // is never copied.
+    explicit XmlScanner(Source source, qsizetype room = 0);
+    static constexpr qsizetype kChunkRoom = 4096;
 
     // Throws Error on a malformed or truncated document. After the root element
     // closes, EndDocument for ever.
@@ -108,6 +112,7 @@ private:
     };
 
     Source m_source;
+    qsizetype m_room = 0;
     bool m_sourceDone = false;
     bool m_started = false; // the root element opened
     bool m_finished = false;
