@@ -376,6 +376,41 @@ private Q_SLOTS:
         QVERIFY2(plain.contains(QStringLiteral("11,2=3 ")) && plain.contains(QStringLiteral("1000,2=15")), qPrintable(plain.left(200)));
     }
 
+    // Items of one run are read whole from the buffer; every other way of writing
+    // an item goes through the tokens, and each reads as its text.
+    void sharedStringForms_data()
+    {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QByteArray("<si><t>Dolo 650</t></si>") << QStringLiteral("Dolo 650");
+        QTest::newRow("space kept") << QByteArray("<si><t xml:space=\"preserve\"> Dolo </t></si>") << QStringLiteral(" Dolo ");
+        QTest::newRow("space kept, single quotes") << QByteArray("<si><t xml:space='preserve'>x</t></si>") << QStringLiteral("x");
+        QTest::newRow("empty run") << QByteArray("<si><t></t></si>") << QString();
+        QTest::newRow("self-closing run") << QByteArray("<si><t/></si>") << QString();
+        QTest::newRow("no run") << QByteArray("<si/>") << QString();
+        QTest::newRow("an entity") << QByteArray("<si><t>A &amp; B</t></si>") << QStringLiteral("A & B");
+        QTest::newRow("an entity, space kept") << QByteArray("<si><t xml:space=\"preserve\">&lt;1&gt;</t></si>")
+                                                << QStringLiteral("<1>");
+        QTest::newRow("a carriage return") << QByteArray("<si><t>a\r\nb</t></si>") << QStringLiteral("a\nb");
+        QTest::newRow("two runs") << QByteArray("<si><r><t>Do</t></r><r><t>lo</t></r></si>") << QStringLiteral("Dolo");
+        QTest::newRow("a phonetic hint after the run") << QByteArray("<si><t>x</t><rPh sb=\"0\" eb=\"1\"><t>y</t></rPh></si>")
+                                                        << QStringLiteral("x");
+        QTest::newRow("another attribute on the run") << QByteArray("<si><t xml:lang=\"hi\">z</t></si>") << QStringLiteral("z");
+    }
+
+    void sharedStringForms()
+    {
+        QFETCH(QByteArray, item);
+        QFETCH(QString, expected);
+        WorkbookFixture wb;
+        // The item between plain ones, so an item misread would shift the others.
+        wb.sharedStrings = "<si><t>before</t></si>" + item + "<si><t>after</t></si>";
+        wb.sheets = {{QStringLiteral("S"), "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                                           "<c r=\"C1\" t=\"s\"><v>2</v></c></row>"}};
+        QCOMPARE(rowsText(XlsxRowReader::read(wb.bytes(), kFile)),
+                 QStringLiteral("s\"before\" | s\"%1\" | s\"after\"").arg(expected));
+    }
+
     // The sheet is inflated in chunks: cells cut by a chunk's end, short ones and
     // ones longer than the room kept before the next chunk, read whole.
     void cellsCutByChunksReadWhole()

@@ -521,6 +521,8 @@ public:
         while (!m_entry.next().isEmpty()) {
         }
     }
+    QByteArrayView unread() const { return m_scanner.unread(); }
+    void skip(qsizetype bytes) { m_scanner.skip(bytes); }
     QByteArrayView name() const { return m_scanner.name(); }
     QByteArrayView attribute(QByteArrayView localName) const { return m_scanner.attribute(localName); }
     QByteArrayView text() const { return m_scanner.text(); }
@@ -580,6 +582,32 @@ private:
     bool m_inText = false;
 };
 
+// A string item of one run written plainly at the start of the bytes, <si><t>…</t></si>,
+// its text kept as written (xml:space="preserve", as some writers give every run, reads
+// alike): the element's length, or 0 for anything else.
+qsizetype plainStringItem(QByteArrayView bytes, QByteArrayView *text)
+{
+    constexpr QByteArrayView kOpen("<si><t>");
+    constexpr QByteArrayView kOpenPreserved("<si><t xml:space=\"preserve\">");
+    constexpr QByteArrayView kClose("</t></si>");
+    qsizetype at = 0;
+    if (bytes.startsWith(kOpen))
+        at = kOpen.size();
+    else if (bytes.startsWith(kOpenPreserved))
+        at = kOpenPreserved.size();
+    else
+        return 0;
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    const char *p = begin + at;
+    while (p < end && !XmlBytes::kTextStop[uchar(*p)])
+        ++p;
+    if (end - p < kClose.size() || std::memcmp(p, kClose.data(), size_t(kClose.size())) != 0)
+        return 0;
+    *text = QByteArrayView(begin + at, p - (begin + at));
+    return p + kClose.size() - begin;
+}
+
 // Every string item's text appended to the table's buffer, its span by index.
 std::vector<FileTable::Span> readSharedStrings(const Archive &archive, const QString &part, Context &ctx,
                                                FileTableBuilder &table)
@@ -590,7 +618,19 @@ std::vector<FileTable::Span> readSharedStrings(const Archive &archive, const QSt
     BulkPart xml(archive, part, ctx);
     StringItemText item;
     bool inItem = false;
-    for (auto token = xml.next(); token != XmlScanner::Token::EndDocument; token = xml.next()) {
+    for (;;) {
+        // Most items are one run of text, <si><t>…</t></si>: read whole, without tokens.
+        if (!inItem) {
+            QByteArrayView text;
+            if (const qsizetype length = plainStringItem(xml.unread(), &text)) {
+                xml.skip(length);
+                strings.push_back(table.append(text));
+                continue;
+            }
+        }
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::EndDocument)
+            break;
         switch (token) {
         case XmlScanner::Token::StartElement:
             if (is(xml.name(), "si")) {
