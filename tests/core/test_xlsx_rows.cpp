@@ -344,6 +344,46 @@ private Q_SLOTS:
         QCOMPARE(plain, tokens);
     }
 
+    // Row tags written plainly are read without tokens, their attributes after the
+    // number compared with the last row's; written otherwise they must read alike.
+    void rowTagsReadAsTokens_data()
+    {
+        QTest::addColumn<QByteArray>("attributes"); // %1: the row's number
+        QTest::newRow("number and span") << QByteArray("r=\"%1\" spans=\"1:2\"");
+        QTest::newRow("a namespaced attribute") << QByteArray("r=\"%1\" spans=\"1:2\" x14ac:dyDescent=\"0.25\"");
+        QTest::newRow("the number last") << QByteArray("x14ac:dyDescent=\"0.25\" ht=\"12.8\" r=\"%1\"");
+        QTest::newRow("no number") << QByteArray("ht=\"12.8\" customHeight=\"1\"");
+        QTest::newRow("the number twice") << QByteArray("r=\"%1\" hidden=\"false\" r=\"1\"");
+        QTest::newRow("a bad number") << QByteArray("r=\"x%1\" hidden=\"false\"");
+        QTest::newRow("single quotes") << QByteArray("r='%1' ht='12.8'");
+        QTest::newRow("an entity in a value") << QByteArray("r=\"%1\" t=\"a&amp;b\"");
+        QTest::newRow("a greater-than sign in a value") << QByteArray("r=\"%1\" t=\"a>b\"");
+    }
+
+    void rowTagsReadAsTokens()
+    {
+        QFETCH(QByteArray, attributes);
+        auto read = [&](const QByteArray &beforeClose) {
+            QByteArray sheet;
+            for (const int n : {2, 3, 5, 50, 51})
+                sheet += "<row " + QString::fromLatin1(attributes).arg(n).toLatin1() + beforeClose + "><c><v>" + QByteArray::number(n)
+                    + "</v></c></row>";
+            WorkbookFixture wb;
+            wb.sheets = {{QStringLiteral("S"), sheet}};
+            try {
+                const FileRows rows = XlsxRowReader::read(wb.bytes(), kFile);
+                QStringList at;
+                for (qsizetype r = 0; r < rows.size(); ++r)
+                    if (rows.at(r).first().typeId() == QMetaType::LongLong)
+                        at << QStringLiteral("%1:%2").arg(r).arg(rows.at(r).first().toLongLong());
+                return at.join(QLatin1Char(' '));
+            } catch (const FileRowsError &e) {
+                return QStringLiteral("error: ") + e.message();
+            }
+        };
+        QCOMPARE(read(""), read("\n"));
+    }
+
     // A reference whose row is written as the last one's is taken at once; rows
     // whose digits begin alike, or cells of another row, must not be.
     void rowDigitsReadAsTokens()

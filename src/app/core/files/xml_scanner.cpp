@@ -459,11 +459,15 @@ bool XmlScanner::plainStartTag(QByteArrayView name)
         m_attributes.resize(before);
         return false;
     };
-    // One ` name="value"` at p onto the attributes; false where it is not written plainly.
+    // One ` name="value"` at p onto the attributes, unless its name has a prefix;
+    // false where it is not written plainly.
     auto attribute = [&]() {
         const char *const attrName = ++p;
-        while (p < end && kPlainName[uchar(*p)])
+        bool prefixed = false;
+        while (p < end && (kPlainName[uchar(*p)] || *p == ':')) {
+            prefixed = prefixed || *p == ':';
             ++p;
+        }
         if (p == attrName || end - p < 2 || p[0] != '=' || (p[1] != '"' && p[1] != '\''))
             return false;
         const QByteArrayView attr(attrName, p - attrName);
@@ -472,10 +476,14 @@ bool XmlScanner::plainStartTag(QByteArrayView name)
         const char *const value = p;
         while (p < end && !kValueStop[uchar(*p)])
             ++p;
-        if (p >= end || *p != quote || sameBytes(attr, "xmlns") || m_attributes.size() - before >= size_t(kMaxAttributes))
+        if (p >= end || *p != quote || sameBytes(attr, "xmlns"))
             return false;
-        m_attributes.push_back({attr, QByteArrayView(value, p - value)});
         ++p;
+        if (prefixed)
+            return true; // namespaced attributes are not read
+        if (m_attributes.size() - before >= size_t(kMaxAttributes))
+            return false;
+        m_attributes.push_back({attr, QByteArrayView(value, p - 1 - value)});
         return true;
     };
     if (*p == ' ' && !attribute())
