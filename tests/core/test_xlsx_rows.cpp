@@ -4,7 +4,12 @@
 #include "test_rows_text.h"
 #include "test_rows_zip.h"
 
+#include <QDate>
+#include <QRandomGenerator>
 #include <QtTest>
+#include <charconv>
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -286,6 +291,318 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(XlsxRowReader::serialToIsoText(serial, XlsxRowReader::DateKind(kind), date1904).value_or(QString()),
                  expected);
+    }
+
+    // A cell's reference, style and type are read as they are scanned when
+    // written plainly; the same cell written otherwise (a line break before
+    // '>' sends it through the tokens) must read alike, failures included.
+    void plainAttributesReadAsTokens_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::newRow("reference and type") << QByteArray("r=\"C2\" t=\"s\"");
+        QTest::newRow("lower-case letters") << QByteArray("r=\"c2\"");
+        QTest::newRow("leading zeros in the row") << QByteArray("r=\"B0002\"");
+        QTest::newRow("last column") << QByteArray("r=\"XFD2\"");
+        QTest::newRow("column past the last") << QByteArray("r=\"XFE2\"");
+        QTest::newRow("four letters") << QByteArray("r=\"AAAA2\"");
+        QTest::newRow("last row") << QByteArray("r=\"A1048576\"");
+        QTest::newRow("row past the last") << QByteArray("r=\"A1048577\"");
+        QTest::newRow("eight digits") << QByteArray("r=\"A00000002\"");
+        QTest::newRow("row zero") << QByteArray("r=\"A0\"");
+        QTest::newRow("no letters") << QByteArray("r=\"12\"");
+        QTest::newRow("no digits") << QByteArray("r=\"AB\"");
+        QTest::newRow("empty reference") << QByteArray("r=\"\"");
+        QTest::newRow("single quotes") << QByteArray("r='D2' s='1'");
+        QTest::newRow("the first reference counts") << QByteArray("r=\"B2\" r=\"D2\"");
+        QTest::newRow("a date style") << QByteArray("r=\"B2\" s=\"1\"");
+        QTest::newRow("a style with leading zeros") << QByteArray("s=\"001\" r=\"B2\"");
+        QTest::newRow("a style past the formats") << QByteArray("r=\"B2\" s=\"7\"");
+        QTest::newRow("an empty style") << QByteArray("r=\"B2\" s=\"\"");
+        QTest::newRow("the first style counts") << QByteArray("r=\"B2\" s=\"0\" s=\"1\"");
+        QTest::newRow("a boolean") << QByteArray("t=\"b\" r=\"B2\"");
+        QTest::newRow("an unknown type") << QByteArray("r=\"B2\" t=\"zz\"");
+        QTest::newRow("a type with a digit") << QByteArray("r=\"B2\" t=\"s1\"");
+        QTest::newRow("the first type counts") << QByteArray("r=\"B2\" t=\"n\" t=\"s\"");
+    }
+
+    void plainAttributesReadAsTokens()
+    {
+        QFETCH(QByteArray, attributes);
+        auto read = [&](const QByteArray &cell) {
+            WorkbookFixture wb;
+            wb.sheets = {{QStringLiteral("S"), "<row r=\"1\"><c r=\"A1\"><v>45000</v></c></row><row r=\"2\">" + cell + "</row>"}};
+            wb.sharedStrings = "<si><t>Crocin</t></si><si><t>Dolo</t></si>";
+            wb.styles = stylesWith({}, {0, 14});
+            try {
+                return rowsText(XlsxRowReader::read(wb.bytes(), kFile));
+            } catch (const FileRowsError &e) {
+                return QStringLiteral("error: ") + e.message();
+            }
+        };
+        const QString plain = read("<c " + attributes + "><v>1</v></c>");
+        const QString tokens = read("<c " + attributes + "\n><v>1</v></c>");
+        QCOMPARE(plain, tokens);
+    }
+
+    // Row tags written plainly are read without tokens, their attributes after the
+    // number compared with the last row's; written otherwise they must read alike.
+    void rowTagsReadAsTokens_data()
+    {
+        QTest::addColumn<QByteArray>("attributes"); // %1: the row's number
+        QTest::newRow("number and span") << QByteArray("r=\"%1\" spans=\"1:2\"");
+        QTest::newRow("a namespaced attribute") << QByteArray("r=\"%1\" spans=\"1:2\" x14ac:dyDescent=\"0.25\"");
+        QTest::newRow("the number last") << QByteArray("x14ac:dyDescent=\"0.25\" ht=\"12.8\" r=\"%1\"");
+        QTest::newRow("no number") << QByteArray("ht=\"12.8\" customHeight=\"1\"");
+        QTest::newRow("the number twice") << QByteArray("r=\"%1\" hidden=\"false\" r=\"1\"");
+        QTest::newRow("a bad number") << QByteArray("r=\"x%1\" hidden=\"false\"");
+        QTest::newRow("single quotes") << QByteArray("r='%1' ht='12.8'");
+        QTest::newRow("an entity in a value") << QByteArray("r=\"%1\" t=\"a&amp;b\"");
+        QTest::newRow("a greater-than sign in a value") << QByteArray("r=\"%1\" t=\"a>b\"");
+    }
+
+    void rowTagsReadAsTokens()
+    {
+        QFETCH(QByteArray, attributes);
+        auto read = [&](const QByteArray &beforeClose) {
+            QByteArray sheet;
+            for (const int n : {2, 3, 5, 50, 51})
+                sheet += "<row " + QString::fromLatin1(attributes).arg(n).toLatin1() + beforeClose + "><c><v>" + QByteArray::number(n)
+                    + "</v></c></row>";
+            WorkbookFixture wb;
+            wb.sheets = {{QStringLiteral("S"), sheet}};
+            try {
+                const FileRows rows = XlsxRowReader::read(wb.bytes(), kFile);
+                QStringList at;
+                for (qsizetype r = 0; r < rows.size(); ++r)
+                    if (rows.at(r).first().typeId() == QMetaType::LongLong)
+                        at << QStringLiteral("%1:%2").arg(r).arg(rows.at(r).first().toLongLong());
+                return at.join(QLatin1Char(' '));
+            } catch (const FileRowsError &e) {
+                return QStringLiteral("error: ") + e.message();
+            }
+        };
+        QCOMPARE(read(""), read("\n"));
+    }
+
+    // A reference whose row is written as the last one's is taken at once; rows
+    // whose digits begin alike, or cells of another row, must not be.
+    void rowDigitsReadAsTokens()
+    {
+        const QList<QByteArrayList> rows = {{"A1", "B1", "C12", "D1"}, {"A12", "B12", "C1", "D120"},
+                                            {"A10", "B100", "C10", "D11"}, {"A100", "B100", "C1001", "D100"}};
+        auto read = [&](const QByteArray &beforeClose) {
+            QByteArray sheet;
+            int value = 0;
+            for (const QByteArrayList &refs : rows) {
+                sheet += "<row>";
+                for (const QByteArray &ref : refs)
+                    sheet += "<c r=\"" + ref + "\"" + beforeClose + "><v>" + QByteArray::number(++value) + "</v></c>";
+                sheet += "</row>";
+            }
+            WorkbookFixture wb;
+            wb.sheets = {{QStringLiteral("S"), sheet}};
+            const FileRows read = XlsxRowReader::read(wb.bytes(), kFile);
+            QStringList cells;
+            for (qsizetype r = 0; r < read.size(); ++r) {
+                const FileRow row = read.at(r);
+                for (qsizetype c = 0; c < row.size(); ++c)
+                    if (row.at(c).typeId() == QMetaType::LongLong)
+                        cells << QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(row.at(c).toLongLong());
+            }
+            return cells.join(QLatin1Char(' '));
+        };
+        const QString plain = read("");
+        QCOMPARE(plain, read("\n"));
+        QVERIFY2(plain.contains(QStringLiteral("11,2=3 ")) && plain.contains(QStringLiteral("1000,2=15")), qPrintable(plain.left(200)));
+    }
+
+    // Items of one run are read whole from the buffer; every other way of writing
+    // an item goes through the tokens, and each reads as its text.
+    void sharedStringForms_data()
+    {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QByteArray("<si><t>Dolo 650</t></si>") << QStringLiteral("Dolo 650");
+        QTest::newRow("space kept") << QByteArray("<si><t xml:space=\"preserve\"> Dolo </t></si>") << QStringLiteral(" Dolo ");
+        QTest::newRow("space kept, single quotes") << QByteArray("<si><t xml:space='preserve'>x</t></si>") << QStringLiteral("x");
+        QTest::newRow("empty run") << QByteArray("<si><t></t></si>") << QString();
+        QTest::newRow("self-closing run") << QByteArray("<si><t/></si>") << QString();
+        QTest::newRow("no run") << QByteArray("<si/>") << QString();
+        QTest::newRow("an entity") << QByteArray("<si><t>A &amp; B</t></si>") << QStringLiteral("A & B");
+        QTest::newRow("an entity, space kept") << QByteArray("<si><t xml:space=\"preserve\">&lt;1&gt;</t></si>")
+                                                << QStringLiteral("<1>");
+        QTest::newRow("a carriage return") << QByteArray("<si><t>a\r\nb</t></si>") << QStringLiteral("a\nb");
+        QTest::newRow("two runs") << QByteArray("<si><r><t>Do</t></r><r><t>lo</t></r></si>") << QStringLiteral("Dolo");
+        QTest::newRow("a phonetic hint after the run") << QByteArray("<si><t>x</t><rPh sb=\"0\" eb=\"1\"><t>y</t></rPh></si>")
+                                                        << QStringLiteral("x");
+        QTest::newRow("another attribute on the run") << QByteArray("<si><t xml:lang=\"hi\">z</t></si>") << QStringLiteral("z");
+    }
+
+    void sharedStringForms()
+    {
+        QFETCH(QByteArray, item);
+        QFETCH(QString, expected);
+        WorkbookFixture wb;
+        // The item between plain ones, so an item misread would shift the others.
+        wb.sharedStrings = "<si><t>before</t></si>" + item + "<si><t>after</t></si>";
+        wb.sheets = {{QStringLiteral("S"), "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                                           "<c r=\"C1\" t=\"s\"><v>2</v></c></row>"}};
+        QCOMPARE(rowsText(XlsxRowReader::read(wb.bytes(), kFile)),
+                 QStringLiteral("s\"before\" | s\"%1\" | s\"after\"").arg(expected));
+    }
+
+    // The sheet is inflated in chunks: cells cut by a chunk's end, short ones and
+    // ones longer than the room kept before the next chunk, read whole.
+    void cellsCutByChunksReadWhole()
+    {
+        QByteArray sheet;
+        QStringList expected;
+        for (int r = 1; r <= 700; ++r) {
+            const QByteArray text = QByteArray(r * 997 % 9000, char('a' + r % 26)) + QByteArray::number(r);
+            const QByteArray n = QByteArray::number(r);
+            sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c><c r=\"B" + n
+                + "\"><v>" + n + "</v></c></row>";
+            expected << QStringLiteral("s\"%1\" | i%2").arg(QString::fromLatin1(text)).arg(r);
+        }
+        WorkbookFixture wb;
+        wb.sheets = {{QStringLiteral("S"), sheet}};
+        const QString rows = rowsText(XlsxRowReader::read(wb.bytes(), kFile));
+        QVERIFY(rows == expected.join(QLatin1Char('\n')));
+    }
+
+    // Shared strings that several cells show are made once; every cell still
+    // reads its own string, the empty ones (whose bytes start where the next
+    // string's do) and those shown once among them.
+    void repeatedSharedStringsReadAsTheirOwn()
+    {
+        constexpr int kStrings = 300;
+        auto textOf = [](int i) { return i % 7 == 3 ? QString() : QStringLiteral("Item %1 ").arg(i) + QString(i % 5, QChar(0xE8)); };
+        WorkbookFixture wb;
+        for (int i = 0; i < kStrings; ++i)
+            wb.sharedStrings += "<si><t>" + textOf(i).toUtf8() + "</t></si>";
+        QByteArray rows;
+        QStringList expected;
+        for (int r = 1; r <= 400; ++r) {
+            const int repeated = (r * 31) % 40, once = 40 + r % 260;
+            const QByteArray n = QByteArray::number(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + QByteArray::number(repeated) + "</v></c><c r=\"B" + n
+                + "\" t=\"s\"><v>" + QByteArray::number(r <= 260 ? once : repeated) + "</v></c><c r=\"C" + n
+                + "\" t=\"inlineStr\"><is><t>" + textOf(repeated).toUtf8() + "</t></is></c></row>";
+            expected << QStringLiteral("s\"%1\" | s\"%2\" | s\"%1\"").arg(textOf(repeated), textOf(r <= 260 ? once : repeated));
+        }
+        wb.sheets = {{QStringLiteral("S"), rows}};
+        const FileRows read = XlsxRowReader::read(wb.bytes(), kFile);
+        QCOMPARE(rowsText(read), expected.join(QLatin1Char('\n')));
+        // Made once: two cells of the same repeated string hold the same characters.
+        QVERIFY(!read.at(1).at(0).toString().isEmpty());
+        QCOMPARE(read.at(1).at(0).toString().constData(), read.at(41).at(0).toString().constData());
+    }
+
+    // Days are counted out by arithmetic; every one falls on the calendar's date.
+    void serialsFollowTheCalendar()
+    {
+        for (const bool date1904 : {false, true}) {
+            const QDate zero = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+            for (qint64 serial = 0; serial < 2958466; serial += serial < 1000 ? 1 : 13) {
+                if (!date1904 && serial <= 60)
+                    continue; // the serials before the day that never was are in serials()
+                const QDate date = zero.addDays(serial);
+                const std::optional<QString> ours
+                    = XlsxRowReader::serialToIsoText(double(serial), XlsxRowReader::DateKind::Date, date1904);
+                if (date.year() > 9999) {
+                    QVERIFY2(!ours, qPrintable(QString::number(serial)));
+                    continue;
+                }
+                QCOMPARE(ours.value_or(QStringLiteral("none")), date.toString(Qt::ISODate));
+            }
+        }
+    }
+
+    // Plainly written numbers take a short way; every one must come out as the
+    // library's correctly rounded parse of its digits.
+    void numbersReadAsAFullParse()
+    {
+        auto expected = [](const std::string &digits) -> QVariant {
+            double value = 0;
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            if (ec != std::errc() || end != digits.data() + digits.size())
+                return QStringLiteral("unparsed");
+            if (std::floor(value) == value && std::fabs(value) < 9007199254740992.0)
+                return QVariant(qint64(value));
+            return QVariant(value);
+        };
+        QRandomGenerator random(31);
+        for (int length = 1; length <= 20; ++length) {
+            for (int round = 0; round < 400; ++round) {
+                std::string digits;
+                for (int i = 0; i < length; ++i)
+                    digits += char('0' + random.bounded(10));
+                const int point = int(random.bounded(length + 1)); // at the end: no point
+                if (point > 0 && point < length)
+                    digits.insert(size_t(point), 1, '.');
+                if (random.bounded(2))
+                    digits.insert(0, 1, '-');
+                const QByteArrayView raw(digits.data(), qsizetype(digits.size()));
+                const QVariant ours = CellValues::workbookNumber(raw, CellValues::DateKind::None, false);
+                const QVariant want = expected(digits);
+                // Beyond 18 digits whole numbers stay doubles, as the library reads them; below, qint64 exactly.
+                if (digits.find('.') == std::string::npos && length <= 18)
+                    QCOMPARE(ours, QVariant(QByteArray(digits.data()).toLongLong()));
+                else
+                    QVERIFY2(ours == want && ours.typeId() == want.typeId(),
+                             qPrintable(QString::fromStdString(digits) + QStringLiteral(" read as ") + ours.toString()));
+            }
+        }
+    }
+
+    void numberEdges_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("expected");
+        const int none = int(CellValues::DateKind::None), date = int(CellValues::DateKind::Date);
+        QTest::newRow("minus zero") << QByteArray("-0") << none << QStringLiteral("i0");
+        QTest::newRow("minus zero with a point") << QByteArray("-0.0") << none << QStringLiteral("i0");
+        QTest::newRow("trailing zeros") << QByteArray("10.50") << none << QStringLiteral("d10.5");
+        QTest::newRow("leading zeros") << QByteArray("007") << none << QStringLiteral("i7");
+        QTest::newRow("white space around") << QByteArray(" 7.25\n") << none << QStringLiteral("d7.25");
+        QTest::newRow("point first") << QByteArray(".5") << none << QStringLiteral("d0.5");
+        QTest::newRow("point last") << QByteArray("5.") << none << QStringLiteral("i5");
+        QTest::newRow("exponent") << QByteArray("1.5E2") << none << QStringLiteral("i150");
+        QTest::newRow("a lone minus") << QByteArray("-") << none << QStringLiteral("s\"-\"");
+        QTest::newRow("two points") << QByteArray("1.2.3") << none << QStringLiteral("s\"1.2.3\"");
+        QTest::newRow("largest exact digits") << QByteArray("999999999999.999") << none
+                                              << QStringLiteral("d999999999999.999");
+        QTest::newRow("a whole date") << QByteArray("45000") << date << QStringLiteral("s\"2023-03-15\"");
+        QTest::newRow("a date with a time left out") << QByteArray("45000.5") << date << QStringLiteral("s\"2023-03-15\"");
+        QTest::newRow("no day of a date") << QByteArray("-3.5") << date << QStringLiteral("d-3.5");
+    }
+
+    void numberEdges()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(int, kind);
+        QFETCH(QString, expected);
+        QCOMPARE(cellText(CellValues::workbookNumber(raw, CellValues::DateKind(kind), false)), expected);
+    }
+
+    // ASCII text is widened byte by byte; any other byte, wherever it stands in
+    // the cell, leaves the text to the UTF-8 decoder.
+    void cellTextAsUtf8()
+    {
+        const QByteArray ascii = "Paracetamol 500mg Tab";
+        for (qsizetype length = 0; length <= ascii.size(); ++length) {
+            const QByteArray plain = ascii.first(length);
+            QCOMPARE(CellValues::text(plain), QString::fromLatin1(plain));
+            for (qsizetype at = 0; at < length; ++at) {
+                QByteArray accented = plain;
+                accented.replace(at, 1, "\xC3\xA8"); // è
+                QCOMPARE(CellValues::text(accented), QString::fromUtf8(accented));
+            }
+        }
+        QVERIFY(CellValues::text("").isNull());
+        QCOMPARE(CellValues::text("\xEF\xBB\xBFx"), QString(QChar(0xFEFF)) + QLatin1Char('x'));
+        QCOMPARE(CellValues::text("\x7F\x01"), QString::fromLatin1("\x7F\x01"));
     }
 
     void hostileFiles_data()

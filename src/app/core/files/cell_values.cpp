@@ -1,8 +1,8 @@
 #include "core/files/cell_values.h"
 
-#include <QDate>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -116,6 +116,64 @@ std::optional<double> parseDouble(QByteArrayView text)
     return value;
 }
 
+// A workbook number written plainly: "-12", "13.33", with no white space, exponent
+// or more digits than come out exact. The value is then that of a full parse: the
+// digits as a whole number, divided by a power of ten that a double holds exactly,
+// round correctly.
+struct PlainNumber {
+    bool whole = false; // no point: the digits are the number
+    qint64 integer = 0;
+    double value = 0;
+};
+
+std::optional<PlainNumber> plainNumber(QByteArrayView text)
+{
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    const char *const first = p;
+    quint64 mantissa = 0;
+    for (; p < end && unsigned(*p - '0') <= 9 && p - first < 18; ++p)
+        mantissa = mantissa * 10 + unsigned(*p - '0');
+    const qsizetype wholeDigits = p - first;
+    if (wholeDigits == 0)
+        return std::nullopt;
+    PlainNumber out;
+    if (p == end) {
+        out.whole = true;
+        out.integer = negative ? -qint64(mantissa) : qint64(mantissa);
+        out.value = negative ? -double(mantissa) : double(mantissa);
+        return out;
+    }
+    if (*p != '.')
+        return std::nullopt;
+    const char *const fraction = ++p;
+    constexpr qsizetype kExactDigits = 15; // below 2^53
+    for (; p < end && unsigned(*p - '0') <= 9 && wholeDigits + (p - fraction) < kExactDigits; ++p)
+        mantissa = mantissa * 10 + unsigned(*p - '0');
+    if (p != end || p == fraction)
+        return std::nullopt;
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double magnitude = double(mantissa) / kPowers[p - fraction];
+    out.value = negative ? -magnitude : magnitude;
+    return out;
+}
+
+// A workbook number's value as a cell: a date when its format shows one, whole numbers as qint64.
+QVariant numberValue(double value, CellValues::DateKind kind, bool date1904)
+{
+    if (kind != CellValues::DateKind::None) {
+        if (std::optional<QString> iso = CellValues::serialToIsoText(value, kind, date1904))
+            return QVariant(std::move(*iso));
+    }
+    constexpr double kExactWhole = 9007199254740992.0; // 2^53
+    if (std::floor(value) == value && std::fabs(value) < kExactWhole)
+        return QVariant(static_cast<qint64>(value));
+    return QVariant(value);
+}
+
 std::optional<qint64> parsePlainInteger(QByteArrayView text)
 {
     const bool negative = !text.isEmpty() && text[0] == '-';
@@ -129,8 +187,27 @@ std::optional<qint64> parsePlainInteger(QByteArrayView text)
 
 QString CellValues::text(QByteArrayView utf8)
 {
-    if (utf8.isEmpty())
+    const qsizetype n = utf8.size();
+    if (n == 0)
         return QString();
+    const char *const in = utf8.data();
+    // Most cells are ASCII: each byte widened as it is, without the decoder's set-up.
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, in + i, sizeof word);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= uchar(in[i]);
+    if ((high & 0x8080808080808080ULL) == 0) {
+        QString out(n, Qt::Uninitialized);
+        char16_t *const to = reinterpret_cast<char16_t *>(out.data());
+        for (qsizetype k = 0; k < n; ++k)
+            to[k] = char16_t(uchar(in[k]));
+        return out;
+    }
     if (utf8.startsWith("\xEF\xBB\xBF"))
         return QChar(0xFEFF) + text(utf8.sliced(3));
     return QString::fromUtf8(utf8);
@@ -203,19 +280,29 @@ std::optional<QString> CellValues::serialToIsoText(double serial, DateKind kind,
         clock();
         return QString(reinterpret_cast<const QChar *>(out), length);
     }
-    QDate date;
+    // Days from 1970-01-01 of the serial's day zero.
+    qint64 fromEpoch = 0;
     if (date1904)
-        date = QDate(1904, 1, 1).addDays(days);
+        fromEpoch = days - 24107; // 1904-01-01
     else if (days < 60)
-        date = QDate(1899, 12, 31).addDays(days);
+        fromEpoch = days - 25568; // 1899-12-31
     else if (days > 60)
-        date = QDate(1899, 12, 30).addDays(days); // day 60 is 1900-02-29, which never was
-    int year = 0, month = 0, day = 0;
-    if (date.isValid())
-        date.getDate(&year, &month, &day);
-    if (!date.isValid() || year < 0 || year > 9999)
+        fromEpoch = days - 25569; // 1899-12-30: day 60 is 1900-02-29, which never was
+    else
         return std::nullopt;
-    digits(year, 4);
+    // The Gregorian calendar's day, month and year of a day count, by whole eras of 400 years.
+    const qint64 z = fromEpoch + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153; // from March
+    const int day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 0 || year > 9999)
+        return std::nullopt;
+    digits(int(year), 4);
     out[length++] = u'-';
     digits(month, 2);
     out[length++] = u'-';
@@ -229,6 +316,11 @@ std::optional<QString> CellValues::serialToIsoText(double serial, DateKind kind,
 
 QVariant CellValues::workbookNumber(QByteArrayView raw, DateKind kind, bool date1904)
 {
+    if (const std::optional<PlainNumber> plain = plainNumber(raw)) {
+        if (plain->whole && kind == DateKind::None)
+            return QVariant(plain->integer);
+        return numberValue(plain->value, kind, date1904);
+    }
     const QByteArrayView number = trimmed(raw);
     if (kind == DateKind::None) {
         if (const std::optional<qint64> whole = parsePlainInteger(number))
@@ -237,13 +329,6 @@ QVariant CellValues::workbookNumber(QByteArrayView raw, DateKind kind, bool date
     const std::optional<double> value = parseDouble(number);
     if (!value)
         return QVariant(text(raw));
-    if (kind != DateKind::None) {
-        if (std::optional<QString> iso = serialToIsoText(*value, kind, date1904))
-            return QVariant(std::move(*iso));
-    }
-    constexpr double kExactWhole = 9007199254740992.0; // 2^53
-    if (std::floor(*value) == *value && std::fabs(*value) < kExactWhole)
-        return QVariant(static_cast<qint64>(*value));
-    return QVariant(*value);
+    return numberValue(*value, kind, date1904);
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <thread>
 
 QVariant FileTable::value(size_t index) const
@@ -16,6 +17,10 @@ QVariant FileTable::value(size_t index) const
     case CellKind::Empty:
         return QVariant(QString());
     case CellKind::Text:
+        if (!m_repeatedKeys.empty()) {
+            if (const QString *text = repeatedText(m_spans[index]))
+                return QVariant(*text);
+        }
         return QVariant(CellValues::text(bytes));
     case CellKind::CsvField:
         return bytes.isEmpty() ? QVariant(QString()) : CellValues::unquotedCsvField(bytes);
@@ -33,6 +38,51 @@ QVariant FileTable::value(size_t index) const
         return QVariant(false);
     }
     return QVariant(QString());
+}
+
+namespace {
+
+size_t slotOf(quint32 offset, unsigned shift)
+{
+    return size_t((offset * 0x9E3779B1u) >> shift);
+}
+
+} // namespace
+
+const QString *FileTable::repeatedText(Span span) const
+{
+    const size_t mask = m_repeatedKeys.size() - 1;
+    for (size_t slot = slotOf(span.offset, m_repeatedShift);; slot = (slot + 1) & mask) {
+        const Span key = m_repeatedKeys[slot];
+        if (key.length == 0)
+            return nullptr;
+        if (key.offset == span.offset && key.length == span.length)
+            return &m_repeatedTexts[slot];
+    }
+}
+
+void FileTable::makeRepeatedTexts()
+{
+    if (m_repeated.empty() || !m_repeatedKeys.empty())
+        return;
+    // At most half full, so a miss ends soon.
+    unsigned bits = 1;
+    while ((size_t(1) << bits) < m_repeated.size() * 2)
+        ++bits;
+    m_repeatedShift = 32 - bits;
+    m_repeatedKeys.assign(size_t(1) << bits, Span{0, 0});
+    m_repeatedTexts.assign(size_t(1) << bits, QString());
+    const size_t mask = m_repeatedKeys.size() - 1;
+    for (const Span span : m_repeated) {
+        if (span.length == 0)
+            continue;
+        size_t slot = slotOf(span.offset, m_repeatedShift);
+        while (m_repeatedKeys[slot].length != 0 && m_repeatedKeys[slot].offset != span.offset)
+            slot = (slot + 1) & mask;
+        m_repeatedKeys[slot] = span;
+        m_repeatedTexts[slot] = CellValues::text(QByteArrayView(m_buffer.constData() + span.offset, span.length));
+    }
+    m_repeated = {};
 }
 
 FileTable::CellKind FileTable::kind(qsizetype row, qsizetype column) const
@@ -57,14 +107,17 @@ QVariant FileTable::cell(qsizetype row, qsizetype column) const
 
 FileRow FileTable::row(qsizetype row) const
 {
-    FileRow cells;
     const qsizetype width = columnCount(row);
-    cells.reserve(width);
+    FileRow cells(width);
+    QVariant *out = cells.data();
+    QVariant *const last = out + width;
     const size_t end = m_rowStart[size_t(row) + 1];
-    for (size_t at = m_rowStart[size_t(row)]; at < end; ++at)
-        cells.append(value(at));
-    while (cells.size() < width)
-        cells.append(QVariant(QString()));
+    // A default QVariant holds nothing to release, so each cell's value is made
+    // straight in its place: no temporary to move from and destroy, a cell a time.
+    for (size_t at = m_rowStart[size_t(row)]; at < end && out < last; ++at, ++out)
+        new (out) QVariant(value(at));
+    for (; out < last; ++out)
+        new (out) QVariant(QString());
     return cells;
 }
 
@@ -73,7 +126,7 @@ namespace {
 // The table as the source of a lazy FileRows.
 class TableRows final : public FileRowSource {
 public:
-    explicit TableRows(FileTable table) : m_table(std::move(table)) {}
+    explicit TableRows(FileTable table) : m_table(std::move(table)) { m_table.makeRepeatedTexts(); }
     qsizetype rowCount() const override { return m_table.rowCount(); }
     qsizetype columnCount(qsizetype row) const override { return m_table.columnCount(row); }
     FileRow row(qsizetype row) const override { return m_table.row(row); }

@@ -44,9 +44,14 @@ public:
         quint32 length;
     };
 
+    // Made once, the texts that several cells show, shared by every row made
+    // afterwards; FileRows(table) does this for its rows.
+    void makeRepeatedTexts();
+
 private:
     friend class FileTableBuilder;
     QVariant value(size_t index) const;
+    const QString *repeatedText(Span span) const;
 
     QByteArray m_buffer;
     std::vector<Span> m_spans;
@@ -54,6 +59,11 @@ private:
     std::vector<size_t> m_rowStart;   // first cell of each row, then the end
     std::vector<quint32> m_rowWidth;  // columns of each row, stored or not
     bool m_date1904 = false;
+    std::vector<Span> m_repeated;     // texts more than one cell shows
+    // Their QStrings once made, by offset: open addressing over a power of two.
+    std::vector<Span> m_repeatedKeys; // length 0: a free slot
+    std::vector<QString> m_repeatedTexts;
+    unsigned m_repeatedShift = 0;
 };
 
 // Builds a table row after row, cell after cell, over a buffer it owns.
@@ -104,6 +114,8 @@ public:
     void truncateRows(qsizetype row);
     void setWidth(qsizetype row, qsizetype width) { m_table.m_rowWidth[size_t(row)] = quint32(width); }
     void setDate1904(bool date1904) { m_table.m_date1904 = date1904; }
+    // Text that more than one cell shows, worth making once when rows are made.
+    void markRepeated(Span span) { m_table.m_repeated.push_back(span); }
     void reserve(qsizetype rows, qsizetype cells);
     // Room for text appended later, so the buffer is not copied as it grows.
     void reserveText(qsizetype bytes)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <QtEndian>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -148,13 +149,13 @@ public:
 
     bool atEnd() const { return m_end; }
 
-    // The next chunk; empty at the end of the entry.
-    QByteArray read()
+    // The next chunk, after `room` bytes left unwritten at its front; empty at the end of the entry.
+    QByteArray read(qsizetype room = 0)
     {
         if (m_end)
             return {};
-        QByteArray chunk(kChunkBytes, Qt::Uninitialized);
-        const qint64 n = fill(chunk);
+        QByteArray chunk(room + kChunkBytes, Qt::Uninitialized);
+        const qint64 n = fill(chunk.data() + room, kChunkBytes);
         if (n == 0) {
             m_end = true;
             return {};
@@ -167,7 +168,7 @@ public:
             m_ctx.fail(QStringLiteral("the part %1 inflates past the %2 bytes read of a workbook")
                            .arg(m_name)
                            .arg(m_ctx.limits.maxInflatedBytes));
-        chunk.truncate(static_cast<qsizetype>(n));
+        chunk.truncate(room + static_cast<qsizetype>(n));
         m_ctx.report();
         return chunk;
     }
@@ -181,24 +182,24 @@ private:
     }
 
     // Bytes written into the chunk; 0 at the end.
-    qint64 fill(QByteArray &chunk)
+    qint64 fill(char *out, qsizetype size)
     {
 #if BRIVANA_HAVE_ISAL
         if (m_inflate)
-            return inflateInto(chunk);
+            return inflateInto(out, size);
 #endif
-        const zip_int64_t n = zip_fread(m_file, chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
+        const zip_int64_t n = zip_fread(m_file, out, static_cast<zip_uint64_t>(size));
         if (n < 0)
             failInflate(QString::fromUtf8(zip_file_strerror(m_file)));
         return n;
     }
 
 #if BRIVANA_HAVE_ISAL
-    qint64 inflateInto(QByteArray &chunk)
+    qint64 inflateInto(char *out, qsizetype size)
     {
         inflate_state &s = *m_inflate;
-        s.next_out = reinterpret_cast<uint8_t *>(chunk.data());
-        s.avail_out = uint32_t(chunk.size());
+        s.next_out = reinterpret_cast<uint8_t *>(out);
+        s.avail_out = uint32_t(size);
         while (s.avail_out > 0 && s.block_state != ISAL_BLOCK_FINISH) {
             if (s.avail_in == 0 && !m_inputDone) {
                 const zip_int64_t got = zip_fread(m_file, m_input.data(), static_cast<zip_uint64_t>(m_input.size()));
@@ -222,7 +223,7 @@ private:
             if (s.crc != m_crc)
                 failInflate(QStringLiteral("CRC error"));
         }
-        return qint64(chunk.size()) - qint64(s.avail_out);
+        return qint64(size) - qint64(s.avail_out);
     }
 
     std::unique_ptr<inflate_state> m_inflate;
@@ -443,7 +444,8 @@ public:
     PrefetchedEntry(const PrefetchedEntry &) = delete;
     PrefetchedEntry &operator=(const PrefetchedEntry &) = delete;
 
-    // The next chunk, empty at the end; the inflating thread's failure is thrown here.
+    // The next chunk, after XmlScanner::kChunkRoom bytes of room, empty at the end; the
+    // inflating thread's failure is thrown here.
     QByteArray next()
     {
         std::unique_lock lock(m_mutex);
@@ -466,7 +468,7 @@ private:
     {
         try {
             for (;;) {
-                QByteArray chunk = m_stream.read();
+                QByteArray chunk = m_stream.read(XmlScanner::kChunkRoom);
                 std::unique_lock lock(m_mutex);
                 if (chunk.isEmpty()) {
                     m_done = true;
@@ -501,7 +503,8 @@ private:
 class BulkPart {
 public:
     BulkPart(const Archive &archive, const QString &name, Context &ctx)
-        : m_entry(archive, name, ctx), m_scanner([this] { return m_entry.next(); }), m_name(name), m_ctx(ctx)
+        : m_entry(archive, name, ctx), m_scanner([this] { return m_entry.next(); }, XmlScanner::kChunkRoom), m_name(name),
+          m_ctx(ctx)
     {
     }
     XmlScanner::Token next()
@@ -518,6 +521,8 @@ public:
         while (!m_entry.next().isEmpty()) {
         }
     }
+    QByteArrayView unread() const { return m_scanner.unread(); }
+    void skip(qsizetype bytes) { m_scanner.skip(bytes); }
     QByteArrayView name() const { return m_scanner.name(); }
     QByteArrayView attribute(QByteArrayView localName) const { return m_scanner.attribute(localName); }
     QByteArrayView text() const { return m_scanner.text(); }
@@ -577,6 +582,32 @@ private:
     bool m_inText = false;
 };
 
+// A string item of one run written plainly at the start of the bytes, <si><t>…</t></si>,
+// its text kept as written (xml:space="preserve", as some writers give every run, reads
+// alike): the element's length, or 0 for anything else.
+qsizetype plainStringItem(QByteArrayView bytes, QByteArrayView *text)
+{
+    constexpr QByteArrayView kOpen("<si><t>");
+    constexpr QByteArrayView kOpenPreserved("<si><t xml:space=\"preserve\">");
+    constexpr QByteArrayView kClose("</t></si>");
+    qsizetype at = 0;
+    if (bytes.startsWith(kOpen))
+        at = kOpen.size();
+    else if (bytes.startsWith(kOpenPreserved))
+        at = kOpenPreserved.size();
+    else
+        return 0;
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    const char *p = begin + at;
+    while (p < end && !XmlBytes::kTextStop[uchar(*p)])
+        ++p;
+    if (end - p < kClose.size() || std::memcmp(p, kClose.data(), size_t(kClose.size())) != 0)
+        return 0;
+    *text = QByteArrayView(begin + at, p - (begin + at));
+    return p + kClose.size() - begin;
+}
+
 // Every string item's text appended to the table's buffer, its span by index.
 std::vector<FileTable::Span> readSharedStrings(const Archive &archive, const QString &part, Context &ctx,
                                                FileTableBuilder &table)
@@ -587,7 +618,19 @@ std::vector<FileTable::Span> readSharedStrings(const Archive &archive, const QSt
     BulkPart xml(archive, part, ctx);
     StringItemText item;
     bool inItem = false;
-    for (auto token = xml.next(); token != XmlScanner::Token::EndDocument; token = xml.next()) {
+    for (;;) {
+        // Most items are one run of text, <si><t>…</t></si>: read whole, without tokens.
+        if (!inItem) {
+            QByteArrayView text;
+            if (const qsizetype length = plainStringItem(xml.unread(), &text)) {
+                xml.skip(length);
+                strings.push_back(table.append(text));
+                continue;
+            }
+        }
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::EndDocument)
+            break;
         switch (token) {
         case XmlScanner::Token::StartElement:
             if (is(xml.name(), "si")) {
@@ -858,6 +901,7 @@ struct SheetInputs {
     const std::vector<Span> &sharedStrings;
     const QList<DateKind> &cellFormats;
     bool date1904 = false;
+    std::vector<quint8> *sharedUses = nullptr; // cells that show each shared string, counted up to 2
 };
 
 // A cell's attributes that are read; the first of each name counts.
@@ -865,6 +909,12 @@ struct CellAttributes {
     QByteArrayView ref;
     QByteArrayView type;
     QByteArrayView style;
+    // Read as they were scanned, when written plainly.
+    bool refRead = false;
+    bool styleRead = false;
+    qint64 column = 0; // from 0
+    qint64 row = 0;
+    qint64 styleIndex = -1;
 };
 
 CellAttributes cellAttributes(const XmlScanner &xml)
@@ -899,7 +949,15 @@ struct PlainCell {
     qsizetype length = 0; // of the whole element
 };
 
-bool readPlainCell(QByteArrayView bytes, PlainCell *cell)
+// The digits of the last reference read plainly, the first bytes lowest, and their row:
+// cells of a row repeat them, so they are compared at once rather than read digit by digit.
+struct RowDigits {
+    quint64 bytes = 0;
+    qsizetype length = 0; // 0: none yet
+    qint64 row = 0;
+};
+
+bool readPlainCell(QByteArrayView bytes, PlainCell *cell, RowDigits *last)
 {
     using XmlBytes::kPlainName;
     using XmlBytes::kTextStop;
@@ -928,6 +986,68 @@ bool readPlainCell(QByteArrayView bytes, PlainCell *cell)
         }
         if (*p != ' ')
             return false;
+        // A name of one letter and a value in double quotes, the way writers give a cell's
+        // reference, style and type: read as they are scanned. Any other byte leaves the
+        // attribute to the loop below, which reads it from its start.
+        if (end - p >= 5 && p[2] == '=' && p[3] == '"' && attributes < XmlScanner::kMaxAttributes) {
+            const char letter = p[1];
+            const char *const value = p + 4;
+            const char *q = value;
+            if (letter == 'r' && !haveRef) {
+                qint64 column = 0, row = 0;
+                for (; q < end && q - value < 3 && unsigned((*q | 0x20) - 'a') < 26; ++q)
+                    column = column * 26 + unsigned((*q | 0x20) - 'a') + 1;
+                const char *const digitsAt = q;
+                if (last->length > 0 && end - q >= 8
+                    && (qFromLittleEndian<quint64>(q) & ((quint64(1) << (8 * last->length)) - 1)) == last->bytes
+                    && q[last->length] == '"') {
+                    row = last->row;
+                    q += last->length;
+                } else {
+                    for (; q < end && q - digitsAt < 7 && unsigned(*q - '0') <= 9; ++q)
+                        row = row * 10 + unsigned(*q - '0');
+                    if (q < end && *q == '"' && q > digitsAt && end - digitsAt >= 8) {
+                        last->length = q - digitsAt;
+                        last->bytes = qFromLittleEndian<quint64>(digitsAt) & ((quint64(1) << (8 * last->length)) - 1);
+                        last->row = row;
+                    }
+                }
+                if (q < end && *q == '"' && digitsAt > value && q > digitsAt && column <= kMaxColumns && row >= 1
+                    && row <= kMaxRows) {
+                    cell->attributes.ref = QByteArrayView(value, q - value);
+                    cell->attributes.refRead = true;
+                    cell->attributes.column = column - 1;
+                    cell->attributes.row = row - 1;
+                    haveRef = true;
+                    ++attributes;
+                    p = q + 1;
+                    continue;
+                }
+            } else if (letter == 's' && !haveStyle) {
+                qint64 style = 0;
+                for (; q < end && q - value < 9 && unsigned(*q - '0') <= 9; ++q)
+                    style = style * 10 + unsigned(*q - '0');
+                if (q < end && *q == '"' && q > value) {
+                    cell->attributes.style = QByteArrayView(value, q - value);
+                    cell->attributes.styleRead = true;
+                    cell->attributes.styleIndex = style;
+                    haveStyle = true;
+                    ++attributes;
+                    p = q + 1;
+                    continue;
+                }
+            } else if (letter == 't' && !haveType) {
+                while (q < end && q - value < 16 && unsigned((*q | 0x20) - 'a') < 26)
+                    ++q;
+                if (q < end && *q == '"') {
+                    cell->attributes.type = QByteArrayView(value, q - value);
+                    haveType = true;
+                    ++attributes;
+                    p = q + 1;
+                    continue;
+                }
+            }
+        }
         const char *const name = ++p;
         while (p < end && kPlainName[uchar(*p)])
             ++p;
@@ -995,6 +1115,7 @@ std::optional<qint64> sharedIndex(QByteArrayView value)
 
 // Where the reading of a sheet's cells stands; carried from one token to the next.
 struct CellState {
+    RowDigits rowDigits;
     qint64 rowIndex = -1;
     qint64 nextColumn = 0;
     bool inCell = false;
@@ -1024,7 +1145,10 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
         if (st.rowIndex < 0)
             st.rowIndex = 0;
         const QByteArrayView ref = attributes.ref;
-        if (ref.isEmpty()) {
+        if (attributes.refRead) {
+            st.cellRow = attributes.row;
+            st.cellColumn = attributes.column;
+        } else if (ref.isEmpty()) {
             if (st.nextColumn >= kMaxColumns)
                 ctx.fail(QStringLiteral("a cell in %1 lies past XFD1048576").arg(part));
             st.cellRow = st.rowIndex;
@@ -1033,7 +1157,7 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
             failReference(ctx, r, ref, part);
         }
         st.type = cellTypeOf(attributes.type);
-        st.style = CellValues::digits(attributes.style).value_or(-1);
+        st.style = attributes.styleRead ? attributes.styleIndex : CellValues::digits(attributes.style).value_or(-1);
     };
     // The cell closes: its value into the sink.
     auto closeCell = [&](QByteArrayView value) {
@@ -1051,6 +1175,11 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
                 ctx.fail(QStringLiteral("the shared string \"%1\" in %2 does not exist")
                              .arg(QString::fromUtf8(value.first(std::min<qsizetype>(value.size(), 40))), part));
             span = in.sharedStrings[size_t(*index)];
+            if (in.sharedUses) {
+                quint8 &uses = (*in.sharedUses)[size_t(*index)];
+                if (uses < 2)
+                    ++uses;
+            }
             break;
         }
         case CellType::Boolean: {
@@ -1085,15 +1214,37 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
         sink.put(st.cellRow, st.cellColumn, kind, span);
     };
 
+    // A row opens: its number from its attribute, or the one after the last.
+    auto openRow = [&] {
+        const QByteArrayView r = xml.attribute("r");
+        if (r.isEmpty()) {
+            ++st.rowIndex;
+        } else {
+            const std::optional<qint64> number = CellValues::digits(CellValues::trimmed(r));
+            if (!number || *number < 1)
+                ctx.fail(QStringLiteral("the row number \"%1\" in %2 is malformed")
+                             .arg(QString::fromUtf8(r.first(std::min<qsizetype>(r.size(), 40))), part));
+            st.rowIndex = *number - 1;
+        }
+        if (st.rowIndex >= kMaxRows)
+            ctx.fail(QStringLiteral("a row in %1 lies past XFD1048576").arg(part));
+        st.nextColumn = 0;
+    };
+
     for (;;) {
         // Most cells are written plainly, <c …><v>…</v></c>: read whole from the buffer, without tokens.
         if (!st.inCell) {
             PlainCell cell;
-            if (readPlainCell(xml.unread(), &cell)) {
+            if (readPlainCell(xml.unread(), &cell, &st.rowDigits)) {
                 xml.skip(cell.length);
                 openCell(cell.attributes);
                 st.hasValue = cell.hasValue;
                 closeCell(cell.value);
+                continue;
+            }
+            // Row tags too, however many attributes a writer gives them.
+            if (xml.plainStartTag("row")) {
+                openRow();
                 continue;
             }
         }
@@ -1116,19 +1267,7 @@ void scanCells(XmlScanner &xml, Sink &sink, CellState &st, const SheetInputs &in
             } else if (is(name, "c")) {
                 openCell(cellAttributes(xml));
             } else if (is(name, "row")) {
-                const QByteArrayView r = xml.attribute("r");
-                if (r.isEmpty()) {
-                    ++st.rowIndex;
-                } else {
-                    const std::optional<qint64> number = CellValues::digits(CellValues::trimmed(r));
-                    if (!number || *number < 1)
-                        ctx.fail(QStringLiteral("the row number \"%1\" in %2 is malformed")
-                                     .arg(QString::fromUtf8(r.first(std::min<qsizetype>(r.size(), 40))), part));
-                    st.rowIndex = *number - 1;
-                }
-                if (st.rowIndex >= kMaxRows)
-                    ctx.fail(QStringLiteral("a row in %1 lies past XFD1048576").arg(part));
-                st.nextColumn = 0;
+                openRow();
             } else if (is(name, "dimension")) {
                 qint64 lastColumn = 0, lastRow = 0;
                 const QByteArrayView ref = xml.attribute("ref");
@@ -1167,7 +1306,7 @@ qint64 readSheet(const Archive &archive, const SheetEntry &sheet, const SheetInp
                  FileTableBuilder &table, qint64 cellsBefore)
 {
     PrefetchedEntry entry(archive, sheet.part, ctx);
-    XmlScanner xml([&entry] { return entry.next(); });
+    XmlScanner xml([&entry] { return entry.next(); }, XmlScanner::kChunkRoom);
     TableSheet sink(table, ctx, sheet.name, cellsBefore, archive.declaredSize(sheet.part));
     CellState state;
     try {
@@ -1301,10 +1440,20 @@ FileTable XlsxRowReader::readTable(QByteArray bytes, const QString &fileName, co
     }
     const std::vector<Span> shared = readSharedStrings(archive, wb.sharedStringsPart, ctx, table);
     const QList<DateKind> formats = readCellFormats(archive, wb.stylesPart, ctx);
-    const SheetInputs inputs{shared, formats, wb.date1904};
+    std::vector<quint8> uses(shared.size(), 0);
+    const SheetInputs inputs{shared, formats, wb.date1904, &uses};
     qint64 cells = 0;
     for (const SheetEntry &sheet : wb.sheets)
         cells += readSheet(archive, sheet, inputs, ctx, table, cells);
+    // Texts that several cells show are made once for all of them, within a bound.
+    constexpr qint64 kMaxRepeatedBytes = 4 * 1024 * 1024;
+    qint64 repeatedBytes = 0;
+    for (size_t i = 0; i < shared.size() && repeatedBytes < kMaxRepeatedBytes; ++i) {
+        if (uses[i] > 1 && shared[i].length > 0) {
+            table.markRepeated(shared[i]);
+            repeatedBytes += shared[i].length;
+        }
+    }
     return table.finish();
 }
 

@@ -84,7 +84,7 @@ std::optional<QStringConverter::Encoding> declaredEncoding(QByteArrayView head)
 
 } // namespace
 
-XmlScanner::XmlScanner(Source source) : m_source(std::move(source))
+XmlScanner::XmlScanner(Source source, qsizetype room) : m_source(std::move(source)), m_room(room)
 {
     m_attributes.reserve(8);
 }
@@ -99,15 +99,23 @@ bool XmlScanner::fill()
     if (m_sourceDone)
         return false;
     QByteArray chunk;
-    while (chunk.isEmpty()) {
+    qsizetype room = 0; // of this chunk, before its document bytes
+    while (chunk.size() <= room) {
         QByteArray raw = m_source();
-        if (raw.isEmpty()) {
+        room = 0;
+        if (raw.size() <= m_room) {
             m_sourceDone = true;
             if (m_transcode)
                 chunk = m_transcode(QByteArray()); // what the decoder still holds
             if (chunk.isEmpty())
                 return false;
             break;
+        }
+        if (!m_checkedEncoding || m_transcode) {
+            // The first chunk is looked at, and any other encoding transcoded, as the bytes alone.
+            raw.remove(0, m_room);
+        } else {
+            room = m_room;
         }
         if (!m_checkedEncoding) {
             m_checkedEncoding = true;
@@ -131,10 +139,19 @@ bool XmlScanner::fill()
     if (m_pos >= m_buffer.size()) {
         // Nothing left to keep: the chunk becomes the buffer, uncopied.
         m_buffer = std::move(chunk);
-        m_pos = 0;
+        m_pos = room;
         return true;
     }
     const qsizetype rest = m_buffer.size() - m_pos;
+    if (rest <= room) {
+        // The rest goes into the room before the chunk's bytes, the chunk staying where it is.
+        std::memcpy(chunk.data() + room - rest, m_buffer.constData() + m_pos, size_t(rest));
+        m_buffer = std::move(chunk);
+        m_pos = room - rest;
+        return true;
+    }
+    if (room > 0)
+        chunk.remove(0, room);
     if (rest <= chunk.size()) {
         // The few bytes of an element cut by the chunk, and the chunk, in a buffer of their size:
         // appended in place, the buffer would grow with every chunk and be copied as it grows.
@@ -417,6 +434,95 @@ bool XmlScanner::plainElement(QByteArrayView name, QByteArrayView child, bool *h
     m_text = text;
     m_pos = p - data;
     *hasChild = withChild;
+    return true;
+}
+
+bool XmlScanner::plainStartTag(QByteArrayView name)
+{
+    if (m_pendingEnd || m_finished || m_open.empty() || int(m_open.size()) >= kMaxDepth)
+        return false;
+    const char *const data = m_buffer.constData();
+    const char *const end = data + m_buffer.size();
+    const char *p = data + m_pos;
+    if (end - p < name.size() + 2 || p[0] != '<')
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (p[1 + i] != name[i])
+            return false;
+    const char *const nameAt = p + 1;
+    p += 1 + name.size();
+    if (*p != ' ' && *p != '>')
+        return false;
+    // The new attributes go after the last tag's, which stand until this tag is sure to be read.
+    const size_t before = m_attributes.size();
+    auto leave = [&] {
+        m_attributes.resize(before);
+        return false;
+    };
+    // One ` name="value"` at p onto the attributes, unless its name has a prefix;
+    // false where it is not written plainly.
+    auto attribute = [&]() {
+        const char *const attrName = ++p;
+        bool prefixed = false;
+        while (p < end && (kPlainName[uchar(*p)] || *p == ':')) {
+            prefixed = prefixed || *p == ':';
+            ++p;
+        }
+        if (p == attrName || end - p < 2 || p[0] != '=' || (p[1] != '"' && p[1] != '\''))
+            return false;
+        const QByteArrayView attr(attrName, p - attrName);
+        const char quote = p[1];
+        p += 2;
+        const char *const value = p;
+        while (p < end && !kValueStop[uchar(*p)])
+            ++p;
+        if (p >= end || *p != quote || sameBytes(attr, "xmlns"))
+            return false;
+        ++p;
+        if (prefixed)
+            return true; // namespaced attributes are not read
+        if (m_attributes.size() - before >= size_t(kMaxAttributes))
+            return false;
+        m_attributes.push_back({attr, QByteArrayView(value, p - 1 - value)});
+        return true;
+    };
+    if (*p == ' ' && !attribute())
+        return leave();
+    // Writers give a row the same attributes after its number, row after row: bytes
+    // alike to the last tag's read the same way, so they are compared, not scanned.
+    const char *const tail = p;
+    const bool sameTail = !m_tail.empty() && sameBytes(QByteArrayView(m_tailName), name)
+        && end - p >= qsizetype(m_tail.size()) && std::memcmp(p, m_tail.data(), m_tail.size()) == 0;
+    if (sameTail) {
+        for (const TailAttribute &a : m_tailAttributes)
+            m_attributes.push_back({QByteArrayView(tail + a.name, a.nameLength), QByteArrayView(tail + a.value, a.valueLength)});
+        p += m_tail.size() - 1;
+    } else {
+        const size_t first = m_attributes.size();
+        for (;;) {
+            if (p >= end)
+                return leave();
+            if (*p == '>')
+                break;
+            if (*p != ' ' || !attribute())
+                return leave();
+        }
+        constexpr qsizetype kMaxTail = 1024;
+        if (p + 1 - tail <= kMaxTail) {
+            m_tailName.assign(name.data(), size_t(name.size()));
+            m_tail.assign(tail, size_t(p + 1 - tail));
+            m_tailAttributes.clear();
+            for (size_t k = first; k < m_attributes.size(); ++k) {
+                const Attribute &a = m_attributes[k];
+                m_tailAttributes.push_back({a.name.data() - tail, a.name.size(), a.value.data() - tail, a.value.size()});
+            }
+        }
+    }
+    m_attributes.erase(m_attributes.begin(), m_attributes.begin() + qsizetype(before));
+    m_name = QByteArrayView(nameAt, name.size());
+    m_pos = p + 1 - data;
+    m_open.push_back({qsizetype(m_stack.size()), 0});
+    m_stack.append(nameAt, size_t(name.size()));
     return true;
 }
 

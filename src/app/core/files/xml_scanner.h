@@ -45,7 +45,11 @@ public:
 
     // The next chunk of the document; empty once it is all read.
     using Source = std::function<QByteArray()>;
-    explicit XmlScanner(Source source);
+    // Each chunk may begin with `room` bytes that are not the document, where the
+    // few bytes of an element cut by the last chunk are put, so the chunk itself
+    // is never copied.
+    explicit XmlScanner(Source source, qsizetype room = 0);
+    static constexpr qsizetype kChunkRoom = 4096;
 
     // Throws Error on a malformed or truncated document. After the root element
     // closes, EndDocument for ever.
@@ -58,6 +62,10 @@ public:
     // and *hasChild whether there was one. Otherwise reads nothing and returns
     // false, for next() to take the same bytes token by token.
     bool plainElement(QByteArrayView name, QByteArrayView child, bool *hasChild);
+    // Reads a start tag `<name …>` written plainly, as plainElement takes them,
+    // and returns true as next() would return StartElement for it; otherwise
+    // reads nothing and returns false.
+    bool plainStartTag(QByteArrayView name);
 
     // The bytes buffered past what was read, inside the root element, with no
     // end tag pending and room to nest two levels; empty otherwise. A reader
@@ -104,6 +112,7 @@ private:
     };
 
     Source m_source;
+    qsizetype m_room = 0;
     bool m_sourceDone = false;
     bool m_started = false; // the root element opened
     bool m_finished = false;
@@ -119,4 +128,15 @@ private:
     QByteArray m_textStorage;
     std::vector<Attribute> m_attributes;
     std::vector<QByteArray> m_attributeStorage;
+    // What followed the first attribute of the last plain start tag, '>' included,
+    // and where its attributes lie in those bytes.
+    struct TailAttribute {
+        qsizetype name;
+        qsizetype nameLength;
+        qsizetype value;
+        qsizetype valueLength;
+    };
+    std::string m_tailName;
+    std::string m_tail;
+    std::vector<TailAttribute> m_tailAttributes;
 };
