@@ -22,6 +22,7 @@ public:
     // Makes the row current at its first text cell and brings it into view at once.
     void showRow(int row);
     void setColumnShares();
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
 Q_SIGNALS:
     void deleteRequested(int row);
