@@ -61,6 +61,7 @@ void registerAllHandlers(BackendServer &server)
     registerInventoryHandlers(server);
     registerSalesHistoryHandlers(server);
     registerSalesOrderHandlers(server);
+    registerMigrationHandlers(server);
 
     for (const RoleWrite &write : kRoleWrites) {
         QStringList orKeys;

@@ -31,6 +31,8 @@ void registerVoucherHandlers(BackendServer &server);
 void registerSalesSearchHandlers(BackendServer &server);
 // The inventory overview's stock of a SKU (handlers_inventory.cpp).
 void registerInventoryHandlers(BackendServer &server);
+// The data migration's inventory booking and status (handlers_migration.cpp).
+void registerMigrationHandlers(BackendServer &server);
 
 // The day's sales history, updates of stored sales and returns, the compact auto-draft of
 // each terminal (handlers_sales_history.cpp).

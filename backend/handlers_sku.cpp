@@ -464,6 +464,100 @@ ApiReply uploadOrRequestNewSku(ApiRequest &request)
     return ApiReply::json(gstReply(record.id, record.doc.value(QStringLiteral("gst")).toInt()));
 }
 
+// The upload's keys and the single save's keys they fill.
+struct UploadKey {
+    const char *upload;
+    const char *record;
+};
+constexpr UploadKey kUploadKeys[] = {
+    {"skuName", "skuName"},          {"product", "product_name"},      {"company", "marketed_by"},
+    {"package", "packagingType"},    {"pack", "pack"},                 {"hsn", "hsn"},
+    {"variant", "variant"},          {"strength", "strength"},         {"salt", "salt_composition"},
+    {"tradeStatus", "trade_status"}, {"GST", "IGST"},
+};
+
+// One upload row as the single save's record; every value of the row must be text.
+QJsonObject recordOfUploadRow(const QJsonObject &row)
+{
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+        if (!it.value().isString() && !it.value().isNull())
+            throw BadRequest(QStringLiteral("The field \"%1\" must be text.").arg(it.key()));
+    QJsonObject record;
+    for (const UploadKey &key : kUploadKeys)
+        record.insert(QString::fromLatin1(key.record), row.value(QLatin1String(key.upload)).toString());
+    // The grid offers "0%" beside "Nil"; both are no tax.
+    if (record.value(QStringLiteral("IGST")).toString() == QLatin1String("0%"))
+        record.insert(QStringLiteral("IGST"), QStringLiteral("Nil"));
+    if (record.value(QStringLiteral("trade_status")).toString().isEmpty())
+        record.remove(QStringLiteral("trade_status"));
+    return record;
+}
+
+// Creates one SKU per row whose "skipNewSkuCreation" is not "true", all or none: a row the
+// single save would refuse refuses the whole upload, named by its number. A row naming a SKU
+// already in the catalogue (or an earlier row) creates nothing.
+ApiReply uploadOrRequestNewMultipleSku(ApiRequest &request)
+{
+    const QJsonValue body = request.bodyJson();
+    if (!body.isArray())
+        throw BadRequest(QStringLiteral("The body must be a list of SKU rows."));
+    const QJsonArray rows = body.toArray();
+    for (const QJsonValue &row : rows)
+        if (!row.isObject())
+            throw BadRequest(QStringLiteral("Every SKU row must be an object."));
+    Database &db = request.db();
+    const QString storeID = request.requireStore();
+    const QString userID = request.requireSession().userID;
+    const auto store = db.get(Kind::Stores, storeID);
+    const QString entityID = store ? store->entityID : QString();
+
+    int created = 0;
+    db.transaction([&] {
+        // Names are looked up in memory: one scan of the catalogue, not one per row.
+        QHash<QString, QString> skuOfLowerName;
+        for (const QVariantMap &row : db.select(QStringLiteral(
+                 "SELECT id, json_extract(doc, '$.skuName') AS name FROM skus")))
+            skuOfLowerName.insert(row.value(QStringLiteral("name")).toString().toLower(),
+                                  row.value(QStringLiteral("id")).toString());
+        QString nextID = nextSkuID(db);
+        qint64 number = nextID.mid(4).toLongLong();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QJsonObject row = rows.at(i).toObject();
+            const QJsonValue skip = row.value(QStringLiteral("skipNewSkuCreation"));
+            if (skip.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || skip.toBool())
+                continue;
+            try {
+                const QJsonObject record = recordOfUploadRow(row);
+                const SkuBasics basics = readBasics(record);
+                if (skuOfLowerName.contains(basics.skuName.toLower()))
+                    continue;
+                StoredDocument sku;
+                sku.id = QStringLiteral("SKU-%1").arg(number++, 6, 10, QLatin1Char('0'));
+                sku.storeID = storeID;
+                sku.entityID = entityID;
+                sku.doc = QJsonObject{{QStringLiteral("skuID"), sku.id}};
+                applyRecord(sku.doc, record, basics, true);
+                sku.doc.insert(QStringLiteral("sourcemedicine_name"),
+                               boundedText(row, QStringLiteral("sourcemedicine_name"), false));
+                sku.doc.insert(QStringLiteral("requestedBy"), QJsonObject{{QStringLiteral("storeID"), storeID},
+                                                                          {QStringLiteral("entityID"), entityID},
+                                                                          {QStringLiteral("userID"), userID}});
+                sku.doc.insert(QStringLiteral("createdAt"), nowIsoUtc());
+                db.put(Kind::Skus, sku);
+                SkuCatalogue::StoreValues values;
+                values.sellLoose = sku.doc.value(QStringLiteral("sellLoose")).toBool();
+                SkuCatalogue::setStoreValues(db, storeID, sku.id, values);
+                skuOfLowerName.insert(basics.skuName.toLower(), sku.id);
+                ++created;
+            } catch (const BadRequest &e) {
+                throw BadRequest(QStringLiteral("Row %1: %2").arg(i + 1).arg(e.message()));
+            }
+        }
+        db.setMeta(QStringLiteral("last_sku_number"), QString::number(number - 1));
+    });
+    return ApiReply::json(QJsonObject{{QStringLiteral("created"), created}});
+}
+
 constexpr int kMaxSkuResults = 50;
 constexpr int kMaxSkuSearchLength = 200;
 
@@ -687,6 +781,8 @@ void registerSkuHandlers(BackendServer &server)
                     scrapMedicineFromWeb);
     server.addRoute(QStringLiteral("/uploadOrRequestNewSku/"), Methods::Post, Access::SessionAndStore,
                     uploadOrRequestNewSku, RoleRule{QStringLiteral("sku"), QStringLiteral("create a SKU")});
+    server.addRoute(QStringLiteral("/uploadOrRequestNewMultipleSku/"), Methods::Post, Access::SessionAndStore,
+                    uploadOrRequestNewMultipleSku, RoleRule{QStringLiteral("sku"), QStringLiteral("create SKUs")});
     server.addRoute(QStringLiteral("/searchProductForSku/"), Methods::Post, Access::SessionAndStore,
                     searchProductForSku);
     server.addRoute(QStringLiteral("/getStoreSpecificDetails/"), Methods::Post, Access::SessionAndStore,

@@ -198,6 +198,15 @@ private:
                                              {"marketed_by", "Check Labs"}, {"packagingType", "Strip"},
                                              {"pack", "10 Tablets"}, {"hsn", "30049099"}},
                                       headers);
+        if (path == "uploadOrRequestNewMultipleSku/")
+            return m_client->postText(path, R"([{"skuName":"Accesscheck Bulk 10 Tablets","product":"Accesscheck Bulk",)"
+                                             R"("company":"Check Labs","package":"Strip","pack":"10 Tablets",)"
+                                             R"("hsn":"30049099","skipNewSkuCreation":"false"}])",
+                                      headers);
+        if (path == "insertMigrationInventory/")
+            return m_client->postJson(path, {{"entityID", "ENT-0001"}}, headers);
+        if (path == "updateMigrationStatus/")
+            return m_client->postJson(path, {{"storeID", kDemoStore}, {"status", "completed"}}, headers);
         if (path == "searchProductForSku/")
             return m_client->postJson(path, {{"search_data", "paracetamol"}, {"resultCount", "10"}, {"requestID", "10"}},
                                       headers);
@@ -236,7 +245,8 @@ private:
                               "getUserDataBasedOnUserID/", "getShortcutsByName/", "posExistsWithUuidStoreID/",
                               "createPos/", "updatePos/", "searchProductForSku/", "getStoreSpecificDetails/",
                               "checkAndDeleteSku/", "markSkuDuplicate/", "getProductStartingWith/",
-                              "getskuReoprtByDateRange/", "getTotalInventoryByskuID/"})
+                              "getskuReoprtByDateRange/", "getTotalInventoryByskuID/",
+                              "uploadOrRequestNewMultipleSku/", "insertMigrationInventory/", "updateMigrationStatus/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 
