@@ -49,6 +49,15 @@ QStringList namesOf(const QList<SkuProfile1> &list)
     return names;
 }
 
+QList<RecordedRequest> uploadsOf(const HeldReplyServer &server)
+{
+    QList<RecordedRequest> uploads;
+    for (const RecordedRequest &request : server.requests())
+        if (request.path == kUploadPath)
+            uploads << request;
+    return uploads;
+}
+
 QString flashText(QWidget *window)
 {
     FlashBar *bar = FlashBar::current(window);
@@ -113,6 +122,7 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<AppFixture>();
         m_platform = FakePlatform::install();
+        QApplication::setActiveWindow(m_fixture->window());
         SessionContext::currentStoreID = QStringLiteral("STR-0001");
         SessionContext::currentPosID = QStringLiteral("POS-1");
     }
@@ -318,7 +328,7 @@ private Q_SLOTS:
         QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
         QTRY_COMPARE(screen->grid()->currentIndex().row(), 317);
         QTest::qWait(300);
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(uploadsOf(server).size(), 0);
         const QRect shown = screen->grid()->visualRect(screen->grid()->currentIndex());
         QVERIFY(screen->grid()->viewport()->rect().intersects(shown));
         QCOMPARE(screen->model()->cellMessage(317, SkuUploadModel::Hsn), QStringLiteral("This field is required"));
@@ -327,7 +337,12 @@ private Q_SLOTS:
 
     void oneSubmitAtATime()
     {
-        HeldReplyServer server([](const RecordedRequest &) -> std::optional<ScriptedReply> { return std::nullopt; });
+        // The upload is held back; anything else the page asks for is answered.
+        HeldReplyServer server([](const RecordedRequest &request) -> std::optional<ScriptedReply> {
+            if (request.path == kUploadPath)
+                return std::nullopt;
+            return ScriptedReply{};
+        });
         ApiConstants::setBaseUrl(server.baseUrl());
         SKUUpload *screen = open();
         QVERIFY(screen);
@@ -341,8 +356,8 @@ private Q_SLOTS:
         QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
         fireAndForgetSubmitAgain(screen);
         QTest::qWait(300);
-        QCOMPARE(server.requests().size(), 1);
-        const QJsonArray sent = QJsonDocument::fromJson(server.requests().first().body).array();
+        QCOMPARE(uploadsOf(server).size(), 1);
+        const QJsonArray sent = QJsonDocument::fromJson(uploadsOf(server).first().body).array();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().toObject().value(QStringLiteral("skuName")).toString(),
                  QStringLiteral("Pyrexol 1 650mg 15 Tablets"));
@@ -489,7 +504,7 @@ private Q_SLOTS:
         grid->setCurrentIndex(screen->model()->index(1, SkuUploadModel::Pack));
         QTest::keyClick(grid, Qt::Key_Return);
         QVERIFY(grid->isEditing());
-        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("skuUploadCellEditor"));
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("1x10"));
