@@ -54,7 +54,9 @@ QString SkuUploadModel::requiredCheck(const QString &text)
 
 QString SkuUploadModel::hsnCheck(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(?:\\d{4}|\\d{6}|\\d{8})$"));
+    // Anchored as a whole: "$" alone would let a trailing line break pass.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}|[0-9]{6}|[0-9]{8}")));
     if (text.isEmpty())
         return kHsnRequiredMessage;
     return pattern.match(text).hasMatch() ? QString() : kHsnFormatMessage;
@@ -273,7 +275,12 @@ void SkuUploadModel::recomposeAllNames()
 {
     if (m_rows.isEmpty())
         return;
-    for (Sku &sku : m_rows)
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        Sku &sku = m_rows[row];
         sku.updateSkuName();
+        // A message under the name stood for the text typed before.
+        if (m_messages.at(row).contains(SkuName))
+            setMessage(static_cast<int>(row), SkuName, checkCell(sku, SkuName));
+    }
     emit dataChanged(index(0, SkuName), index(static_cast<int>(m_rows.size()) - 1, SkuName));
 }
