@@ -58,9 +58,6 @@ class TestSkuBulkUpload : public QObject {
     {
         const HttpResult r = m_client->postJson(QStringLiteral("getStoreList/"), {{"storeList", QJsonArray{storeID}}},
                                                 m_owner);
-        for (const QJsonValue &v : r.object().value("stores").toArray())
-            if (v.toObject().value("storeID").toString() == storeID)
-                return v.toObject();
         for (const QJsonValue &v : r.json().array())
             if (v.toObject().value("storeID").toString() == storeID)
                 return v.toObject();

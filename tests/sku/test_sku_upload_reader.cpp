@@ -306,6 +306,46 @@ private slots:
         QCOMPARE(result.rows.at(1).value(Sku::Field::salt), QString());
     }
 
+    // The README's sample, read with the format it names, and its migration twin.
+    void theSamplesReadWithTheirFormats()
+    {
+        SkuProfile1 format;
+        format.rowStartIndex = QStringLiteral("2");
+        format.company = QStringLiteral("A");
+        format.product = QStringLiteral("B");
+        format.variant = QStringLiteral("C");
+        format.strength = QStringLiteral("D");
+        format.pack = QStringLiteral("E");
+        format.salt = QStringLiteral("F");
+        format.package = QStringLiteral("G");
+        format.tradeStatus = QStringLiteral("H");
+        format.hsn = QStringLiteral("I");
+        format.GST = QStringLiteral("J");
+        const QString samples = QStringLiteral(BRIVANA_SEED_DIR "/samples/");
+        const SkuReadResult result = read(samples + QStringLiteral("sku_upload_sample.xlsx"), format);
+        QVERIFY2(result.ok(), qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.rows.size(), 12);
+        QCOMPARE(result.rows.at(1).skuNameText(), QStringLiteral("Feverin Plus 650mg 15 Tablets"));
+        QCOMPARE(result.rows.at(1).value(Sku::Field::hsn), QStringLiteral("30049099"));
+        QCOMPARE(result.rows.at(2).value(Sku::Field::GST), QStringLiteral("18%"));
+        QCOMPARE(result.rows.at(10).value(Sku::Field::GST), QStringLiteral("0%"));
+        QCOMPARE(result.rows.at(7).value(Sku::Field::tradeStatus), QString());
+
+        const SkuReadResult migration =
+            read(samples + QStringLiteral("sku_upload_migration_sample.xlsx"), migrationSkuProfile(), true);
+        QVERIFY2(migration.ok(), qPrintable(migration.error.value_or(QString())));
+        QCOMPARE(migration.rows.size(), 12);
+        QCOMPARE(migration.rows.first().skipNewSkuCreation(), QStringLiteral("true"));
+        QCOMPARE(migration.rows.first().sourceMedicineName(), QStringLiteral("FEVERIN 500MG"));
+        QCOMPARE(migration.rows.at(1).skipNewSkuCreation(), QStringLiteral("false"));
+        for (int i = 0; i < 12; ++i) {
+            QCOMPARE(migration.rows.at(i).skuNameText(), result.rows.at(i).skuNameText());
+            for (int f = 0; f < Sku::kFieldCount; ++f)
+                QCOMPARE(migration.rows.at(i).value(static_cast<Sku::Field>(f)),
+                         result.rows.at(i).value(static_cast<Sku::Field>(f)));
+        }
+    }
+
     void badInputGetsAMessageAndNoRows_data()
     {
         QTest::addColumn<QString>("kind");

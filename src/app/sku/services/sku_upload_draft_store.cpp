@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -101,11 +102,14 @@ QCoro::Task<bool> SkuUploadDraftStore::saveTempData(QList<Sku> rows, QString fil
         rows.clear();
         const LocalDatabase db = co_await openTable();
         // The old draft goes only together with the new one coming in.
-        co_await db.transaction([owner = *owner, staged = std::move(staged)](SqlExecutor &sql) {
+        // Built before the await: a temporary lambda inside a co_await expression is not safe
+        // with this compiler.
+        std::function<void(SqlExecutor &)> work = [owner = *owner, staged = std::move(staged)](SqlExecutor &sql) {
             sql.remove(QString::fromLatin1(kTable), kOwnerWhere, {owner.storeID, owner.user});
             if (!staged.isEmpty())
                 sql.insertBatch(QString::fromLatin1(kTable), staged);
-        });
+        };
+        co_await db.transaction(std::move(work));
         co_return true;
     } catch (const std::exception &e) {
         Logger::writeLog(QStringLiteral("Error in saving the upload draft: ") + QString::fromUtf8(e.what()));

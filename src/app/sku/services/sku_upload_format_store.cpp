@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -50,22 +51,28 @@ QString signedInUser()
     return SharedStates::get<SignedInUserState>()->userData.userID;
 }
 
+// A text as a bound value: a null QString would bind as NULL, which no "=" matches.
+QVariant bound(const QString &text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 SqlRow rowOfProfile(const SkuProfile1 &p, const QString &user)
 {
-    return SqlRow{{QStringLiteral("user"), user},
-                  {QStringLiteral("profileName"), p.profileName},
-                  {QStringLiteral("rowStartIndex"), p.rowStartIndex},
-                  {QStringLiteral("skuName"), p.skuName},
-                  {QStringLiteral("company"), p.company},
-                  {QStringLiteral("product"), p.product},
-                  {QStringLiteral("variant"), p.variant},
-                  {QStringLiteral("pack"), p.pack},
-                  {QStringLiteral("hsn"), p.hsn},
-                  {QStringLiteral("strength"), p.strength},
-                  {QStringLiteral("package"), p.package},
-                  {QStringLiteral("salt"), p.salt},
-                  {QStringLiteral("GST"), p.GST},
-                  {QStringLiteral("tradeStatus"), p.tradeStatus}};
+    return SqlRow{{QStringLiteral("user"), bound(user)},
+                  {QStringLiteral("profileName"), bound(p.profileName)},
+                  {QStringLiteral("rowStartIndex"), bound(p.rowStartIndex)},
+                  {QStringLiteral("skuName"), bound(p.skuName)},
+                  {QStringLiteral("company"), bound(p.company)},
+                  {QStringLiteral("product"), bound(p.product)},
+                  {QStringLiteral("variant"), bound(p.variant)},
+                  {QStringLiteral("pack"), bound(p.pack)},
+                  {QStringLiteral("hsn"), bound(p.hsn)},
+                  {QStringLiteral("strength"), bound(p.strength)},
+                  {QStringLiteral("package"), bound(p.package)},
+                  {QStringLiteral("salt"), bound(p.salt)},
+                  {QStringLiteral("GST"), bound(p.GST)},
+                  {QStringLiteral("tradeStatus"), bound(p.tradeStatus)}};
 }
 
 // A stored value as text; a NULL is the empty text.
@@ -132,7 +139,9 @@ QCoro::Task<std::optional<SkuProfile1>> SkuUploadFormatStore::saveUploadFormat(S
         // The lookup and the insert that may follow go together, so two saves of one new
         // name keep it once, and a failure leaves both tables as they were.
         auto found = std::make_shared<SqlRows>();
-        co_await db.transaction([row, found](SqlExecutor &sql) {
+        // Built before the await: a temporary lambda inside a co_await expression is not safe
+        // with this compiler.
+        std::function<void(SqlExecutor &)> work = [row, found](SqlExecutor &sql) {
             sql.insert(QString::fromLatin1(kDataFormatTable), row);
             SqlQueryOptions byName;
             byName.where = QStringLiteral("\"profileName\" = ?");
@@ -140,7 +149,8 @@ QCoro::Task<std::optional<SkuProfile1>> SkuUploadFormatStore::saveUploadFormat(S
             *found = sql.query(QString::fromLatin1(kCustomFormatTable), byName);
             if (found->isEmpty())
                 sql.insert(QString::fromLatin1(kCustomFormatTable), row);
-        });
+        };
+        co_await db.transaction(std::move(work));
         Logger::writeLog(rowsForLog(*found));
         if (!found->isEmpty())
             co_return std::nullopt;
