@@ -3,6 +3,8 @@
 // waited here), "Save Draft" of the rows, the submit body built, and one
 // screen of the grid scrolled and repainted.
 #include "core/session/session_context.h"
+#include "core/session/signed_in_user_state.h"
+#include "core/state/shared_states.h"
 #include "core/utils/app_paths.h"
 #include "root/app_states.h"
 #include "sku/models/sku_upload_model.h"
@@ -26,6 +28,7 @@ namespace {
 constexpr int kRows = 100000;
 
 struct Fixture {
+    AppStates states;
     QTemporaryDir dir;
     QString xlsx;
     QList<Sku> rows; // as read, for the benches that start from a full grid
@@ -100,6 +103,7 @@ Fixture &fixture()
         AppPaths::setAppSupportDirOverride(out->dir.path() + QStringLiteral("/support"));
         SessionContext::currentStoreID = QStringLiteral("STR-0001");
         SessionContext::currentPosID = QStringLiteral("POS-1");
+        SharedStates::get<SignedInUserState>()->userData.userID = QStringLiteral("USR-BENCH");
         const SkuReadResult read = QCoro::waitFor(SkuUploadReader::extractData(out->xlsx, format(), false));
         if (!read.ok() || read.rows.size() != kRows)
             qFatal("the workbook was not read whole");
@@ -151,7 +155,6 @@ BENCHMARK(BM_BuildSubmitBody)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ScrollGridRepaint(benchmark::State &state)
 {
     Fixture &f = fixture();
-    AppStates states;
     QWidget window;
     window.resize(1400, 900);
     auto *layout = new QVBoxLayout(&window);

@@ -34,11 +34,14 @@ namespace {
 
 const QString kUploadPath = QStringLiteral("/uploadOrRequestNewMultipleSku/");
 
+// A row as a read or a restore builds it: its name composed.
 Sku validRow(int i)
 {
-    return Sku(QStringLiteral("Halvestra Labs"), QStringLiteral("Pyrexol %1").arg(i), QString(),
+    Sku row(QStringLiteral("Halvestra Labs"), QStringLiteral("Pyrexol %1").arg(i), QString(),
                QStringLiteral("650mg"), QStringLiteral("15 Tablets"), QStringLiteral("Paracetamol"),
                QStringLiteral("Active"), QStringLiteral("Strip"), QStringLiteral("3004"), QStringLiteral("12%"));
+    row.assignSku();
+    return row;
 }
 
 QStringList namesOf(const QList<SkuProfile1> &list)
@@ -511,7 +514,7 @@ private Q_SLOTS:
         QCOMPARE(cellText(screen, 1, SkuUploadModel::SkuName), QStringLiteral("Pyrexol 2 650mg 1x10"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(cellText(screen, 1, SkuUploadModel::Pack), QStringLiteral("1x10"));
-        QVERIFY(!grid->isEditing());
+        QTRY_VERIFY(!grid->isEditing());
 
         // A choice cell opens its list from the keyboard and takes a choice by keys.
         grid->setFocus();

@@ -4,6 +4,8 @@
 // migration's run to the billing screen, with a failed booking retried.
 #include "core/navigation/navigator.h"
 #include "core/session/session_context.h"
+#include "core/session/signed_in_user_state.h"
+#include "core/state/shared_states.h"
 #include "core/storage/mongo_client.h"
 #include "core/views/flash_bar.h"
 #include "sku/models/sku_upload_model.h"
@@ -117,6 +119,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         m_platform = FakePlatform::install();
         QApplication::setActiveWindow(m_fixture->window());
+        SharedStates::get<SignedInUserState>()->userData.userID = QStringLiteral("USR-CLERK-1");
     }
     void cleanup()
     {
