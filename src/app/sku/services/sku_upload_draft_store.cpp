@@ -8,7 +8,9 @@
 #include "core/storage/local_database.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -66,6 +68,25 @@ const std::string kNoOwner = "no signed-in store and user";
 
 const QString kOwnerWhere = QStringLiteral("\"storeID\" = ? AND \"user\" = ?");
 
+SqlRow stagedRow(const Sku &sku, const Owner &owner, const QString &fileName)
+{
+    return SqlRow{{QStringLiteral("user"), owner.user},
+                  {QStringLiteral("storeID"), owner.storeID},
+                  {QStringLiteral("skuName"), sku.skuNameText()},
+                  {QStringLiteral("sourcemedicine_name"), sku.sourceMedicineName()},
+                  {QStringLiteral("company"), sku.value(Sku::Field::company)},
+                  {QStringLiteral("product"), sku.value(Sku::Field::product)},
+                  {QStringLiteral("variant"), sku.value(Sku::Field::variant)},
+                  {QStringLiteral("strength"), sku.value(Sku::Field::strength)},
+                  {QStringLiteral("pack"), sku.value(Sku::Field::pack)},
+                  {QStringLiteral("salt"), sku.value(Sku::Field::salt)},
+                  {QStringLiteral("package"), sku.value(Sku::Field::package)},
+                  {QStringLiteral("tradeStatus"), sku.value(Sku::Field::tradeStatus)},
+                  {QStringLiteral("hsn"), sku.value(Sku::Field::hsn)},
+                  {QStringLiteral("GST"), sku.value(Sku::Field::GST)},
+                  {QStringLiteral("fileName"), fileName}};
+}
+
 QString textOf(const SqlRow &row, const QString &column)
 {
     const QVariant value = row.value(column);
@@ -80,34 +101,24 @@ QCoro::Task<bool> SkuUploadDraftStore::saveTempData(QList<Sku> rows, QString fil
         const std::optional<Owner> owner = signedInOwner();
         if (!owner)
             throw std::runtime_error(kNoOwner);
-        SqlRows staged;
-        staged.reserve(rows.size());
-        for (const Sku &sku : rows) {
-            staged.append(SqlRow{{QStringLiteral("user"), owner->user},
-                                 {QStringLiteral("storeID"), owner->storeID},
-                                 {QStringLiteral("skuName"), sku.skuNameText()},
-                                 {QStringLiteral("sourcemedicine_name"), sku.sourceMedicineName()},
-                                 {QStringLiteral("company"), sku.value(Sku::Field::company)},
-                                 {QStringLiteral("product"), sku.value(Sku::Field::product)},
-                                 {QStringLiteral("variant"), sku.value(Sku::Field::variant)},
-                                 {QStringLiteral("strength"), sku.value(Sku::Field::strength)},
-                                 {QStringLiteral("pack"), sku.value(Sku::Field::pack)},
-                                 {QStringLiteral("salt"), sku.value(Sku::Field::salt)},
-                                 {QStringLiteral("package"), sku.value(Sku::Field::package)},
-                                 {QStringLiteral("tradeStatus"), sku.value(Sku::Field::tradeStatus)},
-                                 {QStringLiteral("hsn"), sku.value(Sku::Field::hsn)},
-                                 {QStringLiteral("GST"), sku.value(Sku::Field::GST)},
-                                 {QStringLiteral("fileName"), fileName}});
-        }
-        rows.clear();
         const LocalDatabase db = co_await openTable();
-        // The old draft goes only together with the new one coming in.
-        // Built before the await: a temporary lambda inside a co_await expression is not safe
-        // with this compiler.
-        std::function<void(SqlExecutor &)> work = [owner = *owner, staged = std::move(staged)](SqlExecutor &sql) {
-            sql.remove(QString::fromLatin1(kTable), kOwnerWhere, {owner.storeID, owner.user});
-            if (!staged.isEmpty())
-                sql.insertBatch(QString::fromLatin1(kTable), staged);
+        // The old draft goes only together with the new one coming in. The rows are made
+        // into table rows on the database's thread, a slice at a time, so the screen never
+        // waits for them and they are never all held twice.
+        std::function<void(SqlExecutor &)> work = [owner = *owner, rows = std::move(rows),
+                                                   fileName](SqlExecutor &sql) {
+            const QString table = QString::fromLatin1(kTable);
+            sql.remove(table, kOwnerWhere, {owner.storeID, owner.user});
+            constexpr qsizetype kSlice = 2000;
+            SqlRows staged;
+            staged.reserve(std::min(kSlice, rows.size()));
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                staged.append(stagedRow(rows.at(i), owner, fileName));
+                if (staged.size() == kSlice || i + 1 == rows.size()) {
+                    sql.insertBatch(table, staged);
+                    staged.clear();
+                }
+            }
         };
         co_await db.transaction(std::move(work));
         co_return true;
@@ -125,31 +136,35 @@ QCoro::Task<std::optional<SkuDraft>> SkuUploadDraftStore::fetchDataFromDatabase(
         if (!owner)
             co_return std::nullopt;
         const LocalDatabase db = co_await openTable();
-        SqlQueryOptions mine;
-        mine.where = kOwnerWhere;
-        mine.whereArguments = {owner->storeID, owner->user};
-        mine.orderBy = QStringLiteral("id");
-        const SqlRows rows = co_await db.query(QString::fromLatin1(kTable), mine);
-        Logger::writeLog(QStringLiteral("inside try result is ") + QString::number(rows.size()) +
+        // Read and made into rows on the database's thread, so the screen does not wait.
+        auto draft = std::make_shared<SkuDraft>();
+        std::function<void(SqlExecutor &)> work = [owner = *owner, draft](SqlExecutor &sql) {
+            SqlQueryOptions mine;
+            mine.where = kOwnerWhere;
+            mine.whereArguments = {owner.storeID, owner.user};
+            mine.orderBy = QStringLiteral("id");
+            const SqlRows rows = sql.query(QString::fromLatin1(kTable), mine);
+            draft->rows.reserve(rows.size());
+            for (const SqlRow &row : rows) {
+                draft->fileName = textOf(row, QStringLiteral("fileName"));
+                Sku sku(textOf(row, QStringLiteral("company")), textOf(row, QStringLiteral("product")),
+                        textOf(row, QStringLiteral("variant")), textOf(row, QStringLiteral("strength")),
+                        textOf(row, QStringLiteral("pack")), textOf(row, QStringLiteral("salt")),
+                        textOf(row, QStringLiteral("tradeStatus")), textOf(row, QStringLiteral("package")),
+                        textOf(row, QStringLiteral("hsn")), textOf(row, QStringLiteral("GST")),
+                        textOf(row, QStringLiteral("sourcemedicine_name")));
+                sku.assignSku();
+                draft->rows.append(std::move(sku));
+            }
+        };
+        co_await db.transaction(std::move(work));
+        Logger::writeLog(QStringLiteral("inside try result is ") + QString::number(draft->rows.size()) +
                          QStringLiteral(" rows"));
-        if (rows.isEmpty())
+        if (draft->rows.isEmpty())
             co_return std::nullopt;
-        SkuDraft draft;
-        draft.rows.reserve(rows.size());
-        for (const SqlRow &row : rows) {
-            draft.fileName = textOf(row, QStringLiteral("fileName"));
-            Sku sku(textOf(row, QStringLiteral("company")), textOf(row, QStringLiteral("product")),
-                    textOf(row, QStringLiteral("variant")), textOf(row, QStringLiteral("strength")),
-                    textOf(row, QStringLiteral("pack")), textOf(row, QStringLiteral("salt")),
-                    textOf(row, QStringLiteral("tradeStatus")), textOf(row, QStringLiteral("package")),
-                    textOf(row, QStringLiteral("hsn")), textOf(row, QStringLiteral("GST")),
-                    textOf(row, QStringLiteral("sourcemedicine_name")));
-            sku.assignSku();
-            draft.rows.append(std::move(sku));
-        }
-        Logger::writeLog(QStringLiteral("the temporary data to show ") + QString::number(draft.rows.size()) +
+        Logger::writeLog(QStringLiteral("the temporary data to show ") + QString::number(draft->rows.size()) +
                          QStringLiteral(" rows"));
-        co_return draft;
+        co_return std::move(*draft);
     } catch (const std::exception &e) {
         Logger::writeLog(QStringLiteral("Error opening database: ") + QString::fromUtf8(e.what()));
     }
