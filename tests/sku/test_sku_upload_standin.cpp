@@ -53,7 +53,7 @@ QStringList foundNames(const QString &text, QWidget *context)
 QStringList exportRow(const QString &old, const QString &product, const QString &hsn, const QString &skip = {})
 {
     return {old, product, QStringLiteral("10 Tablets"), QStringLiteral("Paracetamol"), QStringLiteral("Active"), hsn,
-            QStringLiteral("12"), QStringLiteral("500mg"), QStringLiteral("Kesar Pharma"), QString(), QString(),
+            QStringLiteral("18"), QStringLiteral("500mg"), QStringLiteral("Kesar Pharma"), QString(), QString(),
             QStringLiteral("Strip"), skip};
 }
 
@@ -102,6 +102,7 @@ private:
                  m_backend ? m_backend->output().constData() : "");
         MongoSettings::setConnectionString(mongoUri(mongoPort));
         SessionContext::machineUUID = QStringLiteral("MACHINE-UP-1");
+        SessionContext::currentEntityID = QStringLiteral("ENT-0001"); // the demo store's business
     }
 
     bool isBillingScreenAlone() const
@@ -155,7 +156,7 @@ private Q_SLOTS:
             path, {{QStringLiteral("Company"), QStringLiteral("Product"), QStringLiteral("Strength"), QStringLiteral("Pack"),
                     QStringLiteral("HSN"), QStringLiteral("GST"), QStringLiteral("Packaging"), QStringLiteral("Trade")},
                    {QStringLiteral("Kesar Pharma"), QStringLiteral("Zorvatin"), QStringLiteral("20mg"),
-                    QStringLiteral("10 Tablets"), QStringLiteral("3004"), QStringLiteral("12"), QStringLiteral("Strip"),
+                    QStringLiteral("10 Tablets"), QStringLiteral("3004"), QStringLiteral("18"), QStringLiteral("Strip"),
                     QStringLiteral("Active")},
                    {QStringLiteral("Kesar Pharma"), QStringLiteral("Quellomin"), QStringLiteral("5mg"),
                     QStringLiteral("15 Tablets"), QStringLiteral("300"), QStringLiteral("5%"), QStringLiteral("Strip"),
@@ -164,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(screen->model()->rowCount(), 2);
         QCOMPARE(screen->model()->index(0, SkuUploadModel::SkuName).data().toString(),
                  QStringLiteral("Zorvatin 20mg 10 Tablets"));
-        QCOMPARE(screen->model()->index(0, SkuUploadModel::Gst).data().toString(), QStringLiteral("12%"));
+        QCOMPARE(screen->model()->index(0, SkuUploadModel::Gst).data().toString(), QStringLiteral("18%"));
 
         // The second row's HSN is wrong: Submit refuses and shows it.
         QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
@@ -209,13 +210,16 @@ private Q_SLOTS:
         // third is mapped to a SKU the store has, not created.
         QVERIFY(writeUploadWorkbook(path, {exportRow(QStringLiteral("Old name"), QStringLiteral("Product"), QStringLiteral("HSN")),
                                            exportRow(QStringLiteral("OLD VELMORA"), QStringLiteral("Velmora"), QStringLiteral("3004")),
-                                           exportRow(QStringLiteral("OLD TRENDIX"), QStringLiteral("Trendix"), QString()),
+                                           exportRow(QStringLiteral("OLD TRENDIX"), QStringLiteral("Trendix"), QStringLiteral("30041")),
                                            exportRow(QStringLiteral("OLD KNOWN"), QStringLiteral("Skipora"), QStringLiteral("3004"),
                                                      QStringLiteral("TRUE"))}));
         QVERIFY(readFile(screen, path));
         QCOMPARE(screen->model()->rowCount(), 3);
         QCOMPARE(screen->model()->rows().at(2).skipNewSkuCreation(), QStringLiteral("true"));
         QCOMPARE(screen->model()->rows().at(0).sourceMedicineName(), QStringLiteral("OLD VELMORA"));
+        int firstInvalid = -1;
+        QVERIFY(!screen->model()->validateAll(&firstInvalid));
+        QCOMPARE(firstInvalid, 1);
         QTest::mouseClick(screen->saveDraftButton(), Qt::LeftButton);
         QTRY_COMPARE(flashText(m_fixture->window()), QStringLiteral("Draft Saved Successfully"));
 
