@@ -4,11 +4,14 @@
 #include "core/navigation/navigator.h"
 #include "core/network/api_constants.h"
 #include "core/session/session_context.h"
+#include "core/session/signed_in_user_state.h"
+#include "core/state/shared_states.h"
 #include "core/views/flash_bar.h"
 #include "sku/models/sku_constants.h"
 #include "sku/models/sku_upload_model.h"
 #include "sku/services/sku_upload_format_store.h"
 #include "sku/services/sku_upload_reader.h"
+#include "sku/views/manage_sku.h"
 #include "sku/views/sku_custom_dropdown.h"
 #include "sku/views/sku_upload.h"
 #include "sku/views/sku_upload_format_dialog.h"
@@ -21,6 +24,7 @@
 #include "held_reply_server.h"
 #include "upload_workbook.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,6 +130,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<AppFixture>();
         m_platform = FakePlatform::install();
         QApplication::setActiveWindow(m_fixture->window());
+        SharedStates::get<SignedInUserState>()->userData.userID = QStringLiteral("USR-CLERK-1");
         SessionContext::currentStoreID = QStringLiteral("STR-0001");
         SessionContext::currentPosID = QStringLiteral("POS-1");
     }
@@ -133,6 +138,20 @@ private Q_SLOTS:
     {
         m_fixture.reset();
         PlatformServices::clear();
+    }
+
+    void theSkuListOpensItInOrdinaryMode()
+    {
+        auto *list = new ManageSKU;
+        m_fixture->navigator()->push(list);
+        auto *link = qobject_cast<QAbstractButton *>(list->addMultipleLink());
+        QVERIFY(link);
+        QCOMPARE(link->text(), QStringLiteral("Add Multiple SKU's"));
+        link->click();
+        QTRY_VERIFY(qobject_cast<SKUUpload *>(m_fixture->navigator()->currentPage()));
+        auto *screen = qobject_cast<SKUUpload *>(m_fixture->navigator()->currentPage());
+        QVERIFY(!screen->isMigration());
+        QCOMPARE(m_fixture->navigator()->depth(), 2);
     }
 
     void thePickerStartsWithTheTwoFixedEntriesThenTheSavedOnes()
@@ -275,12 +294,23 @@ private Q_SLOTS:
         QCOMPARE(cellText(screen, 1, SkuUploadModel::SkuName), QStringLiteral("Pyrexol 2 650mg 10 Tablets"));
         QCOMPARE(cellText(screen, 0, SkuUploadModel::Gst), QStringLiteral("12%"));
 
-        // Another store's screen does not see it.
+        // Another user of the store, and the same user in another store, do not see it.
         close(screen);
+        SharedStates::get<SignedInUserState>()->userData.userID = QStringLiteral("USR-CLERK-2");
+        screen = open();
+        QVERIFY(screen);
+        QCOMPARE(screen->model()->rowCount(), 0);
+        close(screen);
+        SharedStates::get<SignedInUserState>()->userData.userID = QStringLiteral("USR-CLERK-1");
         SessionContext::currentStoreID = QStringLiteral("STR-0002");
         screen = open();
         QVERIFY(screen);
         QCOMPARE(screen->model()->rowCount(), 0);
+        close(screen);
+        SessionContext::currentStoreID = QStringLiteral("STR-0001");
+        screen = open();
+        QVERIFY(screen);
+        QCOMPARE(screen->model()->rowCount(), 2);
     }
 
     void deletingTheLastRowClearsTheDraft()
