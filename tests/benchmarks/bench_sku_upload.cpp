@@ -93,9 +93,18 @@ SkuProfile1 format()
     return profile;
 }
 
+// Made at first use, dropped before the application ends (its states are widgets' too).
+std::unique_ptr<Fixture> &fixtureSlot()
+{
+    static std::unique_ptr<Fixture> slot;
+    return slot;
+}
+
 Fixture &fixture()
 {
-    static const std::unique_ptr<Fixture> made = [] {
+    std::unique_ptr<Fixture> &made = fixtureSlot();
+    if (!made)
+        made = [] {
         auto out = std::make_unique<Fixture>();
         out->xlsx = out->dir.path() + QStringLiteral("/skus.xlsx");
         if (!writeWorkbook(out->xlsx))
@@ -186,5 +195,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixtureSlot().reset();
     return 0;
 }

@@ -123,10 +123,11 @@ SKUUpload::SKUUpload(bool isMigration, QWidget *parent)
             [this] { fireAndForget(deleteTempData(), QStringLiteral("clear the SKU upload draft")); });
 
     // The list starts with the migration format, then the create entry; the
-    // saved formats and the draft follow as they are read.
-    fireAndForget(initializeDatabase(), QStringLiteral("SKU upload formats"));
+    // saved formats and the draft follow as they are read. The entry goes in
+    // before the load starts: a load that needs no wait would come first.
     m_formats << createNewFormatEntry();
     m_picker->setSuggestions(m_formats);
+    fireAndForget(initializeDatabase(), QStringLiteral("SKU upload formats"));
     fireAndForget(fetchDataFromDatabase(), QStringLiteral("SKU upload draft"));
 
     setPanelOpen(false);
