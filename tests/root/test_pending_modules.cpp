@@ -220,7 +220,6 @@ private Q_SLOTS:
     void pagesOpenedFromTheSkuScreens_data()
     {
         QTest::addColumn<QString>("screenClass");
-        QTest::newRow("bulk upload") << "SKUUpload";
         QTest::newRow("inventory editing") << "EditInventoryScreen";
     }
     void pagesOpenedFromTheSkuScreens()

@@ -63,8 +63,7 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
         {QStringLiteral("InventoryHomeView"), {QStringLiteral("Inventory"), QStringLiteral("Inventory")}},
         {QStringLiteral("PurchaseHomeView"), {QStringLiteral("Purchase"), QStringLiteral("Purchase")}},
         {QStringLiteral("ViewCustomer"), {QStringLiteral("Chat"), QStringLiteral("Customer")}},
-        // Opened from the SKU screens until their modules land.
-        {QStringLiteral("SKUUpload"), {QStringLiteral("Sku"), QStringLiteral("Sku")}},
+        // Opened from the SKU screens until its module lands.
         {QStringLiteral("EditInventoryScreen"), {QStringLiteral("Sku"), QStringLiteral("Inventory")}},
         {QStringLiteral("DataTableGrid"), {QStringLiteral("Performance"), QStringLiteral("Performance")}},
         {QStringLiteral("ReportsHomeScreen"), {QStringLiteral("reports"), QStringLiteral("Reports")}},
