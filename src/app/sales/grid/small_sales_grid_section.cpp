@@ -22,6 +22,7 @@
 #include "sales/model/sales_grid_data.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/small_sales_model.h"
+#include "widgets/cached_scroll_bar.h"
 #include "widgets/table/sales_columns.h"
 
 #include <QHBoxLayout>
@@ -104,6 +105,8 @@ SmallSalesGridSection::SmallSalesGridSection(std::shared_ptr<SmallSalesModel> sm
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    // Every keystroke repaints the rows beside it: the bar's look is copied, not drawn again.
+    m_scroll->setVerticalScrollBar(new CachedScrollBar(Qt::Vertical));
     m_body = new QWidget(m_scroll);
     m_body->setObjectName(QStringLiteral("smallSalesBody"));
     fill(m_body, Qt::white);
