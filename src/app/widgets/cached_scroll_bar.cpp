@@ -36,6 +36,17 @@ LookKey keyOf(const QStyleOptionSlider &option, qreal dpr)
             option.upsideDown};
 }
 
+bool isOpaque(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
 // Draws the bar through the application's style into an image kept per
 // state, and copies that image onto the bar.
 class LookCache : public QProxyStyle {
@@ -69,7 +80,9 @@ public:
             QPainter onLook(&look);
             QApplication::style()->drawComplexControl(control, &at, &onLook, widget);
             onLook.end();
-            m_look = look;
+            // A look with no see-through pixel is copied row by row; one with
+            // alpha is blended, which the raster engine spreads over the thread pool.
+            m_look = isOpaque(look) ? look.convertToFormat(QImage::Format_RGB32) : look;
             m_key = key;
             ++m_drawCount;
         }
