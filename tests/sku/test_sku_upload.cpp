@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QHeaderView>
 #include <QtTest>
 
 namespace {
@@ -586,6 +587,22 @@ private Q_SLOTS:
         QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
         QCOMPARE(cellText(screen, 300, SkuUploadModel::SerialNo), QStringLiteral("301"));
         QCOMPARE(cellText(screen, 300, SkuUploadModel::SkuName), QString());
+    }
+
+    // No heading of the grid is cut, however narrow the window: the grid scrolls instead.
+    void everyHeadingFitsItsColumn()
+    {
+        m_fixture->window()->resize(900, 600);
+        SKUUpload *screen = open();
+        QVERIFY(screen);
+        SkuUploadGrid *grid = screen->grid();
+        QFont heading = grid->horizontalHeader()->font();
+        heading.setBold(true);
+        const QFontMetrics metrics(heading);
+        for (int c = 0; c < screen->model()->columnCount(); ++c) {
+            const QString text = screen->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(grid->columnWidth(c) >= metrics.horizontalAdvance(text) + 12, qPrintable(text));
+        }
     }
 
 private:

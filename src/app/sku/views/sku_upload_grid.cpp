@@ -3,12 +3,18 @@
 #include "sku/models/sku_upload_model.h"
 #include "sku/views/sku_upload_cell_delegate.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
+
+namespace {
+// The header section's padding on both sides, and a little air.
+constexpr int kHeadingPadding = 16;
+} // namespace
 
 SkuUploadGrid::SkuUploadGrid(QWidget *parent) : QTableView(parent), m_delegate(new SkuUploadCellDelegate(this))
 {
@@ -53,13 +59,18 @@ void SkuUploadGrid::setColumnShares()
     const int shared = columns - 3; // all but S. No., SKU Name and delete
     const int name = rest * 2 / (shared + 2);
     const int other = (rest - name) / qMax(1, shared);
+    // A heading is never cut: its column is at least as wide as it (the grid then scrolls).
+    QFont heading = horizontalHeader()->font();
+    heading.setBold(true);
+    const QFontMetrics metrics(heading);
     for (int c = 0; c < columns; ++c) {
         int w = other;
         if (c == SkuUploadModel::SerialNo || c == SkuUploadModel::Delete)
             w = narrow;
         else if (c == SkuUploadModel::SkuName)
             w = name;
-        setColumnWidth(c, w);
+        const QString text = model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        setColumnWidth(c, qMax(w, metrics.horizontalAdvance(text) + kHeadingPadding));
     }
 }
 
