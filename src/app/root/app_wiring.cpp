@@ -8,6 +8,7 @@
 #include "core/session/session_utils.h"
 #include "core/state/shared_states.h"
 #include "core/utils/reusable_methods.h"
+#include "inventory/services/inventory_services.h"
 #include "printing/controllers/print_preview_controller.h"
 #include "purchase/services/purchase_services.h"
 #include "sales/controllers/main_sales_controllers.h"
@@ -137,6 +138,8 @@ void wireSubsystems()
                                                                              context);
          }});
     NewSkuServices::setUploadOrRequestNewSku(&uploadOrRequestNewSku);
+    // The inventory reaches purchase, which stands above it, through these.
+    InventoryServices::setPurchaseHooks({&getSupplierByIDService, {}});
     SearchFocusHooks::install({&GlobalSearchFocusService::setSearchFocusNode, &GlobalSearchFocusService::clear,
                                [] { return GlobalSearchFocusService::focusBypassActive; }});
     TopBarNotificationsDialog::setDraftStatusService(&changePurchaseDraftStatus);
