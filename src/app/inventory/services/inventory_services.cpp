@@ -694,15 +694,19 @@ QCoro::Task<std::optional<QString>> InventoryServices::reviewNegativeInventory(Q
     if (!GlobalKeyService::isMounted(screen))
         co_return std::nullopt;
     const double width = dialogWidth > 0 ? dialogWidth : (screen->window() ? screen->window()->width() : 1000);
-    const std::optional<QVariant> closed = co_await NegativeInventoryAdjustDialog::show(
-        screen.data(), width, [rows](QPointer<NegativeInventoryAdjustDialog> dialog) -> QCoro::Task<void> {
-            const std::optional<QString> id = co_await onSubmitNegativeInventoryFromEditInventory(rows, dialog.data());
-            // A failed save keeps the dialog open with what was typed, to try again or dismiss.
-            if (!id)
-                throw std::runtime_error("the batch was not saved");
-            if (dialog)
-                dialog->closeWith(*id);
-        });
+    // Named before the await: a temporary closure in the awaited call would not outlive it.
+    NegativeInventoryAdjustDialog::UpdateAction onUpdate =
+        [rows](QPointer<NegativeInventoryAdjustDialog> dialog) -> QCoro::Task<void> {
+        const QJsonArray batch = rows;
+        const std::optional<QString> id = co_await onSubmitNegativeInventoryFromEditInventory(batch, dialog.data());
+        // A failed save keeps the dialog open with what was typed, to try again or dismiss.
+        if (!id)
+            throw std::runtime_error("the batch was not saved");
+        if (dialog)
+            dialog->closeWith(*id);
+    };
+    const std::optional<QVariant> closed =
+        co_await NegativeInventoryAdjustDialog::show(screen.data(), width, std::move(onUpdate));
     if (!closed || closed->toString().isEmpty())
         co_return std::nullopt;
     co_return closed->toString();
