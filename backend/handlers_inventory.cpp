@@ -118,13 +118,12 @@ QJsonObject skuSummary(Database &db, const QString &storeID, const QString &skuI
     QJsonArray details;
     StockTotals totals;
     for (const QJsonObject &batch : storeBatches(db, storeID, skuID)) {
-        // The placeholder batch of stock sold beyond it is none.
-        if (StockLedger::isPlaceholder(batch))
-            continue;
         if (!allInventory && !countsInStock(batch))
             continue;
         details.append(batch);
-        if (batch.value(QLatin1String("inventoryStatus")).toInt(kSellableStatus) != kDeletedStatus)
+        // The placeholder batch of stock sold beyond it is none, and a deleted one holds none.
+        if (!StockLedger::isPlaceholder(batch)
+            && batch.value(QLatin1String("inventoryStatus")).toInt(kSellableStatus) != kDeletedStatus)
             totals.add(batch);
     }
     return QJsonObject{{QStringLiteral("month"), QStringLiteral("all")},
