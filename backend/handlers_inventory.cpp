@@ -1,25 +1,136 @@
-// The inventory overview: a SKU's stock summary in the store.
+// The inventory overview: the store's batches, their stock and their summaries, the batch
+// edits of the inventory screens and what they hand on to purchase.
+#include "bill_checks.h"
 #include "handlers.h"
 #include "server.h"
 #include "stock_ledger.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
 #include <cmath>
+#include <optional>
 
 namespace {
 
-QString requireSkuID(const QString &text)
+using BillChecks::textField;
+using BillChecks::wholeNumber;
+
+const QString kInventoryEdit = QStringLiteral("inventoryEdit");
+const QString kInventoryDeleted = QStringLiteral("inventoryDeleted");
+const QString kPurchaseListDraft = QStringLiteral("purchaseList");
+const QString kPurchaseDraft = QStringLiteral("purchase");
+const QString kPurchaseReturnDraft = QStringLiteral("purchaseReturn");
+constexpr int kDeletedStatus = 7;
+constexpr int kSellableStatus = 1;
+constexpr int kBeingReturnedStatus = 5;
+// No sale for this many days makes a batch slow moving.
+constexpr int kSlowMovingDays = 90;
+
+bool isSkuID(const QString &id)
 {
     static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    return shape.match(id).hasMatch();
+}
+
+QString requireSkuID(const QString &text, const QString &key = QStringLiteral("skuID"))
+{
     const QString id = text.trimmed();
-    if (!shape.match(id).hasMatch())
-        throw BadRequest(QStringLiteral("The query value \"skuID\" must be a SKU ID."));
+    if (!isSkuID(id))
+        throw BadRequest(QStringLiteral("The value \"%1\" must be a SKU ID.").arg(key));
     return id;
 }
 
 qint64 wholeOf(const QJsonValue &value)
 {
     return std::max<qint64>(0, textOf(value).value_or(QString()).toLongLong());
+}
+
+QString batchesTable()
+{
+    return QString::fromLatin1(tableName(Kind::InventoryBatches));
+}
+
+QJsonObject docOf(const QVariantMap &row)
+{
+    return QJsonDocument::fromJson(row.value(QStringLiteral("doc")).toString().toUtf8()).object();
+}
+
+// The store's batches, first expiry first; of one SKU when skuID is given.
+QList<QJsonObject> storeBatches(Database &db, const QString &storeID, const QString &skuID = {})
+{
+    QString sql = QStringLiteral("SELECT doc FROM %1 WHERE store_id = ?").arg(batchesTable());
+    QVariantList values{storeID};
+    if (!skuID.isEmpty()) {
+        sql += QStringLiteral(" AND json_extract(doc, '$.skuID') = ?");
+        values.append(skuID);
+    }
+    sql += QStringLiteral(" ORDER BY json_extract(doc, '$.expDate'), id");
+    QList<QJsonObject> batches;
+    for (const QVariantMap &row : db.select(sql, values))
+        batches.append(docOf(row));
+    return batches;
+}
+
+// A batch that counts in the store's stock: not the placeholder of stock sold beyond it,
+// nor deleted, and holding some.
+bool countsInStock(const QJsonObject &batch)
+{
+    if (StockLedger::isPlaceholder(batch))
+        return false;
+    if (batch.value(QLatin1String("inventoryStatus")).toInt(kSellableStatus) == kDeletedStatus)
+        return false;
+    return wholeOf(batch.value(QStringLiteral("sellableInventory"))) > 0
+           || wholeOf(batch.value(QStringLiteral("looseInventoryDetails")).toObject().value(QStringLiteral("sellableInventory"))) > 0;
+}
+
+// Packs, loose units and value at the effective purchase rate of batches.
+struct StockTotals {
+    qint64 packs = 0;
+    qint64 loose = 0;
+    double value = 0;
+    QSet<QString> skus;
+
+    void add(const QJsonObject &batch)
+    {
+        const qint64 batchPacks = wholeOf(batch.value(QStringLiteral("sellableInventory")));
+        const qint64 batchLoose =
+            wholeOf(batch.value(QStringLiteral("looseInventoryDetails")).toObject().value(QStringLiteral("sellableInventory")));
+        packs += batchPacks;
+        loose += batchLoose;
+        skus.insert(batch.value(QLatin1String("skuID")).toString());
+        const double rate = textOf(batch.value(QStringLiteral("effectivePurchasePrice"))).value_or(QString()).toDouble();
+        const qint64 perPack = StockLedger::unitsPerPack(batch.value(QStringLiteral("pack")).toString());
+        if (std::isfinite(rate) && rate > 0)
+            value += rate * double(batchPacks) + rate * double(batchLoose) / double(perPack);
+    }
+    double roundedValue() const { return std::round(value * 100) / 100; }
+};
+
+// A SKU's batches with the sellable stock over them.
+QJsonObject skuSummary(Database &db, const QString &storeID, const QString &skuID, bool allInventory)
+{
+    QJsonArray details;
+    StockTotals totals;
+    for (const QJsonObject &batch : storeBatches(db, storeID, skuID)) {
+        if (!allInventory && !countsInStock(batch))
+            continue;
+        details.append(batch);
+        // The placeholder batch of stock sold beyond it is none, and a deleted one holds none.
+        if (!StockLedger::isPlaceholder(batch)
+            && batch.value(QLatin1String("inventoryStatus")).toInt(kSellableStatus) != kDeletedStatus)
+            totals.add(batch);
+    }
+    return QJsonObject{{QStringLiteral("month"), QStringLiteral("all")},
+                       {QStringLiteral("total_value"), totals.roundedValue()},
+                       {QStringLiteral("total_quantity"), totals.packs},
+                       {QStringLiteral("total_tablets"), totals.loose},
+                       {QStringLiteral("inventoryDetails"), details}};
 }
 
 // ?skuID=: the store's batches of the SKU, first expiry first, with the sellable packs and
@@ -31,44 +142,665 @@ ApiReply getTotalInventoryByskuID(ApiRequest &request)
     Database &db = request.db();
     if (!db.get(Kind::Skus, skuID))
         throw NotFound(QStringLiteral("SKU not found"));
-    const QList<QVariantMap> rows =
-        db.select(QStringLiteral("SELECT doc FROM %1 WHERE store_id = ? AND json_extract(doc, '$.skuID') = ? "
-                                 "ORDER BY json_extract(doc, '$.expDate'), id")
-                      .arg(QString::fromLatin1(tableName(Kind::InventoryBatches))),
-                  {storeID, skuID});
-    QJsonArray details;
-    qint64 packs = 0;
-    qint64 loose = 0;
-    double value = 0;
-    for (const QVariantMap &row : rows) {
-        const QJsonObject batch = QJsonDocument::fromJson(row.value(QStringLiteral("doc")).toString().toUtf8()).object();
-        details.append(batch);
-        // The placeholder batch of stock sold beyond it is none.
-        if (StockLedger::isPlaceholder(batch))
-            continue;
-        const qint64 batchPacks = wholeOf(batch.value(QStringLiteral("sellableInventory")));
-        const qint64 batchLoose =
-            wholeOf(batch.value(QStringLiteral("looseInventoryDetails")).toObject().value(QStringLiteral("sellableInventory")));
-        packs += batchPacks;
-        loose += batchLoose;
-        const double rate = textOf(batch.value(QStringLiteral("effectivePurchasePrice"))).value_or(QString()).toDouble();
-        const qint64 perPack = StockLedger::unitsPerPack(batch.value(QStringLiteral("pack")).toString());
-        if (std::isfinite(rate) && rate > 0)
-            value += rate * double(batchPacks) + rate * double(batchLoose) / double(perPack);
+    return ApiReply::json(QJsonObject{{QStringLiteral("result"), skuSummary(db, storeID, skuID, true)}});
+}
+
+// {"skuID_list"}: each SKU's summary keyed by its ID; with isAllInventory=false only the
+// batches that hold stock.
+ApiReply getTotalInventoryByskuIDList(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QString all = request.queryValue(QStringLiteral("isAllInventory")).trimmed();
+    if (all != QLatin1String("true") && all != QLatin1String("false"))
+        throw BadRequest(QStringLiteral("The query value \"isAllInventory\" must be true or false."));
+    const QJsonArray list = requireArray(request.jsonBodyObject(), QStringLiteral("skuID_list"));
+    Database &db = request.db();
+    QJsonObject result;
+    for (const QJsonValue &value : list) {
+        if (!value.isString())
+            throw BadRequest(QStringLiteral("The field \"skuID_list\" must list SKU IDs as texts."));
+        const QString skuID = requireSkuID(value.toString(), QStringLiteral("skuID_list"));
+        if (!db.get(Kind::Skus, skuID))
+            continue; // an unknown SKU has no stock
+        result.insert(skuID, skuSummary(db, storeID, skuID, all == QLatin1String("true")));
     }
+    return ApiReply::json(QJsonObject{{QStringLiteral("result"), result}});
+}
+
+// getSkuDetailsBySkuId/<id>/: the SKU's record; 404 for one the catalogue does not hold.
+ApiReply getSkuDetailsBySkuId(ApiRequest &request, const QString &segment)
+{
+    request.requireStore();
+    // The router hands the segment on as the path carried it, its "/" included.
+    const QString skuID = QUrl::fromPercentEncoding(segment.chopped(1).toUtf8());
+    const std::optional<StoredDocument> sku = isSkuID(skuID) ? request.db().get(Kind::Skus, skuID) : std::nullopt;
+    if (!sku)
+        throw NotFound(QStringLiteral("SKU not found"));
+    return ApiReply::json(QJsonObject{{QStringLiteral("result"), sku->doc}});
+}
+
+// A money or rate figure: a finite number not below 0, as a number or numeric text.
+void checkFigure(const QJsonObject &row, const QString &key, const QString &where)
+{
+    const QJsonValue value = row.value(key);
+    if (value.isUndefined() || value.isNull())
+        return;
+    bool ok = value.isDouble();
+    double number = value.toDouble();
+    if (value.isString())
+        number = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number < 0)
+        throw BadRequest(QStringLiteral("The field \"%1\" of %2 must be a number not below 0.").arg(key, where));
+}
+
+// A date of the batch as "yyyy-MM-dd" when given.
+void checkDate(const QJsonObject &row, const QString &key, const QString &where)
+{
+    const QString text = textField(row, key, where);
+    if (!text.isEmpty() && !QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid())
+        throw BadRequest(QStringLiteral("The field \"%1\" of %2 must be a date as yyyy-MM-dd.").arg(key, where));
+}
+
+int statusOf(const QJsonObject &row, const QString &where)
+{
+    const qint64 status = wholeNumber(row, QStringLiteral("inventoryStatus"), where);
+    if (status < 0 || status > 9)
+        throw BadRequest(QStringLiteral("The field \"inventoryStatus\" of %1 must be a status code 0 to 9.").arg(where));
+    return int(status);
+}
+
+// What an edit may change of a batch; its stock pair and identity are the ledger's.
+const QStringList kEditableTexts{QStringLiteral("batchNo"),      QStringLiteral("pack"),
+                                 QStringLiteral("skuName"),      QStringLiteral("medicine_name"),
+                                 QStringLiteral("hsn"),          QStringLiteral("packagingType"),
+                                 QStringLiteral("category"),     QStringLiteral("supplierID"),
+                                 QStringLiteral("supplierName"), QStringLiteral("purchaseInvoiceNo")};
+const QStringList kFigures{QStringLiteral("mrp"),
+                           QStringLiteral("pRate"),
+                           QStringLiteral("effectivePurchasePrice"),
+                           QStringLiteral("effectivePurchaseRateIncFreeQty"),
+                           QStringLiteral("margin"),
+                           QStringLiteral("gst"),
+                           QStringLiteral("Reg_Loose_S_Price"),
+                           QStringLiteral("Reg_Bulk_S_Price"),
+                           QStringLiteral("Pre_Loose_S_Price"),
+                           QStringLiteral("Pre_Bulk_S_Price"),
+                           QStringLiteral("regLD"),
+                           QStringLiteral("regBD"),
+                           QStringLiteral("preLD"),
+                           QStringLiteral("preBD"),
+                           QStringLiteral("discount1"),
+                           QStringLiteral("discount2"),
+                           QStringLiteral("freeQuantity")};
+
+// Copies what the row may change onto the batch, each field checked.
+void applyEdits(QJsonObject &doc, const QJsonObject &row, const QString &where)
+{
+    for (const QString &key : kEditableTexts)
+        if (row.contains(key))
+            doc.insert(key, textField(row, key, where));
+    for (const QString &key : kFigures) {
+        if (!row.contains(key))
+            continue;
+        checkFigure(row, key, where);
+        doc.insert(key, row.value(key));
+    }
+    for (const QString &key : {QStringLiteral("expDate"), QStringLiteral("purchaseDate")}) {
+        if (!row.contains(key))
+            continue;
+        checkDate(row, key, where);
+        doc.insert(key, textField(row, key, where));
+    }
+    if (row.contains(QLatin1String("inventoryStatus")))
+        doc.insert(QStringLiteral("inventoryStatus"), statusOf(row, where));
+    if (row.contains(QLatin1String("aux"))) {
+        const qint64 aux = wholeNumber(row, QStringLiteral("aux"), where);
+        if (aux != 0 && aux != 1)
+            throw BadRequest(QStringLiteral("The field \"aux\" of %1 must be 0 or 1.").arg(where));
+        doc.insert(QStringLiteral("aux"), aux);
+        doc.insert(QStringLiteral("main"), 1 - aux);
+    }
+    if (row.contains(QLatin1String("sellLoose"))) {
+        if (!row.value(QLatin1String("sellLoose")).isBool())
+            throw BadRequest(QStringLiteral("The field \"sellLoose\" of %1 must be true or false.").arg(where));
+        doc.insert(QStringLiteral("sellLoose"), row.value(QLatin1String("sellLoose")));
+    }
+    if (doc.value(QLatin1String("batchNo")).toString().trimmed().isEmpty())
+        throw BadRequest(QStringLiteral("The field \"batchNo\" of %1 is required.").arg(where));
+    doc.insert(QStringLiteral("batchID"), doc.value(QLatin1String("batchNo")));
+}
+
+QString nextInventoryID(Database &db)
+{
+    const QList<QVariantMap> rows = db.select(
+        QStringLiteral("SELECT id FROM %1 WHERE id LIKE 'INV-%' ORDER BY length(id) DESC, id DESC LIMIT 1").arg(batchesTable()));
+    qint64 last = 0;
+    if (!rows.isEmpty())
+        last = rows.first().value(QStringLiteral("id")).toString().mid(4).toLongLong();
+    QString id;
+    do
+        id = QStringLiteral("INV-%1").arg(++last, 6, 10, QLatin1Char('0'));
+    while (db.get(Kind::InventoryBatches, id));
+    return id;
+}
+
+// Settles open negative stock of sales against the batches named, each settlement taking
+// its units from the batch as a movement to the sale's customer.
+void settleAdjustments(StockLedger &ledger, const QJsonValue &adjustments, const QString &billID)
+{
+    if (adjustments.isUndefined() || adjustments.isNull())
+        return;
+    if (!adjustments.isArray())
+        throw BadRequest(QStringLiteral("The field \"negativeInventoryToAdjust\" must be a list."));
+    for (const QJsonValue &value : adjustments.toArray()) {
+        const QJsonObject adjustment = objectEntry(value, QStringLiteral("an adjustment"));
+        const QString a = QStringLiteral("an adjustment");
+        const QString skuID = textField(adjustment, QStringLiteral("skuID"), a, false);
+        const QString batchNo = textField(adjustment, QStringLiteral("batchNo"), a, false);
+        const qint64 packs = wholeNumber(adjustment, QStringLiteral("quantityAdjusting"), a);
+        const qint64 loose = wholeNumber(adjustment, QStringLiteral("tabletsAdjusting"), a);
+        if (packs < 0 || loose < 0)
+            throw BadRequest(QStringLiteral("The quantities of an adjustment must not be negative."));
+        StoredDocument batch = ledger.batch(QString(), skuID, batchNo);
+        const qint64 perPack = StockLedger::unitsPerPack(batch.doc.value(QLatin1String("pack")).toString());
+        if (StockLedger::unitsOf(packs, loose, perPack, batchNo) > StockLedger::stockOf(batch))
+            throw BadRequest(QStringLiteral("The adjustment of batch %1 is more than its stock.").arg(batchNo));
+        const QString salesID = textField(adjustment, QStringLiteral("salesID"), a);
+        for (const StockLedger::Settled &piece : ledger.settleNegativeStock(skuID, salesID, packs, loose, batchNo))
+            ledger.change(batch, -StockLedger::unitsOf(piece.packs, piece.loose, perPack, batchNo),
+                          {StockLedger::kNegativeAdjustment, billID, piece.party});
+    }
+}
+
+// A new batch of a row without "inventoryID": its SKU must be in the catalogue and its
+// batch number new for the SKU in the store; its stock comes in as an upload.
+StoredDocument createBatch(Database &db, StockLedger &ledger, const QString &storeID, const QJsonObject &row,
+                           const QString &where, const QString &movementKind)
+{
+    const QString skuID = requireSkuID(textField(row, QStringLiteral("skuID"), where, false));
+    const std::optional<StoredDocument> sku = db.get(Kind::Skus, skuID);
+    if (!sku)
+        throw NotFound(QStringLiteral("SKU not found"));
+    QJsonObject doc{{QStringLiteral("skuID"), skuID},
+                    {QStringLiteral("skuName"), sku->doc.value(QLatin1String("skuName"))},
+                    {QStringLiteral("medicine_name"), sku->doc.value(QLatin1String("skuName"))},
+                    {QStringLiteral("pack"), sku->doc.value(QLatin1String("pack"))},
+                    {QStringLiteral("hsn"), sku->doc.value(QLatin1String("hsn"))},
+                    {QStringLiteral("gst"), sku->doc.value(QLatin1String("gst"))},
+                    {QStringLiteral("packagingType"), sku->doc.value(QLatin1String("packagingType"))},
+                    {QStringLiteral("inventoryStatus"), kSellableStatus},
+                    {QStringLiteral("aux"), 0},
+                    {QStringLiteral("main"), 1},
+                    {QStringLiteral("returned"), false}};
+    applyEdits(doc, row, where);
+    const QString batchNo = doc.value(QLatin1String("batchNo")).toString().trimmed();
+    try {
+        ledger.batch(QString(), skuID, batchNo);
+        throw BadRequest(QStringLiteral("Batch %1 of this SKU is already in the store.").arg(batchNo));
+    } catch (const NotFound &) {
+    }
+    const qint64 packs = wholeNumber(row, QStringLiteral("quantity"), where);
+    const qint64 loose = wholeNumber(row, QStringLiteral("tablets"), where, false);
+    if (packs < 0 || loose < 0)
+        throw BadRequest(QStringLiteral("The quantities of %1 must not be negative.").arg(where));
+    const QString id = nextInventoryID(db);
+    doc.insert(QStringLiteral("inventoryID"), id);
+    doc.insert(QStringLiteral("storeID"), storeID);
+    doc.insert(QStringLiteral("quantity"), packs);
+    doc.insert(QStringLiteral("tablets"), loose);
+    doc.insert(QStringLiteral("sellableInventory"), 0);
+    doc.insert(QStringLiteral("looseInventoryDetails"), QJsonObject{{QStringLiteral("sellableInventory"), 0}});
+    StoredDocument batch{id, storeID, QString(), QString(), doc};
+    db.insert(Kind::InventoryBatches, batch);
+    const qint64 perPack = StockLedger::unitsPerPack(doc.value(QLatin1String("pack")).toString());
+    const qint64 units = StockLedger::unitsOf(packs, loose, perPack, batchNo);
+    if (units > 0)
+        ledger.change(batch, units, {movementKind, id, doc.value(QLatin1String("supplierName")).toString()});
+    return batch;
+}
+
+// {"data": [batch], "negativeInventoryToAdjust": [...]}: updates the batch named by
+// "inventoryID" (its stock pair set to "quantity" packs and "tablets" loose units when
+// given) or, for an empty one, creates it; then settles the adjustments against it.
+ApiReply editInventory(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonObject body = request.jsonBodyObject();
+    const QJsonArray rows = requireArray(body, QStringLiteral("data"));
+    if (rows.isEmpty())
+        throw BadRequest(QStringLiteral("The field \"data\" lists no batch."));
+    Database &db = request.db();
+    StockLedger ledger(db, storeID);
+    QString savedID;
+    db.transaction([&] {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString where = QStringLiteral("batch %1").arg(i + 1);
+            const QJsonObject row = objectEntry(rows.at(i), where);
+            const QString inventoryID = textField(row, QStringLiteral("inventoryID"), where);
+            if (inventoryID.isEmpty()) {
+                savedID = createBatch(db, ledger, storeID, row, where, StockLedger::kOpeningStock).id;
+                continue;
+            }
+            std::optional<StoredDocument> found = db.getInStore(Kind::InventoryBatches, inventoryID, storeID);
+            if (!found || StockLedger::isPlaceholder(found->doc))
+                throw NotFound(QStringLiteral("Batch %1 not found").arg(inventoryID));
+            StoredDocument batch = *found;
+            const QString skuID = batch.doc.value(QLatin1String("skuID")).toString();
+            if (row.contains(QLatin1String("skuID")) && textField(row, QStringLiteral("skuID"), where) != skuID)
+                throw BadRequest(QStringLiteral("Batch %1 is not of SKU %2.").arg(inventoryID, row.value(QLatin1String("skuID")).toString()));
+            applyEdits(batch.doc, row, where);
+            db.put(Kind::InventoryBatches, batch);
+            if (row.contains(QLatin1String("quantity")) || row.contains(QLatin1String("tablets"))) {
+                const QString batchNo = batch.doc.value(QLatin1String("batchNo")).toString();
+                const qint64 perPack = StockLedger::unitsPerPack(batch.doc.value(QLatin1String("pack")).toString());
+                const qint64 packs = row.contains(QLatin1String("quantity"))
+                                         ? wholeNumber(row, QStringLiteral("quantity"), where)
+                                         : wholeOf(batch.doc.value(QLatin1String("sellableInventory")));
+                const qint64 loose = wholeNumber(row, QStringLiteral("tablets"), where, false);
+                if (packs < 0 || loose < 0)
+                    throw BadRequest(QStringLiteral("The quantities of %1 must not be negative.").arg(where));
+                const qint64 after = StockLedger::unitsOf(packs, loose, perPack, batchNo);
+                const qint64 change = after - StockLedger::stockOf(batch);
+                if (change != 0)
+                    ledger.change(batch, change, {kInventoryEdit, inventoryID, QStringLiteral("Stock correction")});
+            }
+            savedID = inventoryID;
+        }
+        settleAdjustments(ledger, body.value(QLatin1String("negativeInventoryToAdjust")), savedID);
+    });
+    return ApiReply::json(QJsonObject{{QStringLiteral("inventoryID"), savedID},
+                                      {QStringLiteral("message"), QStringLiteral("Inventory updated successfully")}});
+}
+
+// {"data": [{"inventoryID", "inventoryStatus"}, ...]}: each batch gets its status; a deleted
+// one (7) goes out of stock.
+ApiReply changeInventoryStatus(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonArray rows = requireArray(request.jsonBodyObject(), QStringLiteral("data"));
+    if (rows.isEmpty())
+        throw BadRequest(QStringLiteral("The field \"data\" lists no batch."));
+    Database &db = request.db();
+    StockLedger ledger(db, storeID);
+    QJsonArray updated;
+    db.transaction([&] {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString where = QStringLiteral("batch %1").arg(i + 1);
+            const QJsonObject row = objectEntry(rows.at(i), where);
+            const QString inventoryID = textField(row, QStringLiteral("inventoryID"), where, false);
+            const int status = statusOf(row, where);
+            std::optional<StoredDocument> found = db.getInStore(Kind::InventoryBatches, inventoryID, storeID);
+            if (!found || StockLedger::isPlaceholder(found->doc))
+                throw NotFound(QStringLiteral("Batch %1 not found").arg(inventoryID));
+            StoredDocument batch = *found;
+            batch.doc.insert(QStringLiteral("inventoryStatus"), status);
+            db.put(Kind::InventoryBatches, batch);
+            if (status == kDeletedStatus) {
+                const qint64 stock = StockLedger::stockOf(batch);
+                if (stock > 0)
+                    ledger.change(batch, -stock, {kInventoryDeleted, inventoryID, QStringLiteral("Deleted")});
+            }
+            updated.append(batch.doc);
+        }
+    });
+    return ApiReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Inventory status updated successfully")},
+                                      {QStringLiteral("data"), updated}});
+}
+
+// A discount or price map of the save: finite numbers not below 0 under the four keys.
+QJsonObject priceMapOf(const QJsonObject &entry, const QString &key, const QString &where, bool percent)
+{
+    const QJsonValue value = entry.value(key);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isObject())
+        throw BadRequest(QStringLiteral("The field \"%1\" of %2 must be an object.").arg(key, where));
+    const QJsonObject map = value.toObject();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        static const QStringList kKeys{QStringLiteral("regularLoose"), QStringLiteral("regularBulk"),
+                                       QStringLiteral("premiumLoose"), QStringLiteral("premiumBulk")};
+        if (!kKeys.contains(it.key()))
+            throw BadRequest(QStringLiteral("The field \"%1\" of %2 has an unknown key \"%3\".").arg(key, where, it.key()));
+        const double number = it->toDouble(std::nan(""));
+        if (!it->isDouble() || !std::isfinite(number) || number < 0 || (percent && number > 100))
+            throw BadRequest(QStringLiteral("The value \"%1\" of \"%2\" of %3 is out of range.").arg(it.key(), key, where));
+    }
+    return map;
+}
+
+// {"data": [{"inventoryID", "aux", "updatedDiscounts", "updatedSalesPrices"}]}: the batches'
+// sales discounts and prices.
+ApiReply updateDiscountDetails(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonArray rows = requireArray(request.jsonBodyObject(), QStringLiteral("data"));
+    if (rows.isEmpty())
+        throw BadRequest(QStringLiteral("The field \"data\" lists no batch."));
+    Database &db = request.db();
+    static const QHash<QString, std::pair<QString, QString>> kFields{
+        {QStringLiteral("regularLoose"), {QStringLiteral("regLD"), QStringLiteral("Reg_Loose_S_Price")}},
+        {QStringLiteral("regularBulk"), {QStringLiteral("regBD"), QStringLiteral("Reg_Bulk_S_Price")}},
+        {QStringLiteral("premiumLoose"), {QStringLiteral("preLD"), QStringLiteral("Pre_Loose_S_Price")}},
+        {QStringLiteral("premiumBulk"), {QStringLiteral("preBD"), QStringLiteral("Pre_Bulk_S_Price")}}};
+    int count = 0;
+    db.transaction([&] {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString where = QStringLiteral("batch %1").arg(i + 1);
+            const QJsonObject row = objectEntry(rows.at(i), where);
+            const QString inventoryID = textField(row, QStringLiteral("inventoryID"), where, false);
+            std::optional<StoredDocument> found = db.getInStore(Kind::InventoryBatches, inventoryID, storeID);
+            if (!found || StockLedger::isPlaceholder(found->doc))
+                throw NotFound(QStringLiteral("Batch %1 not found").arg(inventoryID));
+            StoredDocument batch = *found;
+            const QJsonObject discounts = priceMapOf(row, QStringLiteral("updatedDiscounts"), where, true);
+            const QJsonObject prices = priceMapOf(row, QStringLiteral("updatedSalesPrices"), where, false);
+            QJsonObject details = batch.doc.value(QLatin1String("discountDetails")).toObject();
+            for (auto it = discounts.begin(); it != discounts.end(); ++it) {
+                details.insert(it.key(), *it);
+                batch.doc.insert(kFields.value(it.key()).first, *it);
+            }
+            batch.doc.insert(QStringLiteral("discountDetails"), details);
+            for (auto it = prices.begin(); it != prices.end(); ++it)
+                batch.doc.insert(kFields.value(it.key()).second, *it);
+            db.put(Kind::InventoryBatches, batch);
+            ++count;
+        }
+    });
+    return ApiReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Discount details updated successfully")},
+                                      {QStringLiteral("updated"), count}});
+}
+
+// The batches that count in stock with their value, under the reply's value key.
+ApiReply summaryReply(const QList<QJsonObject> &batches, const QString &valueKey)
+{
+    StockTotals totals;
+    QJsonArray details;
+    for (const QJsonObject &batch : batches) {
+        totals.add(batch);
+        details.append(batch);
+    }
+    return ApiReply::json(QJsonObject{{valueKey, totals.roundedValue()}, {QStringLiteral("inventory_details"), details}});
+}
+
+QDate expiryOf(const QJsonObject &batch)
+{
+    return QDate::fromString(batch.value(QLatin1String("expDate")).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QList<QJsonObject> stockBatches(Database &db, const QString &storeID)
+{
+    QList<QJsonObject> kept;
+    for (const QJsonObject &batch : storeBatches(db, storeID))
+        if (countsInStock(batch))
+            kept.append(batch);
+    return kept;
+}
+
+ApiReply getTotalInventoryDetails(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    return summaryReply(stockBatches(request.db(), storeID), QStringLiteral("inventory_value"));
+}
+
+ApiReply getExpiredInventory(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QDate today = QDate::currentDate();
+    QList<QJsonObject> expired;
+    for (const QJsonObject &batch : stockBatches(request.db(), storeID)) {
+        const QDate expiry = expiryOf(batch);
+        if (expiry.isValid() && expiry < today)
+            expired.append(batch);
+    }
+    return summaryReply(expired, QStringLiteral("expired_inventory_value"));
+}
+
+// Batches in stock whose SKU had no sale in the store for 90 days.
+ApiReply getSlowMovingInventory(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    Database &db = request.db();
+    const QString since = QDateTime::currentDateTimeUtc().addDays(-kSlowMovingDays).toString(Qt::ISODate);
+    QSet<QString> sold;
+    for (const QVariantMap &row : db.select(QStringLiteral("SELECT DISTINCT sku_id FROM stock_movements WHERE store_id = ? "
+                                                           "AND kind = ? AND created_at >= ?"),
+                                            {storeID, StockLedger::kSale, since}))
+        sold.insert(row.value(QStringLiteral("sku_id")).toString());
+    QList<QJsonObject> slow;
+    for (const QJsonObject &batch : stockBatches(db, storeID))
+        if (!sold.contains(batch.value(QLatin1String("skuID")).toString()))
+            slow.append(batch);
+    return summaryReply(slow, QStringLiteral("slow_moving_inventory_value"));
+}
+
+// Nine months of expiry: "5" the current month, "0" all before the first shown ("Before
+// Mon'yy"), "8" all from the last shown on ("Mon'yy - ").
+ApiReply getInventoryByExpiry(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QDate today = QDate::currentDate();
+    const QDate current(today.year(), today.month(), 1);
+    const QLocale english(QLocale::English);
+    const auto label = [&english](const QDate &month) { return english.toString(month, QStringLiteral("MMM''yy")); };
+    struct Month {
+        QString label;
+        StockTotals totals;
+        QJsonArray details;
+    };
+    QList<Month> months(9);
+    for (int i = 0; i < 9; ++i)
+        months[i].label = label(current.addMonths(i - 5));
+    months[0].label = QStringLiteral("Before ") + label(current.addMonths(-4));
+    months[8].label = label(current.addMonths(3)) + QStringLiteral(" - ");
+    for (const QJsonObject &batch : stockBatches(request.db(), storeID)) {
+        const QDate expiry = expiryOf(batch);
+        if (!expiry.isValid())
+            continue;
+        const int offset = (expiry.year() - current.year()) * 12 + expiry.month() - current.month();
+        Month &month = months[std::clamp(offset + 5, 0, 8)];
+        month.totals.add(batch);
+        month.details.append(batch);
+    }
+    QJsonObject result;
+    for (int i = 0; i < 9; ++i)
+        result.insert(QString::number(i), QJsonObject{{QStringLiteral("month"), months[i].label},
+                                                      {QStringLiteral("total_value"), months[i].totals.roundedValue()},
+                                                      {QStringLiteral("total_skus"), qint64(months[i].totals.skus.size())},
+                                                      {QStringLiteral("total_tablets"), months[i].totals.loose},
+                                                      {QStringLiteral("inventoryDetails"), months[i].details}});
+    return ApiReply::json(QJsonObject{{QStringLiteral("result"), result}});
+}
+
+// One purchase-list entry of the store per SKU: added, or its quantity and supplier replaced.
+ApiReply updatePurchaseList(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    QJsonObject entry = request.jsonBodyObject();
+    const QString where = QStringLiteral("the entry");
+    const QString skuID = requireSkuID(textField(entry, QStringLiteral("skuID"), where, false));
+    Database &db = request.db();
+    if (!db.get(Kind::Skus, skuID))
+        throw NotFound(QStringLiteral("SKU not found"));
+    const qint64 quantity = wholeNumber(entry, QStringLiteral("buyingQuantity"), where);
+    if (quantity <= 0)
+        throw BadRequest(QStringLiteral("The field \"buyingQuantity\" must be above 0."));
+    for (const QString &key : {QStringLiteral("supplierID"), QStringLiteral("supplierName"), QStringLiteral("supplierGST"),
+                              QStringLiteral("medicine_name"), QStringLiteral("pack"), QStringLiteral("hsn")})
+        textField(entry, key, where);
+    const QString id = storeID + QLatin1Char(':') + skuID;
+    entry.insert(QStringLiteral("purchaseListID"), id);
+    entry.insert(QStringLiteral("storeID"), storeID);
+    entry.insert(QStringLiteral("updatedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    db.put(Kind::Drafts, StoredDocument{id, storeID, QString(), kPurchaseListDraft, entry});
+    return ApiReply::json(entry);
+}
+
+QString nextDraftID(Database &db, const QString &prefix)
+{
+    QString id;
+    qint64 n = db.count(Kind::Drafts);
+    do
+        id = QStringLiteral("%1-%2").arg(prefix).arg(++n, 4, 10, QLatin1Char('0'));
+    while (db.get(Kind::Drafts, id));
+    return id;
+}
+
+// {"invoiceNo", "supplierID", "lineItems"}: a purchase draft of the store, as the purchase
+// invoice screen opens one.
+ApiReply savePurchaseDraftFromInventory(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    QJsonObject draft = request.jsonBodyObject();
+    const QString where = QStringLiteral("the draft");
+    textField(draft, QStringLiteral("invoiceNo"), where);
+    textField(draft, QStringLiteral("supplierID"), where);
+    const QJsonArray lines = requireArray(draft, QStringLiteral("lineItems"));
+    if (lines.isEmpty())
+        throw BadRequest(QStringLiteral("The field \"lineItems\" lists no item."));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = QStringLiteral("line %1").arg(i + 1);
+        const QJsonObject item = objectEntry(lines.at(i), line);
+        requireSkuID(textField(item, QStringLiteral("skuID"), line, false));
+        if (wholeNumber(item, QStringLiteral("purchasedQuantity"), line) <= 0)
+            throw BadRequest(QStringLiteral("The field \"purchasedQuantity\" of %1 must be above 0.").arg(line));
+    }
+    Database &db = request.db();
+    const QString draftID = nextDraftID(db, QStringLiteral("DRF"));
+    draft.insert(QStringLiteral("draftID"), draftID);
+    draft.insert(QStringLiteral("storeID"), storeID);
+    draft.insert(QStringLiteral("draftType"), QStringLiteral("inventory"));
+    draft.insert(QStringLiteral("line_items"), lines);
+    draft.insert(QStringLiteral("createdAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    db.insert(Kind::Drafts, StoredDocument{draftID, storeID, QString(), kPurchaseDraft, draft});
+    return ApiReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Draft saved successfully")},
+                                      {QStringLiteral("draftID"), draftID}});
+}
+
+// {"items": [{"inventoryID", "supplierID", "skuName", "skuID", "quantityReturning", "batchNo"}]}:
+// each batch is packed into its supplier's open return draft, marked being returned; a batch
+// already in a draft is skipped, one asked for more than it holds fails.
+ApiReply handlePurchaseReturnFromInventory(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonArray items = requireArray(request.jsonBodyObject(), QStringLiteral("items"));
+    if (items.isEmpty())
+        throw BadRequest(QStringLiteral("The field \"items\" lists no batch."));
+    Database &db = request.db();
+    qint64 processed = 0;
+    qint64 failed = 0;
+    qint64 skipped = 0;
+    QJsonArray errors;
+    QJsonArray warnings;
+    QJsonArray drafts;
+    db.transaction([&] {
+        // The store's open return drafts by supplier, and the batches already in one.
+        QHash<QString, StoredDocument> bySupplier;
+        QSet<QString> inDraft;
+        for (const StoredDocument &draft : db.listByStore(Kind::Drafts, storeID)) {
+            if (draft.kind != kPurchaseReturnDraft)
+                continue;
+            bySupplier.insert(draft.doc.value(QLatin1String("supplierID")).toString(), draft);
+            for (const QJsonValue &line : draft.doc.value(QLatin1String("items")).toArray())
+                inDraft.insert(line.toObject().value(QLatin1String("inventoryID")).toString());
+        }
+        QSet<QString> touched;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString where = QStringLiteral("item %1").arg(i + 1);
+            const QJsonObject item = objectEntry(items.at(i), where);
+            const QString inventoryID = textField(item, QStringLiteral("inventoryID"), where, false);
+            const QString supplierID = textField(item, QStringLiteral("supplierID"), where);
+            const qint64 packs = wholeNumber(item, QStringLiteral("quantityReturning"), where);
+            const std::optional<StoredDocument> found = db.getInStore(Kind::InventoryBatches, inventoryID, storeID);
+            if (!found || StockLedger::isPlaceholder(found->doc)) {
+                ++failed;
+                errors.append(QStringLiteral("Batch %1 not found").arg(inventoryID));
+                continue;
+            }
+            StoredDocument batch = *found;
+            const QString batchNo = batch.doc.value(QLatin1String("batchNo")).toString();
+            if (inDraft.contains(inventoryID)) {
+                ++skipped;
+                continue;
+            }
+            const qint64 held = wholeOf(batch.doc.value(QLatin1String("sellableInventory")));
+            if (packs <= 0 || packs > held) {
+                ++failed;
+                errors.append(QStringLiteral("Batch %1: %2 packs asked, %3 held").arg(batchNo).arg(packs).arg(held));
+                continue;
+            }
+            if (supplierID.isEmpty())
+                warnings.append(QStringLiteral("Batch %1 names no supplier").arg(batchNo));
+            auto it = bySupplier.find(supplierID);
+            if (it == bySupplier.end()) {
+                const QString draftID = nextDraftID(db, QStringLiteral("PRD"));
+                StoredDocument draft{draftID, storeID, QString(), kPurchaseReturnDraft,
+                                     QJsonObject{{QStringLiteral("draftID"), draftID},
+                                                 {QStringLiteral("storeID"), storeID},
+                                                 {QStringLiteral("supplierID"), supplierID},
+                                                 {QStringLiteral("items"), QJsonArray()}}};
+                db.insert(Kind::Drafts, draft);
+                it = bySupplier.insert(supplierID, draft);
+            }
+            QJsonArray lines = it->doc.value(QLatin1String("items")).toArray();
+            QJsonObject line = item;
+            line.insert(QStringLiteral("batchNo"), batchNo);
+            line.insert(QStringLiteral("skuID"), batch.doc.value(QLatin1String("skuID")));
+            line.insert(QStringLiteral("pack"), batch.doc.value(QLatin1String("pack")));
+            line.insert(QStringLiteral("mrp"), batch.doc.value(QLatin1String("mrp")));
+            line.insert(QStringLiteral("effectivePurchasePrice"), batch.doc.value(QLatin1String("effectivePurchasePrice")));
+            lines.append(line);
+            it->doc.insert(QStringLiteral("items"), lines);
+            db.put(Kind::Drafts, *it);
+            inDraft.insert(inventoryID);
+            touched.insert(it->id);
+            batch.doc.insert(QStringLiteral("inventoryStatus"), kBeingReturnedStatus);
+            db.put(Kind::InventoryBatches, batch);
+            ++processed;
+        }
+        for (const QString &id : touched)
+            drafts.append(id);
+    });
+    const bool success = processed > 0;
     return ApiReply::json(QJsonObject{
-        {QStringLiteral("result"),
-         QJsonObject{{QStringLiteral("month"), QStringLiteral("all")},
-                     {QStringLiteral("total_value"), std::round(value * 100) / 100},
-                     {QStringLiteral("total_quantity"), packs},
-                     {QStringLiteral("total_tablets"), loose},
-                     {QStringLiteral("inventoryDetails"), details}}}});
+        {QStringLiteral("success"), success},
+        {QStringLiteral("processed"), processed},
+        {QStringLiteral("failed"), failed},
+        {QStringLiteral("skippedCount"), skipped},
+        {QStringLiteral("errors"), errors},
+        {QStringLiteral("inventoryUpdateWarnings"), warnings},
+        {QStringLiteral("draftsCreated"), drafts},
+        {QStringLiteral("message"), success ? QStringLiteral("Items added to return") : QStringLiteral("No item was added to return")}});
 }
 
 } // namespace
 
 void registerInventoryHandlers(BackendServer &server)
 {
+    // Reads stay open to every role of the store; the writes need the inventory screen's key.
     server.addRoute(QStringLiteral("/getTotalInventoryByskuID/"), Methods::Get, Access::SessionAndStore,
                     getTotalInventoryByskuID);
+    server.addRoute(QStringLiteral("/getTotalInventoryByskuIDList/"), Methods::Post, Access::SessionAndStore,
+                    getTotalInventoryByskuIDList);
+    server.addSegmentRoute(QStringLiteral("/getSkuDetailsBySkuId/"), QRegularExpression(QStringLiteral("^[^/]{1,200}/$")),
+                           Methods::Get, Access::SessionAndStore, getSkuDetailsBySkuId);
+    server.addRoute(QStringLiteral("/getTotalInventoryDetails/"), Methods::Get, Access::SessionAndStore,
+                    getTotalInventoryDetails);
+    server.addRoute(QStringLiteral("/getExpiredInventory/"), Methods::Get, Access::SessionAndStore, getExpiredInventory);
+    server.addRoute(QStringLiteral("/getSlowMovingInventory/"), Methods::Get, Access::SessionAndStore,
+                    getSlowMovingInventory);
+    server.addRoute(QStringLiteral("/getInventoryByExpiry/"), Methods::Get, Access::SessionAndStore, getInventoryByExpiry);
+    server.addRoute(QStringLiteral("/editInventory/"), Methods::Post, Access::SessionAndStore, editInventory,
+                    RoleRule{QStringLiteral("inventory"), QStringLiteral("edit inventory")});
+    server.addRoute(QStringLiteral("/changeInventoryStatus/"), Methods::Post, Access::SessionAndStore,
+                    changeInventoryStatus, RoleRule{QStringLiteral("inventory"), QStringLiteral("change a batch's status")});
+    server.addRoute(QStringLiteral("/updateDiscountDetails/"), Methods::Post, Access::SessionAndStore,
+                    updateDiscountDetails, RoleRule{QStringLiteral("inventory"), QStringLiteral("change sales prices")});
+    server.addRoute(QStringLiteral("/updatePurchaseList/"), Methods::Post, Access::SessionAndStore, updatePurchaseList,
+                    RoleRule{QStringLiteral("inventory"), QStringLiteral("change the purchase list"), {QStringLiteral("purchase")}});
+    server.addRoute(QStringLiteral("/savePurchaseDraftFromInventory/"), Methods::Post, Access::SessionAndStore,
+                    savePurchaseDraftFromInventory,
+                    RoleRule{QStringLiteral("inventory"), QStringLiteral("save a purchase draft"), {QStringLiteral("purchase")}});
+    server.addRoute(QStringLiteral("/handlePurchaseReturnFromInventory/"), Methods::Post, Access::SessionAndStore,
+                    handlePurchaseReturnFromInventory,
+                    RoleRule{QStringLiteral("inventory"), QStringLiteral("return stock to a supplier")});
 }

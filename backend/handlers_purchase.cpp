@@ -2,6 +2,9 @@
 #include "handlers.h"
 #include "server.h"
 
+#include <QJsonArray>
+#include <optional>
+
 namespace {
 
 const QString kPurchaseDraft = QStringLiteral("purchase");
@@ -24,10 +27,39 @@ ApiReply updatePurchaseDraftStatus(ApiRequest &request)
                                       {QStringLiteral("status"), QStringLiteral("closed")}});
 }
 
+// {"supplierID"}: the store's supplier, or {} for one it does not have.
+ApiReply getSupplierByID(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QString supplierID = optionalText(request.bodyObject(), QStringLiteral("supplierID")).trimmed();
+    const auto supplier = supplierID.isEmpty() ? std::nullopt : request.db().getInStore(Kind::Suppliers, supplierID, storeID);
+    return ApiReply::json(supplier ? supplier->doc : QJsonObject());
+}
+
+// ?entityID=: the other stores of the signed-in store's business, which stock can go to.
+ApiReply getInventoryTransferableStores(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    Database &db = request.db();
+    const auto store = db.get(Kind::Stores, storeID);
+    const QString entityID = request.queryValue(QStringLiteral("entityID")).trimmed();
+    QJsonArray stores;
+    if (store && !entityID.isEmpty() && store->entityID == entityID)
+        for (const StoredDocument &other : db.listByEntity(Kind::Stores, entityID))
+            if (other.id != storeID)
+                stores.append(QJsonObject{{QStringLiteral("storeID"), other.id},
+                                          {QStringLiteral("storeName"), other.doc.value(QLatin1String("storeName"))},
+                                          {QStringLiteral("storeBranch"), other.doc.value(QLatin1String("storeBranch"))}});
+    return ApiReply::json(QJsonObject{{QStringLiteral("stores"), stores}});
+}
+
 } // namespace
 
 void registerPurchaseHandlers(BackendServer &server)
 {
     server.addRoute(QStringLiteral("/updatePurchaseDraftStatus/"), Methods::Post, Access::SessionAndStore,
                     updatePurchaseDraftStatus, RoleRule{QStringLiteral("purchase"), QStringLiteral("close a purchase draft")});
+    server.addRoute(QStringLiteral("/getSupplierByID/"), Methods::Post, Access::SessionAndStore, getSupplierByID);
+    server.addRoute(QStringLiteral("/getInventoryTransferableStores/"), Methods::Get, Access::SessionAndStore,
+                    getInventoryTransferableStores);
 }

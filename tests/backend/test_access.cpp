@@ -41,7 +41,7 @@ const QSet<QString> kPublicPaths{
 // first; the order page names its store in the query and checks it is the user's.
 const QSet<QString> kSessionOnlyPaths{QStringLiteral("/saveBrivanaOnboardingData/"), QStringLiteral("/filter_orders/")};
 // A value that the segment of a protected segment route takes, so the check is reached.
-const QMap<QString, QString> kSegmentSamples{};
+const QMap<QString, QString> kSegmentSamples{{QStringLiteral("/getSkuDetailsBySkuId/"), QStringLiteral("SKU-000001/")}};
 
 // The stand-in in this process, over a seeded file of its own, so the test reads the very
 // route table it serves.
@@ -223,6 +223,38 @@ private:
             return m_client->get(path + "?fromDate=01-Jan-22&toDate=05-Mar-25&skuID=SKU-000001", headers);
         if (path == "getTotalInventoryByskuID/")
             return m_client->get(path + "?skuID=SKU-000001", headers);
+        if (path == "getSkuDetailsBySkuId/SKU-000001/")
+            return m_client->get(path, headers);
+        if (path == "getTotalInventoryByskuIDList/")
+            return m_client->postJson(path + "?reportableInventory=1&isAllInventory=false",
+                                      {{"skuID_list", QJsonArray{"SKU-000001"}}}, headers);
+        if (path == "editInventory/")
+            return m_client->postJson(path, {{"data", QJsonArray{QJsonObject{{"inventoryID", "INV-000001"}, {"mrp", 29.02}}}},
+                                             {"negativeInventoryToAdjust", QJsonArray()}},
+                                      headers);
+        if (path == "changeInventoryStatus/")
+            return m_client->postJson(path, {{"data", QJsonArray{QJsonObject{{"inventoryID", "INV-000001"}, {"inventoryStatus", 1}}}}},
+                                      headers);
+        if (path == "updateDiscountDetails/")
+            return m_client->postJson(path, {{"data", QJsonArray{QJsonObject{{"inventoryID", "INV-000001"}, {"aux", 0},
+                                                                            {"updatedDiscounts", QJsonObject{{"regularBulk", 8}}}}}}},
+                                      headers);
+        if (path == "updatePurchaseList/")
+            return m_client->postJson(path, {{"skuID", "SKU-000001"}, {"buyingQuantity", 2}, {"supplierID", "SUP-0002"},
+                                             {"medicine_name", "Parsanvo"}},
+                                      headers);
+        if (path == "savePurchaseDraftFromInventory/")
+            return m_client->postJson(path, {{"invoiceNo", "added from inventory"}, {"supplierID", "SUP-0002"},
+                                             {"lineItems", QJsonArray{QJsonObject{{"skuID", "SKU-000001"}, {"purchasedQuantity", 1}}}}},
+                                      headers);
+        if (path == "handlePurchaseReturnFromInventory/")
+            return m_client->postJson(path, {{"items", QJsonArray{QJsonObject{{"inventoryID", "INV-000001"}, {"supplierID", "SUP-0002"},
+                                                                              {"quantityReturning", 1}}}}},
+                                      headers);
+        if (path == "getSupplierByID/")
+            return m_client->postForm(path, {{"supplierID", "SUP-0002"}}, headers);
+        if (path == "getInventoryTransferableStores/")
+            return m_client->get(path + "?entityID=ENT-0001", headers);
         if (path == "posExistsWithUuidStoreID/")
             return m_client->postForm(path, {{"uuid", "ACCESS-CHECK-UUID"}}, headers);
         if (path == "createPos/")
@@ -246,7 +278,13 @@ private:
                               "createPos/", "updatePos/", "searchProductForSku/", "getStoreSpecificDetails/",
                               "checkAndDeleteSku/", "markSkuDuplicate/", "getProductStartingWith/",
                               "getskuReoprtByDateRange/", "getTotalInventoryByskuID/",
-                              "uploadOrRequestNewMultipleSku/", "insertMigrationInventory/", "updateMigrationStatus/"})
+                              "uploadOrRequestNewMultipleSku/", "insertMigrationInventory/", "updateMigrationStatus/",
+                              "getSkuDetailsBySkuId/SKU-000001/", "getTotalInventoryByskuIDList/",
+                              "getTotalInventoryDetails/", "getExpiredInventory/", "getSlowMovingInventory/",
+                              "getInventoryByExpiry/", "editInventory/", "changeInventoryStatus/",
+                              "updateDiscountDetails/", "updatePurchaseList/", "savePurchaseDraftFromInventory/",
+                              "handlePurchaseReturnFromInventory/", "getSupplierByID/",
+                              "getInventoryTransferableStores/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

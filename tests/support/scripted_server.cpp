@@ -34,6 +34,7 @@ bool ScriptedServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
 {
     RecordedRequest rec;
     rec.path = request.url().path();
+    rec.encodedPath = request.url().path(QUrl::FullyEncoded);
     rec.query = request.url().query(QUrl::FullyEncoded);
     rec.method = request.method() == QHttpServerRequest::Method::Get ? QByteArray("GET") : QByteArray("POST");
     rec.headers = request.headers();

@@ -17,8 +17,9 @@ struct ScriptedReply {
 };
 
 struct RecordedRequest {
-    QString path;
-    QString query; // as sent, percent-encoded
+    QString path;        // decoded
+    QString encodedPath; // as sent, percent-encoded
+    QString query;       // as sent, percent-encoded
     QByteArray method;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;

@@ -8,6 +8,7 @@
 #include "core/session/session_utils.h"
 #include "core/state/shared_states.h"
 #include "core/utils/reusable_methods.h"
+#include "inventory/services/inventory_services.h"
 #include "migration/services/migration_services.h"
 #include "printing/controllers/print_preview_controller.h"
 #include "purchase/services/purchase_services.h"
@@ -141,6 +142,8 @@ void wireSubsystems()
     // The bulk upload finishes a store's data migration through these.
     SkuUploadServices::setInsertFinalInventory(&insertFinalInventoryService);
     SkuUploadServices::setUpdateMigrationStatus(&updateMigrationStatusSqlite);
+    // The inventory reaches purchase, which stands above it, through these.
+    InventoryServices::setPurchaseHooks({&getSupplierByIDService, {}});
     SearchFocusHooks::install({&GlobalSearchFocusService::setSearchFocusNode, &GlobalSearchFocusService::clear,
                                [] { return GlobalSearchFocusService::focusBypassActive; }});
     TopBarNotificationsDialog::setDraftStatusService(&changePurchaseDraftStatus);

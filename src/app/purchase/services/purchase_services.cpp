@@ -31,3 +31,19 @@ QCoro::Task<std::optional<QJsonDocument>> changePurchaseDraftStatus(QString draf
     }
     co_return std::nullopt;
 }
+
+QCoro::Task<QJsonObject> getSupplierByIDService(QJsonObject query, QWidget *context)
+{
+    try {
+        FormFields fields;
+        for (auto it = query.begin(); it != query.end(); ++it)
+            fields.insert(it.key(), it->toString());
+        const HttpResponse response =
+            co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("getSupplierByID/"), fields, context);
+        if (const auto reply = jsonIfOk(response); reply && reply->isObject())
+            co_return reply->object();
+    } catch (const std::exception &error) {
+        Logger::writeLog(QStringLiteral("Error in getting supplier : ") + QString::fromUtf8(error.what()));
+    }
+    co_return QJsonObject();
+}

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -11,3 +12,7 @@
 // The decoded reply on status 200, nothing otherwise.
 QCoro::Task<std::optional<QJsonDocument>> changePurchaseDraftStatus(QString draftID, QString invoiceNo,
                                                                     QWidget *context, QString draftType);
+
+// The supplier of {"supplierID": ID}, sent as form fields to "getSupplierByID/": the
+// record ("gst", "entityName") of a 200; an empty map otherwise (logged).
+QCoro::Task<QJsonObject> getSupplierByIDService(QJsonObject query, QWidget *context);
