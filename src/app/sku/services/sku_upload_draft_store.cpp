@@ -31,7 +31,7 @@ const QStringList &draftColumns()
 
 QString createTable()
 {
-    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (id INTEGER PRIMARY KEY, "
                                  "\"user\" TEXT, \"storeID\" TEXT")
                       .arg(QLatin1String(SkuUploadDraftStore::kTable));
     for (const QString &column : draftColumns())
