@@ -14,6 +14,10 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <optional>
+
+// Declared before the test's columns name it, so every build sees one definition.
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -315,8 +319,6 @@ private Q_SLOTS:
         QCOMPARE(small->pictureBox()->image().size(), QSize(1000, 1000));
     }
 };
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 QTEST_MAIN(TestInventoryView)
 #include "test_inventory_view.moc"
