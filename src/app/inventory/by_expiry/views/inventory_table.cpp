@@ -12,6 +12,7 @@
 #include "widgets/styles.h"
 #include "widgets/text/elided_label.h"
 
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -63,6 +64,9 @@ InventoryTableView::InventoryTableView(QWidget *parent) : QTableView(parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The narrow columns (the boxes) are below the style's least section size.
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
     setStyleSheet(scrollBarCss());
 }
 
@@ -271,6 +275,8 @@ InventoryTable::InventoryTable(InventoryController *controller, QString month, i
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &InventoryTable::placeHeader);
     // A reset drops every editor; rows may now be other batches.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_editorRows.clear(); });
+    // A reset gives the columns the header's default width again.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &InventoryTable::layoutColumns);
 
     if (m_controller)
         connect(m_controller, &InventoryController::changed, this, &InventoryTable::rebuild);
@@ -321,7 +327,7 @@ QString InventoryTable::expiryText() const
 QList<int> InventoryTable::columnWidths(double tableWidth)
 {
     using D = InventoryTableDimensions;
-    const auto w = [tableWidth](double share) { return qMax(1, int(share * tableWidth)); };
+    const auto w = [tableWidth](double share) { return qMax(1, qRound(share * tableWidth)); };
     QList<int> widths(InventoryTableModel::ColumnCount);
     widths[InventoryTableModel::Select] = w(D::selectCheckboxWidth);
     widths[InventoryTableModel::Aux] = w(D::selectCheckboxWidth);
@@ -350,6 +356,13 @@ void InventoryTable::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutColumns();
+}
+
+void InventoryTable::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layoutColumns();
+    syncEditors();
 }
 
 void InventoryTable::layoutColumns()
