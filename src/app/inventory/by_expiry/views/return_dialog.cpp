@@ -32,6 +32,21 @@ void closeDialog(SingleInputDialogContent *dialog)
         dialog->accept();
 }
 
+// A message shown over the dialog would go with it: the page shows it on once it has closed.
+void carryFlashBar(SingleInputDialogContent *dialog, QWidget *page)
+{
+    FlashBar *bar = dialog ? FlashBar::current(dialog) : nullptr;
+    if (!bar || !page)
+        return;
+    const QString text = bar->text();
+    if (bar->kind() == FlashBar::Kind::Success)
+        showSuccessFlashBar(page, text);
+    else if (bar->kind() == FlashBar::Kind::Warning)
+        showWarningFlashBar(page, text);
+    else
+        showPlainFlashBar(page, text);
+}
+
 QCoro::Task<void> submitByExpiry(ByExpiryReturnItem item, qint64 packs, SingleInputDialogContent *dialog)
 {
     const InventoryRecordPtr record = item.record;
@@ -52,6 +67,7 @@ QCoro::Task<void> submitByExpiry(ByExpiryReturnItem item, qint64 packs, SingleIn
         // the dialog meanwhile.
         const InventoryRecordPtr onReturn = ReturnDialog::returnedRecord(*record, packs);
         record->quantityBulk = record->quantityBulk.value_or(0.0) - double(packs);
+        carryFlashBar(self, page);
         closeDialog(self);
         // The table takes it in only while its page is still there.
         if (page && item.onComplete)
