@@ -7,6 +7,7 @@
 #include <QPixmapCache>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include "offscreen_bench_main.h"
 
 namespace {
 
@@ -136,12 +137,5 @@ BENCHMARK(BM_Pixmaps1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return OffscreenBench::run(argc, argv);
 }

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include "offscreen_bench_main.h"
 
 namespace {
 
@@ -305,11 +306,6 @@ BENCHMARK(BM_TabStep)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     Logger::resetForTesting();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return OffscreenBench::run(argc, argv);
 }

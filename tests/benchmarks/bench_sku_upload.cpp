@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <xlsxwriter.h>
+#include "offscreen_bench_main.h"
 
 namespace {
 
@@ -190,11 +191,5 @@ BENCHMARK(BM_ScrollGridRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fixtureSlot().reset();
-    return 0;
+    return OffscreenBench::run(argc, argv, [] { fixtureSlot().reset(); });
 }

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include "offscreen_bench_main.h"
 
 namespace {
 
@@ -283,10 +284,5 @@ BENCHMARK(BM_TabStep)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return OffscreenBench::run(argc, argv);
 }
