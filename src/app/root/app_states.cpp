@@ -12,6 +12,7 @@
 #include "core/session/signed_in_user_state.h"
 #include "customer/controllers/customer_view_controller.h"
 #include "inventory/controllers/inventory_home_controller.h"
+#include "inventory/by_expiry/controllers/expiry_inventory_services.h"
 #include "migration/controllers/migration_provider.h"
 #include "printing/controllers/print_preview_controller.h"
 #include "purchase/controllers/purchase_file_provider.h"
@@ -20,6 +21,7 @@
 #include "purchase/controllers/purchase_item_provider.h"
 #include "purchase/controllers/purchase_return_controller.h"
 #include "purchase/controllers/purchase_supplier_provider.h"
+#include "purchase/models/purchase_view_model.h"
 #include "sales/controllers/bill_message.h"
 #include "sales/controllers/common_sales_provider.h"
 #include "sales/controllers/main_sales_controllers.h"
@@ -99,13 +101,15 @@ std::vector<AppStates::Slot> rootTable()
                  State<SupplierProvider>, State<InventorySearch>, SessionState<NegativeinventoryProvider>,
                  State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
                  State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>,
+                 SessionState<PurchaseViewModel>,
                  State<BackendProcessController>, State<SplashScreenController, SignedInUserState>,
                  State<MainSalesControllers>, State<SmallSalesControllers>, State<CommonSalesProvider>,
                  State<CustomerViewController>, State<POSSetupViewController>, State<SettingsController>,
                  State<CommonSearchProvider>, State<CollapseProvider>, State<LoginViewController>,
                  State<SupplierEditController>, State<SupplierSettlementController>, State<PrintPreviewController>,
                  State<TopBarController>, State<PurchaseHomeController>, State<InventoryHomeController>,
-                 State<SalesSideViewController>, State<UIComponentEntitlementController>, State<SetupModuleProvider>>();
+                 State<SalesSideViewController>, State<UIComponentEntitlementController>, State<SetupModuleProvider>,
+                 State<InventoryByExpiry::InventoryExpiryServices>>();
 }
 
 } // namespace
