@@ -6,7 +6,11 @@
 #include "inventory/by_expiry/views/inventory_table_header.h"
 #include "inventory/by_expiry/views/inventory_table_model.h"
 #include "inventory/by_expiry/views/view_inventory_screen.h"
+#include "inventory/by_expiry/views/sales_price_edit_dialog.h"
+#include "inventory/by_expiry/views/supplier_filter_dialog.h"
 #include "support/app_fixture.h"
+#include "support/open_dialog.h"
+#include "widgets/buttons/highlighted_button.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/frame/common_structure_view.h"
 #include "widgets/text/elided_label.h"
@@ -618,6 +622,49 @@ private Q_SLOTS:
         screen->controller()->setLoading(false);
         QVERIFY(!screen->showsSpinner());
         QVERIFY(table->isVisible());
+    }
+
+    // The table's own dialogs, as a user meets them.
+    void oneByOneOpensTheTickedRowsDiscounts()
+    {
+        QList<InventoryRecordPtr> records = threeSuppliers();
+        auto *screen = new ViewInventoryScreen(InventoryExpiry{QStringLiteral("Jan'26")}, records, 0);
+        m_fixture->navigator()->push(screen);
+        QCoreApplication::processEvents();
+        InventoryTable *table = screen->table();
+        screen->controller()->toggleSelection(records.at(1), true);
+        table->salesPriceButton()->click();
+        auto *choice = openDialog<SalesPriceEditDialog>(m_fixture->window());
+        QVERIFY(choice);
+        QTRY_VERIFY(choice->oneByOneButton()->hasFocus());
+        QTest::keyClick(choice->oneByOneButton(), Qt::Key_Return);
+        QTRY_VERIFY(screen->controller()->isEditMode());
+        QTRY_COMPARE(table->openEditorRows(), (QSet<int>{1}));
+        QCOMPARE(table->salesPriceButton()->text(), QStringLiteral("Sales Price Save"));
+        QVERIFY(editorOf(table, 1)->fields().first()->isEnabled());
+    }
+
+    void theSupplierDialogClosedWithoutAChoiceChangesNothing()
+    {
+        auto *screen = new ViewInventoryScreen(InventoryExpiry{QStringLiteral("Jan'26")}, threeSuppliers(), 0);
+        m_fixture->navigator()->push(screen);
+        QCoreApplication::processEvents();
+        InventoryTable *table = screen->table();
+        table->header()->supplierButton()->click();
+        auto *dialog = openDialog<SupplierFilterDialog>(m_fixture->window());
+        QVERIFY(dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!openDialog<SupplierFilterDialog>(m_fixture->window()));
+        QVERIFY(!screen->controller()->isSupplierFilterActive());
+        QCOMPARE(table->model()->rowCount(), 4);
+        // Its button with nothing picked gives the empty text: no supplier filter.
+        table->header()->supplierButton()->click();
+        dialog = openDialog<SupplierFilterDialog>(m_fixture->window());
+        QVERIFY(dialog);
+        dialog->button()->click();
+        QTRY_VERIFY(!openDialog<SupplierFilterDialog>(m_fixture->window()));
+        QVERIFY(!screen->controller()->isSupplierFilterActive());
+        QCOMPARE(table->model()->rowCount(), 4);
     }
 
     void theHeaderReturnIconRunsTheReturn()

@@ -7,6 +7,11 @@
 #include "inventory/by_expiry/views/inventory_table_dimensions.h"
 #include "inventory/by_expiry/views/inventory_table_header.h"
 #include "inventory/by_expiry/views/inventory_table_model.h"
+#include "inventory/by_expiry/views/purchase_dialog.h"
+#include "inventory/by_expiry/views/return_dialog.h"
+#include "inventory/by_expiry/views/sales_price_edit_dialog.h"
+#include "inventory/by_expiry/views/sku_search_dialog.h"
+#include "inventory/by_expiry/views/supplier_filter_dialog.h"
 #include "widgets/app_icons.h"
 #include "widgets/responsive.h"
 #include "widgets/styles.h"
@@ -503,7 +508,25 @@ void InventoryTable::openPurchase(int row)
 
 InventoryTableActions InventoryTableActions::defaults()
 {
-    return {};
+    InventoryTableActions actions;
+    actions.salesPriceEdit = [](QWidget *context, InventoryController *controller) {
+        return SalesPriceEditDialog::show(context, controller);
+    };
+    actions.supplierFilter = [](QWidget *context, QStringList suggestions) {
+        return SupplierFilterDialog::select(context, std::move(suggestions));
+    };
+    actions.itemSearch = [](QWidget *context) { return SkuSearchDialog::show(context); };
+    actions.purchase = [](QWidget *context, InventoryRecordPtr record, InventoryController *controller) {
+        PurchaseDialog::show(context, std::move(record), controller);
+    };
+    actions.returnRow = [](QWidget *context, InventoryRecordPtr record,
+                           std::function<void(InventoryRecordPtr)> onComplete) {
+        ReturnDialog::show(context, std::move(record), std::move(onComplete));
+    };
+    actions.exportRows = [](QWidget *context, InventoryController *controller) {
+        return controller->exportInventoryToExcel(context);
+    };
+    return actions;
 }
 
 } // namespace InventoryByExpiry
