@@ -472,7 +472,7 @@ private Q_SLOTS:
         QCOMPARE(packs->fields().size(), 2);
         QCOMPARE(packs->fields().at(0)->placeholderText(), QStringLiteral("RB"));
         QCOMPARE(packs->fields().at(0)->toolTip(), QStringLiteral("Regular Bulk Disc."));
-        QCOMPARE(packs->prices().at(1)->toolTip(), QStringLiteral("Premium Bulk Price"));
+        QCOMPARE(packs->cells().at(1).priceTooltip, QStringLiteral("Premium Bulk Price"));
 
         // Typing writes the record's text, at most two decimals, and the price follows at once.
         QLineEdit *regularBulk = packs->fields().at(0);
@@ -482,14 +482,14 @@ private Q_SLOTS:
         QCOMPARE(regularBulk->text(), QStringLiteral("12.34"));
         QCOMPARE(records.at(1)->regBulkDiscount, QStringLiteral("12.34"));
         QCOMPARE(records.at(1)->regBulkPrice, std::optional<Money>(Money::fromPaise(8766)));
-        QCOMPARE(packs->prices().at(0)->text(), QStringLiteral("87.7"));
+        QCOMPARE(packs->priceTexts().at(0), QStringLiteral("87.7"));
 
         // Loose: 10% off 100 is 90 a pack and 9 a unit of a pack of 10.
         QLineEdit *regularLoose = loose->fields().at(0);
         regularLoose->selectAll();
         QTest::keyClicks(regularLoose, QStringLiteral("10"));
         QCOMPARE(records.at(0)->regLooseDiscount, QStringLiteral("10"));
-        QCOMPARE(loose->prices().at(0)->text(), QStringLiteral("9.0"));
+        QCOMPARE(loose->priceTexts().at(0), QStringLiteral("9.0"));
 
         // Letters leave the part before them; a pasted 5.5.5 leaves 5.5.
         QLineEdit *premiumBulk = packs->fields().at(1);

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 #include <exception>
 
 namespace InventoryByExpiry {
@@ -188,17 +189,29 @@ void InventoryController::resetFilterBySku()
 void InventoryController::onSortClick()
 {
     const bool ascending = m_isSortAscending;
+    // Each expiry is turned into its instant once, not at every comparison: a local
+    // date-time's instant takes a time-zone look-up, too slow for 100,000 batches.
+    struct Keyed {
+        qint64 instant;
+        bool dated;
+        InventoryRecordPtr record;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(m_inventoryItems.size()));
+    for (const InventoryRecordPtr &record : std::as_const(m_inventoryItems))
+        keyed.push_back({record->expiry ? record->expiry->toMSecsSinceEpoch() : 0, bool(record->expiry), record});
     // A batch without expiry counts as later than every dated one.
-    std::stable_sort(m_inventoryItems.begin(), m_inventoryItems.end(),
-                     [ascending](const InventoryRecordPtr &a, const InventoryRecordPtr &b) {
-                         const std::optional<QDateTime> &x = ascending ? a->expiry : b->expiry;
-                         const std::optional<QDateTime> &y = ascending ? b->expiry : a->expiry;
-                         if (!x)
-                             return false;
-                         if (!y)
-                             return true;
-                         return *x < *y;
-                     });
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const Keyed &a, const Keyed &b) {
+        const Keyed &x = ascending ? a : b;
+        const Keyed &y = ascending ? b : a;
+        if (!x.dated)
+            return false;
+        if (!y.dated)
+            return true;
+        return x.instant < y.instant;
+    });
+    for (qsizetype i = 0; i < m_inventoryItems.size(); ++i)
+        m_inventoryItems[i] = std::move(keyed[size_t(i)].record);
     m_isSortAscending = !m_isSortAscending;
     notifyListeners();
 }

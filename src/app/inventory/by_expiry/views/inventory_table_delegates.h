@@ -3,11 +3,11 @@
 #include "inventory/by_expiry/models/inventory_model.h"
 
 #include <QList>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 
-class QLabel;
 class QLineEdit;
 
 namespace InventoryByExpiry {
@@ -53,7 +53,11 @@ public:
 
     InventoryRecordPtr record() const { return m_record; }
     QList<QLineEdit *> fields() const { return m_fields; }
-    QList<QLabel *> prices() const { return m_prices; }
+    const QList<SalesCell> &cells() const { return m_cells; }
+    // The prices drawn under the fields, as shown now.
+    QStringList priceTexts() const;
+    // Where the price of a cell is drawn.
+    QRect priceRect(int position) const;
     // Shows the record's texts and prices as they are now; a field keeps its
     // cursor when its text did not change.
     void refresh();
@@ -64,15 +68,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void edited(int position, const QString &text);
+    QRect cellRect(int position, bool upper) const;
 
     InventoryRecordPtr m_record;
     std::function<void(const InventoryRecordPtr &)> m_onChanged;
     QList<SalesCell> m_cells;
     QList<QLineEdit *> m_fields;
-    QList<QLabel *> m_prices;
 };
 
 // The sales column: the framed box of discounts over prices, drawn for rows
