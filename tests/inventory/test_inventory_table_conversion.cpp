@@ -221,6 +221,22 @@ private Q_SLOTS:
         QCOMPARE(firstDifference(quick, viaMap), QString());
     }
 
+    // Prices near and far from half a paisa, small and large, read as the reader reads them.
+    void amountsRoundAsTheReaderRoundsThem()
+    {
+        QList<double> values;
+        for (int i = -2000; i <= 2000; ++i)
+            values << i * 0.005 << i * 0.0049 << i * 1.115 << i * 1234.565;
+        values << 1e9 + 0.005 << 123456789.125 << 5e-324 << 0.0 << -0.0 << 99999999999999.99;
+        InventoryHome::InventoryModel row;
+        for (double value : values) {
+            row.mrp = value;
+            const auto viaMap = InventoryByExpiry::InventoryModel::fromJson(ViewInventoryScreenAdapter::rowMap(row));
+            const auto quick = ViewInventoryScreenAdapter::recordOf(row);
+            QVERIFY2(quick.mrp == viaMap.mrp, qPrintable(QString::number(value, 'g', 17)));
+        }
+    }
+
     void breadcrumbs_data()
     {
         QTest::addColumn<int>("type");

@@ -189,8 +189,12 @@ void InventoryController::resetFilterBySku()
 void InventoryController::onSortClick()
 {
     const bool ascending = m_isSortAscending;
-    // Each expiry is turned into its instant once, not at every comparison: a local
-    // date-time's instant takes a time-zone look-up, too slow for 100,000 batches.
+    // Each expiry gets its key once, not at every comparison. Local dates compare by
+    // their wall-clock time, which takes no time-zone look-up; others as local time.
+    const auto keyOf = [](const QDateTime &date) {
+        const QDateTime local = date.timeSpec() == Qt::LocalTime ? date : date.toLocalTime();
+        return local.date().toJulianDay() * 86400000LL + local.time().msecsSinceStartOfDay();
+    };
     struct Keyed {
         qint64 instant;
         bool dated;
@@ -199,7 +203,7 @@ void InventoryController::onSortClick()
     std::vector<Keyed> keyed;
     keyed.reserve(size_t(m_inventoryItems.size()));
     for (const InventoryRecordPtr &record : std::as_const(m_inventoryItems))
-        keyed.push_back({record->expiry ? record->expiry->toMSecsSinceEpoch() : 0, bool(record->expiry), record});
+        keyed.push_back({record->expiry ? keyOf(*record->expiry) : 0, bool(record->expiry), record});
     // A batch without expiry counts as later than every dated one.
     std::stable_sort(keyed.begin(), keyed.end(), [ascending](const Keyed &a, const Keyed &b) {
         const Keyed &x = ascending ? a : b;

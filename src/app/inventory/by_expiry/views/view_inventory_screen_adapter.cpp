@@ -1,5 +1,6 @@
 #include "inventory/by_expiry/views/view_inventory_screen_adapter.h"
 
+#include "core/calculations/number_text.h"
 #include "inventory/by_expiry/views/view_inventory_screen.h"
 #include "inventory/home/models/inventory_home_model.h"
 #include "inventory/home/models/inventory_model.h"
@@ -31,9 +32,20 @@ std::optional<QDateTime> wallClock(const std::optional<QDateTime> &date)
 // hold, is no amount.
 std::optional<Money> amountOf(double value)
 {
-    if (!std::isfinite(value) || std::abs(value) > 9.0e15)
+    if (value == 0)
+        return Money();
+    // Away from a half paisa the nearest paisa is what the double's shortest text
+    // rounds to; near one, and for very small or large numbers, the text is read.
+    if (std::abs(value) >= 1.0e-6 && std::abs(value) < 1.0e9) {
+        const double paise = value * 100;
+        const double fraction = paise - std::floor(paise);
+        if (std::abs(fraction - 0.5) > 1.0e-6)
+            return Money::fromPaise(std::llround(paise));
+    }
+    const QString text = NumberText::textOf(value);
+    if (!NumberText::toDouble(text))
         return std::nullopt;
-    return Money::fromDouble(value);
+    return Money::parse(text);
 }
 } // namespace
 
