@@ -257,6 +257,15 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 3);
     }
 
+    void aSecondTickSelectsOnce()
+    {
+        InventoryController controller(shelf());
+        controller.toggleSelection(byId(controller, "A"), true);
+        controller.toggleSelection(byId(controller, "A"), true);
+        QCOMPARE(idsOf(controller.selectedItems()), QStringList{"A"});
+        QCOMPARE(InventoryController::discountUpdateBody(controller.recordsToSave()).value("data").toArray().size(), 1);
+    }
+
     void selectAllTicksTheShownOnly()
     {
         InventoryController controller(shelf());

@@ -104,9 +104,10 @@ void InventoryController::toggleSelection(const InventoryRecordPtr &record, bool
     if (!record)
         return;
     record->isSelected = value;
-    if (value)
+    // A second tick of a ticked row must not send or return it twice.
+    if (value && !m_selectedItems.contains(record))
         m_selectedItems.append(record);
-    else
+    else if (!value)
         m_selectedItems.removeOne(record);
     if (m_selectedItems.isEmpty())
         endEditMode();
