@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <exception>
+#include <limits>
+#include <vector>
 
 namespace InventoryByExpiry {
 
@@ -105,10 +107,14 @@ void InventoryController::toggleSelection(const InventoryRecordPtr &record, bool
         return;
     record->isSelected = value;
     // A second tick of a ticked row must not send or return it twice.
-    if (value && !m_selectedItems.contains(record))
-        m_selectedItems.append(record);
-    else if (!value)
+    if (value) {
+        if (!m_selectedSet.contains(record.data())) {
+            m_selectedSet.insert(record.data());
+            m_selectedItems.append(record);
+        }
+    } else if (m_selectedSet.remove(record.data())) {
         m_selectedItems.removeOne(record);
+    }
     if (m_selectedItems.isEmpty())
         endEditMode();
     notifyListeners();
@@ -116,11 +122,13 @@ void InventoryController::toggleSelection(const InventoryRecordPtr &record, bool
 
 void InventoryController::toggleSelectAll(bool value)
 {
-    m_selectedItems.clear();
+    resetDependentObjects();
     for (const InventoryRecordPtr &record : std::as_const(m_inventoryItems)) {
         record->isSelected = value;
-        if (value)
+        if (value && !m_selectedSet.contains(record.data())) {
+            m_selectedSet.insert(record.data());
             m_selectedItems.append(record);
+        }
     }
     if (m_selectedItems.isEmpty())
         endEditMode();
@@ -135,7 +143,8 @@ bool InventoryController::passesSupplier(const InventoryModel &record) const
 
 bool InventoryController::passesSku(const InventoryModel &record) const
 {
-    return record.sku && record.itemName().toLower().contains(m_skuFilterText.toLower());
+    // Case-insensitive without a lower-case copy per batch: the table may hold 100,000.
+    return record.sku && record.itemName().contains(m_skuFilterText, Qt::CaseInsensitive);
 }
 
 void InventoryController::filterBySupplier()
@@ -189,17 +198,23 @@ void InventoryController::resetFilterBySku()
 void InventoryController::onSortClick()
 {
     const bool ascending = m_isSortAscending;
-    // A batch without expiry counts as later than every dated one.
-    std::stable_sort(m_inventoryItems.begin(), m_inventoryItems.end(),
-                     [ascending](const InventoryRecordPtr &a, const InventoryRecordPtr &b) {
-                         const std::optional<QDateTime> &x = ascending ? a->expiry : b->expiry;
-                         const std::optional<QDateTime> &y = ascending ? b->expiry : a->expiry;
-                         if (!x)
-                             return false;
-                         if (!y)
-                             return true;
-                         return *x < *y;
-                     });
+    // Each expiry turned into a number once: comparing local date-times converts
+    // them on every comparison. A batch without expiry counts as later than every
+    // dated one.
+    struct Keyed {
+        qint64 key;
+        InventoryRecordPtr record;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(m_inventoryItems.size());
+    for (const InventoryRecordPtr &record : std::as_const(m_inventoryItems))
+        keyed.push_back({record->expiry ? record->expiry->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(),
+                         record});
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const Keyed &a, const Keyed &b) {
+        return ascending ? a.key < b.key : b.key < a.key;
+    });
+    for (qsizetype i = 0; i < m_inventoryItems.size(); ++i)
+        m_inventoryItems[i] = std::move(keyed[std::size_t(i)].record);
     m_isSortAscending = !m_isSortAscending;
     notifyListeners();
 }
@@ -239,7 +254,7 @@ QList<InventoryRecordPtr> InventoryController::recordsToSave() const
 {
     QList<InventoryRecordPtr> records = m_selectedItems;
     for (const InventoryRecordPtr &record : m_editedItems)
-        if (!records.contains(record))
+        if (!m_selectedSet.contains(record.data()))
             records.append(record);
     return records;
 }
@@ -305,6 +320,7 @@ QCoro::Task<void> InventoryController::handleUpdate(QWidget *context)
         record->isViewMode = true;
     }
     m_editedItems.clear();
+    m_editedSet.clear();
     resetDependentObjects();
     notifyListeners();
 }
@@ -414,6 +430,7 @@ QCoro::Task<void> InventoryController::updateStatusToReturnForMultiple(QWidget *
         if (!self)
             co_return;
         if (returned) {
+            QSet<const InventoryModel *> done;
             for (const InventoryRecordPtr &record : std::as_const(returning)) {
                 const double packs = record->quantityBulk.value_or(0.0);
                 const InventoryRecordPtr onReturn = InventoryRecordPtr::create(*record);
@@ -429,9 +446,12 @@ QCoro::Task<void> InventoryController::updateStatusToReturnForMultiple(QWidget *
                 onReturn->isViewMode = true;
                 record->quantityBulk = 0.0;
                 record->isSelected = false;
-                m_selectedItems.removeOne(record);
+                done.insert(record.data());
                 m_inventoryItems.append(onReturn);
             }
+            m_selectedItems.removeIf([&done](const InventoryRecordPtr &r) { return done.contains(r.data()); });
+            for (const InventoryModel *record : std::as_const(done))
+                m_selectedSet.remove(record);
             m_isEditMode = false;
             notifyListeners();
         } else {
@@ -468,6 +488,7 @@ void InventoryController::handleItemReturnCompletion(const InventoryRecordPtr &r
 void InventoryController::resetDependentObjects()
 {
     m_selectedItems.clear();
+    m_selectedSet.clear();
 }
 
 void InventoryController::getSuppliersSuggestions()
@@ -487,14 +508,17 @@ void InventoryController::endEditMode()
 {
     m_isEditMode = false;
     m_editedItems.clear();
+    m_editedSet.clear();
     for (const InventoryRecordPtr &record : std::as_const(m_originalInventoryItems))
         record->isViewMode = true;
 }
 
 void InventoryController::rememberEdited(const InventoryRecordPtr &record)
 {
-    if (!m_editedItems.contains(record))
+    if (!m_editedSet.contains(record.data())) {
+        m_editedSet.insert(record.data());
         m_editedItems.append(record);
+    }
 }
 
 } // namespace InventoryByExpiry
