@@ -74,6 +74,14 @@ Money loosePriceOf(const Decimal &mrp, const QString &discount, const Decimal &p
     return pack->dividedBy(packUnits).value_or(Money());
 }
 
+// The local wall-clock time as milliseconds: ordered as the instants are, but read
+// from a local date-time without a zone look-up.
+qint64 wallClockKey(const QDateTime &when)
+{
+    const QDateTime local = when.timeSpec() == Qt::LocalTime ? when : when.toLocalTime();
+    return local.date().toJulianDay() * qint64(86400000) + local.time().msecsSinceStartOfDay();
+}
+
 } // namespace
 
 InventoryController::InventoryController(QList<InventoryRecordPtr> rows, QObject *parent) : ChangeNotifier(parent)
@@ -198,9 +206,9 @@ void InventoryController::resetFilterBySku()
 void InventoryController::onSortClick()
 {
     const bool ascending = m_isSortAscending;
-    // Each expiry turned into a number once: comparing local date-times converts
-    // them on every comparison. A batch without expiry counts as later than every
-    // dated one.
+    // Each expiry turned into a number once, and without asking the time zone: a
+    // local date-time's instant costs a zone look-up, on every comparison. A batch
+    // without expiry counts as later than every dated one.
     struct Keyed {
         qint64 key;
         InventoryRecordPtr record;
@@ -208,8 +216,7 @@ void InventoryController::onSortClick()
     std::vector<Keyed> keyed;
     keyed.reserve(m_inventoryItems.size());
     for (const InventoryRecordPtr &record : std::as_const(m_inventoryItems))
-        keyed.push_back({record->expiry ? record->expiry->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(),
-                         record});
+        keyed.push_back({record->expiry ? wallClockKey(*record->expiry) : std::numeric_limits<qint64>::max(), record});
     std::stable_sort(keyed.begin(), keyed.end(), [ascending](const Keyed &a, const Keyed &b) {
         return ascending ? a.key < b.key : b.key < a.key;
     });
@@ -382,8 +389,9 @@ QCoro::Task<void> InventoryController::processAdditionalPurchase(QWidget *contex
         co_await InventoryServices::savePurchaseDraftFromInventoryService(draft, context);
     if (!saved) {
         // Without the draft the purchase list would name a purchase nobody can find.
-        showWarningFlashBar(screen.data(), QStringLiteral("The purchase draft could not be saved, so ")
-                                               + record->itemName() + QStringLiteral(" was not added to the purchase list."));
+        const QString name = record->itemName().isEmpty() ? QStringLiteral("the item") : record->itemName();
+        showWarningFlashBar(screen.data(), QStringLiteral("The purchase draft could not be saved, so ") + name
+                                               + QStringLiteral(" was not added to the purchase list."));
         co_return;
     }
     fireAndForget(InventoryServices::updatePurchaseList(item, screen.data()), QStringLiteral("updatePurchaseList"));
