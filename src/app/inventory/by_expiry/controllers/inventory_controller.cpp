@@ -101,7 +101,7 @@ void InventoryController::setLoading(bool value)
 
 void InventoryController::setEditMode()
 {
-    m_isEditMode = true;
+    beginEditMode();
     for (const InventoryRecordPtr &record : std::as_const(m_selectedItems)) {
         record->isViewMode = false;
         rememberEdited(record);
@@ -228,16 +228,15 @@ void InventoryController::onSortClick()
 
 void InventoryController::applyBulkUpdate(const QMap<QString, QString> &values)
 {
+    beginEditMode();
     for (const InventoryRecordPtr &record : std::as_const(m_selectedItems)) {
         record->regLooseDiscount = values.value(QStringLiteral("regLoose"));
         record->regBulkDiscount = values.value(QStringLiteral("regBulk"));
         record->preLooseDiscount = values.value(QStringLiteral("premLoose"));
         record->preBulkDiscount = values.value(QStringLiteral("premBulk"));
-        // Counted as edited before edit mode is set, so the save sends it.
         rememberEdited(record);
         completeCalculationFunction(record);
     }
-    m_isEditMode = true;
     notifyListeners();
 }
 
@@ -460,7 +459,7 @@ QCoro::Task<void> InventoryController::updateStatusToReturnForMultiple(QWidget *
             m_selectedItems.removeIf([&done](const InventoryRecordPtr &r) { return done.contains(r.data()); });
             for (const InventoryModel *record : std::as_const(done))
                 m_selectedSet.remove(record);
-            m_isEditMode = false;
+            endEditMode();
             notifyListeners();
         } else {
             Logger::writeLog(kInventoryTag + QStringLiteral(" Return failed"));
@@ -485,6 +484,13 @@ void InventoryController::handleItemReturnCompletion(const InventoryRecordPtr &r
     };
     m_originalInventoryItems.removeIf(emptied);
     m_inventoryItems.removeIf(emptied);
+    // A batch that is gone is not saved either.
+    m_editedItems.removeIf([&](const InventoryRecordPtr &record) {
+        if (!emptied(record))
+            return false;
+        m_editedSet.remove(record.data());
+        return true;
+    });
     if (returnedRecord) {
         m_inventoryItems.append(returnedRecord);
         m_originalInventoryItems.append(returnedRecord);
@@ -495,6 +501,10 @@ void InventoryController::handleItemReturnCompletion(const InventoryRecordPtr &r
 
 void InventoryController::resetDependentObjects()
 {
+    // A row left ticked outside the selection would look chosen to a return or a
+    // save that no longer includes it.
+    for (const InventoryRecordPtr &record : std::as_const(m_selectedItems))
+        record->isSelected = false;
     m_selectedItems.clear();
     m_selectedSet.clear();
 }
@@ -510,6 +520,16 @@ void InventoryController::getSuppliersSuggestions()
         seen.insert(name);
         m_supplierSuggestions.append(name);
     }
+}
+
+void InventoryController::beginEditMode()
+{
+    // A new round of edits: nothing of an earlier one is pending.
+    if (!m_isEditMode) {
+        m_editedItems.clear();
+        m_editedSet.clear();
+    }
+    m_isEditMode = true;
 }
 
 void InventoryController::endEditMode()

@@ -94,6 +94,7 @@ public:
 private:
     void resetDependentObjects();
     void getSuppliersSuggestions();
+    void beginEditMode();
     void endEditMode();
     void rememberEdited(const InventoryRecordPtr &record);
     bool passesSupplier(const InventoryModel &record) const;
