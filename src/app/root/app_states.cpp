@@ -12,6 +12,7 @@
 #include "core/session/signed_in_user_state.h"
 #include "customer/controllers/customer_view_controller.h"
 #include "inventory/controllers/inventory_home_controller.h"
+#include "inventory/by_expiry/controllers/expiry_inventory_services.h"
 #include "migration/controllers/migration_provider.h"
 #include "printing/controllers/print_preview_controller.h"
 #include "purchase/controllers/purchase_file_provider.h"
@@ -107,7 +108,8 @@ std::vector<AppStates::Slot> rootTable()
                  State<CommonSearchProvider>, State<CollapseProvider>, State<LoginViewController>,
                  State<SupplierEditController>, State<SupplierSettlementController>, State<PrintPreviewController>,
                  State<TopBarController>, State<PurchaseHomeController>, State<InventoryHomeController>,
-                 State<SalesSideViewController>, State<UIComponentEntitlementController>, State<SetupModuleProvider>>();
+                 State<SalesSideViewController>, State<UIComponentEntitlementController>, State<SetupModuleProvider>,
+                 State<InventoryByExpiry::InventoryExpiryServices>>();
 }
 
 } // namespace

@@ -84,6 +84,8 @@ public:
     // Takes in a one-row return: the emptied batches go, the "Being Returned" one
     // joins both lists.
     void handleItemReturnCompletion(const InventoryRecordPtr &returnedRecord);
+    // Writes the shown batches to a spreadsheet in a folder the user picks, loading meanwhile.
+    QCoro::Task<void> exportInventoryToExcel(QWidget *context);
 
     // The request bodies, as sent.
     static QJsonObject discountUpdateBody(const QList<InventoryRecordPtr> &records);
