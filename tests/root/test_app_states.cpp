@@ -147,7 +147,8 @@ private Q_SLOTS:
                                                          QStringLiteral("CustomerInputModel"),
                                                          QStringLiteral("BillMessage"),
                                                          QStringLiteral("TopBarNotifications"),
-                                                         QStringLiteral("NegativeinventoryProvider")}));
+                                                         QStringLiteral("NegativeinventoryProvider"),
+                                                         QStringLiteral("PurchaseViewModel")}));
         QVERIFY(kept && session);
         QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 7.5);
 

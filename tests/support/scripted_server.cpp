@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpSocket>
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {
@@ -15,6 +16,29 @@ QByteArray RecordedRequest::header(const QByteArray &name) const
 ScriptedServer::ScriptedServer()
 {
     m_port = listen(QHostAddress::LocalHost, 0);
+}
+
+ScriptedServer::~ScriptedServer() = default;
+
+bool ScriptedServer::release(const QString &path)
+{
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        if (it->path != path || !it->socket)
+            continue;
+        const ScriptedReply reply = m_replies.value(path, m_default);
+        it->responder->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        m_waiting.erase(it);
+        return true;
+    }
+    return false;
+}
+
+int ScriptedServer::heldCount(const QString &path) const
+{
+    int n = 0;
+    for (const auto &w : m_waiting)
+        n += w.path == path && w.socket ? 1 : 0;
+    return n;
 }
 
 QString ScriptedServer::baseUrl() const
@@ -42,6 +66,10 @@ bool ScriptedServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     m_requests.append(rec);
     if (m_silent.contains(rec.path))
         return true;
+    if (m_held.contains(rec.path)) {
+        m_waiting.push_back({rec.path, socket, std::make_unique<QHttpServerResponder>(makeResponder(request, socket))});
+        return true;
+    }
     const ScriptedReply reply = m_replies.value(rec.path, m_default);
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));

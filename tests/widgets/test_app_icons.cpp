@@ -54,7 +54,7 @@ private Q_SLOTS:
     void everyKindHasANameAndDrawsSomething()
     {
         const QList<AppIcons::Kind> kinds = AppIcons::allKinds();
-        QCOMPARE(kinds.size(), int(AppIcons::Kind::DoubleArrowDown) + 1);
+        QCOMPARE(kinds.size(), int(AppIcons::Kind::ReturnArrow) + 1);
         QSet<QString> names;
         for (AppIcons::Kind kind : kinds) {
             const QString name = AppIcons::name(kind);

@@ -143,7 +143,7 @@ void wireSubsystems()
     SkuUploadServices::setInsertFinalInventory(&insertFinalInventoryService);
     SkuUploadServices::setUpdateMigrationStatus(&updateMigrationStatusSqlite);
     // The inventory reaches purchase, which stands above it, through these.
-    InventoryServices::setPurchaseHooks({&getSupplierByIDService, {}});
+    InventoryServices::setPurchaseHooks({&getSupplierByIDService, &updatePurchaseListUI});
     SearchFocusHooks::install({&GlobalSearchFocusService::setSearchFocusNode, &GlobalSearchFocusService::clear,
                                [] { return GlobalSearchFocusService::focusBypassActive; }});
     TopBarNotificationsDialog::setDraftStatusService(&changePurchaseDraftStatus);

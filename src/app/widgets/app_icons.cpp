@@ -448,6 +448,22 @@ void draw(QPainter &p, K kind, const QColor &color)
         polyline({{6.5, 5.5}, {12, 11}, {17.5, 5.5}});
         polyline({{6.5, 12.5}, {12, 18}, {17.5, 12.5}});
         break;
+    case K::FileDownload:
+        line({12, 3.5}, {12, 14.5});
+        polyline({{7.5, 10}, {12, 14.5}, {16.5, 10}});
+        polyline({{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}});
+        break;
+    case K::ReturnArrow: {
+        // A hook from the lower left up and over to an arrow head on the right.
+        QPainterPath hook;
+        hook.moveTo(4.5, 19.5);
+        hook.lineTo(4.5, 13);
+        hook.cubicTo(4.5, 9.5, 7, 8, 10.5, 8);
+        hook.lineTo(19, 8);
+        p.drawPath(hook);
+        polyline({{14.5, 3.5}, {19, 8}, {14.5, 12.5}});
+        break;
+    }
     }
 }
 
@@ -647,6 +663,8 @@ QString AppIcons::name(Kind kind)
     case K::SwapHorizontal: return QStringLiteral("swap_horizontal");
     case K::Minimize: return QStringLiteral("minimize");
     case K::DoubleArrowDown: return QStringLiteral("double_arrow_down");
+    case K::FileDownload: return QStringLiteral("file_download");
+    case K::ReturnArrow: return QStringLiteral("return_arrow");
     }
     return {};
 }

@@ -81,6 +81,9 @@ public:
         SwapHorizontal, // put an alternate in place of the item
         Minimize,       // a bar at the bottom: fold the panel away
         DoubleArrowDown,
+        // The inventory table: export of the shown rows, return of batches to their supplier.
+        FileDownload, // an arrow down onto a tray
+        ReturnArrow,  // an arrow curving back to the right; mirror it to point back left
         // New kinds go here, before the end; the test of the set names the last one.
     };
 

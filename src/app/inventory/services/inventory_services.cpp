@@ -91,11 +91,24 @@ QCoro::Task<QJsonObject> summaryOf(QString path, QWidget *context, std::chrono::
                              + response->bodyText());
             co_return QJsonObject();
         }
-        QString error;
-        const auto reply = decodeJsonBody(*response, &error);
-        if (!reply || !reply->isObject())
-            throw std::runtime_error(reply ? "the reply is not a record" : error.toStdString());
-        co_return reply->toObject();
+        struct Decoded {
+            QJsonObject reply;
+            QString error;
+        };
+        // A summary carries every batch of the store: it is decoded off the UI thread.
+        QFuture<Decoded> future = runOnPool<Decoded>(QThreadPool::globalInstance(), [response = *response] {
+            Decoded out;
+            const auto reply = decodeJsonBody(response, &out.error);
+            if (reply && reply->isObject())
+                out.reply = reply->toObject();
+            else if (reply)
+                out.error = QStringLiteral("the reply is not a record");
+            return out;
+        });
+        const Decoded decoded = co_await awaitFuture(std::move(future));
+        if (!decoded.error.isEmpty())
+            throw std::runtime_error(decoded.error.toStdString());
+        co_return decoded.reply;
     } catch (const std::exception &error) {
         Logger::writeLog(QStringLiteral("Error fetching data: ") + what(error));
     }

@@ -4,6 +4,7 @@
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
 #include "core/utils/json_values.h"
+#include "purchase/models/purchase_view_model.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -46,4 +47,9 @@ QCoro::Task<QJsonObject> getSupplierByIDService(QJsonObject query, QWidget *cont
         Logger::writeLog(QStringLiteral("Error in getting supplier : ") + QString::fromUtf8(error.what()));
     }
     co_return QJsonObject();
+}
+
+void updatePurchaseListUI(const QJsonObject &entry)
+{
+    PurchaseViewModel::session().mergeStoredEntry(entry);
 }

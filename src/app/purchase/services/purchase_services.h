@@ -16,3 +16,7 @@ QCoro::Task<std::optional<QJsonDocument>> changePurchaseDraftStatus(QString draf
 // The supplier of {"supplierID": ID}, sent as form fields to "getSupplierByID/": the
 // record ("gst", "entityName") of a 200; an empty map otherwise (logged).
 QCoro::Task<QJsonObject> getSupplierByIDService(QJsonObject query, QWidget *context);
+
+// Puts a purchase-list entry the server stored ("skuID", "buyingQuantity",
+// "supplierName", "supplierID", ...) into the session's purchase list.
+void updatePurchaseListUI(const QJsonObject &entry);

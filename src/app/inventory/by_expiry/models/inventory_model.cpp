@@ -160,7 +160,7 @@ std::optional<QDateTime> parseIso(const QString &text)
     if (zone.isEmpty())
         return QDateTime(date, time);
     if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
-        return QDateTime(date, time, QTimeZone::utc());
+        return QDateTime(date, time, Qt::UTC);
     const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
     const QString digits = QString(zone.mid(1)).remove(QLatin1Char(':'));
     const int hours = digits.left(2).toInt();
