@@ -1145,6 +1145,73 @@ seed_dates = {
 }
 
 
+# --- the inventory home's demo stock ------------------------------------------------------------
+
+def add_home_demo_stock():
+    """Batches of MG Road whose expiries lie every nine days from about seven months before the
+    base day to four months after it, each holding stock, expired ones too (waiting to go back
+    to the supplier): whatever day the seed is loaded on (its dates move with it), every month
+    card of the inventory home, the expired and the expiring-this-month card have rows. Two
+    sales of earlier weeks sold beyond stock (the placeholder batch), still open, so adding
+    stock of their SKUs asks to settle them. A generator of its own keeps the rest of the seed
+    as it was."""
+    home_rng = random.Random(20261217)
+    pool = [s for s in skus[130:200] if s["skuID"] not in ("SKU-000177",)]
+    start = TODAY - dt.timedelta(days=230)
+    day = 0
+    added = []
+    while start + dt.timedelta(days=day) <= TODAY + dt.timedelta(days=130):
+        sku = pool[len(added) % len(pool)]
+        expiry = start + dt.timedelta(days=day)
+        pack_size = int(sku["pack"].split()[0])
+        mrp = r2(home_rng.uniform(20, 400))
+        gst = sku["gst"]
+        p_rate = r2(mrp * home_rng.uniform(0.62, 0.78) / (1 + gst / 100))
+        eff = r2(p_rate * (1 + gst / 100))
+        reg_d = home_rng.choice([0, 5, 8, 10])
+        pre_d = min(reg_d + 2, 20)
+        prices = {"regularBulk": r2(mrp * (1 - reg_d / 100)), "regularLoose": r2(mrp / pack_size * (1 - reg_d / 100)),
+                  "premiumBulk": r2(mrp * (1 - pre_d / 100)), "premiumLoose": r2(mrp / pack_size * (1 - pre_d / 100))}
+        supplier = home_rng.choice(suppliers_of(STORE_MG))
+        quantity = home_rng.randint(3, 40)
+        tablets = home_rng.randint(0, pack_size - 1) if sku["sellLoose"] else 0
+        batch_no = "HM%02d%03d" % (expiry.year % 100, len(added) + 1)
+        expired = expiry < TODAY
+        batches.append({
+            "inventoryID": "INV-%06d" % (len(batches) + 1), "storeID": STORE_MG, "skuID": sku["skuID"],
+            "skuName": sku["skuName"], "medicine_name": sku["medicine_name"], "hsn": sku["hsn"],
+            "pack": sku["pack"], "packagingType": sku["packagingType"], "category": sku["category"],
+            "gst": gst, "sellLoose": sku["sellLoose"], "batchID": batch_no, "batchNo": batch_no,
+            "expDate": expiry.isoformat(), "purchaseDate": (expiry - dt.timedelta(days=500)).isoformat(),
+            "mrp": mrp, "pRate": p_rate, "effectivePurchasePrice": eff, "effectivePurchaseRateIncFreeQty": eff,
+            "margin": r2((mrp - eff) / mrp * 100), "quantity": quantity, "tablets": tablets,
+            "sellableInventory": quantity, "looseInventoryDetails": {"sellableInventory": tablets},
+            "priceDetails": prices,
+            "discountDetails": {"regularBulk": reg_d, "regularLoose": reg_d, "premiumBulk": pre_d, "premiumLoose": pre_d},
+            "regBD": reg_d, "regLD": reg_d, "preBD": pre_d, "preLD": pre_d,
+            "Reg_Bulk_S_Price": prices["regularBulk"], "Reg_Loose_S_Price": prices["regularLoose"],
+            "Pre_Bulk_S_Price": prices["premiumBulk"], "Pre_Loose_S_Price": prices["premiumLoose"],
+            "inventoryStatus": 3 if expired else 1, "aux": 0, "main": 1,
+            "supplierID": supplier["supplierID"], "supplierName": supplier["entityName"], "returned": False,
+        })
+        added.append(batches[-1])
+        day += 9
+    customer = mg_customers[4]
+    for n, (sku, packs, days_ago) in enumerate([(pool[0], 2, 40), (pool[1], 1, 33)], start=1):
+        when = TODAY - dt.timedelta(days=days_ago)
+        line = {"skuID": sku["skuID"], "medicineName": sku["skuName"], "pack": sku["pack"], "hsn": sku["hsn"],
+                "batchNo": "Dummy001", "expDate": "", "quantity": packs, "tablets": 0, "mrp": added[n].get("mrp"),
+                "discount": 0, "gst": sku["gst"], "totalAmount": r2(added[n]["mrp"] * packs),
+                "unitPrice": added[n]["mrp"], "inventoryID": "Dummy001", "aux": False}
+        stored_sales.append({
+            "invoiceID": "BRI26MG09%02d" % n, "storeID": STORE_MG, "salesInvoiceNumber": "MG/S/09%02d" % n,
+            "posID": "POS-0001", "invoiceDate": when.isoformat(), "salesDatetime": when.isoformat() + "T16:45:00",
+            "saleType": "sales", "doctorName": "", "doctorRegistrationNumber": "", "patientName": customer["name"],
+            "userDetails": bill_customer(customer), "medicineArray": [line],
+            "paymentArray": cash(line["totalAmount"]), "totalAmount": line["totalAmount"],
+        })
+
+
 def main():
     password = os.environ.get("BRIVANA_DEMO_PASSWORD") or getpass.getpass("Demo users' password: ")
     if len(password) < 6:
@@ -1164,6 +1231,7 @@ def main():
         user("USR-0201", "", "Meera", "Joshi", "9812345670", ["R6"], [],
              "newstore@brivanademo.example", password_hash(password), "Pune", "Maharashtra"),
     ]
+    add_home_demo_stock()
     write("entities.json", entities)
     write("stores.json", stores)
     write("users.json", users)
