@@ -8,7 +8,9 @@
 #include "inventory/by_expiry/views/view_inventory_screen.h"
 #include "inventory/by_expiry/views/sales_price_edit_dialog.h"
 #include "inventory/by_expiry/views/supplier_filter_dialog.h"
+#include "core/network/api_constants.h"
 #include "support/app_fixture.h"
+#include "support/scripted_server.h"
 #include "support/open_dialog.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/busy_spinner.h"
@@ -17,6 +19,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -665,6 +670,62 @@ private Q_SLOTS:
         QTRY_VERIFY(!openDialog<SupplierFilterDialog>(m_fixture->window()));
         QVERIFY(!screen->controller()->isSupplierFilterActive());
         QCOMPARE(table->model()->rowCount(), 4);
+    }
+
+    // While the ticked rows go back the page shows only its spinner; the reply
+    // brings the table back with the returned packs on a row of their own.
+    void aReturnOfTheTickedRowsShowsTheSpinnerUntilItsReply()
+    {
+        ScriptedServer server;
+        ApiConstants::setBaseUrl(server.baseUrl());
+        const QString path = QStringLiteral("/handlePurchaseReturnFromInventory/");
+        server.setReply(path, {200, QJsonDocument(QJsonObject{{"success", true},
+                                                              {"processed", 1},
+                                                              {"failed", 0},
+                                                              {"skippedCount", 0},
+                                                              {"errors", QJsonArray()},
+                                                              {"inventoryUpdateWarnings", QJsonArray()},
+                                                              {"draftsCreated", QJsonArray{"PRD-1"}},
+                                                              {"message", "Return processed"}})
+                                      .toJson(QJsonDocument::Compact)});
+        QList<InventoryRecordPtr> records = threeSuppliers();
+        records.first()->quantityBulk = 3;
+        records.first()->quantityLoose = 4;
+        ViewInventoryScreen *screen = open(records);
+        InventoryTable *table = screen->table();
+        InventoryTableHeader *header = table->header();
+        screen->controller()->toggleSelection(records.first(), true);
+        // What the page shows at each step, after the page itself has followed the step.
+        struct Seen {
+            bool returning, pageSpinner, tableShown, headerSpinner;
+        };
+        QList<Seen> seen;
+        connect(screen->controller(), &ChangeNotifier::changed, this, [&] {
+            seen.append({screen->controller()->isReturning(), screen->showsSpinner(), !table->isHidden() && table->isVisible(),
+                         !header->returnSpinner()->isHidden() && header->returnButton()->isHidden()});
+        });
+        header->returnButton()->click();
+        QTRY_VERIFY(!seen.isEmpty() && !seen.last().returning);
+        QCOMPARE(server.countFor(path), 1);
+        bool spunWhileReturning = false;
+        for (const Seen &step : seen)
+            if (step.returning && step.pageSpinner) {
+                spunWhileReturning = true;
+                QVERIFY(!step.tableShown);
+                QVERIFY(step.headerSpinner);
+            }
+        QVERIFY(spunWhileReturning);
+        QVERIFY(!screen->showsSpinner());
+        QVERIFY(table->isVisible());
+        QVERIFY(!header->returnButton()->isHidden());
+        QVERIFY(header->returnSpinner()->isHidden());
+        InventoryTableModel *model = table->model();
+        QCOMPARE(model->rowCount(), 5);
+        QCOMPARE(model->index(0, InventoryTableModel::Quantity).data().toString(), QStringLiteral("0.0 | 4.0"));
+        QCOMPARE(model->index(4, InventoryTableModel::Quantity).data().toString(), QStringLiteral("3.0 | 0.0"));
+        QCOMPARE(model->index(4, InventoryTableModel::Status).data().toString(), QStringLiteral("Being Returned"));
+        QVERIFY(!RowActionsDelegate::showsReturn(*model->recordAt(4)));
+        QCOMPARE(table->view()->verticalScrollBar()->value(), 0);
     }
 
     void theHeaderReturnIconRunsTheReturn()
