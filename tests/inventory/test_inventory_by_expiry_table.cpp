@@ -541,9 +541,11 @@ private Q_SLOTS:
     void editorsOpenOnlyForTheRowsInView()
     {
         QList<InventoryRecordPtr> records;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 300; ++i) {
             records << make({QStringLiteral("Item %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("S"),
-                             QDate(2026, 1, 1)});
+                             QDate(2026, 1, 1), 1, 0, 10000, i % 3 == 0});
+            records.last()->regBulkDiscount = QString::number(i);
+        }
         ViewInventoryScreen *screen = open(records);
         InventoryTable *table = screen->table();
         screen->controller()->toggleSelectAll(true);
@@ -559,6 +561,21 @@ private Q_SLOTS:
         QVERIFY(!last.contains(0));
         QVERIFY(!editorOf(table, 0));
         QVERIFY(editorOf(table, 299));
+        // Editors kept from rows scrolled away show the row they are on now.
+        for (int row : last) {
+            SalesDiscountEditor *editor = editorOf(table, row);
+            QVERIFY(editor);
+            QCOMPARE(editor->record(), records.at(row));
+            QCOMPARE(editor->fields().size(), row % 3 == 0 ? 4 : 2);
+            QCOMPARE(editor->fields().at(row % 3 == 0 ? 1 : 0)->text(), QString::number(row));
+            QVERIFY(editor->isVisible());
+        }
+        QLineEdit *field = editorOf(table, 298)->fields().first();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("4"));
+        QCOMPARE(records.at(298)->regBulkDiscount, QStringLiteral("4"));
+        QCOMPARE(records.at(297)->regBulkDiscount, QStringLiteral("297"));
+        QCOMPARE(records.at(0)->regBulkDiscount, QStringLiteral("0"));
         // Enter on a row in view goes into its discount fields.
         table->view()->setFocus();
         table->view()->setCurrentIndex(table->model()->index(299, InventoryTableModel::ItemName));

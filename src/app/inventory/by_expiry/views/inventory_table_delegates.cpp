@@ -144,8 +144,8 @@ SalesDiscountEditor::SalesDiscountEditor(InventoryRecordPtr record,
                                          std::function<void(const InventoryRecordPtr &)> onChanged, QWidget *parent)
     : QWidget(parent), m_record(std::move(record)), m_onChanged(std::move(onChanged))
 {
-    // Made for every editable row that scrolls into view: plain fields placed by
-    // hand and prices drawn, no layout, labels or style sheets to build.
+    // Shown for every editable row that scrolls into view (and kept for the next
+    // one): plain fields placed by hand and prices drawn, no layout, labels or style sheets.
     setObjectName(QStringLiteral("SalesDiscountEditor"));
     // Opaque, so the cell drawn under the editor never shows through.
     setAutoFillBackground(true);
@@ -153,23 +153,38 @@ SalesDiscountEditor::SalesDiscountEditor(InventoryRecordPtr record,
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
+    setFont(cellFont());
+    setRecord(m_record);
+}
+
+void SalesDiscountEditor::setRecord(InventoryRecordPtr record)
+{
+    m_record = std::move(record);
     m_cells = m_record ? SalesCell::cellsFor(*m_record) : QList<SalesCell>();
-    const QFont font = cellFont();
-    setFont(font);
-    for (int i = 0; i < m_cells.size(); ++i) {
-        const SalesCell &cell = m_cells.at(i);
+    while (m_fields.size() < m_cells.size()) {
+        const int i = int(m_fields.size());
         auto *field = new QLineEdit(this);
-        field->setObjectName(cell.hint);
-        field->setPlaceholderText(cell.hint);
-        field->setToolTip(cell.discountTooltip);
         field->setAlignment(Qt::AlignCenter);
         field->setFrame(false);
         field->setTextMargins(0, 0, 0, 0);
         connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { edited(i, text); });
         m_fields.append(field);
     }
-    if (!m_fields.isEmpty())
-        setFocusProxy(m_fields.first());
+    for (int i = 0; i < m_fields.size(); ++i) {
+        QLineEdit *field = m_fields.at(i);
+        const bool used = i < m_cells.size();
+        field->setVisible(used);
+        if (!used) {
+            field->clear();
+            continue;
+        }
+        const SalesCell &cell = m_cells.at(i);
+        field->setObjectName(cell.hint);
+        field->setPlaceholderText(cell.hint);
+        field->setToolTip(cell.discountTooltip);
+        field->setGeometry(cellRect(i, true));
+    }
+    setFocusProxy(m_cells.isEmpty() ? nullptr : m_fields.first());
     refresh();
 }
 
@@ -192,7 +207,7 @@ QRect SalesDiscountEditor::priceRect(int position) const
 void SalesDiscountEditor::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    for (int i = 0; i < m_fields.size(); ++i)
+    for (int i = 0; i < m_fields.size() && i < m_cells.size(); ++i)
         m_fields.at(i)->setGeometry(cellRect(i, true));
 }
 
@@ -236,7 +251,7 @@ void SalesDiscountEditor::refresh()
 
 void SalesDiscountEditor::edited(int position, const QString &text)
 {
-    if (!m_record || m_record->isViewMode)
+    if (!m_record || m_record->isViewMode || position >= m_cells.size())
         return;
     QLineEdit *field = m_fields.at(position);
     const QString limited = limitDiscountText(text);
@@ -323,7 +338,26 @@ QWidget *SalesDiscountDelegate::createEditor(QWidget *parent, const QStyleOption
     const InventoryRecordPtr record = m_model ? m_model->recordAt(index.row()) : InventoryRecordPtr();
     if (!record)
         return nullptr;
+    while (!m_spare.isEmpty()) {
+        QPointer<SalesDiscountEditor> spare = m_spare.takeLast();
+        if (spare && spare->parentWidget() == parent) {
+            spare->setRecord(record);
+            return spare;
+        }
+    }
     return new SalesDiscountEditor(record, m_onChanged, parent);
+}
+
+void SalesDiscountDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    auto *sales = qobject_cast<SalesDiscountEditor *>(editor);
+    if (!sales || m_spare.size() >= 64) {
+        InventoryCellDelegate::destroyEditor(editor, index);
+        return;
+    }
+    sales->hide();
+    sales->setRecord({});
+    m_spare.append(sales);
 }
 
 void SalesDiscountDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const

@@ -3,6 +3,7 @@
 #include "inventory/by_expiry/models/inventory_model.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -52,7 +53,10 @@ public:
                         QWidget *parent = nullptr);
 
     InventoryRecordPtr record() const { return m_record; }
-    QList<QLineEdit *> fields() const { return m_fields; }
+    // Shows another record (or none): editors are kept for the rows scrolled into view next.
+    void setRecord(InventoryRecordPtr record);
+    // The fields of the record's cells.
+    QList<QLineEdit *> fields() const { return m_fields.mid(0, m_cells.size()); }
     const QList<SalesCell> &cells() const { return m_cells; }
     // The prices drawn under the fields, as shown now.
     QStringList priceTexts() const;
@@ -95,10 +99,13 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+    // A closed editor waits, hidden, for the next row that scrolls into view.
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
 
 private:
     InventoryTableModel *m_model;
     std::function<void(const InventoryRecordPtr &)> m_onChanged;
+    mutable QList<QPointer<SalesDiscountEditor>> m_spare;
 };
 
 // The row's two actions, return and purchase, drawn in the closing column.
