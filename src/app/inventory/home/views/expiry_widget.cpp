@@ -222,7 +222,14 @@ bool ExpiryWidget::showsStrip() const
 
 void ExpiryWidget::setMonths(const QList<InventoryExpiry> &months)
 {
-    if (months == m_months)
+    // The same months as shown: the figures and the very same rows (comparing the rows
+    // themselves would read every batch on each notification).
+    const auto same = [](const InventoryExpiry &a, const InventoryExpiry &b) {
+        return a.month == b.month && a.totalValue == b.totalValue && a.totalSkus == b.totalSkus
+               && a.inventoryList.size() == b.inventoryList.size()
+               && a.inventoryList.constData() == b.inventoryList.constData();
+    };
+    if (months.size() == m_months.size() && std::equal(months.begin(), months.end(), m_months.begin(), same))
         return;
     m_months = months;
     rebuild();
