@@ -470,6 +470,9 @@ private Q_SLOTS:
         SalesDiscountEditor *loose = editorOf(table, 0);
         SalesDiscountEditor *packs = editorOf(table, 1);
         QVERIFY(loose && packs);
+        // Opening an editor selects none of its text.
+        QVERIFY(!loose->fields().first()->hasSelectedText());
+        QVERIFY(!packs->fields().first()->hasSelectedText());
         QStringList hints;
         for (QLineEdit *field : loose->fields())
             hints << field->placeholderText();

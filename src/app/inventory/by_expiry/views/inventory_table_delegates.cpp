@@ -6,6 +6,7 @@
 #include "widgets/styles.h"
 
 #include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -154,7 +155,17 @@ SalesDiscountEditor::SalesDiscountEditor(InventoryRecordPtr record,
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
     setFont(cellFont());
+    // No focus proxy: the view would select the whole text of a proxy field in every
+    // editor it opens. The focus is passed on by hand instead.
+    setFocusPolicy(Qt::StrongFocus);
     setRecord(m_record);
+}
+
+void SalesDiscountEditor::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (!m_cells.isEmpty() && m_fields.first()->isEnabled())
+        m_fields.first()->setFocus(event->reason());
 }
 
 void SalesDiscountEditor::setRecord(InventoryRecordPtr record)
@@ -184,7 +195,6 @@ void SalesDiscountEditor::setRecord(InventoryRecordPtr record)
         field->setToolTip(cell.discountTooltip);
         field->setGeometry(cellRect(i, true));
     }
-    setFocusProxy(m_cells.isEmpty() ? nullptr : m_fields.first());
     refresh();
 }
 
