@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEnterEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -754,6 +755,14 @@ private Q_SLOTS:
         InventoryTableHeader *header = screen->table()->header();
         QVERIFY(header->returnButton()->isVisible());
         QVERIFY(!header->returnSpinner()->isVisible());
+        QCOMPARE(header->returnButton()->arrowColor(), QColor(0xFF7F7F7F));
+        // Cyan only while the pointer is over it.
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(header->returnButton()->mapToGlobal(QPoint(3, 3))));
+        QApplication::sendEvent(header->returnButton(), &enter);
+        QVERIFY(header->returnButton()->isHovered());
+        QVERIFY(header->returnButton()->arrowColor() != QColor(0xFF7F7F7F));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(header->returnButton(), &leave);
         QCOMPARE(header->returnButton()->arrowColor(), QColor(0xFF7F7F7F));
         // Nothing ticked: the controller says so and nothing is sent.
         header->returnButton()->click();
