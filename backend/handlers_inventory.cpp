@@ -26,6 +26,8 @@ const QString kInventoryDeleted = QStringLiteral("inventoryDeleted");
 const QString kPurchaseListDraft = QStringLiteral("purchaseList");
 const QString kPurchaseDraft = QStringLiteral("purchase");
 const QString kPurchaseReturnDraft = QStringLiteral("purchaseReturn");
+// The add-inventory page's draft, which an upload of its rows closes.
+const QString kInventoryDraft = QStringLiteral("inventory");
 constexpr int kDeletedStatus = 7;
 constexpr int kSellableStatus = 1;
 constexpr int kBeingReturnedStatus = 5;
@@ -412,6 +414,129 @@ ApiReply editInventory(ApiRequest &request)
                                       {QStringLiteral("message"), QStringLiteral("Inventory updated successfully")}});
 }
 
+// A whole count of an upload row: a JSON whole number or its digits as text; an empty or
+// absent text is the fallback, or refused when there is none.
+qint64 uploadCount(const QJsonObject &row, const QString &key, const QString &where, std::optional<qint64> fallback)
+{
+    const QJsonValue value = row.value(key);
+    if (value.isDouble())
+        return wholeNumber(row, key, where);
+    const QString text = value.isString() ? value.toString().trimmed() : QString();
+    if ((value.isUndefined() || value.isNull() || (value.isString() && text.isEmpty())) && fallback)
+        return *fallback;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!digits.match(text).hasMatch())
+        throw BadRequest(QStringLiteral("The field \"%1\" of %2 must be a whole number.").arg(key, where));
+    return text.toLongLong();
+}
+
+// One row of the add-inventory upload (its figures as texts, "batch", the sale prices as
+// "regLSP".., "aux" a truth value) as the batch fields an edit takes.
+QJsonObject batchRowOfUpload(const QJsonObject &row, const QString &where)
+{
+    QJsonObject out;
+    out.insert(QStringLiteral("skuID"), textField(row, QStringLiteral("skuID"), where, false));
+    const QString batchNo = row.contains(QLatin1String("batch")) ? textField(row, QStringLiteral("batch"), where)
+                                                                  : textField(row, QStringLiteral("batchNo"), where);
+    out.insert(QStringLiteral("batchNo"), batchNo);
+    out.insert(QStringLiteral("quantity"), uploadCount(row, QStringLiteral("quantity"), where, std::nullopt));
+    out.insert(QStringLiteral("tablets"), uploadCount(row, QStringLiteral("tablets"), where, 0));
+    const qint64 status = uploadCount(row, QStringLiteral("inventoryStatus"), where, kSellableStatus);
+    out.insert(QStringLiteral("inventoryStatus"), status);
+    static const QList<std::pair<QString, QString>> kFiguresOfUpload{
+        {QStringLiteral("mrp"), QStringLiteral("mrp")},
+        {QStringLiteral("pRate"), QStringLiteral("pRate")},
+        {QStringLiteral("effectivePurchasePrice"), QStringLiteral("effectivePurchasePrice")},
+        {QStringLiteral("margin"), QStringLiteral("margin")},
+        {QStringLiteral("regBD"), QStringLiteral("regBD")},
+        {QStringLiteral("preBD"), QStringLiteral("preBD")},
+        {QStringLiteral("regLD"), QStringLiteral("regLD")},
+        {QStringLiteral("preLD"), QStringLiteral("preLD")},
+        {QStringLiteral("regLSP"), QStringLiteral("Reg_Loose_S_Price")},
+        {QStringLiteral("regBSP"), QStringLiteral("Reg_Bulk_S_Price")},
+        {QStringLiteral("preLSP"), QStringLiteral("Pre_Loose_S_Price")},
+        {QStringLiteral("preBSP"), QStringLiteral("Pre_Bulk_S_Price")}};
+    for (const auto &[from, to] : kFiguresOfUpload) {
+        const QJsonValue value = row.value(from);
+        if (value.isUndefined() || value.isNull() || (value.isString() && value.toString().trimmed().isEmpty()))
+            continue;
+        checkFigure(row, from, where);
+        // Stored as numbers, as the summaries read them.
+        out.insert(to, value.isDouble() ? value.toDouble() : value.toString().trimmed().toDouble());
+    }
+    for (const QString &key : {QStringLiteral("skuName"), QStringLiteral("pack"), QStringLiteral("packagingType"),
+                               QStringLiteral("supplierID"), QStringLiteral("supplierName"),
+                               QStringLiteral("expDate"), QStringLiteral("purchaseDate")}) {
+        const QString text = textField(row, key, where);
+        if (!text.isEmpty())
+            out.insert(key, text);
+    }
+    for (const QString &key : {QStringLiteral("aux"), QStringLiteral("sellLoose")}) {
+        const QJsonValue value = row.value(key);
+        if (value.isUndefined() || value.isNull())
+            continue;
+        if (!value.isBool())
+            throw BadRequest(QStringLiteral("The field \"%1\" of %2 must be true or false.").arg(key, where));
+        if (key == QLatin1String("aux"))
+            out.insert(key, value.toBool() ? 1 : 0);
+        else
+            out.insert(key, value);
+    }
+    return out;
+}
+
+// {"data": [upload rows], "test", "negativeInventoryToAdjust": [...], "draftID"}: each row's
+// stock comes in, into a new batch or the SKU's batch of that number; the open negative stock
+// named is settled against them; the store's add-inventory draft named by "draftID" goes.
+ApiReply addInventory(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonObject body = request.jsonBodyObject();
+    const QJsonArray rows = requireArray(body, QStringLiteral("data"));
+    if (rows.isEmpty())
+        throw BadRequest(QStringLiteral("The field \"data\" lists no batch."));
+    const QString draftID = textField(body, QStringLiteral("draftID"), QStringLiteral("the upload"));
+    Database &db = request.db();
+    StockLedger ledger(db, storeID);
+    QJsonArray savedIDs;
+    db.transaction([&] {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString where = QStringLiteral("row %1").arg(i + 1);
+            const QJsonObject row = batchRowOfUpload(objectEntry(rows.at(i), where), where);
+            const QString skuID = requireSkuID(row.value(QLatin1String("skuID")).toString());
+            const QString batchNo = row.value(QLatin1String("batchNo")).toString();
+            if (batchNo.isEmpty())
+                throw BadRequest(QStringLiteral("The field \"batch\" of %1 is required.").arg(where));
+            std::optional<StoredDocument> existing;
+            try {
+                existing = ledger.batch(QString(), skuID, batchNo);
+            } catch (const NotFound &) {
+            }
+            if (!existing) {
+                savedIDs.append(createBatch(db, ledger, storeID, row, where, StockLedger::kOpeningStock).id);
+                continue;
+            }
+            // More of a batch the store holds: its stock grows, its record stays.
+            const qint64 perPack = StockLedger::unitsPerPack(existing->doc.value(QLatin1String("pack")).toString());
+            const qint64 units = StockLedger::unitsOf(row.value(QLatin1String("quantity")).toInteger(),
+                                                      row.value(QLatin1String("tablets")).toInteger(), perPack, batchNo);
+            if (units > 0)
+                ledger.change(*existing, units,
+                              {StockLedger::kOpeningStock, existing->id, row.value(QLatin1String("supplierName")).toString()});
+            savedIDs.append(existing->id);
+        }
+        settleAdjustments(ledger, body.value(QLatin1String("negativeInventoryToAdjust")),
+                          savedIDs.first().toString());
+        if (!draftID.isEmpty()) {
+            const std::optional<StoredDocument> draft = db.getInStore(Kind::Drafts, draftID, storeID);
+            if (draft && draft->kind == kInventoryDraft)
+                db.remove(Kind::Drafts, draftID, storeID);
+        }
+    });
+    return ApiReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Inventory added successfully")},
+                                      {QStringLiteral("inventoryIDs"), savedIDs}});
+}
+
 // {"data": [{"inventoryID", "inventoryStatus"}, ...]}: each batch gets its status; a deleted
 // one (7) goes out of stock.
 ApiReply changeInventoryStatus(ApiRequest &request)
@@ -791,6 +916,8 @@ void registerInventoryHandlers(BackendServer &server)
     server.addRoute(QStringLiteral("/getInventoryByExpiry/"), Methods::Get, Access::SessionAndStore, getInventoryByExpiry);
     server.addRoute(QStringLiteral("/editInventory/"), Methods::Post, Access::SessionAndStore, editInventory,
                     RoleRule{QStringLiteral("inventory"), QStringLiteral("edit inventory")});
+    server.addRoute(QStringLiteral("/addInventory/"), Methods::Post, Access::SessionAndStore, addInventory,
+                    RoleRule{QStringLiteral("inventory"), QStringLiteral("add inventory")});
     server.addRoute(QStringLiteral("/changeInventoryStatus/"), Methods::Post, Access::SessionAndStore,
                     changeInventoryStatus, RoleRule{QStringLiteral("inventory"), QStringLiteral("change a batch's status")});
     server.addRoute(QStringLiteral("/updateDiscountDetails/"), Methods::Post, Access::SessionAndStore,

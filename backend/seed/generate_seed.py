@@ -1145,6 +1145,74 @@ seed_dates = {
 }
 
 
+# --- the inventory home's demo stock ------------------------------------------------------------
+
+def add_home_demo_stock():
+    """Batches of MG Road expiring on the 25th of every month from nine months before the base
+    month to five after it, two a month, each holding stock, expired ones too (waiting to go
+    back to the supplier), so the home's expired, expiring and month cards have rows on the
+    day the seed is loaded (its dates move with it). Two sales of earlier weeks sold beyond
+    stock (the placeholder batch number), still open, so adding stock of those SKUs asks
+    to settle them. A generator of its own keeps the rest of the seed as it was."""
+    home_rng = random.Random(20261217)
+    pool = skus[130:200]
+
+    def home_batch(sku, expiry, batch_no, quantity, tablets):
+        pack_size = int(sku["pack"].split()[0])
+        mrp = r2(home_rng.uniform(20, 400))
+        gst = sku["gst"]
+        p_rate = r2(mrp * home_rng.uniform(0.62, 0.78) / (1 + gst / 100))
+        eff = r2(p_rate * (1 + gst / 100))
+        reg_d = home_rng.choice([0, 5, 8, 10])
+        pre_d = min(reg_d + 2, 20)
+        prices = {"regularBulk": r2(mrp * (1 - reg_d / 100)), "regularLoose": r2(mrp / pack_size * (1 - reg_d / 100)),
+                  "premiumBulk": r2(mrp * (1 - pre_d / 100)), "premiumLoose": r2(mrp / pack_size * (1 - pre_d / 100))}
+        supplier = home_rng.choice(suppliers_of(STORE_MG))
+        expired = expiry < TODAY.isoformat()
+        record = {
+            "inventoryID": "INV-%06d" % (len(batches) + 1), "storeID": STORE_MG, "skuID": sku["skuID"],
+            "skuName": sku["skuName"], "medicine_name": sku["medicine_name"], "hsn": sku["hsn"],
+            "pack": sku["pack"], "packagingType": sku["packagingType"], "category": sku["category"],
+            "gst": gst, "sellLoose": sku["sellLoose"], "batchID": batch_no, "batchNo": batch_no,
+            "expDate": expiry, "purchaseDate": month_date(-home_rng.randint(11, 14), day=home_rng.randint(1, 28)),
+            "mrp": mrp, "pRate": p_rate, "effectivePurchasePrice": eff, "effectivePurchaseRateIncFreeQty": eff,
+            "margin": r2((mrp - eff) / mrp * 100), "quantity": quantity, "tablets": tablets,
+            "sellableInventory": quantity, "looseInventoryDetails": {"sellableInventory": tablets},
+            "priceDetails": prices,
+            "discountDetails": {"regularBulk": reg_d, "regularLoose": reg_d, "premiumBulk": pre_d, "premiumLoose": pre_d},
+            "regBD": reg_d, "regLD": reg_d, "preBD": pre_d, "preLD": pre_d,
+            "Reg_Bulk_S_Price": prices["regularBulk"], "Reg_Loose_S_Price": prices["regularLoose"],
+            "Pre_Bulk_S_Price": prices["premiumBulk"], "Pre_Loose_S_Price": prices["premiumLoose"],
+            "inventoryStatus": 3 if expired and quantity > 0 else 1, "aux": 0, "main": 1,
+            "supplierID": supplier["supplierID"], "supplierName": supplier["entityName"], "returned": False,
+        }
+        batches.append(record)
+        return record
+
+    n = 0
+    for offset in range(-9, 6):
+        for _ in range(2):
+            sku = pool[2 + n % (len(pool) - 2)]
+            pack_size = int(sku["pack"].split()[0])
+            n += 1
+            home_batch(sku, month_date(offset), "HM%02d%03d" % (TODAY.year % 100, n), home_rng.randint(3, 40),
+                       home_rng.randint(0, pack_size - 1) if sku["sellLoose"] else 0)
+    customer = mg_customers[4]
+    for i, (sku, packs, days_ago) in enumerate([(pool[0], 2, 40), (pool[1], 1, 33)], start=1):
+        # The line names a batch of the SKU, as every seeded line does; its placeholder batch
+        # number marks it as sold beyond stock.
+        batch = next(b for b in batches if b["storeID"] == STORE_MG and b["skuID"] == sku["skuID"])
+        when = TODAY - dt.timedelta(days=days_ago)
+        line = sale_line(batch, packs, 0)
+        line["batchNo"] = "Dummy001"
+        stored_sales.append({
+            "invoiceID": "BRI26MG09%02d" % i, "storeID": STORE_MG, "salesInvoiceNumber": "MG/S/09%02d" % i,
+            "posID": "POS-0001", "invoiceDate": when.isoformat(), "salesDatetime": when.isoformat() + "T16:45:00",
+            "saleType": "sales", "doctorName": "", "doctorRegistrationNumber": "", "patientName": customer["name"],
+            "userDetails": bill_customer(customer), "medicineArray": [line],
+            "paymentArray": cash(line["totalAmount"]), "totalAmount": line["totalAmount"],
+        })
+
 def main():
     password = os.environ.get("BRIVANA_DEMO_PASSWORD") or getpass.getpass("Demo users' password: ")
     if len(password) < 6:
@@ -1164,6 +1232,7 @@ def main():
         user("USR-0201", "", "Meera", "Joshi", "9812345670", ["R6"], [],
              "newstore@brivanademo.example", password_hash(password), "Pune", "Maharashtra"),
     ]
+    add_home_demo_stock()
     write("entities.json", entities)
     write("stores.json", stores)
     write("users.json", users)

@@ -232,6 +232,11 @@ private:
             return m_client->postJson(path, {{"data", QJsonArray{QJsonObject{{"inventoryID", "INV-000001"}, {"mrp", 29.02}}}},
                                              {"negativeInventoryToAdjust", QJsonArray()}},
                                       headers);
+        if (path == "addInventory/")
+            return m_client->postJson(path, {{"data", QJsonArray{QJsonObject{{"skuID", "SKU-000001"}, {"batch", "ACCESS01"},
+                                                                            {"quantity", "1"}, {"tablets", ""}}}},
+                                             {"test", false}, {"negativeInventoryToAdjust", QJsonArray()}, {"draftID", ""}},
+                                      headers);
         if (path == "changeInventoryStatus/")
             return m_client->postJson(path, {{"data", QJsonArray{QJsonObject{{"inventoryID", "INV-000001"}, {"inventoryStatus", 1}}}}},
                                       headers);
@@ -281,7 +286,7 @@ private:
                               "uploadOrRequestNewMultipleSku/", "insertMigrationInventory/", "updateMigrationStatus/",
                               "getSkuDetailsBySkuId/SKU-000001/", "getTotalInventoryByskuIDList/",
                               "getTotalInventoryDetails/", "getExpiredInventory/", "getSlowMovingInventory/",
-                              "getInventoryByExpiry/", "editInventory/", "changeInventoryStatus/",
+                              "getInventoryByExpiry/", "editInventory/", "addInventory/", "changeInventoryStatus/",
                               "updateDiscountDetails/", "updatePurchaseList/", "savePurchaseDraftFromInventory/",
                               "handlePurchaseReturnFromInventory/", "getSupplierByID/",
                               "getInventoryTransferableStores/"})

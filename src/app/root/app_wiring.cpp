@@ -8,6 +8,7 @@
 #include "core/session/session_utils.h"
 #include "core/state/shared_states.h"
 #include "core/utils/reusable_methods.h"
+#include "inventory/home/views/inventory_home_view.h"
 #include "inventory/services/inventory_services.h"
 #include "migration/services/migration_services.h"
 #include "printing/controllers/print_preview_controller.h"
@@ -23,6 +24,7 @@
 #include "shortcuts/services/shortcut_manager.h"
 #include "sku/services/sku_services.h"
 #include "sku/services/sku_upload_services.h"
+#include "transfer/controllers/transfer_inventory_provider.h"
 #include "startup/controllers/pos_setup_view_controller.h"
 #include "startup/controllers/splash_screen_controller.h"
 #include "startup/services/login_services.h"
@@ -61,7 +63,6 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
 {
     static const QHash<QString, PendingModule> modules{
         {QStringLiteral("ManageDeliveriesScreen"), {QStringLiteral("Delivery"), QStringLiteral("Delivery")}},
-        {QStringLiteral("InventoryHomeView"), {QStringLiteral("Inventory"), QStringLiteral("Inventory")}},
         {QStringLiteral("PurchaseHomeView"), {QStringLiteral("Purchase"), QStringLiteral("Purchase")}},
         {QStringLiteral("ViewCustomer"), {QStringLiteral("Chat"), QStringLiteral("Customer")}},
         // Opened from the SKU screens until its module lands.
@@ -144,6 +145,10 @@ void wireSubsystems()
     SkuUploadServices::setUpdateMigrationStatus(&updateMigrationStatusSqlite);
     // The inventory reaches purchase, which stands above it, through these.
     InventoryServices::setPurchaseHooks({&getSupplierByIDService, &updatePurchaseListUI});
+    // The inventory home asks stock transfer, which stands above it, for its stores.
+    InventoryHome::InventoryHomeView::setHooks({[](QWidget *context) {
+        return SharedStates::get<TransferInventoryProvider>()->fetchStores(context);
+    }});
     SearchFocusHooks::install({&GlobalSearchFocusService::setSearchFocusNode, &GlobalSearchFocusService::clear,
                                [] { return GlobalSearchFocusService::focusBypassActive; }});
     TopBarNotificationsDialog::setDraftStatusService(&changePurchaseDraftStatus);

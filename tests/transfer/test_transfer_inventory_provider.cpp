@@ -1,0 +1,81 @@
+// The stores stock can be transferred to, as the inventory home loads them.
+#include "core/network/api_constants.h"
+#include "core/session/session_context.h"
+#include "core/state/shared_states.h"
+#include "support/app_fixture.h"
+#include "support/scripted_server.h"
+#include "support/wait_for.h"
+#include "transfer/controllers/transfer_inventory_provider.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+class TestTransferInventoryProvider : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_fixture;
+    std::unique_ptr<ScriptedServer> m_server;
+    const QString kPath = QStringLiteral("/getInventoryTransferableStores/");
+
+    TransferInventoryProvider *provider() { return SharedStates::get<TransferInventoryProvider>(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<AppFixture>();
+        m_server = std::make_unique<ScriptedServer>();
+        ApiConstants::setBaseUrl(m_server->baseUrl());
+        SessionContext::currentEntityID = QStringLiteral("ENT 1/&#");
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
+        m_server.reset();
+    }
+
+    void storesReplaceBothListsAndNotify()
+    {
+        const QJsonArray stores{QJsonObject{{"storeID", "STR-0002"}, {"storeName", "Second"}}};
+        m_server->setReply(kPath, {200, R"({"stores": [{"storeID": "STR-0002", "storeName": "Second"}]})"});
+        QSignalSpy changed(provider(), &TransferInventoryProvider::changed);
+        waitForTask(provider()->fetchStores(m_fixture->pushPage()));
+        QCOMPARE(provider()->stores, stores);
+        QCOMPARE(provider()->filteredStores, stores);
+        QCOMPARE(changed.size(), 1);
+        // The entity ID is one query value, whatever it holds.
+        QCOMPARE(m_server->requests().last().query, "entityID=ENT%201%2F%26%23");
+    }
+
+    void failuresKeepWhatItHad_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("500") << 500 << QByteArray(R"({"stores": []})");
+        QTest::newRow("403") << 403 << QByteArray(R"({"message": "no"})");
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>");
+        QTest::newRow("a list") << 200 << QByteArray("[]");
+        QTest::newRow("stores not a list") << 200 << QByteArray(R"({"stores": {}})");
+        QTest::newRow("empty body") << 200 << QByteArray();
+    }
+    void failuresKeepWhatItHad()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const QJsonArray before{QJsonObject{{"storeID", "STR-0009"}}};
+        provider()->stores = before;
+        provider()->filteredStores = before;
+        m_server->setReply(kPath, {status, body});
+        QSignalSpy changed(provider(), &TransferInventoryProvider::changed);
+        waitForTask(provider()->fetchStores(m_fixture->pushPage()));
+        QCOMPARE(m_server->countFor(kPath), 1);
+        QCOMPARE(provider()->stores, before);
+        QCOMPARE(provider()->filteredStores, before);
+        QCOMPARE(changed.size(), 0);
+    }
+};
+
+QTEST_MAIN(TestTransferInventoryProvider)
+#include "test_transfer_inventory_provider.moc"
