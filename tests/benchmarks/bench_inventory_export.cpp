@@ -1,8 +1,10 @@
 // The inventory table's export as a user feels it, with 100,000 batches: from the click to
 // the file in place and opened (the folder answered at once), under 5 s; and the longest
 // stretch the UI thread is kept from its events meanwhile, which should stay under a frame.
+#include "core/logging/logger.h"
 #include "core/platform/platform_services.h"
 #include "core/state/shared_states.h"
+#include "core/views/flash_bar.h"
 #include "inventory/by_expiry/controllers/expiry_inventory_services.h"
 #include "inventory/by_expiry/controllers/inventory_controller.h"
 #include "root/app_states.h"
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 #include <vector>
 #include "offscreen_bench_main.h"
@@ -101,6 +104,10 @@ Fixture &fixture()
             rows.append(record(i));
         f->controller = std::make_unique<InventoryController>(rows);
         f->page = std::make_unique<QWidget>();
+        // The program has been running: its log, the time zone, the fonts and the style sheets
+        // of a message bar were first read long before (some 30 ms the first time).
+        Logger::writeLog(QStringLiteral("bench_inventory_export: start"));
+        showPlainFlashBar(f->page.get(), QStringLiteral("start"));
     }
     return *f;
 }
@@ -112,28 +119,47 @@ void releaseFixture()
     PlatformServices::clear();
 }
 
-// The controller's export from the click to the file in place, with the longest gap between
-// two ticks of a 1 ms timer on the UI thread.
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The controller's export from the click to the file in place. Between two ticks of a 1 ms
+// timer on the UI thread: the longest wall-clock gap (which includes the machine giving the
+// thread's core to others) and the longest CPU time the UI thread itself spent there.
 void BM_ExportInventory(benchmark::State &state)
 {
     Fixture &f = fixture();
     double longestStall = 0;
+    double longestBusy = 0;
     qint64 size = 0;
     for (auto _ : state) {
         QElapsedTimer sinceTick;
-        double longest = 0;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        double cpuAtTick = 0;
+        double stall = 0;
+        double busy = 0;
+        const auto tick = [&] {
+            stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
+            const double cpu = threadCpuMs();
+            busy = std::max(busy, cpu - cpuAtTick);
+            cpuAtTick = cpu;
             sinceTick.restart();
-        });
+        };
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, tick);
         sinceTick.start();
+        cpuAtTick = threadCpuMs();
         ticker.start();
         QCoro::waitFor(f.controller->exportInventoryToExcel(f.page.get()));
         ticker.stop();
-        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
-        longestStall = std::max(longestStall, longest);
+        tick();
+        longestStall = std::max(longestStall, stall);
+        longestBusy = std::max(longestBusy, busy);
         const QStringList files = QDir(f.dir.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
         if (files.size() != 1) {
             state.SkipWithError("no export file");
@@ -147,6 +173,7 @@ void BM_ExportInventory(benchmark::State &state)
     state.counters["rows"] = kRows;
     state.counters["MB"] = double(size) / (1024.0 * 1024.0);
     state.counters["longest_ui_stall_ms"] = longestStall;
+    state.counters["longest_ui_busy_ms"] = longestBusy;
 }
 BENCHMARK(BM_ExportInventory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -163,6 +190,21 @@ void BM_TakeRowsOnUiThread(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TakeRowsOnUiThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The worker's part alone: the workbook written from the plain rows.
+void BM_WriteWorkbook(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    std::vector<InventoryExportRow> rows;
+    rows.reserve(size_t(f.controller->inventoryItems().size()));
+    for (const InventoryRecordPtr &r : f.controller->inventoryItems())
+        rows.push_back(InventoryExpiryServices::exportRow(*r));
+    const QString path = f.dir.filePath(QStringLiteral("workbook.xlsx"));
+    for (auto _ : state)
+        InventoryExpiryServices::writeWorkbook(rows, path);
+    QFile::remove(path);
+}
+BENCHMARK(BM_WriteWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

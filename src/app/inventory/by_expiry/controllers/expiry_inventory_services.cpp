@@ -42,7 +42,7 @@ namespace {
 
 // Rows are copied from the table for at most this long in one turn of the event loop,
 // looking at the clock every so many rows.
-constexpr qint64 kMsPerTurn = 4;
+constexpr qint64 kMsPerTurn = 2;
 constexpr qsizetype kRowsPerCheck = 200;
 
 QString what(const std::exception &error)
