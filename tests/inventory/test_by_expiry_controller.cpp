@@ -841,8 +841,10 @@ private Q_SLOTS:
         QList<InventoryRecordPtr> rows;
         for (const QJsonValue &value : stock.inventoryDetails) {
             QJsonObject batch = value.toObject();
-            // The packs the stand-in holds now (its "quantity" is what came in).
-            batch.insert("quantityBulk", batch.value("sellableInventory"));
+            // As the home reads a batch: "quantity" packs and "tablets" loose units in stock.
+            QCOMPARE(batch.value("quantity").toInteger(), batch.value("sellableInventory").toInteger());
+            batch.insert("quantityBulk", batch.value("quantity"));
+            batch.insert("quantityLoose", batch.value("tablets"));
             batch.insert("sku", QJsonObject{{"skuID", batch.value("skuID")}, {"medicine_name", batch.value("medicine_name")},
                                             {"hsn", batch.value("hsn")}});
             batch.insert("supplier", QJsonObject{{"supplierID", batch.value("supplierID")},
