@@ -63,6 +63,19 @@ QJsonObject docOf(const QVariantMap &row)
     return QJsonDocument::fromJson(row.value(QStringLiteral("doc")).toString().toUtf8()).object();
 }
 
+// A batch as the inventory replies give it: "quantity" packs and "tablets" loose units are
+// its stock now, as "editInventory/" takes them, not what first came in. The placeholder of
+// stock sold beyond the batches keeps its own.
+QJsonObject withStockNow(QJsonObject batch)
+{
+    if (StockLedger::isPlaceholder(batch))
+        return batch;
+    batch.insert(QStringLiteral("quantity"), wholeOf(batch.value(QLatin1String("sellableInventory"))));
+    batch.insert(QStringLiteral("tablets"),
+                 wholeOf(batch.value(QLatin1String("looseInventoryDetails")).toObject().value(QLatin1String("sellableInventory"))));
+    return batch;
+}
+
 // The store's batches, first expiry first; of one SKU when skuID is given.
 QList<QJsonObject> storeBatches(Database &db, const QString &storeID, const QString &skuID = {})
 {
@@ -75,7 +88,7 @@ QList<QJsonObject> storeBatches(Database &db, const QString &storeID, const QStr
     sql += QStringLiteral(" ORDER BY json_extract(doc, '$.expDate'), id");
     QList<QJsonObject> batches;
     for (const QVariantMap &row : db.select(sql, values))
-        batches.append(docOf(row));
+        batches.append(withStockNow(docOf(row)));
     return batches;
 }
 

@@ -216,6 +216,9 @@ private Q_SLOTS:
         QVERIFY(controller.selectedItems().isEmpty());
         QVERIFY(controller.isEditMode());
         QVERIFY(!byId(controller, "A")->isViewMode);
+        // No row stays ticked outside the selection.
+        for (const InventoryRecordPtr &r : controller.originalInventoryItems())
+            QVERIFY(!r->isSelected);
     }
 
     void twoSortsGiveEarliestThenLatest()
@@ -255,6 +258,15 @@ private Q_SLOTS:
         for (const InventoryRecordPtr &r : controller.originalInventoryItems())
             QVERIFY(r->isViewMode);
         QCOMPARE(changed.count(), 3);
+    }
+
+    void aSecondTickSelectsOnce()
+    {
+        InventoryController controller(shelf());
+        controller.toggleSelection(byId(controller, "A"), true);
+        controller.toggleSelection(byId(controller, "A"), true);
+        QCOMPARE(idsOf(controller.selectedItems()), QStringList{"A"});
+        QCOMPARE(InventoryController::discountUpdateBody(controller.recordsToSave()).value("data").toArray().size(), 1);
     }
 
     void selectAllTicksTheShownOnly()
@@ -793,6 +805,31 @@ private Q_SLOTS:
         QVERIFY(controller.inventoryItems().contains(returned));
     }
 
+    void aBatchReturnedWholeIsNotSaved()
+    {
+        InventoryController controller(shelf());
+        controller.toggleSelection(byId(controller, "A"), true);
+        controller.toggleSelection(byId(controller, "B"), true);
+        controller.setEditMode();
+        byId(controller, "A")->quantityBulk = 0;
+        controller.handleItemReturnCompletion(record({{"inventoryID", "A2"}, {"status", "Being Returned"}}));
+        QCOMPARE(idsOf(controller.recordsToSave()), QStringList{"B"});
+    }
+
+    void anEndedEditRoundLeavesNothingPending()
+    {
+        InventoryController controller(shelf());
+        controller.toggleSelection(byId(controller, "A"), true);
+        controller.setEditMode();
+        controller.filterBySku();
+        controller.toggleSelection(byId(controller, "B"), true);
+        controller.toggleSelection(byId(controller, "B"), false);
+        QVERIFY(!controller.isEditMode());
+        controller.toggleSelection(byId(controller, "C"), true);
+        controller.setEditMode();
+        QCOMPARE(idsOf(controller.recordsToSave()), QStringList{"C"});
+    }
+
     // Save, extra purchase and return on the demo store's batches.
     void againstTheStandIn()
     {
@@ -804,8 +841,10 @@ private Q_SLOTS:
         QList<InventoryRecordPtr> rows;
         for (const QJsonValue &value : stock.inventoryDetails) {
             QJsonObject batch = value.toObject();
-            // The packs the stand-in holds now (its "quantity" is what came in).
-            batch.insert("quantityBulk", batch.value("sellableInventory"));
+            // As the home reads a batch: "quantity" packs and "tablets" loose units in stock.
+            QCOMPARE(batch.value("quantity").toInteger(), batch.value("sellableInventory").toInteger());
+            batch.insert("quantityBulk", batch.value("quantity"));
+            batch.insert("quantityLoose", batch.value("tablets"));
             batch.insert("sku", QJsonObject{{"skuID", batch.value("skuID")}, {"medicine_name", batch.value("medicine_name")},
                                             {"hsn", batch.value("hsn")}});
             batch.insert("supplier", QJsonObject{{"supplierID", batch.value("supplierID")},

@@ -160,6 +160,16 @@ private Q_SLOTS:
                                        << "2025-03-25T04:50:30.500Z";
         QTest::newRow("expiry micro") << QByteArray(R"({"expiry": "2025-03-25T10:20:30.123456"})") << "expiry"
                                       << "2025-03-25T10:20:30.123 local";
+        QTest::newRow("expiry minutes only") << QByteArray(R"({"expiry": "2025-03-25T10:20"})") << "expiry"
+                                             << "2025-03-25T10:20:00.000 local";
+        QTest::newRow("expiry offset without colon") << QByteArray(R"({"expiry": "2025-03-25 10:20:30+0530"})")
+                                                     << "expiry" << "2025-03-25T04:50:30.000Z";
+        QTest::newRow("expiry offset hours") << QByteArray(R"({"expiry": "2025-03-25T01:00:00-02"})") << "expiry"
+                                             << "2025-03-25T03:00:00.000Z";
+        QTest::newRow("expiry T alone") << QByteArray(R"({"expiry": "2025-03-25T"})") << "expiry" << kNone;
+        QTest::newRow("expiry one-digit month") << QByteArray(R"({"expiry": "2025-3-25"})") << "expiry" << kNone;
+        QTest::newRow("expiry hour 25") << QByteArray(R"({"expiry": "2025-03-25 25:00:00"})") << "expiry" << kNone;
+        QTest::newRow("expiry words after") << QByteArray(R"({"expiry": "2025-03-25 soon"})") << "expiry" << kNone;
         QTest::newRow("expiry not a date") << QByteArray(R"({"expiry": "2025-02-30"})") << "expiry" << kNone;
         QTest::newRow("expiry decimal") << QByteArray(R"({"expiry": 1.5})") << "expiry" << kNone;
         QTest::newRow("expDate fallback") << QByteArray(R"({"expiry": null, "expDate": "2026-01-31"})") << "expiry"

@@ -57,9 +57,10 @@ public:
     bool openUrl(const QUrl &url) override
     {
         opened << url;
-        return true;
+        return succeed;
     }
     QList<QUrl> opened;
+    bool succeed = true; // false: no program opened it
 };
 
 class FakeSoundService : public SoundService {

@@ -108,8 +108,8 @@ std::vector<AppStates::Slot> rootTable()
                  State<CommonSearchProvider>, State<CollapseProvider>, State<LoginViewController>,
                  State<SupplierEditController>, State<SupplierSettlementController>, State<PrintPreviewController>,
                  State<TopBarController>, State<PurchaseHomeController>, State<InventoryHomeController>,
-                 State<SalesSideViewController>, State<UIComponentEntitlementController>, State<SetupModuleProvider>,
-                 State<InventoryByExpiry::InventoryExpiryServices>>();
+                 State<InventoryByExpiry::InventoryExpiryServices>, State<SalesSideViewController>,
+                 State<UIComponentEntitlementController>, State<SetupModuleProvider>>();
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <exception>
+#include <limits>
+#include <vector>
 
 namespace InventoryByExpiry {
 
@@ -72,6 +74,14 @@ Money loosePriceOf(const Decimal &mrp, const QString &discount, const Decimal &p
     return pack->dividedBy(packUnits).value_or(Money());
 }
 
+// The local wall-clock time as milliseconds: ordered as the instants are, but read
+// from a local date-time without a zone look-up.
+qint64 wallClockKey(const QDateTime &when)
+{
+    const QDateTime local = when.timeSpec() == Qt::LocalTime ? when : when.toLocalTime();
+    return local.date().toJulianDay() * qint64(86400000) + local.time().msecsSinceStartOfDay();
+}
+
 } // namespace
 
 InventoryController::InventoryController(QList<InventoryRecordPtr> rows, QObject *parent) : ChangeNotifier(parent)
@@ -91,7 +101,7 @@ void InventoryController::setLoading(bool value)
 
 void InventoryController::setEditMode()
 {
-    m_isEditMode = true;
+    beginEditMode();
     for (const InventoryRecordPtr &record : std::as_const(m_selectedItems)) {
         record->isViewMode = false;
         rememberEdited(record);
@@ -104,10 +114,15 @@ void InventoryController::toggleSelection(const InventoryRecordPtr &record, bool
     if (!record)
         return;
     record->isSelected = value;
-    if (value)
-        m_selectedItems.append(record);
-    else
+    // A second tick of a ticked row must not send or return it twice.
+    if (value) {
+        if (!m_selectedSet.contains(record.data())) {
+            m_selectedSet.insert(record.data());
+            m_selectedItems.append(record);
+        }
+    } else if (m_selectedSet.remove(record.data())) {
         m_selectedItems.removeOne(record);
+    }
     if (m_selectedItems.isEmpty())
         endEditMode();
     notifyListeners();
@@ -115,11 +130,13 @@ void InventoryController::toggleSelection(const InventoryRecordPtr &record, bool
 
 void InventoryController::toggleSelectAll(bool value)
 {
-    m_selectedItems.clear();
+    resetDependentObjects();
     for (const InventoryRecordPtr &record : std::as_const(m_inventoryItems)) {
         record->isSelected = value;
-        if (value)
+        if (value && !m_selectedSet.contains(record.data())) {
+            m_selectedSet.insert(record.data());
             m_selectedItems.append(record);
+        }
     }
     if (m_selectedItems.isEmpty())
         endEditMode();
@@ -134,7 +151,8 @@ bool InventoryController::passesSupplier(const InventoryModel &record) const
 
 bool InventoryController::passesSku(const InventoryModel &record) const
 {
-    return record.sku && record.itemName().toLower().contains(m_skuFilterText.toLower());
+    // Case-insensitive without a lower-case copy per batch: the table may hold 100,000.
+    return record.sku && record.itemName().contains(m_skuFilterText, Qt::CaseInsensitive);
 }
 
 void InventoryController::filterBySupplier()
@@ -188,33 +206,37 @@ void InventoryController::resetFilterBySku()
 void InventoryController::onSortClick()
 {
     const bool ascending = m_isSortAscending;
-    // A batch without expiry counts as later than every dated one.
-    std::stable_sort(m_inventoryItems.begin(), m_inventoryItems.end(),
-                     [ascending](const InventoryRecordPtr &a, const InventoryRecordPtr &b) {
-                         const std::optional<QDateTime> &x = ascending ? a->expiry : b->expiry;
-                         const std::optional<QDateTime> &y = ascending ? b->expiry : a->expiry;
-                         if (!x)
-                             return false;
-                         if (!y)
-                             return true;
-                         return *x < *y;
-                     });
+    // Each expiry turned into a number once, and without asking the time zone: a
+    // local date-time's instant costs a zone look-up, on every comparison. A batch
+    // without expiry counts as later than every dated one.
+    struct Keyed {
+        qint64 key;
+        InventoryRecordPtr record;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(m_inventoryItems.size());
+    for (const InventoryRecordPtr &record : std::as_const(m_inventoryItems))
+        keyed.push_back({record->expiry ? wallClockKey(*record->expiry) : std::numeric_limits<qint64>::max(), record});
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const Keyed &a, const Keyed &b) {
+        return ascending ? a.key < b.key : b.key < a.key;
+    });
+    for (qsizetype i = 0; i < m_inventoryItems.size(); ++i)
+        m_inventoryItems[i] = std::move(keyed[std::size_t(i)].record);
     m_isSortAscending = !m_isSortAscending;
     notifyListeners();
 }
 
 void InventoryController::applyBulkUpdate(const QMap<QString, QString> &values)
 {
+    beginEditMode();
     for (const InventoryRecordPtr &record : std::as_const(m_selectedItems)) {
         record->regLooseDiscount = values.value(QStringLiteral("regLoose"));
         record->regBulkDiscount = values.value(QStringLiteral("regBulk"));
         record->preLooseDiscount = values.value(QStringLiteral("premLoose"));
         record->preBulkDiscount = values.value(QStringLiteral("premBulk"));
-        // Counted as edited before edit mode is set, so the save sends it.
         rememberEdited(record);
         completeCalculationFunction(record);
     }
-    m_isEditMode = true;
     notifyListeners();
 }
 
@@ -238,7 +260,7 @@ QList<InventoryRecordPtr> InventoryController::recordsToSave() const
 {
     QList<InventoryRecordPtr> records = m_selectedItems;
     for (const InventoryRecordPtr &record : m_editedItems)
-        if (!records.contains(record))
+        if (!m_selectedSet.contains(record.data()))
             records.append(record);
     return records;
 }
@@ -304,6 +326,7 @@ QCoro::Task<void> InventoryController::handleUpdate(QWidget *context)
         record->isViewMode = true;
     }
     m_editedItems.clear();
+    m_editedSet.clear();
     resetDependentObjects();
     notifyListeners();
 }
@@ -365,8 +388,9 @@ QCoro::Task<void> InventoryController::processAdditionalPurchase(QWidget *contex
         co_await InventoryServices::savePurchaseDraftFromInventoryService(draft, context);
     if (!saved) {
         // Without the draft the purchase list would name a purchase nobody can find.
-        showWarningFlashBar(screen.data(), QStringLiteral("The purchase draft could not be saved, so ")
-                                               + record->itemName() + QStringLiteral(" was not added to the purchase list."));
+        const QString name = record->itemName().isEmpty() ? QStringLiteral("the item") : record->itemName();
+        showWarningFlashBar(screen.data(), QStringLiteral("The purchase draft could not be saved, so ") + name
+                                               + QStringLiteral(" was not added to the purchase list."));
         co_return;
     }
     fireAndForget(InventoryServices::updatePurchaseList(item, screen.data()), QStringLiteral("updatePurchaseList"));
@@ -413,6 +437,7 @@ QCoro::Task<void> InventoryController::updateStatusToReturnForMultiple(QWidget *
         if (!self)
             co_return;
         if (returned) {
+            QSet<const InventoryModel *> done;
             for (const InventoryRecordPtr &record : std::as_const(returning)) {
                 const double packs = record->quantityBulk.value_or(0.0);
                 const InventoryRecordPtr onReturn = InventoryRecordPtr::create(*record);
@@ -428,10 +453,13 @@ QCoro::Task<void> InventoryController::updateStatusToReturnForMultiple(QWidget *
                 onReturn->isViewMode = true;
                 record->quantityBulk = 0.0;
                 record->isSelected = false;
-                m_selectedItems.removeOne(record);
+                done.insert(record.data());
                 m_inventoryItems.append(onReturn);
             }
-            m_isEditMode = false;
+            m_selectedItems.removeIf([&done](const InventoryRecordPtr &r) { return done.contains(r.data()); });
+            for (const InventoryModel *record : std::as_const(done))
+                m_selectedSet.remove(record);
+            endEditMode();
             notifyListeners();
         } else {
             Logger::writeLog(kInventoryTag + QStringLiteral(" Return failed"));
@@ -456,6 +484,13 @@ void InventoryController::handleItemReturnCompletion(const InventoryRecordPtr &r
     };
     m_originalInventoryItems.removeIf(emptied);
     m_inventoryItems.removeIf(emptied);
+    // A batch that is gone is not saved either.
+    m_editedItems.removeIf([&](const InventoryRecordPtr &record) {
+        if (!emptied(record))
+            return false;
+        m_editedSet.remove(record.data());
+        return true;
+    });
     if (returnedRecord) {
         m_inventoryItems.append(returnedRecord);
         m_originalInventoryItems.append(returnedRecord);
@@ -466,7 +501,12 @@ void InventoryController::handleItemReturnCompletion(const InventoryRecordPtr &r
 
 void InventoryController::resetDependentObjects()
 {
+    // A row left ticked outside the selection would look chosen to a return or a
+    // save that no longer includes it.
+    for (const InventoryRecordPtr &record : std::as_const(m_selectedItems))
+        record->isSelected = false;
     m_selectedItems.clear();
+    m_selectedSet.clear();
 }
 
 void InventoryController::getSuppliersSuggestions()
@@ -482,18 +522,31 @@ void InventoryController::getSuppliersSuggestions()
     }
 }
 
+void InventoryController::beginEditMode()
+{
+    // A new round of edits: nothing of an earlier one is pending.
+    if (!m_isEditMode) {
+        m_editedItems.clear();
+        m_editedSet.clear();
+    }
+    m_isEditMode = true;
+}
+
 void InventoryController::endEditMode()
 {
     m_isEditMode = false;
     m_editedItems.clear();
+    m_editedSet.clear();
     for (const InventoryRecordPtr &record : std::as_const(m_originalInventoryItems))
         record->isViewMode = true;
 }
 
 void InventoryController::rememberEdited(const InventoryRecordPtr &record)
 {
-    if (!m_editedItems.contains(record))
+    if (!m_editedSet.contains(record.data())) {
+        m_editedSet.insert(record.data());
         m_editedItems.append(record);
+    }
 }
 
 } // namespace InventoryByExpiry

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +96,7 @@ public:
 private:
     void resetDependentObjects();
     void getSuppliersSuggestions();
+    void beginEditMode();
     void endEditMode();
     void rememberEdited(const InventoryRecordPtr &record);
     bool passesSupplier(const InventoryModel &record) const;
@@ -105,6 +107,9 @@ private:
     QList<InventoryRecordPtr> m_selectedItems;
     // Batches edited since edit mode began, kept across filter changes.
     QList<InventoryRecordPtr> m_editedItems;
+    // Membership of the two lists, so a table of 100,000 batches is not searched per batch.
+    QSet<const InventoryModel *> m_selectedSet;
+    QSet<const InventoryModel *> m_editedSet;
     QStringList m_supplierSuggestions;
     QString m_supplierFilterText;
     QString m_skuFilterText;

@@ -4,8 +4,7 @@
 
 #include <QJsonValue>
 #include <QMetaType>
-#include <QRegularExpression>
-#include <QTimeZone>
+#include <QStringView>
 #include <cmath>
 #include <limits>
 
@@ -13,23 +12,43 @@ namespace InventoryByExpiry {
 
 namespace {
 
-// A key counts as missing when the map lacks it or holds null; only then is a
-// fallback key tried.
-std::optional<QVariant> present(const QVariantMap &map, const QString &key)
-{
-    const auto it = map.constFind(key);
-    if (it == map.constEnd() || !it->isValid() || it->isNull())
-        return std::nullopt;
-    return *it;
-}
+// The batch map as the reader sees it: a value by key, read one key at a time, so
+// a JSON record is not turned into a whole variant map first.
+class Source {
+public:
+    explicit Source(const QVariantMap &map) : m_map(&map) {}
+    explicit Source(const QJsonObject &json) : m_json(&json) {}
 
-std::optional<QVariant> firstPresent(const QVariantMap &map, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys)
-        if (auto value = present(map, QLatin1String(key)))
-            return value;
-    return std::nullopt;
-}
+    // A key counts as missing when the map lacks it or holds null; only then is a
+    // fallback key tried.
+    std::optional<QVariant> present(QLatin1String key) const
+    {
+        QVariant value;
+        if (m_map) {
+            const auto it = m_map->constFind(key);
+            if (it != m_map->constEnd())
+                value = *it;
+        } else {
+            value = m_json->value(key).toVariant();
+        }
+        if (!value.isValid() || value.isNull())
+            return std::nullopt;
+        return value;
+    }
+    std::optional<QVariant> present(const char *key) const { return present(QLatin1String(key)); }
+
+    std::optional<QVariant> firstPresent(std::initializer_list<const char *> keys) const
+    {
+        for (const char *key : keys)
+            if (auto value = present(key))
+                return value;
+        return std::nullopt;
+    }
+
+private:
+    const QVariantMap *m_map = nullptr;
+    const QJsonObject *m_json = nullptr;
+};
 
 bool isInteger(const QVariant &value)
 {
@@ -136,40 +155,105 @@ std::optional<QVariantMap> mapOf(const QVariant &value)
 }
 
 // ISO-8601 as the server writes it: a date alone, or a date and a time (with
-// an optional fraction) joined by "T" or a blank, with or without a zone.
-std::optional<QDateTime> parseIso(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^([+-]?\d{4,6})-(\d{2})-(\d{2})(?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    int ms = 0;
-    const QString fraction = match.captured(7);
-    if (!fraction.isEmpty())
-        ms = (fraction + QStringLiteral("00")).left(3).toInt();
-    const QTime time(match.captured(4).isEmpty() ? 0 : match.captured(4).toInt(),
-                     match.captured(5).isEmpty() ? 0 : match.captured(5).toInt(),
-                     match.captured(6).isEmpty() ? 0 : match.captured(6).toInt(), ms);
-    if (!time.isValid())
-        return std::nullopt;
-    const QString zone = match.captured(8);
-    if (zone.isEmpty())
-        return QDateTime(date, time);
-    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
-        return QDateTime(date, time, Qt::UTC);
-    const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
-    const QString digits = QString(zone.mid(1)).remove(QLatin1Char(':'));
-    const int hours = digits.left(2).toInt();
-    const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
-    if (hours > 23 || minutes > 59)
-        return std::nullopt;
-    const QDateTime zoned(date, time, QTimeZone(sign * (hours * 3600 + minutes * 60)));
-    return zoned.toUTC();
-}
+// an optional fraction) joined by "T" or a blank, with or without a zone ("Z",
+// "+05:30", "+0530", "+05"). Read by hand: a table opens with many thousands.
+class IsoReader {
+public:
+    explicit IsoReader(QStringView text) : m_text(text) {}
+
+    std::optional<QDateTime> read()
+    {
+        int year = 0, month = 0, day = 0;
+        if (!digits(4, year) || !take(u'-') || !digits(2, month) || !take(u'-') || !digits(2, day))
+            return std::nullopt;
+        const QDate date(year, month, day);
+        if (!date.isValid())
+            return std::nullopt;
+        int hour = 0, minute = 0, second = 0, ms = 0;
+        if (m_pos < m_text.size() && (m_text[m_pos] == u'T' || m_text[m_pos] == u' ')
+            && m_pos + 1 < m_text.size() && m_text[m_pos + 1].isDigit()) {
+            ++m_pos;
+            if (!digits(2, hour))
+                return std::nullopt;
+            if (timePart(minute) && timePart(second) && m_pos < m_text.size()
+                && (m_text[m_pos] == u'.' || m_text[m_pos] == u',')) {
+                ++m_pos;
+                if (!fraction(ms))
+                    return std::nullopt;
+            }
+        }
+        while (m_pos < m_text.size() && m_text[m_pos].isSpace())
+            ++m_pos;
+        const QTime time(hour, minute, second, ms);
+        if (!time.isValid())
+            return std::nullopt;
+        if (m_pos == m_text.size())
+            return QDateTime(date, time);
+        if ((m_text[m_pos] == u'Z' || m_text[m_pos] == u'z') && m_pos + 1 == m_text.size())
+            return QDateTime(date, time, Qt::UTC);
+        if (m_text[m_pos] != u'+' && m_text[m_pos] != u'-')
+            return std::nullopt;
+        const int sign = m_text[m_pos++] == u'-' ? -1 : 1;
+        int hours = 0, minutes = 0;
+        if (!digits(2, hours))
+            return std::nullopt;
+        if (m_pos < m_text.size()) {
+            take(u':');
+            if (!digits(2, minutes))
+                return std::nullopt;
+        }
+        if (m_pos != m_text.size() || hours > 23 || minutes > 59)
+            return std::nullopt;
+        return QDateTime(date, time, Qt::OffsetFromUTC, sign * (hours * 3600 + minutes * 60)).toUTC();
+    }
+
+private:
+    bool digits(int count, int &value)
+    {
+        value = 0;
+        for (int i = 0; i < count; ++i, ++m_pos) {
+            if (m_pos >= m_text.size() || !m_text[m_pos].isDigit() || m_text[m_pos].unicode() > '9')
+                return false;
+            value = value * 10 + (m_text[m_pos].unicode() - '0');
+        }
+        return true;
+    }
+    bool take(char16_t c)
+    {
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    // Minutes or seconds, with or without ":" before them; false when there are none.
+    bool timePart(int &value)
+    {
+        const qsizetype start = m_pos;
+        take(u':');
+        if (m_pos + 1 < m_text.size() && m_text[m_pos].isDigit() && digits(2, value))
+            return true;
+        m_pos = start;
+        value = 0;
+        return false;
+    }
+    // Any number of digits: the first three are the milliseconds.
+    bool fraction(int &ms)
+    {
+        const qsizetype start = m_pos;
+        int scale = 100;
+        ms = 0;
+        while (m_pos < m_text.size() && m_text[m_pos].isDigit() && m_text[m_pos].unicode() <= '9') {
+            ms += scale * (m_text[m_pos].unicode() - '0');
+            scale /= 10;
+            ++m_pos;
+        }
+        return m_pos > start;
+    }
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
 
 } // namespace
 
@@ -188,7 +272,7 @@ std::optional<QDateTime> parseDate(const QVariant &value)
     const QString text = NumberText::textOf(value);
     if (text.isEmpty())
         return std::nullopt;
-    return parseIso(text);
+    return IsoReader(text).read();
 }
 
 std::optional<Supplier> parseSupplier(const QVariant &value)
@@ -198,8 +282,8 @@ std::optional<Supplier> parseSupplier(const QVariant &value)
     const std::optional<QVariantMap> map = mapOf(value);
     if (!map)
         return std::nullopt;
-    return Supplier{textOf(present(*map, QStringLiteral("supplierID"))),
-                    textOf(present(*map, QStringLiteral("entityName")))};
+    const Source source(*map);
+    return Supplier{textOf(source.present("supplierID")), textOf(source.present("entityName"))};
 }
 
 std::optional<Sku> parseSku(const QVariant &value)
@@ -209,35 +293,37 @@ std::optional<Sku> parseSku(const QVariant &value)
     const std::optional<QVariantMap> map = mapOf(value);
     if (!map)
         return std::nullopt;
-    return Sku{textOf(present(*map, QStringLiteral("skuID"))),
-               textOf(firstPresent(*map, {"medicine_name", "medicineName"})),
-               textOf(present(*map, QStringLiteral("hsn")))};
+    const Source source(*map);
+    return Sku{textOf(source.present("skuID")), textOf(source.firstPresent({"medicine_name", "medicineName"})),
+               textOf(source.present("hsn"))};
 }
 
 } // namespace Parse
 
-InventoryModel InventoryModel::fromJson(const QVariantMap &map)
+namespace {
+
+InventoryModel readRecord(const Source &map)
 {
     InventoryModel record;
-    const auto value = [&map](const char *key) { return present(map, QLatin1String(key)); };
+    const auto value = [&map](const char *key) { return map.present(key); };
 
     record.inventoryID = textOf(value("inventoryID"));
     const std::optional<QVariant> aux = value("aux");
     const std::optional<QVariant> isAux = value("isAux");
     record.isAux = (aux && isNumber(*aux) && aux->toDouble() == 1) || isTrue(isAux) || textIsOne(isAux);
-    if (const auto date = firstPresent(map, {"purchaseDate", "purchase_date"}))
+    if (const auto date = map.firstPresent({"purchaseDate", "purchase_date"}))
         record.purchaseDate = Parse::parseDate(*date);
-    if (const auto date = firstPresent(map, {"expiry", "expDate"}))
+    if (const auto date = map.firstPresent({"expiry", "expDate"}))
         record.expiry = Parse::parseDate(*date);
     // A pack quantity that is there but no number does not fall back.
-    record.quantityBulk = decimalOf(firstPresent(map, {"quantityBulk", "userEnteredQuantity"}));
+    record.quantityBulk = decimalOf(map.firstPresent({"quantityBulk", "userEnteredQuantity"}));
     record.quantityLoose = decimalOf(value("quantityLoose"));
-    if (const auto supplier = firstPresent(map, {"supplier", "supplierData", "supplierObj"}))
+    if (const auto supplier = map.firstPresent({"supplier", "supplierData", "supplierObj"}))
         record.supplier = Parse::parseSupplier(*supplier);
-    if (const auto sku = firstPresent(map, {"sku", "skuObj"}))
+    if (const auto sku = map.firstPresent({"sku", "skuObj"}))
         record.sku = Parse::parseSku(*sku);
     record.pack = textOf(value("pack"));
-    record.batch = textOf(firstPresent(map, {"batchNo", "batch"}));
+    record.batch = textOf(map.firstPresent({"batchNo", "batch"}));
     record.mrp = moneyOf(value("mrp"));
     record.pRate = moneyOf(value("pRate"));
     record.gst = textOf(value("gst"));
@@ -258,9 +344,16 @@ InventoryModel InventoryModel::fromJson(const QVariantMap &map)
     return record;
 }
 
+} // namespace
+
+InventoryModel InventoryModel::fromJson(const QVariantMap &map)
+{
+    return readRecord(Source(map));
+}
+
 InventoryModel InventoryModel::fromJson(const QJsonObject &json)
 {
-    return fromJson(json.toVariantMap());
+    return readRecord(Source(json));
 }
 
 QString InventoryModel::itemName() const

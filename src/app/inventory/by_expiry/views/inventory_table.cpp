@@ -7,11 +7,17 @@
 #include "inventory/by_expiry/views/inventory_table_dimensions.h"
 #include "inventory/by_expiry/views/inventory_table_header.h"
 #include "inventory/by_expiry/views/inventory_table_model.h"
+#include "inventory/by_expiry/views/purchase_dialog.h"
+#include "inventory/by_expiry/views/return_dialog.h"
+#include "inventory/by_expiry/views/sales_price_edit_dialog.h"
+#include "inventory/by_expiry/views/sku_search_dialog.h"
+#include "inventory/by_expiry/views/supplier_filter_dialog.h"
 #include "widgets/app_icons.h"
 #include "widgets/responsive.h"
 #include "widgets/styles.h"
 #include "widgets/text/elided_label.h"
 
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -63,6 +69,9 @@ InventoryTableView::InventoryTableView(QWidget *parent) : QTableView(parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The narrow columns (the boxes) are below the style's least section size.
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
     setStyleSheet(scrollBarCss());
 }
 
@@ -271,6 +280,8 @@ InventoryTable::InventoryTable(InventoryController *controller, QString month, i
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &InventoryTable::placeHeader);
     // A reset drops every editor; rows may now be other batches.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_editorRows.clear(); });
+    // A reset gives the columns the header's default width again.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &InventoryTable::layoutColumns);
 
     if (m_controller)
         connect(m_controller, &InventoryController::changed, this, &InventoryTable::rebuild);
@@ -321,7 +332,7 @@ QString InventoryTable::expiryText() const
 QList<int> InventoryTable::columnWidths(double tableWidth)
 {
     using D = InventoryTableDimensions;
-    const auto w = [tableWidth](double share) { return qMax(1, int(share * tableWidth)); };
+    const auto w = [tableWidth](double share) { return qMax(1, qRound(share * tableWidth)); };
     QList<int> widths(InventoryTableModel::ColumnCount);
     widths[InventoryTableModel::Select] = w(D::selectCheckboxWidth);
     widths[InventoryTableModel::Aux] = w(D::selectCheckboxWidth);
@@ -350,6 +361,13 @@ void InventoryTable::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutColumns();
+}
+
+void InventoryTable::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layoutColumns();
+    syncEditors();
 }
 
 void InventoryTable::layoutColumns()
@@ -490,7 +508,25 @@ void InventoryTable::openPurchase(int row)
 
 InventoryTableActions InventoryTableActions::defaults()
 {
-    return {};
+    InventoryTableActions actions;
+    actions.salesPriceEdit = [](QWidget *context, InventoryController *controller) {
+        return SalesPriceEditDialog::show(context, controller);
+    };
+    actions.supplierFilter = [](QWidget *context, QStringList suggestions) {
+        return SupplierFilterDialog::select(context, std::move(suggestions));
+    };
+    actions.itemSearch = [](QWidget *context) { return SkuSearchDialog::show(context); };
+    actions.purchase = [](QWidget *context, InventoryRecordPtr record, InventoryController *controller) {
+        PurchaseDialog::show(context, std::move(record), controller);
+    };
+    actions.returnRow = [](QWidget *context, InventoryRecordPtr record,
+                           std::function<void(InventoryRecordPtr)> onComplete) {
+        ReturnDialog::show(context, std::move(record), std::move(onComplete));
+    };
+    actions.exportRows = [](QWidget *context, InventoryController *controller) {
+        return controller->exportInventoryToExcel(context);
+    };
+    return actions;
 }
 
 } // namespace InventoryByExpiry

@@ -147,7 +147,11 @@ SalesDiscountEditor::SalesDiscountEditor(InventoryRecordPtr record,
     : QWidget(parent), m_record(std::move(record)), m_onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("SalesDiscountEditor"));
-    setAutoFillBackground(false);
+    // Opaque, so the cell drawn under the editor never shows through.
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(3, 3, 3, 3);
     grid->setHorizontalSpacing(1);
