@@ -2,6 +2,7 @@
 
 #include "core/calculations/number_format.h"
 #include "core/calculations/number_text.h"
+#include "inventory/home/models/release_off_thread.h"
 #include "inventory/home/views/inventory_table_opener.h"
 #include "inventory/home/views/triangle_painter.h"
 #include "widgets/app_icons.h"
@@ -16,6 +17,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace InventoryHome {
 
@@ -231,7 +233,7 @@ void ExpiryWidget::setMonths(const QList<InventoryExpiry> &months)
     };
     if (months.size() == m_months.size() && std::equal(months.begin(), months.end(), m_months.begin(), same))
         return;
-    m_months = months;
+    releaseOffThread(std::exchange(m_months, months));
     rebuild();
 }
 

@@ -340,10 +340,8 @@ void InventoryHomeView::refreshInventoryData()
 {
     if (!m_ctrl)
         return;
-    InventoryHomeModel &model = m_ctrl->inventoryHomeModel;
-    model.inventoryExpiryList.clear();
-    model.inventoryData.clear();
-    model.summaryItems.fill(std::nullopt);
+    // The load empties the strip, the card entries and the summaries first, handing the
+    // old rows to a worker.
     m_ctrl->getData(this);
 }
 
