@@ -63,6 +63,8 @@ public:
             label->setAlignment(Qt::AlignCenter);
             label->setProperty("fullText", month);
             label->setStyleSheet(QStringLiteral("color: white;"));
+            // The bar is already on screen when the months change: a new child stays hidden unless shown.
+            label->show();
             m_labels.append(label);
         }
     }
@@ -150,7 +152,13 @@ QColor MonthCard::textColour() const
 void MonthCard::resizeEvent(QResizeEvent *)
 {
     const int h = height();
-    m_value->setFont(pixelFont(h * 0.2, true));
+    // A large total keeps the card's width: its type shrinks until it fits.
+    QFont valueFont = pixelFont(h * 0.2, true);
+    const int room = std::max(1, width() - 6);
+    const int wide = QFontMetrics(valueFont).horizontalAdvance(m_value->text());
+    if (wide > room)
+        valueFont.setPixelSize(std::max(1, int(valueFont.pixelSize() * double(room) / wide)));
+    m_value->setFont(valueFont);
     m_count->setFont(pixelFont(h * 0.17, false));
     m_value->setGeometry(0, int(h * 0.08), width(), int(h * 0.4));
     m_count->setGeometry(0, int(h * 0.54), width(), int(h * 0.38));
