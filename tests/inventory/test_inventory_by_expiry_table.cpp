@@ -34,7 +34,7 @@
 using namespace InventoryByExpiry;
 
 namespace {
-struct Spec {
+struct BatchShape {
     QString name;
     QString supplier;
     std::optional<QDate> expiry;
@@ -45,22 +45,22 @@ struct Spec {
     std::optional<QString> status = QStringLiteral("Sellable");
 };
 
-InventoryRecordPtr make(const Spec &spec)
+InventoryRecordPtr make(const BatchShape &shape)
 {
     auto record = InventoryRecordPtr::create();
-    record->inventoryID = QStringLiteral("INV-") + spec.name;
-    if (!spec.name.isEmpty())
-        record->sku = Sku{QStringLiteral("SKU-") + spec.name, spec.name, QStringLiteral("3004")};
-    if (!spec.supplier.isEmpty())
-        record->supplier = Supplier{QStringLiteral("SUP-") + spec.supplier, spec.supplier};
-    if (spec.expiry)
-        record->expiry = QDateTime(*spec.expiry, QTime(0, 0));
-    record->quantityBulk = spec.packs;
-    record->quantityLoose = spec.loose;
-    record->mrp = Money::fromPaise(spec.mrpPaise);
+    record->inventoryID = QStringLiteral("INV-") + shape.name;
+    if (!shape.name.isEmpty())
+        record->sku = Sku{QStringLiteral("SKU-") + shape.name, shape.name, QStringLiteral("3004")};
+    if (!shape.supplier.isEmpty())
+        record->supplier = Supplier{QStringLiteral("SUP-") + shape.supplier, shape.supplier};
+    if (shape.expiry)
+        record->expiry = QDateTime(*shape.expiry, QTime(0, 0));
+    record->quantityBulk = shape.packs;
+    record->quantityLoose = shape.loose;
+    record->mrp = Money::fromPaise(shape.mrpPaise);
     record->pack = QStringLiteral("10");
-    record->sellLoose = spec.sellLoose;
-    record->status = spec.status;
+    record->sellLoose = shape.sellLoose;
+    record->status = shape.status;
     return record;
 }
 

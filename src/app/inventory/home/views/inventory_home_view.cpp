@@ -40,7 +40,7 @@ InventoryHomeHooks &registeredHooks()
     return hooks;
 }
 
-struct CardSpec {
+struct CardKind {
     const char *name;
     const char *title;
     const char *info;
@@ -49,7 +49,7 @@ struct CardSpec {
     InventoryType type;
 };
 
-const CardSpec kCards[] = {
+const CardKind kCards[] = {
     {"currentInventoryCard", "Current Inventory", "Total Purchase value of current inventory", 0xFF4C3A51, 0,
      InventoryType::Current},
     {"expiredInventoryCard", "Expired Inventory", "Total purchase value of expired inventory", 0xFFD08344, 1,
@@ -211,10 +211,10 @@ InventoryHomeView::InventoryHomeView(QWidget *parent) : QWidget(parent)
     m_rowLayout = new QHBoxLayout(m_row);
     if (UIComponentEntitlementController::getUIControlForRole(QStringLiteral("total_inventory_value"))) {
         for (int i = 0; i < 4; ++i) {
-            const CardSpec &spec = kCards[i];
-            auto *card = new InventoryValueCard(QString::fromLatin1(spec.title), QString::fromLatin1(spec.info),
-                                                QColor(spec.colour), m_row);
-            card->setObjectName(QString::fromLatin1(spec.name));
+            const CardKind &kind = kCards[i];
+            auto *card = new InventoryValueCard(QString::fromLatin1(kind.title), QString::fromLatin1(kind.info),
+                                                QColor(kind.colour), m_row);
+            card->setObjectName(QString::fromLatin1(kind.name));
             connect(card, &InventoryValueCard::pressed, this, [this, i] { openCard(i); });
             m_rowLayout->addWidget(card, 1);
             m_cards.append(card);
@@ -331,9 +331,9 @@ void InventoryHomeView::openCard(int index)
 {
     if (!m_ctrl || index < 0 || index >= 4)
         return;
-    const CardSpec &spec = kCards[index];
+    const CardKind &kind = kCards[index];
     const QPointer<InventoryHomeView> self(this);
-    openInventoryTable(m_ctrl->inventoryHomeModel.cardEntry(spec.entryPosition), spec.type, [self] {
+    openInventoryTable(m_ctrl->inventoryHomeModel.cardEntry(kind.entryPosition), kind.type, [self] {
         if (self)
             self->refreshInventoryData();
     });
