@@ -92,6 +92,35 @@ private Q_SLOTS:
         QCOMPARE(darkness(ours, QRect(0, 0, 30, 120)), 0.0);
     }
 
+    // Dialog cards are raised with an effect of their own: the buttons inside
+    // must still show where they are, not only their shadow.
+    void theBoxShowsInsideAFrameWithAShadow()
+    {
+        QWidget host;
+        host.resize(300, 160);
+        host.setAutoFillBackground(true);
+        QPalette white = host.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        host.setPalette(white);
+        auto *frame = new QWidget(&host);
+        frame->setGeometry(40, 30, 220, 100);
+        auto *frameShadow = new QGraphicsDropShadowEffect;
+        frameShadow->setBlurRadius(12);
+        frameShadow->setOffset(0, 2);
+        frame->setGraphicsEffect(frameShadow);
+        auto *box = new Box(frame);
+        box->setGeometry(60, 30, 100, 40);
+        auto *effect = new RoundedShadowEffect(5);
+        effect->setBlurRadius(2);
+        effect->setOffset(0, 1);
+        effect->setColor(QColor(0, 0, 0, 90));
+        box->setGraphicsEffect(effect);
+        const QImage image = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(QColor(image.pixel(40 + 110, 30 + 50)), QColor(0x34, 0xA0, 0xA4));
+        // Not a second time a frame's offset further on.
+        QVERIFY(QColor(image.pixel(40 + 40 + 110, 30 + 30 + 50)) != QColor(0x34, 0xA0, 0xA4));
+    }
+
     void theCornerRadiusShapesTheShadow()
     {
         const QImage square = RoundedShadowEffect::shadowImage(QSize(40, 20), 0, 0, Qt::black, 1.0);

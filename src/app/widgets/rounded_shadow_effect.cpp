@@ -106,5 +106,9 @@ void RoundedShadowEffect::draw(QPainter *painter)
     }
     const int pad = int(std::ceil(blurRadius()));
     painter->drawPixmap(source.topLeft() + whole - QPointF(pad, pad), shadow);
-    drawSource(painter);
+    // The source as a picture, not drawSource: inside a frame that has an
+    // effect of its own, drawSource paints the button a second frame offset away.
+    QPoint at;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &at, QGraphicsEffect::NoPad);
+    painter->drawPixmap(at, picture);
 }
