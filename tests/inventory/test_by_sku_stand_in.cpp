@@ -1,7 +1,6 @@
 // The edit-by-SKU controller against the stand-in service: what it saves, changes,
 // deletes and returns is what the server holds after the reload.
 #include "core/calculations/calculation_clock.h"
-#include "core/logging/logger.h"
 #include "inventory/by_sku/controllers/inventory_controller.h"
 #include "inventory/services/inventory_services.h"
 #include "purchase/services/purchase_services.h"
@@ -141,8 +140,9 @@ private Q_SLOTS:
         row->expDate = "31-01-2030";
         row->supplierName = c->allSuppliers().first().value("entityName").toString();
         const bool saved = waitForTask(c->saveRow(index));
-        if (!saved) { QFile f("/tmp/bysku_log.txt"); f.open(QIODevice::WriteOnly); f.write(Logger::bufferedLines().join("\n").toUtf8()); }
         QVERIFY2(saved, qPrintable(c->validationErrors().join(" ")));
+        // Its sale price cells were left empty: they change nothing on the server.
+        QCOMPARE(row->regBulkSPrice, QString());
         QVERIFY(!row->inventoryID.isEmpty());
         QVERIFY(!row->isNewRow && row->saved);
         const RowPtr reloaded = rowOf(*c, row->inventoryID);
