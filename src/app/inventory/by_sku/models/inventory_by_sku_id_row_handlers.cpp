@@ -202,7 +202,8 @@ void InventoryBySkuIDRowHandlers::handleSupplierTextChange(const QList<QJsonObje
 
 void InventoryBySkuIDRowHandlers::handleSupplierSelection(const QList<QJsonObject> &suppliers,
                                                           InventoryEditRowData &row, const QString &supplierName,
-                                                          const std::function<void(bool)> &setSelectedFromList)
+                                                          const std::function<void(bool)> &setSelectedFromList,
+                                                          QObject *context)
 {
     Logger::writeLog(QStringLiteral("Supplier selected: ") + supplierName);
     if (setSelectedFromList)
@@ -222,7 +223,11 @@ void InventoryBySkuIDRowHandlers::handleSupplierSelection(const QList<QJsonObjec
                          + QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact)));
         row.supplierID.clear();
     }
-    if (setSelectedFromList)
+    if (!setSelectedFromList)
+        return;
+    if (context)
+        QTimer::singleShot(100, context, [setSelectedFromList] { setSelectedFromList(false); });
+    else
         QTimer::singleShot(100, [setSelectedFromList] { setSelectedFromList(false); });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -34,10 +35,11 @@ public:
     static void handleSupplierTextChange(const QList<QJsonObject> &suppliers, InventoryEditRowData &row,
                                          bool selectedFromList, const QString &text);
     // A supplier was picked from the suggestions; setSelectedFromList is told true at
-    // once and false 100 ms later.
+    // once and false 100 ms later, unless context (the cell) is gone by then.
     static void handleSupplierSelection(const QList<QJsonObject> &suppliers, InventoryEditRowData &row,
                                         const QString &supplierName,
-                                        const std::function<void(bool)> &setSelectedFromList);
+                                        const std::function<void(bool)> &setSelectedFromList,
+                                        QObject *context = nullptr);
 };
 
 } // namespace InventoryBySku
