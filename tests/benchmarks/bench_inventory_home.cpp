@@ -180,6 +180,27 @@ void BM_ParseSummary(benchmark::State &state)
 }
 BENCHMARK(BM_ParseSummary)->Unit(benchmark::kMillisecond);
 
+// The two halves: the reply's text decoded, and its decoded batches turned into rows.
+void BM_DecodeSummary(benchmark::State &state)
+{
+    const QByteArray reply = store().total;
+    for (auto _ : state) {
+        const QJsonObject decoded = QJsonDocument::fromJson(reply).object();
+        benchmark::DoNotOptimize(decoded.size());
+    }
+}
+BENCHMARK(BM_DecodeSummary)->Unit(benchmark::kMillisecond);
+
+void BM_RowsOfSummary(benchmark::State &state)
+{
+    const QJsonArray details = QJsonDocument::fromJson(store().total).object().value("inventory_details").toArray();
+    for (auto _ : state) {
+        const QList<InventoryHome::InventoryModel> rows = InventoryHome::rowsOf(details);
+        benchmark::DoNotOptimize(rows.constData());
+    }
+}
+BENCHMARK(BM_RowsOfSummary)->Unit(benchmark::kMillisecond);
+
 struct HomeFixture {
     AppStates states;
     ServerThread server;

@@ -186,6 +186,30 @@ private Q_SLOTS:
         QCOMPARE(rows.at(0)->regBulkPrice, std::optional<Money>(Money::fromPaise(bulkPricePaise)));
     }
 
+    // Each field starts as "0": what is typed after Enter brought the focus there replaces it.
+    void typingAfterEnterReplacesTheZero()
+    {
+        const QList<InventoryRecordPtr> rows = fourBatches();
+        InventoryController controller(rows);
+        controller.toggleSelection(rows.at(0), true);
+        auto shown = BulkUpdateDialog::show(m_fixture->pushPage(), &controller);
+        auto *bulk = dialogNow<BulkUpdateDialog>();
+        QVERIFY(bulk);
+        const QStringList typed{"10", "10", "5", "5"};
+        for (int i = 0; i < 4; ++i) {
+            QLineEdit *field = bulk->fields().at(i);
+            QTRY_VERIFY(field->hasFocus());
+            QTRY_COMPARE(field->selectedText(), QStringLiteral("0"));
+            QTest::keyClicks(field, typed.at(i));
+            QCOMPARE(field->text(), typed.at(i));
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        QTRY_VERIFY(bulk->applyButton()->hasFocus());
+        QTest::keyClick(bulk->applyButton(), Qt::Key_Return);
+        waitForTask(std::move(shown));
+        QCOMPARE(discountsOf(*rows.at(0)), typed);
+    }
+
     // Escape and a click beside either dialog close it with no effect.
     void closingChangesNothing_data()
     {

@@ -8,7 +8,9 @@
 #include "inventory/by_expiry/views/view_inventory_screen.h"
 #include "inventory/by_expiry/views/sales_price_edit_dialog.h"
 #include "inventory/by_expiry/views/supplier_filter_dialog.h"
+#include "core/network/api_constants.h"
 #include "support/app_fixture.h"
+#include "support/scripted_server.h"
 #include "support/open_dialog.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/busy_spinner.h"
@@ -17,6 +19,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEnterEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -465,6 +471,9 @@ private Q_SLOTS:
         SalesDiscountEditor *loose = editorOf(table, 0);
         SalesDiscountEditor *packs = editorOf(table, 1);
         QVERIFY(loose && packs);
+        // Opening an editor selects none of its text.
+        QVERIFY(!loose->fields().first()->hasSelectedText());
+        QVERIFY(!packs->fields().first()->hasSelectedText());
         QStringList hints;
         for (QLineEdit *field : loose->fields())
             hints << field->placeholderText();
@@ -472,7 +481,7 @@ private Q_SLOTS:
         QCOMPARE(packs->fields().size(), 2);
         QCOMPARE(packs->fields().at(0)->placeholderText(), QStringLiteral("RB"));
         QCOMPARE(packs->fields().at(0)->toolTip(), QStringLiteral("Regular Bulk Disc."));
-        QCOMPARE(packs->prices().at(1)->toolTip(), QStringLiteral("Premium Bulk Price"));
+        QCOMPARE(packs->cells().at(1).priceTooltip, QStringLiteral("Premium Bulk Price"));
 
         // Typing writes the record's text, at most two decimals, and the price follows at once.
         QLineEdit *regularBulk = packs->fields().at(0);
@@ -482,14 +491,14 @@ private Q_SLOTS:
         QCOMPARE(regularBulk->text(), QStringLiteral("12.34"));
         QCOMPARE(records.at(1)->regBulkDiscount, QStringLiteral("12.34"));
         QCOMPARE(records.at(1)->regBulkPrice, std::optional<Money>(Money::fromPaise(8766)));
-        QCOMPARE(packs->prices().at(0)->text(), QStringLiteral("87.7"));
+        QCOMPARE(packs->priceTexts().at(0), QStringLiteral("87.7"));
 
         // Loose: 10% off 100 is 90 a pack and 9 a unit of a pack of 10.
         QLineEdit *regularLoose = loose->fields().at(0);
         regularLoose->selectAll();
         QTest::keyClicks(regularLoose, QStringLiteral("10"));
         QCOMPARE(records.at(0)->regLooseDiscount, QStringLiteral("10"));
-        QCOMPARE(loose->prices().at(0)->text(), QStringLiteral("9.0"));
+        QCOMPARE(loose->priceTexts().at(0), QStringLiteral("9.0"));
 
         // Letters leave the part before them; a pasted 5.5.5 leaves 5.5.
         QLineEdit *premiumBulk = packs->fields().at(1);
@@ -536,9 +545,11 @@ private Q_SLOTS:
     void editorsOpenOnlyForTheRowsInView()
     {
         QList<InventoryRecordPtr> records;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 300; ++i) {
             records << make({QStringLiteral("Item %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("S"),
-                             QDate(2026, 1, 1)});
+                             QDate(2026, 1, 1), 1, 0, 10000, i % 3 == 0});
+            records.last()->regBulkDiscount = QString::number(i);
+        }
         ViewInventoryScreen *screen = open(records);
         InventoryTable *table = screen->table();
         screen->controller()->toggleSelectAll(true);
@@ -554,6 +565,21 @@ private Q_SLOTS:
         QVERIFY(!last.contains(0));
         QVERIFY(!editorOf(table, 0));
         QVERIFY(editorOf(table, 299));
+        // Editors kept from rows scrolled away show the row they are on now.
+        for (int row : last) {
+            SalesDiscountEditor *editor = editorOf(table, row);
+            QVERIFY(editor);
+            QCOMPARE(editor->record(), records.at(row));
+            QCOMPARE(editor->fields().size(), row % 3 == 0 ? 4 : 2);
+            QCOMPARE(editor->fields().at(row % 3 == 0 ? 1 : 0)->text(), QString::number(row));
+            QVERIFY(editor->isVisible());
+        }
+        QLineEdit *field = editorOf(table, 298)->fields().first();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("4"));
+        QCOMPARE(records.at(298)->regBulkDiscount, QStringLiteral("4"));
+        QCOMPARE(records.at(297)->regBulkDiscount, QStringLiteral("297"));
+        QCOMPARE(records.at(0)->regBulkDiscount, QStringLiteral("0"));
         // Enter on a row in view goes into its discount fields.
         table->view()->setFocus();
         table->view()->setCurrentIndex(table->model()->index(299, InventoryTableModel::ItemName));
@@ -667,12 +693,76 @@ private Q_SLOTS:
         QCOMPARE(table->model()->rowCount(), 4);
     }
 
+    // While the ticked rows go back the page shows only its spinner; the reply
+    // brings the table back with the returned packs on a row of their own.
+    void aReturnOfTheTickedRowsShowsTheSpinnerUntilItsReply()
+    {
+        ScriptedServer server;
+        ApiConstants::setBaseUrl(server.baseUrl());
+        const QString path = QStringLiteral("/handlePurchaseReturnFromInventory/");
+        server.setReply(path, {200, QJsonDocument(QJsonObject{{"success", true},
+                                                              {"processed", 1},
+                                                              {"failed", 0},
+                                                              {"skippedCount", 0},
+                                                              {"errors", QJsonArray()},
+                                                              {"inventoryUpdateWarnings", QJsonArray()},
+                                                              {"draftsCreated", QJsonArray{"PRD-1"}},
+                                                              {"message", "Return processed"}})
+                                      .toJson(QJsonDocument::Compact)});
+        QList<InventoryRecordPtr> records = threeSuppliers();
+        records.first()->quantityBulk = 3;
+        records.first()->quantityLoose = 4;
+        ViewInventoryScreen *screen = open(records);
+        InventoryTable *table = screen->table();
+        InventoryTableHeader *header = table->header();
+        screen->controller()->toggleSelection(records.first(), true);
+        // What the page shows at each step, after the page itself has followed the step.
+        struct Seen {
+            bool returning, pageSpinner, tableShown, headerSpinner;
+        };
+        QList<Seen> seen;
+        connect(screen->controller(), &ChangeNotifier::changed, this, [&] {
+            seen.append({screen->controller()->isReturning(), screen->showsSpinner(), !table->isHidden() && table->isVisible(),
+                         !header->returnSpinner()->isHidden() && header->returnButton()->isHidden()});
+        });
+        header->returnButton()->click();
+        QTRY_VERIFY(!seen.isEmpty() && !seen.last().returning);
+        QCOMPARE(server.countFor(path), 1);
+        bool spunWhileReturning = false;
+        for (const Seen &step : seen)
+            if (step.returning && step.pageSpinner) {
+                spunWhileReturning = true;
+                QVERIFY(!step.tableShown);
+                QVERIFY(step.headerSpinner);
+            }
+        QVERIFY(spunWhileReturning);
+        QVERIFY(!screen->showsSpinner());
+        QVERIFY(table->isVisible());
+        QVERIFY(!header->returnButton()->isHidden());
+        QVERIFY(header->returnSpinner()->isHidden());
+        InventoryTableModel *model = table->model();
+        QCOMPARE(model->rowCount(), 5);
+        QCOMPARE(model->index(0, InventoryTableModel::Quantity).data().toString(), QStringLiteral("0.0 | 4.0"));
+        QCOMPARE(model->index(4, InventoryTableModel::Quantity).data().toString(), QStringLiteral("3.0 | 0.0"));
+        QCOMPARE(model->index(4, InventoryTableModel::Status).data().toString(), QStringLiteral("Being Returned"));
+        QVERIFY(!RowActionsDelegate::showsReturn(*model->recordAt(4)));
+        QCOMPARE(table->view()->verticalScrollBar()->value(), 0);
+    }
+
     void theHeaderReturnIconRunsTheReturn()
     {
         ViewInventoryScreen *screen = open(threeSuppliers());
         InventoryTableHeader *header = screen->table()->header();
         QVERIFY(header->returnButton()->isVisible());
         QVERIFY(!header->returnSpinner()->isVisible());
+        QCOMPARE(header->returnButton()->arrowColor(), QColor(0xFF7F7F7F));
+        // Cyan only while the pointer is over it.
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(header->returnButton()->mapToGlobal(QPoint(3, 3))));
+        QApplication::sendEvent(header->returnButton(), &enter);
+        QVERIFY(header->returnButton()->isHovered());
+        QVERIFY(header->returnButton()->arrowColor() != QColor(0xFF7F7F7F));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(header->returnButton(), &leave);
         QCOMPARE(header->returnButton()->arrowColor(), QColor(0xFF7F7F7F));
         // Nothing ticked: the controller says so and nothing is sent.
         header->returnButton()->click();

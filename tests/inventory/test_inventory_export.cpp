@@ -284,6 +284,24 @@ private Q_SLOTS:
         QCOMPARE(lastFlash(), QStringLiteral("Inventory exported to ") + exported());
     }
 
+    // A table long enough to be copied over several turns of the event loop comes out whole,
+    // in its order.
+    void aLongTableComesOutWhole()
+    {
+        QList<InventoryRecordPtr> rows;
+        for (int i = 0; i < 6000; ++i)
+            rows.append(batch(QJsonObject{{"quantityBulk", i + 1},
+                                          {"sku", QJsonObject{{"medicine_name", QStringLiteral("Item %1").arg(i)}}}}));
+        InventoryController controller(rows);
+        exportFrom(controller);
+        const QList<FileRow> sheet = readBack(exported());
+        QCOMPARE(sheet.size(), 6001);
+        for (int i = 0; i < 6000; ++i) {
+            if (text(sheet.at(i + 1), 0) != QStringLiteral("Item %1").arg(i) || number(sheet.at(i + 1), 9) != i + 1)
+                QFAIL(qPrintable(QStringLiteral("row %1 is %2").arg(i + 1).arg(text(sheet.at(i + 1), 0))));
+        }
+    }
+
     // No rows: the title row alone.
     void noRows()
     {

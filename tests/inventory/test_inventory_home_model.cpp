@@ -238,6 +238,51 @@ private Q_SLOTS:
         QVERIFY(!row.value("noSuchField").isValid());
     }
 
+    // Rows read straight from the record, as a reply's batches are, equal those read from
+    // the row map; and refuse the same records.
+    void recordAndRowMapAgree_data()
+    {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::newRow("plain") << batch();
+        QTest::newRow("full") << batch({{"aux", 1}, {"supplierID", "S1"}, {"supplierName", "Asha"}, {"gst", 12},
+                                        {"inventoryID", 7}, {"Pre_Loose_S_Price", "2.5"}, {"regBD", "3"},
+                                        {"sellLoose", 1}, {"hsn", "3004"}, {"purchaseDate", "2025-01-31"}});
+        QTest::newRow("empty supplier") << batch({{"supplierID", ""}, {"aux", "1"}});
+        QTest::newRow("nulls") << batch({{"mrp", QJsonValue::Null}, {"skuName", QJsonValue::Null}, {"tablets", QJsonValue::Null}});
+        QJsonObject bare{{"inventoryStatus", 9}};
+        QTest::newRow("bare") << bare;
+        QTest::newRow("status as text") << batch({{"inventoryStatus", "1"}});
+        QTest::newRow("quantity with a fraction") << batch({{"quantity", 2.5}});
+    }
+    void recordAndRowMapAgree()
+    {
+        QFETCH(QJsonObject, record);
+        std::optional<InventoryModel> viaMap;
+        std::optional<InventoryModel> direct;
+        try {
+            viaMap = InventoryModel::fromJson(setResponseDataToInventoryModel(record));
+        } catch (const std::runtime_error &) {
+        }
+        try {
+            direct = InventoryModel::fromBatchRecord(record);
+        } catch (const std::runtime_error &) {
+        }
+        QCOMPARE(direct.has_value(), viaMap.has_value());
+        if (direct)
+            QCOMPARE(*direct, *viaMap);
+        // Many rows at once, read in slices: the same rows in expiry order, none lost.
+        QJsonArray many;
+        for (int i = 0; i < 9000; ++i)
+            many.append(batch({{"batchNo", QString::number(i)}, {"expDate", i % 3 ? "2027-01-25" : "2026-01-25"}}));
+        const QList<InventoryModel> rows = rowsOf(many);
+        QCOMPARE(rows.size(), 9000);
+        QCOMPARE(rows.first().batch, "0");
+        QCOMPARE(rows.at(2999).batch, "8997");
+        QCOMPARE(rows.at(3000).batch, "1");
+        many.append(batch({{"quantity", "x"}}));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, rowsOf(many));
+    }
+
     void entriesAndModel()
     {
         QVERIFY(InventoryExpiry().isEmpty());

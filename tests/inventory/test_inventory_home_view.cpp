@@ -143,6 +143,21 @@ private Q_SLOTS:
         }
     }
 
+    // On a narrow window a long title takes two lines rather than being cut.
+    void cardTitlesShowWholeOnANarrowWindow()
+    {
+        m_fixture->window()->resize(1000, 700);
+        InventoryHomeView *view = openHome();
+        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
+        for (InventoryValueCard *card : view->valueCards()) {
+            QLabel *title = card->titleLabel();
+            const QRect needed = QFontMetrics(title->font())
+                                     .boundingRect(QRect(0, 0, title->width(), 10000), Qt::TextWordWrap, title->text());
+            QVERIFY2(needed.width() <= title->width() && needed.height() <= title->height(), qPrintable(title->text()));
+            QVERIFY(title->geometry().bottom() < card->height());
+        }
+    }
+
     void spinnerWhileZeroAndNoRows()
     {
         InventoryHomeView *view = openHome();
@@ -224,6 +239,31 @@ private Q_SLOTS:
         QCOMPARE(strip->notFoundLabel()->text(), "Data Not Found");
         QCOMPARE(strip->monthCards().size(), count == 8 ? 8 : 0);
         QCOMPARE(strip->findChild<TrianglePainter *>()->isVisible(), count == 8);
+    }
+
+    // The months reach a strip already on screen: their labels show, and a
+    // large total fits its card.
+    void monthsArrivingLaterShowTheirLabels()
+    {
+        InventoryHomeView *view = openHome();
+        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
+        QTRY_VERIFY(view->isDataLoaded());
+        QList<InventoryExpiry> list = months(8);
+        list[7].totalValue = "1003372.45";
+        setModel(0, 0, 0, 0, {}, list);
+        ExpiryWidget *strip = view->expiryWidget();
+        QVERIFY(strip->showsStrip());
+        QStringList shown;
+        for (QLabel *label : strip->findChildren<QLabel *>(QStringLiteral("monthLabel")))
+            if (label->isVisible())
+                shown.append(label->property("fullText").toString());
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"Month 0", "Month 1", "Month 2", "Month 3", "Month 4", "Month 5", "Month 6",
+                                     "Month 7"}));
+        QLabel *value = strip->monthCards().at(7)->valueLabel();
+        QCOMPARE(value->text(), "1,003,372.45");
+        QVERIFY2(QFontMetrics(value->font()).horizontalAdvance(value->text()) <= value->width(),
+                 qPrintable(QString::number(value->width())));
     }
 
     void monthCardsShowTheirFigures()

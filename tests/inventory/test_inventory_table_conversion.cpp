@@ -41,6 +41,43 @@ InventoryHome::InventoryModel fullRow()
     row.sellLoose = true;
     return row;
 }
+// The first field in which two records differ, empty when they agree.
+QString firstDifference(const InventoryByExpiry::InventoryModel &a, const InventoryByExpiry::InventoryModel &b)
+{
+#define SAME(field)                                                                                                    \
+    if (!(a.field == b.field))                                                                                         \
+        return QStringLiteral(#field);
+    SAME(inventoryID)
+    SAME(isAux)
+    SAME(purchaseDate)
+    SAME(expiry)
+    SAME(quantityBulk)
+    SAME(quantityLoose)
+    SAME(supplier)
+    SAME(sku)
+    SAME(pack)
+    SAME(batch)
+    SAME(mrp)
+    SAME(pRate)
+    SAME(gst)
+    SAME(status)
+    SAME(inventoryStatus)
+    SAME(effectivePurchasePrice)
+    SAME(margin)
+    SAME(sellLoose)
+    SAME(regLoosePrice)
+    SAME(regBulkPrice)
+    SAME(preLoosePrice)
+    SAME(preBulkPrice)
+    SAME(regLooseDiscount)
+    SAME(regBulkDiscount)
+    SAME(preLooseDiscount)
+    SAME(preBulkDiscount)
+    SAME(isSelected)
+    SAME(isViewMode)
+#undef SAME
+    return {};
+}
 } // namespace
 
 // The home's rows turned into the table's records, and the breadcrumb of a page.
@@ -140,6 +177,64 @@ private Q_SLOTS:
         QCOMPARE(map.value(QStringLiteral("aux")).toInt(), 0);
         const InventoryRecordPtr r = ViewInventoryScreenAdapter::_convertList({row}).first();
         QCOMPARE(r->expiry, std::optional<QDateTime>(QDateTime(QDate(2025, 12, 1), QTime(13, 45, 10, 250))));
+    }
+
+    // The quick conversion gives what the record's reader makes of the row's map.
+    void theConversionIsTheReaderOfTheRowMap_data()
+    {
+        QTest::addColumn<InventoryHome::InventoryModel>("row");
+        QTest::newRow("full") << fullRow();
+        QTest::newRow("bare") << InventoryHome::InventoryModel();
+        InventoryHome::InventoryModel row = fullRow();
+        row.margin = std::numeric_limits<double>::quiet_NaN();
+        row.mrp = std::numeric_limits<double>::infinity();
+        row.pRate = -std::numeric_limits<double>::infinity();
+        QTest::newRow("not numbers") << row;
+        row = fullRow();
+        row.mrp = 12.345;
+        row.pRate = 0.1 + 0.2;
+        row.effectivePurchasePrice = -3.005;
+        row.regBulkPrice = 1e17;
+        row.preBulkPrice = 2.675;
+        QTest::newRow("roundings and a huge price") << row;
+        row = fullRow();
+        row.expiry = QDateTime(QDate(2025, 12, 1), QTime(13, 45, 10, 250), Qt::UTC);
+        row.purchaseDate = QDateTime(QDate(2025, 2, 29), QTime(0, 0)); // no such day
+        QTest::newRow("utc and invalid dates") << row;
+        row = fullRow();
+        row.pack = QString();
+        row.batch = QStringLiteral("");
+        row.status = QString();
+        row.gst = QString();
+        row.sku = InventoryHome::Sku{QString(), QString(), QString()};
+        row.supplier = InventoryHome::Supplier{QString(), QString()};
+        row.regBulkDiscount = QString();
+        row.inventoryStatus = 10000000000LL;
+        row.quantityBulk = -2;
+        QTest::newRow("empty texts and odd numbers") << row;
+    }
+    void theConversionIsTheReaderOfTheRowMap()
+    {
+        QFETCH(InventoryHome::InventoryModel, row);
+        const auto viaMap = InventoryByExpiry::InventoryModel::fromJson(ViewInventoryScreenAdapter::rowMap(row));
+        const auto quick = ViewInventoryScreenAdapter::recordOf(row);
+        QCOMPARE(firstDifference(quick, viaMap), QString());
+    }
+
+    // Prices near and far from half a paisa, small and large, read as the reader reads them.
+    void amountsRoundAsTheReaderRoundsThem()
+    {
+        QList<double> values;
+        for (int i = -2000; i <= 2000; ++i)
+            values << i * 0.005 << i * 0.0049 << i * 1.115 << i * 1234.565;
+        values << 1e9 + 0.005 << 123456789.125 << 5e-324 << 0.0 << -0.0 << 99999999999999.99;
+        InventoryHome::InventoryModel row;
+        for (double value : values) {
+            row.mrp = value;
+            const auto viaMap = InventoryByExpiry::InventoryModel::fromJson(ViewInventoryScreenAdapter::rowMap(row));
+            const auto quick = ViewInventoryScreenAdapter::recordOf(row);
+            QVERIFY2(quick.mrp == viaMap.mrp, qPrintable(QString::number(value, 'g', 17)));
+        }
     }
 
     void breadcrumbs_data()

@@ -3,6 +3,7 @@
 #include "core/calculations/number_text.h"
 #include "core/logging/logger.h"
 #include "core/utils/fire_and_forget.h"
+#include "inventory/home/models/release_off_thread.h"
 #include "inventory/services/inventory_services.h"
 
 #include <QCoroFuture>
@@ -107,8 +108,9 @@ InventoryHomeController::~InventoryHomeController() = default;
 void InventoryHomeController::getData(QWidget *context)
 {
     ++m_load;
+    // The last load's rows go on a worker; the model starts clear.
+    releaseOffThread(std::make_pair(std::exchange(inventoryHomeModel, InventoryHomeModel()), std::exchange(m_entries, {})));
     inventoryHomeModel.clear();
-    m_entries.fill(std::nullopt);
     notifyListeners();
     const QPointer<QWidget> screen(context);
     fireAndForget(getInventoryByExpiry(m_load, screen), QStringLiteral("the inventory by expiry"));

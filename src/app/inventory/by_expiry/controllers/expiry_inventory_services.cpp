@@ -8,8 +8,10 @@
 #include "core/views/flash_bar.h"
 #include "inventory/by_expiry/models/inventory_model.h"
 
+#include <QCoroTimer>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -17,6 +19,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QWidget>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -24,6 +27,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 #include <xlsxwriter.h>
 
 #if defined(Q_OS_WIN)
@@ -35,6 +39,11 @@
 namespace InventoryByExpiry {
 
 namespace {
+
+// Rows are copied from the table for at most this long in one turn of the event loop,
+// looking at the clock every so many rows.
+constexpr qint64 kMsPerTurn = 2;
+constexpr qsizetype kRowsPerCheck = 200;
 
 QString what(const std::exception &error)
 {
@@ -95,9 +104,11 @@ void check(lxw_error status, const char *step)
         throw std::runtime_error(std::string(step) + ": " + lxw_strerror(status));
 }
 
-QString dateText(const std::optional<QDate> &date)
+QString dateText(const std::optional<QDateTime> &moment)
 {
-    return date && date->isValid() ? date->toString(QStringLiteral("dd-MM-yyyy")) : QString();
+    if (!moment || !moment->isValid())
+        return QString();
+    return moment->date().toString(QStringLiteral("dd-MM-yyyy"));
 }
 
 // Every text cell is written as a string, never as a formula or a number, whatever it starts with.
@@ -142,13 +153,6 @@ qint64 wholeUnits(const std::optional<double> &count)
     return qint64(std::trunc(*count));
 }
 
-std::optional<QDate> dayOf(const std::optional<QDateTime> &moment)
-{
-    if (!moment || !moment->isValid())
-        return std::nullopt;
-    return moment->date();
-}
-
 } // namespace
 
 InventoryExportRow InventoryExpiryServices::exportRow(const InventoryModel &record)
@@ -164,8 +168,8 @@ InventoryExportRow InventoryExpiryServices::exportRow(const InventoryModel &reco
     }
     row.pack = record.pack.value_or(QString());
     row.batch = record.batch.value_or(QString());
-    row.purchaseDate = dayOf(record.purchaseDate);
-    row.expiry = dayOf(record.expiry);
+    row.purchaseDate = record.purchaseDate;
+    row.expiry = record.expiry;
     row.mrp = moneyValue(record.mrp);
     row.quantityBulk = wholeUnits(record.quantityBulk);
     row.quantityLoose = wholeUnits(record.quantityLoose);
@@ -210,7 +214,7 @@ QString InventoryExpiryServices::exportFileName(const QDateTime &at)
            QStringLiteral(".xlsx");
 }
 
-void InventoryExpiryServices::writeWorkbook(const QList<InventoryExportRow> &rows, const QString &path)
+void InventoryExpiryServices::writeWorkbook(const std::vector<InventoryExportRow> &rows, const QString &path)
 {
     CNumbersOnThisThread cNumbers;
     // Rows go out in order, so the writer keeps one row in memory, not the whole sheet.
@@ -273,12 +277,20 @@ QCoro::Task<void> InventoryExpiryServices::exportInventoryToExcel(QList<Inventor
     if (onStart)
         onStart();
     try {
-        // The rows as shown, taken now: the table may change while the file is written.
-        QList<InventoryExportRow> sheet;
-        sheet.reserve(rows.size());
-        for (const InventoryRecordPtr &record : rows)
-            if (record)
-                sheet.append(exportRow(*record));
+        // The rows as shown, copied as plain values before the worker writes them: the records
+        // belong to the UI thread. A slice at a time, so a large table never holds up the screen.
+        std::vector<InventoryExportRow> sheet;
+        sheet.reserve(size_t(rows.size()));
+        QElapsedTimer turn;
+        turn.start();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i % kRowsPerCheck == 0 && turn.elapsed() >= kMsPerTurn) {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                turn.restart();
+            }
+            if (const InventoryRecordPtr &record = rows.at(i))
+                sheet.push_back(exportRow(*record));
+        }
         rows.clear();
 
         FileDialogService *dialogs = PlatformServices::fileDialogs();

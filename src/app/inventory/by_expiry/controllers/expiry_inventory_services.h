@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -25,8 +26,10 @@ struct InventoryExportRow {
     QString supplierID;
     QString pack;
     QString batch;
-    std::optional<QDate> purchaseDate;
-    std::optional<QDate> expiry;
+    // Written as their day; the day is worked out with the file, off the UI thread, as the
+    // local time zone is read for each.
+    std::optional<QDateTime> purchaseDate;
+    std::optional<QDateTime> expiry;
     double mrp = 0;
     qint64 quantityBulk = 0;
     qint64 quantityLoose = 0;
@@ -60,7 +63,7 @@ public:
     static InventoryExportRow exportRow(const InventoryModel &record);
     // Writes the workbook (the title row, then one row per record) into the file, replacing
     // it. Throws std::runtime_error when it cannot be written.
-    static void writeWorkbook(const QList<InventoryExportRow> &rows, const QString &path);
+    static void writeWorkbook(const std::vector<InventoryExportRow> &rows, const QString &path);
 
     // Asks for the folder, writes the rows there off the UI thread and opens the file,
     // telling the user how it went. onStart runs first and onEnd last on every path.

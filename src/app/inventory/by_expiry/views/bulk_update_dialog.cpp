@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace InventoryByExpiry {
@@ -108,7 +109,13 @@ BulkUpdateDialog::BulkUpdateDialog(InventoryController *controller, QWidget *con
     for (int i = 0; i < m_fields.size(); ++i) {
         QWidget *next = i + 1 < m_fields.size() ? static_cast<QWidget *>(m_fields.at(i + 1)) : m_apply;
         QLineEdit *field = m_fields.at(i);
-        connect(field, &QLineEdit::returnPressed, this, [field, next] { FocusHelper::moveFocusToNode(field, next); });
+        auto *nextField = qobject_cast<QLineEdit *>(next);
+        connect(field, &QLineEdit::returnPressed, this, [field, next, nextField] {
+            FocusHelper::moveFocusToNode(field, next);
+            // As on opening: what is typed next replaces the field's "0", not joins it.
+            if (nextField)
+                QTimer::singleShot(0, nextField, [nextField] { nextField->selectAll(); });
+        });
     }
     m_fields.first()->selectAll();
     FocusHelper::requestFocusSafely(m_fields.first());

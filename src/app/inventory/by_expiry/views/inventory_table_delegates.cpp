@@ -6,10 +6,9 @@
 #include "widgets/styles.h"
 
 #include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QApplication>
-#include <QGridLayout>
 #include <QHelpEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
@@ -146,43 +145,102 @@ SalesDiscountEditor::SalesDiscountEditor(InventoryRecordPtr record,
                                          std::function<void(const InventoryRecordPtr &)> onChanged, QWidget *parent)
     : QWidget(parent), m_record(std::move(record)), m_onChanged(std::move(onChanged))
 {
+    // Shown for every editable row that scrolls into view (and kept for the next
+    // one): plain fields placed by hand and prices drawn, no layout, labels or style sheets.
     setObjectName(QStringLiteral("SalesDiscountEditor"));
     // Opaque, so the cell drawn under the editor never shows through.
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(3, 3, 3, 3);
-    grid->setHorizontalSpacing(1);
-    grid->setVerticalSpacing(1);
+    setFont(cellFont());
+    // No focus proxy: the view would select the whole text of a proxy field in every
+    // editor it opens. The focus is passed on by hand instead.
+    setFocusPolicy(Qt::StrongFocus);
+    setRecord(m_record);
+}
+
+void SalesDiscountEditor::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (!m_cells.isEmpty() && m_fields.first()->isEnabled())
+        m_fields.first()->setFocus(event->reason());
+}
+
+void SalesDiscountEditor::setRecord(InventoryRecordPtr record)
+{
+    m_record = std::move(record);
     m_cells = m_record ? SalesCell::cellsFor(*m_record) : QList<SalesCell>();
-    const QFont font = cellFont();
-    for (int i = 0; i < m_cells.size(); ++i) {
-        const SalesCell &cell = m_cells.at(i);
+    while (m_fields.size() < m_cells.size()) {
+        const int i = int(m_fields.size());
         auto *field = new QLineEdit(this);
+        field->setAlignment(Qt::AlignCenter);
+        field->setFrame(false);
+        field->setTextMargins(0, 0, 0, 0);
+        connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { edited(i, text); });
+        m_fields.append(field);
+    }
+    for (int i = 0; i < m_fields.size(); ++i) {
+        QLineEdit *field = m_fields.at(i);
+        const bool used = i < m_cells.size();
+        field->setVisible(used);
+        if (!used) {
+            field->clear();
+            continue;
+        }
+        const SalesCell &cell = m_cells.at(i);
         field->setObjectName(cell.hint);
         field->setPlaceholderText(cell.hint);
         field->setToolTip(cell.discountTooltip);
-        field->setAlignment(Qt::AlignCenter);
-        field->setFont(font);
-        field->setFrame(false);
-        field->setMinimumWidth(10);
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: none; }"));
-        connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { edited(i, text); });
-        auto *price = new QLabel(this);
-        price->setObjectName(cell.hint + QStringLiteral("Price"));
-        price->setToolTip(cell.priceTooltip);
-        price->setAlignment(Qt::AlignCenter);
-        price->setFont(font);
-        grid->addWidget(field, 0, i);
-        grid->addWidget(price, 1, i);
-        m_fields.append(field);
-        m_prices.append(price);
+        field->setGeometry(cellRect(i, true));
     }
-    if (!m_fields.isEmpty())
-        setFocusProxy(m_fields.first());
     refresh();
+}
+
+QRect SalesDiscountEditor::cellRect(int position, bool upper) const
+{
+    const QRect inner = rect().adjusted(2, 2, -2, -2);
+    const int count = qMax(1, int(m_cells.size()));
+    const int left = inner.left() + position * inner.width() / count;
+    const int right = inner.left() + (position + 1) * inner.width() / count;
+    const int mid = inner.top() + inner.height() / 2;
+    return upper ? QRect(left + 1, inner.top(), right - left - 1, mid - inner.top())
+                 : QRect(left + 1, mid + 1, right - left - 1, inner.bottom() - mid);
+}
+
+QRect SalesDiscountEditor::priceRect(int position) const
+{
+    return cellRect(position, false);
+}
+
+void SalesDiscountEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (int i = 0; i < m_fields.size() && i < m_cells.size(); ++i)
+        m_fields.at(i)->setGeometry(cellRect(i, true));
+}
+
+QStringList SalesDiscountEditor::priceTexts() const
+{
+    QStringList texts;
+    if (m_record)
+        for (const SalesCell &cell : m_cells)
+            texts << SalesCell::priceText(*m_record, cell.kind);
+    return texts;
+}
+
+bool SalesDiscountEditor::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        for (int i = 0; i < m_cells.size(); ++i)
+            if (priceRect(i).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), m_cells.at(i).priceTooltip, this);
+                return true;
+            }
+    }
+    return QWidget::event(event);
 }
 
 void SalesDiscountEditor::refresh()
@@ -197,13 +255,13 @@ void SalesDiscountEditor::refresh()
             field->setText(text);
         field->setReadOnly(!editable);
         field->setEnabled(editable);
-        m_prices.at(i)->setText(SalesCell::priceText(*m_record, m_cells.at(i).kind));
     }
+    update();
 }
 
 void SalesDiscountEditor::edited(int position, const QString &text)
 {
-    if (!m_record || m_record->isViewMode)
+    if (!m_record || m_record->isViewMode || position >= m_cells.size())
         return;
     QLineEdit *field = m_fields.at(position);
     const QString limited = limitDiscountText(text);
@@ -215,8 +273,7 @@ void SalesDiscountEditor::edited(int position, const QString &text)
     SalesCell::discountOf(*m_record, m_cells.at(position).kind) = limited;
     if (m_onChanged)
         m_onChanged(m_record);
-    for (int i = 0; i < m_cells.size(); ++i)
-        m_prices.at(i)->setText(SalesCell::priceText(*m_record, m_cells.at(i).kind));
+    update();
 }
 
 void SalesDiscountEditor::paintEvent(QPaintEvent *event)
@@ -224,15 +281,20 @@ void SalesDiscountEditor::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     QPainter painter(this);
     painter.setPen(QPen(kFrame, 1));
-    painter.drawRect(rect().adjusted(1, 1, -2, -2));
-    if (m_fields.isEmpty())
+    const QRect inner = rect().adjusted(1, 1, -2, -2);
+    painter.drawRect(inner);
+    if (m_cells.isEmpty())
         return;
-    const int mid = m_fields.first()->geometry().bottom() + 1;
-    painter.drawLine(2, mid, width() - 3, mid);
-    for (int i = 1; i < m_fields.size(); ++i) {
-        const int x = m_fields.at(i)->geometry().left() - 1;
-        painter.drawLine(x, 2, x, height() - 3);
+    const int mid = cellRect(0, true).bottom() + 1;
+    painter.drawLine(inner.left(), mid, inner.right(), mid);
+    for (int i = 1; i < m_cells.size(); ++i) {
+        const int x = cellRect(i, true).left() - 1;
+        painter.drawLine(x, inner.top(), x, inner.bottom());
     }
+    painter.setPen(Qt::black);
+    const QStringList prices = priceTexts();
+    for (int i = 0; i < prices.size(); ++i)
+        painter.drawText(priceRect(i), Qt::AlignCenter, prices.at(i));
 }
 
 // --- SalesDiscountDelegate ---
@@ -286,7 +348,26 @@ QWidget *SalesDiscountDelegate::createEditor(QWidget *parent, const QStyleOption
     const InventoryRecordPtr record = m_model ? m_model->recordAt(index.row()) : InventoryRecordPtr();
     if (!record)
         return nullptr;
+    while (!m_spare.isEmpty()) {
+        QPointer<SalesDiscountEditor> spare = m_spare.takeLast();
+        if (spare && spare->parentWidget() == parent) {
+            spare->setRecord(record);
+            return spare;
+        }
+    }
     return new SalesDiscountEditor(record, m_onChanged, parent);
+}
+
+void SalesDiscountDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    auto *sales = qobject_cast<SalesDiscountEditor *>(editor);
+    if (!sales || m_spare.size() >= 64) {
+        InventoryCellDelegate::destroyEditor(editor, index);
+        return;
+    }
+    sales->hide();
+    sales->setRecord({});
+    m_spare.append(sales);
 }
 
 void SalesDiscountDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const

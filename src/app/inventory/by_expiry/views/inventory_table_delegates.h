@@ -3,11 +3,12 @@
 #include "inventory/by_expiry/models/inventory_model.h"
 
 #include <QList>
+#include <QPointer>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 
-class QLabel;
 class QLineEdit;
 
 namespace InventoryByExpiry {
@@ -52,8 +53,15 @@ public:
                         QWidget *parent = nullptr);
 
     InventoryRecordPtr record() const { return m_record; }
-    QList<QLineEdit *> fields() const { return m_fields; }
-    QList<QLabel *> prices() const { return m_prices; }
+    // Shows another record (or none): editors are kept for the rows scrolled into view next.
+    void setRecord(InventoryRecordPtr record);
+    // The fields of the record's cells.
+    QList<QLineEdit *> fields() const { return m_fields.mid(0, m_cells.size()); }
+    const QList<SalesCell> &cells() const { return m_cells; }
+    // The prices drawn under the fields, as shown now.
+    QStringList priceTexts() const;
+    // Where the price of a cell is drawn.
+    QRect priceRect(int position) const;
     // Shows the record's texts and prices as they are now; a field keeps its
     // cursor when its text did not change.
     void refresh();
@@ -64,15 +72,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void edited(int position, const QString &text);
+    QRect cellRect(int position, bool upper) const;
 
     InventoryRecordPtr m_record;
     std::function<void(const InventoryRecordPtr &)> m_onChanged;
     QList<SalesCell> m_cells;
     QList<QLineEdit *> m_fields;
-    QList<QLabel *> m_prices;
 };
 
 // The sales column: the framed box of discounts over prices, drawn for rows
@@ -89,10 +100,13 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+    // A closed editor waits, hidden, for the next row that scrolls into view.
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
 
 private:
     InventoryTableModel *m_model;
     std::function<void(const InventoryRecordPtr &)> m_onChanged;
+    mutable QList<QPointer<SalesDiscountEditor>> m_spare;
 };
 
 // The row's two actions, return and purchase, drawn in the closing column.

@@ -38,7 +38,7 @@ void ReturnIconButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     // Mirrored left to right, so the arrow points back.
-    const QPixmap arrow = AppIcons::pixmap(AppIcons::Kind::ArrowForward, kIconSize, currentColor(), devicePixelRatioF())
+    const QPixmap arrow = AppIcons::pixmap(AppIcons::Kind::ReturnArrow, kIconSize, currentColor(), devicePixelRatioF())
                               .transformed(QTransform::fromScale(-1, 1));
     const QPoint at((width() - kIconSize) / 2, (height() - kIconSize) / 2);
     painter.drawPixmap(QRect(at, QSize(kIconSize, kIconSize)), arrow);

@@ -1,10 +1,13 @@
 #include "inventory/by_expiry/views/view_inventory_screen_adapter.h"
 
+#include "core/calculations/number_text.h"
 #include "inventory/by_expiry/views/view_inventory_screen.h"
 #include "inventory/home/models/inventory_home_model.h"
 #include "inventory/home/models/inventory_model.h"
 
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 namespace InventoryByExpiry {
 
@@ -13,6 +16,36 @@ namespace {
 QString dateTimeText(const std::optional<QDateTime> &date)
 {
     return date && date->isValid() ? date->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QString();
+}
+// The date as its text would read back: the same wall-clock time, local.
+std::optional<QDateTime> wallClock(const std::optional<QDateTime> &date)
+{
+    if (!date || !date->isValid())
+        return std::nullopt;
+    if (date->timeSpec() == Qt::LocalTime)
+        return date;
+    const QDateTime local(date->date(), date->time());
+    return local.isValid() ? std::optional<QDateTime>(local) : std::nullopt;
+}
+
+// A number of the row as an amount: what is no finite number, or beyond what paise
+// hold, is no amount.
+std::optional<Money> amountOf(double value)
+{
+    if (value == 0)
+        return Money();
+    // Away from a half paisa the nearest paisa is what the double's shortest text
+    // rounds to; near one, and for very small or large numbers, the text is read.
+    if (std::abs(value) >= 1.0e-6 && std::abs(value) < 1.0e9) {
+        const double paise = value * 100;
+        const double fraction = paise - std::floor(paise);
+        if (std::abs(fraction - 0.5) > 1.0e-6)
+            return Money::fromPaise(std::llround(paise));
+    }
+    const QString text = NumberText::textOf(value);
+    if (!NumberText::toDouble(text))
+        return std::nullopt;
+    return Money::parse(text);
 }
 } // namespace
 
@@ -76,12 +109,50 @@ QVariantMap ViewInventoryScreenAdapter::rowMap(const InventoryHome::InventoryMod
     return map;
 }
 
+InventoryModel ViewInventoryScreenAdapter::recordOf(const InventoryHome::InventoryModel &row)
+{
+    // What InventoryModel::fromJson makes of rowMap(row), without writing and reading back
+    // every number and date: a card of 100,000 batches has to open at once.
+    InventoryModel record;
+    record.inventoryID = row.inventoryID;
+    record.isAux = row.isAux;
+    record.purchaseDate = wallClock(row.purchaseDate);
+    record.expiry = wallClock(row.expiry);
+    record.quantityBulk = double(row.quantityBulk);
+    record.quantityLoose = double(row.quantityLoose);
+    if (row.supplier)
+        record.supplier = Supplier{row.supplier->supplierID, row.supplier->entityName};
+    if (row.sku)
+        record.sku = Sku{row.sku->skuID, row.sku->medicine_name, row.sku->hsn};
+    record.pack = row.pack;
+    record.batch = row.batch;
+    record.mrp = amountOf(row.mrp);
+    record.pRate = amountOf(row.pRate);
+    record.gst = row.gst;
+    record.status = row.status;
+    if (row.inventoryStatus >= std::numeric_limits<int>::min() && row.inventoryStatus <= std::numeric_limits<int>::max())
+        record.inventoryStatus = int(row.inventoryStatus);
+    record.effectivePurchasePrice = amountOf(row.effectivePurchasePrice);
+    if (std::isfinite(row.margin))
+        record.margin = row.margin;
+    record.sellLoose = row.sellLoose;
+    record.regLoosePrice = amountOf(row.regLoosePrice);
+    record.regBulkPrice = amountOf(row.regBulkPrice);
+    record.preLoosePrice = amountOf(row.preLoosePrice);
+    record.preBulkPrice = amountOf(row.preBulkPrice);
+    record.regLooseDiscount = row.regLooseDiscount;
+    record.regBulkDiscount = row.regBulkDiscount;
+    record.preLooseDiscount = row.preLooseDiscount;
+    record.preBulkDiscount = row.preBulkDiscount;
+    return record;
+}
+
 QList<InventoryRecordPtr> ViewInventoryScreenAdapter::_convertList(const QList<InventoryHome::InventoryModel> &rows)
 {
     QList<InventoryRecordPtr> records;
     records.reserve(rows.size());
     for (const InventoryHome::InventoryModel &row : rows)
-        records.append(InventoryRecordPtr::create(InventoryModel::fromJson(rowMap(row))));
+        records.append(InventoryRecordPtr::create(recordOf(row)));
     return records;
 }
 

@@ -35,7 +35,9 @@ public:
     // The home's rows as new table records, one each, in order; the rows are not
     // changed and the records start unticked and read-only.
     static QList<InventoryRecordPtr> _convertList(const QList<InventoryHome::InventoryModel> &rows);
-    // The map one home row is read from.
+    // One home row as a record: what InventoryModel::fromJson reads from rowMap(row).
+    static InventoryModel recordOf(const InventoryHome::InventoryModel &row);
+    // The map of one home row, as the record's reader takes it.
     static QVariantMap rowMap(const InventoryHome::InventoryModel &row);
 
 private:

@@ -4,6 +4,8 @@
 #include "core/utils/value_parsing.h"
 
 #include <QJsonValue>
+#include <QtConcurrent/QtConcurrentMap>
+#include <exception>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -13,36 +15,6 @@
 
 namespace InventoryHome {
 
-namespace {
-
-void copyText(QJsonObject &map, QLatin1String to, const QJsonObject &record, QLatin1String from)
-{
-    const QJsonValue value = record.value(from);
-    if (!value.isUndefined())
-        map.insert(to, NumberText::textOf(value));
-}
-
-void copyValue(QJsonObject &map, QLatin1String to, const QJsonObject &record, QLatin1String from,
-               const QJsonValue &fallback = QJsonValue::Undefined)
-{
-    const QJsonValue value = record.value(from);
-    if (!value.isUndefined())
-        map.insert(to, value);
-    else if (!fallback.isUndefined())
-        map.insert(to, fallback);
-}
-
-// A whole number of a batch record; null passes as it is.
-void copyWhole(QJsonObject &map, QLatin1String to, const QJsonObject &record, QLatin1String from,
-               const QJsonValue &fallback = QJsonValue::Undefined)
-{
-    const QJsonValue value = record.value(from);
-    if (!value.isUndefined() && !value.isNull() && !(value.isDouble() && NumberText::toWhole(value)))
-        throw std::runtime_error("\"" + std::string(from.data(), size_t(from.size())) + "\" is not a whole number");
-    copyValue(map, to, record, from, fallback);
-}
-
-} // namespace
 
 bool InventoryExpiry::isEmpty() const
 {
@@ -78,62 +50,23 @@ InventoryExpiry InventoryHomeModel::cardEntry(qsizetype position) const
 
 QString inventoryStatusName(qint64 code)
 {
-    static const char *const kNames[] = {"Banned", "Sellable",       "Hold",     "Expired", "Lost",
-                                         "Being Returned", "Returned", "Deleted", "Writeoff"};
-    if (code < 0 || code > 8)
-        return QStringLiteral("Unknown");
-    return QString::fromLatin1(kNames[code]);
+    return InventoryModel::statusName(code);
 }
 
 QJsonObject setResponseDataToInventoryModel(const QJsonObject &record)
 {
-    const QJsonValue status = record.value(QLatin1String("inventoryStatus"));
-    const std::optional<qint64> statusCode = status.isDouble() ? NumberText::toWhole(status) : std::nullopt;
-    if (!statusCode)
-        throw std::runtime_error("\"inventoryStatus\" is missing or not a whole number");
-
-    QJsonObject map;
-    const QJsonValue aux = record.value(QLatin1String("aux"));
-    map.insert(QLatin1String("isAux"), aux.isDouble() && aux.toDouble() == 1);
-    copyValue(map, QLatin1String("purchaseDate"), record, QLatin1String("purchaseDate"), QString());
-    copyValue(map, QLatin1String("expiry"), record, QLatin1String("expDate"), QString());
-    copyText(map, QLatin1String("entityName"), record, QLatin1String("supplierName"));
-    copyText(map, QLatin1String("supplierID"), record, QLatin1String("supplierID"));
-    copyText(map, QLatin1String("medicine_name"), record, QLatin1String("skuName"));
-    copyText(map, QLatin1String("skuID"), record, QLatin1String("skuID"));
-    copyValue(map, QLatin1String("hsn"), record, QLatin1String("hsn"), QString());
-    copyValue(map, QLatin1String("pack"), record, QLatin1String("pack"), QString());
-    copyValue(map, QLatin1String("batch"), record, QLatin1String("batchNo"), QString());
-    copyValue(map, QLatin1String("mrp"), record, QLatin1String("mrp"));
-    copyWhole(map, QLatin1String("quantityBulk"), record, QLatin1String("quantity"));
-    copyWhole(map, QLatin1String("quantityLoose"), record, QLatin1String("tablets"), 0);
-    copyValue(map, QLatin1String("regLoosePrice"), record, QLatin1String("Reg_Loose_S_Price"), 0);
-    copyValue(map, QLatin1String("regBulkPrice"), record, QLatin1String("Reg_Bulk_S_Price"), 0);
-    copyValue(map, QLatin1String("preLoosePrice"), record, QLatin1String("Pre_Loose_S_Price"));
-    copyValue(map, QLatin1String("preBulkPrice"), record, QLatin1String("Pre_Bulk_S_Price"), 0);
-    copyValue(map, QLatin1String("regLooseDiscount"), record, QLatin1String("regLD"), 0);
-    copyValue(map, QLatin1String("regBulkDiscount"), record, QLatin1String("regBD"), 0);
-    copyValue(map, QLatin1String("preLooseDiscount"), record, QLatin1String("preLD"), 0);
-    copyValue(map, QLatin1String("preBulkDiscount"), record, QLatin1String("preBD"), 0);
-    map.insert(QLatin1String("status"), inventoryStatusName(*statusCode));
-    map.insert(QLatin1String("inventoryStatus"), double(*statusCode));
-    copyValue(map, QLatin1String("effectivePurchasePrice"), record, QLatin1String("effectivePurchasePrice"));
-    copyValue(map, QLatin1String("pRate"), record, QLatin1String("pRate"));
-    copyValue(map, QLatin1String("inventoryID"), record, QLatin1String("inventoryID"), QString());
-    copyValue(map, QLatin1String("gst"), record, QLatin1String("gst"), QString());
-    map.insert(QLatin1String("sellLoose"), parseBool(record.value(QLatin1String("sellLoose"))));
-    map.insert(QLatin1String("isSelected"), false);
-    return map;
+    return InventoryModel::rowMapOf(record);
 }
 
 void sortByExpiry(QList<InventoryModel> &rows)
 {
-    // Keys first: comparing local date-times converts them on every comparison.
+    // Keys first: comparing local date-times asks the time zone on every comparison. Every
+    // expiry is a local midnight, so its day orders it.
     constexpr qint64 kNoExpiry = std::numeric_limits<qint64>::max();
     std::vector<std::pair<qint64, qsizetype>> keys;
     keys.reserve(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i)
-        keys.emplace_back(rows.at(i).expiry ? rows.at(i).expiry->toMSecsSinceEpoch() : kNoExpiry, i);
+        keys.emplace_back(rows.at(i).expiry ? rows.at(i).expiry->date().toJulianDay() : kNoExpiry, i);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<InventoryModel> sorted;
@@ -145,10 +78,40 @@ void sortByExpiry(QList<InventoryModel> &rows)
 
 QList<InventoryModel> rowsOf(const QJsonArray &records)
 {
+    // A reply holds every batch of the store: slices are read on the pool's threads (the
+    // caller is already off the UI thread), each with its own cache of dates.
+    constexpr qsizetype kSlice = 4096;
+    struct Slice {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QList<InventoryModel> rows;
+        QString error;
+    };
+    QList<Slice> slices;
+    for (qsizetype from = 0; from < records.size(); from += kSlice)
+        slices.append(Slice{from, std::min(records.size(), from + kSlice), {}, {}});
+    const auto read = [&records](Slice &slice) {
+        InventoryModel::DateCache dates;
+        slice.rows.reserve(slice.to - slice.from);
+        try {
+            for (qsizetype i = slice.from; i < slice.to; ++i)
+                slice.rows.append(InventoryModel::fromBatchRecord(records.at(i).toObject(), &dates));
+        } catch (const std::exception &error) {
+            slice.error = QString::fromUtf8(error.what());
+        }
+    };
+    if (slices.size() > 1)
+        QtConcurrent::blockingMap(slices, read);
+    else
+        for (Slice &slice : slices)
+            read(slice);
     QList<InventoryModel> rows;
     rows.reserve(records.size());
-    for (const QJsonValue &record : records)
-        rows.append(InventoryModel::fromJson(setResponseDataToInventoryModel(record.toObject())));
+    for (Slice &slice : slices) {
+        if (!slice.error.isEmpty())
+            throw std::runtime_error(slice.error.toStdString());
+        rows.append(std::move(slice.rows));
+    }
     sortByExpiry(rows);
     return rows;
 }

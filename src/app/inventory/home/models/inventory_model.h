@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QMetaType>
 #include <QString>
@@ -96,9 +97,22 @@ public:
     QString preBulkDiscount = QStringLiteral("0");
     bool sellLoose = false;
 
+    // The dates read so far by their text: making a local date and time asks the system's
+    // time zone, and a reply's batches share few dates.
+    using DateCache = QHash<QString, std::optional<QDateTime>>;
+
     // From a row map. Throws std::runtime_error when "quantityBulk", "quantityLoose" or
     // "inventoryStatus" is not a whole number, or "isSelected" is not a truth value.
-    static InventoryModel fromJson(const QJsonObject &map);
+    static InventoryModel fromJson(const QJsonObject &map, DateCache *dates = nullptr);
+
+    // A batch record of a reply read as its row map would be, without making the map; the
+    // same refusals as rowMapOf.
+    static InventoryModel fromBatchRecord(const QJsonObject &record, DateCache *dates = nullptr);
+    // The row map of a batch record, which fromJson reads. Throws std::runtime_error when
+    // "inventoryStatus" is missing or not a whole number, or "quantity" or "tablets" is not one.
+    static QJsonObject rowMapOf(const QJsonObject &record);
+    // The name of an inventory status code: 0 "Banned" .. 8 "Writeoff", otherwise "Unknown".
+    static QString statusName(qint64 code);
 
     // The field of that name; an invalid value for an unknown name or an absent field.
     QVariant value(const QString &name) const;
@@ -109,7 +123,7 @@ public:
 
     // "yyyy-MM-dd" (the server's form) as the local midnight of that day; nothing for an
     // empty or unreadable text.
-    static std::optional<QDateTime> parseDate(const QJsonValue &value);
+    static std::optional<QDateTime> parseDate(const QJsonValue &value, DateCache *dates = nullptr);
 
     bool operator==(const InventoryModel &) const = default;
 

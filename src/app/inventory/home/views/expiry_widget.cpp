@@ -2,6 +2,7 @@
 
 #include "core/calculations/number_format.h"
 #include "core/calculations/number_text.h"
+#include "inventory/home/models/release_off_thread.h"
 #include "inventory/home/views/inventory_table_opener.h"
 #include "inventory/home/views/triangle_painter.h"
 #include "widgets/app_icons.h"
@@ -16,6 +17,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace InventoryHome {
 
@@ -61,6 +63,8 @@ public:
             label->setAlignment(Qt::AlignCenter);
             label->setProperty("fullText", month);
             label->setStyleSheet(QStringLiteral("color: white;"));
+            // The bar is already on screen when the months change: a new child stays hidden unless shown.
+            label->show();
             m_labels.append(label);
         }
     }
@@ -148,7 +152,13 @@ QColor MonthCard::textColour() const
 void MonthCard::resizeEvent(QResizeEvent *)
 {
     const int h = height();
-    m_value->setFont(pixelFont(h * 0.2, true));
+    // A large total keeps the card's width: its type shrinks until it fits.
+    QFont valueFont = pixelFont(h * 0.2, true);
+    const int room = std::max(1, width() - 6);
+    const int wide = QFontMetrics(valueFont).horizontalAdvance(m_value->text());
+    if (wide > room)
+        valueFont.setPixelSize(std::max(1, int(valueFont.pixelSize() * double(room) / wide)));
+    m_value->setFont(valueFont);
     m_count->setFont(pixelFont(h * 0.17, false));
     m_value->setGeometry(0, int(h * 0.08), width(), int(h * 0.4));
     m_count->setGeometry(0, int(h * 0.54), width(), int(h * 0.38));
@@ -231,7 +241,7 @@ void ExpiryWidget::setMonths(const QList<InventoryExpiry> &months)
     };
     if (months.size() == m_months.size() && std::equal(months.begin(), months.end(), m_months.begin(), same))
         return;
-    m_months = months;
+    releaseOffThread(std::exchange(m_months, months));
     rebuild();
 }
 

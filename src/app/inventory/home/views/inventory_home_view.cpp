@@ -124,7 +124,10 @@ void InventoryValueCard::resizeEvent(QResizeEvent *)
     const int h = height();
     const int pad = std::max(8, int(h * 0.1));
     m_title->setFont(pixelFont(std::clamp(h * 0.16, 11.0, 24.0), true));
-    m_title->setGeometry(pad, pad, w - 3 * pad - 24, m_title->sizeHint().height());
+    // A narrow card breaks its title over two lines rather than cutting it.
+    m_title->setWordWrap(true);
+    const int titleWidth = std::max(1, w - 3 * pad - 24);
+    m_title->setGeometry(pad, pad, titleWidth, m_title->heightForWidth(titleWidth));
     const int icon = std::clamp(int(h * 0.16), 14, 24);
     m_info->setPixmap(AppIcons::pixmap(AppIcons::Kind::Info, icon, Qt::white, devicePixelRatioF()));
     m_info->setGeometry(w - pad - icon, pad, icon, icon);
@@ -340,10 +343,8 @@ void InventoryHomeView::refreshInventoryData()
 {
     if (!m_ctrl)
         return;
-    InventoryHomeModel &model = m_ctrl->inventoryHomeModel;
-    model.inventoryExpiryList.clear();
-    model.inventoryData.clear();
-    model.summaryItems.fill(std::nullopt);
+    // The load empties the strip, the card entries and the summaries first, handing the
+    // old rows to a worker.
     m_ctrl->getData(this);
 }
 
