@@ -255,7 +255,8 @@ void applyEdits(QJsonObject &doc, const QJsonObject &row, const QString &where)
         if (row.contains(key))
             doc.insert(key, textField(row, key, where));
     for (const QString &key : kFigures) {
-        if (!row.contains(key))
+        // A price cell left empty in the grid changes nothing.
+        if (!row.contains(key) || (row.value(key).isString() && row.value(key).toString().trimmed().isEmpty()))
             continue;
         checkFigure(row, key, where);
         doc.insert(key, row.value(key));

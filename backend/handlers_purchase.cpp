@@ -36,6 +36,20 @@ ApiReply getSupplierByID(ApiRequest &request)
     return ApiReply::json(supplier ? supplier->doc : QJsonObject());
 }
 
+// An empty form: the store's suppliers, as a bare list of their records.
+ApiReply getSuppliers(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    QJsonArray suppliers;
+    for (const StoredDocument &supplier : request.db().listByStore(Kind::Suppliers, storeID)) {
+        QJsonObject doc = supplier.doc;
+        if (!doc.contains(QLatin1String("supplierID")))
+            doc.insert(QStringLiteral("supplierID"), supplier.id);
+        suppliers.append(doc);
+    }
+    return ApiReply::json(suppliers);
+}
+
 // ?entityID=: the other stores of the signed-in store's business, which stock can go to.
 ApiReply getInventoryTransferableStores(ApiRequest &request)
 {
@@ -60,6 +74,7 @@ void registerPurchaseHandlers(BackendServer &server)
     server.addRoute(QStringLiteral("/updatePurchaseDraftStatus/"), Methods::Post, Access::SessionAndStore,
                     updatePurchaseDraftStatus, RoleRule{QStringLiteral("purchase"), QStringLiteral("close a purchase draft")});
     server.addRoute(QStringLiteral("/getSupplierByID/"), Methods::Post, Access::SessionAndStore, getSupplierByID);
+    server.addRoute(QStringLiteral("/get_suppliers/"), Methods::Post, Access::SessionAndStore, getSuppliers);
     server.addRoute(QStringLiteral("/getInventoryTransferableStores/"), Methods::Get, Access::SessionAndStore,
                     getInventoryTransferableStores);
 }

@@ -258,6 +258,8 @@ private:
                                       headers);
         if (path == "getSupplierByID/")
             return m_client->postForm(path, {{"supplierID", "SUP-0002"}}, headers);
+        if (path == "get_suppliers/")
+            return m_client->postForm(path, {}, headers);
         if (path == "getInventoryTransferableStores/")
             return m_client->get(path + "?entityID=ENT-0001", headers);
         if (path == "posExistsWithUuidStoreID/")
@@ -289,7 +291,7 @@ private:
                               "getInventoryByExpiry/", "editInventory/", "addInventory/", "changeInventoryStatus/",
                               "updateDiscountDetails/", "updatePurchaseList/", "savePurchaseDraftFromInventory/",
                               "handlePurchaseReturnFromInventory/", "getSupplierByID/",
-                              "getInventoryTransferableStores/"})
+                              "getInventoryTransferableStores/", "get_suppliers/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

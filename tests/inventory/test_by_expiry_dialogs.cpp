@@ -289,7 +289,7 @@ private Q_SLOTS:
         QList<QJsonObject> listed;
         const InventoryPurchaseHooks kept = InventoryServices::purchaseHooks();
         InventoryServices::setPurchaseHooks(
-            {kept.getSupplierByID, [&listed](const QJsonObject &entry) { listed.append(entry); }});
+            {kept.getSupplierByID, [&listed](const QJsonObject &entry) { listed.append(entry); }, kept.getSuppliersService});
         const QList<InventoryRecordPtr> rows = fourBatches();
         InventoryController controller(rows);
         auto ordered = PurchaseDialog::open(m_fixture->pushPage(), rows.at(0), &controller);

@@ -419,7 +419,8 @@ private Q_SLOTS:
                      asked = query;
                      co_return known ? QJsonObject{{"gst", "29AAA"}, {"entityName", "Medorra"}} : QJsonObject();
                  },
-                 [&listed](const QJsonObject &entry) { listed.append(entry); }});
+                 [&listed](const QJsonObject &entry) { listed.append(entry); },
+                 {}});
             const QJsonObject item{{"supplierID", "SUP-2"}, {"skuID", "SKU-1"}, {"medicine_name", "Parsanvo"},
                                    {"buyingQuantity", 2}, {"supplierName", "typed"}};
             waitForTask(InventoryServices::updatePurchaseList(item, m_fixture->pushPage()));
@@ -431,7 +432,7 @@ private Q_SLOTS:
         }
         // A refused entry leaves the list as it was.
         QList<QJsonObject> listed;
-        InventoryServices::setPurchaseHooks({{}, [&listed](const QJsonObject &entry) { listed.append(entry); }});
+        InventoryServices::setPurchaseHooks({{}, [&listed](const QJsonObject &entry) { listed.append(entry); }, {}});
         server.setReply("/updatePurchaseList/", {500, R"({"error": "x"})"});
         waitForTask(InventoryServices::updatePurchaseList(QJsonObject{{"skuID", "SKU-1"}}, m_fixture->pushPage()));
         QVERIFY(listed.isEmpty());
@@ -584,7 +585,8 @@ private Q_SLOTS:
         // The purchase list through the root's hook: the stand-in's supplier names the entry.
         QList<QJsonObject> entries;
         InventoryServices::setPurchaseHooks({InventoryServices::purchaseHooks().getSupplierByID,
-                                             [&entries](const QJsonObject &entry) { entries.append(entry); }});
+                                             [&entries](const QJsonObject &entry) { entries.append(entry); },
+                                             InventoryServices::purchaseHooks().getSuppliersService});
         waitForTask(InventoryServices::updatePurchaseList(
             QJsonObject{{"supplierID", "SUP-0002"}, {"skuID", "SKU-000001"}, {"medicine_name", "Parsanvo"},
                         {"buyingQuantity", 3}},

@@ -33,6 +33,20 @@ bool ScriptedServer::release(const QString &path)
     return false;
 }
 
+bool ScriptedServer::releaseNewest(const QString &path)
+{
+    for (auto it = m_waiting.end(); it != m_waiting.begin();) {
+        --it;
+        if (it->path != path || !it->socket)
+            continue;
+        const ScriptedReply reply = m_replies.value(path, m_default);
+        it->responder->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        m_waiting.erase(it);
+        return true;
+    }
+    return false;
+}
+
 int ScriptedServer::heldCount(const QString &path) const
 {
     int n = 0;

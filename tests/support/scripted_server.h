@@ -47,6 +47,8 @@ public:
     void hold(const QString &path) { m_held.insert(path); }
     // Answers the oldest waiting request of the path; false when none was waiting.
     bool release(const QString &path);
+    // Answers the latest waiting request of the path, so a later request can overtake.
+    bool releaseNewest(const QString &path);
     int heldCount(const QString &path) const;
     const QList<RecordedRequest> &requests() const { return m_requests; }
     int countFor(const QString &path) const;

@@ -144,7 +144,7 @@ void wireSubsystems()
     SkuUploadServices::setInsertFinalInventory(&insertFinalInventoryService);
     SkuUploadServices::setUpdateMigrationStatus(&updateMigrationStatusSqlite);
     // The inventory reaches purchase, which stands above it, through these.
-    InventoryServices::setPurchaseHooks({&getSupplierByIDService, &updatePurchaseListUI});
+    InventoryServices::setPurchaseHooks({&getSupplierByIDService, &updatePurchaseListUI, &getSuppliersService});
     // The inventory home asks stock transfer, which stands above it, for its stores.
     InventoryHome::InventoryHomeView::setHooks({[](QWidget *context) {
         return SharedStates::get<TransferInventoryProvider>()->fetchStores(context);

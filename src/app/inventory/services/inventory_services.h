@@ -24,6 +24,9 @@ struct InventoryPurchaseHooks {
     std::function<QCoro::Task<QJsonObject>(QJsonObject query, QWidget *context)> getSupplierByID;
     // Puts a stored purchase-list entry into the purchase list held in memory.
     std::function<void(const QJsonObject &entry)> updatePurchaseListUI;
+    // The store's supplier maps as "get_suppliers/" gives them; nothing when it cannot
+    // be had.
+    std::function<QCoro::Task<std::optional<QJsonValue>>(QWidget *context)> getSuppliersService;
 };
 
 // What "handlePurchaseReturnFromInventory/" tells the user: the message and whether

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 const QString kModuleTag = QStringLiteral("PURCHASE   | ");
@@ -47,6 +48,21 @@ QCoro::Task<QJsonObject> getSupplierByIDService(QJsonObject query, QWidget *cont
         Logger::writeLog(QStringLiteral("Error in getting supplier : ") + QString::fromUtf8(error.what()));
     }
     co_return QJsonObject();
+}
+
+QCoro::Task<std::optional<QJsonValue>> getSuppliersService(QWidget *context)
+{
+    try {
+        const HttpResponse response =
+            co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("get_suppliers/"), FormFields(), context);
+        const std::optional<QJsonDocument> reply = response.json();
+        if (!reply)
+            throw std::runtime_error("the reply is not JSON");
+        co_return reply->isArray() ? QJsonValue(reply->array()) : QJsonValue(reply->object());
+    } catch (const std::exception &error) {
+        Logger::writeLog(QStringLiteral("Error in getSuppliers : ") + QString::fromUtf8(error.what()));
+    }
+    co_return std::nullopt;
 }
 
 void updatePurchaseListUI(const QJsonObject &entry)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -20,3 +21,8 @@ QCoro::Task<QJsonObject> getSupplierByIDService(QJsonObject query, QWidget *cont
 // Puts a purchase-list entry the server stored ("skuID", "buyingQuantity",
 // "supplierName", "supplierID", ...) into the session's purchase list.
 void updatePurchaseListUI(const QJsonObject &entry);
+
+// The store's suppliers ("get_suppliers/", an empty form): the decoded reply whatever
+// its status, a list of supplier maps ("supplierID", "entityName", "gst", the address
+// keys); nothing when sending or decoding fails (logged).
+QCoro::Task<std::optional<QJsonValue>> getSuppliersService(QWidget *context);
