@@ -126,11 +126,9 @@ private:
 };
 
 MonthCard::MonthCard(const InventoryExpiry &month, const QColor &colour, bool light, QWidget *parent)
-    : QWidget(parent), m_colour(colour), m_light(light)
+    : PressableCard(colour, 6, parent), m_light(light)
 {
     setObjectName(QStringLiteral("monthCard"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     m_value = new QLabel(NumberFormat::grouped(NumberText::toDouble(month.totalValue).value_or(0), 2), this);
     m_value->setObjectName(QStringLiteral("monthValue"));
     m_value->setToolTip(QStringLiteral("Total purchase rate of Inventory"));
@@ -167,34 +165,11 @@ void MonthCard::resizeEvent(QResizeEvent *)
 void MonthCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_colour);
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    paintCard(painter);
     // The thin divider between the value and the count.
     painter.setPen(QPen(textColour(), 1));
     const double y = height() * 0.5;
     painter.drawLine(QPointF(width() * 0.15, y), QPointF(width() * 0.85, y));
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor(0xFF00F0FF), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    }
-}
-
-void MonthCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT pressed();
-}
-
-void MonthCard::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        Q_EMIT pressed();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 ExpiryWidget::ExpiryWidget(const QList<InventoryExpiry> &months, const QList<QColor> &colours,

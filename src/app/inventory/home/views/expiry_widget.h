@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inventory/home/models/inventory_home_model.h"
+#include "inventory/home/views/pressable_card.h"
 
 #include <QColor>
 #include <QList>
@@ -14,27 +15,20 @@ namespace InventoryHome {
 class MonthCardGroup;
 
 // One month of the strip: its purchase value and its count of SKUs; a press opens it.
-class MonthCard : public QWidget {
+class MonthCard : public PressableCard {
     Q_OBJECT
 public:
     MonthCard(const InventoryExpiry &month, const QColor &colour, bool light, QWidget *parent = nullptr);
 
     QLabel *valueLabel() const { return m_value; }
     QLabel *countLabel() const { return m_count; }
-    QColor colour() const { return m_colour; }
     QColor textColour() const;
-
-Q_SIGNALS:
-    void pressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QColor m_colour;
     bool m_light;
     QLabel *m_value;
     QLabel *m_count;

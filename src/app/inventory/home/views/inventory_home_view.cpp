@@ -86,10 +86,8 @@ QFont pixelFont(double size, bool bold)
 } // namespace
 
 InventoryValueCard::InventoryValueCard(const QString &title, const QString &info, const QColor &colour, QWidget *parent)
-    : QWidget(parent), m_colour(colour)
+    : PressableCard(colour, 10, parent)
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("cardTitle"));
     m_title->setStyleSheet(QStringLiteral("color: white;"));
@@ -141,30 +139,7 @@ void InventoryValueCard::resizeEvent(QResizeEvent *)
 void InventoryValueCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_colour);
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor(0xFF00F0FF), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-    }
-}
-
-void InventoryValueCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT pressed();
-}
-
-void InventoryValueCard::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        Q_EMIT pressed();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    paintCard(painter);
 }
 
 void InventoryHomeView::setHooks(InventoryHomeHooks hooks)

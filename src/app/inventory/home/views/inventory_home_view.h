@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inventory/home/models/inventory_home_model.h"
+#include "inventory/home/views/pressable_card.h"
 
 #include <QCoroTask>
 #include <QColor>
@@ -31,7 +32,7 @@ struct InventoryHomeHooks {
 
 // A value card of the home: its title, an info icon, and "Rs. " with the value, or a
 // spinner while the value is 0 and the card has no rows.
-class InventoryValueCard : public QWidget {
+class InventoryValueCard : public PressableCard {
     Q_OBJECT
 public:
     InventoryValueCard(const QString &title, const QString &info, const QColor &colour, QWidget *parent = nullptr);
@@ -42,19 +43,12 @@ public:
     QLabel *infoIcon() const { return m_info; }
     BusySpinner *spinner() const { return m_spinner; }
     bool showsSpinner() const;
-    QColor colour() const { return m_colour; }
-
-Q_SIGNALS:
-    void pressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QColor m_colour;
     QLabel *m_title;
     QLabel *m_info;
     QLabel *m_value;
