@@ -114,21 +114,33 @@ void sortByExpiry(QList<InventoryModel> &rows)
 
 QList<InventoryModel> rowsOf(const QJsonArray &records)
 {
-    // A reply holds every batch of the store: rows are read in slices, each with its own
-    // cache of dates, straight into their places, then moved into expiry order in slices too.
+    // A reply holds every batch of the store. The expiry order comes first, from the
+    // records' expiry dates alone; then each row is read in slices straight into its place,
+    // each slice with its own cache of dates.
     const qsizetype count = records.size();
-    QList<InventoryModel> read(count);
-    InventoryModel *const readRows = read.data();
     std::vector<qint64> keys(size_t(count), kNoExpiry);
+    inSlices(count, [&](qsizetype from, qsizetype to) {
+        InventoryModel::DateCache dates;
+        for (qsizetype i = from; i < to; ++i) {
+            const std::optional<QDateTime> expiry =
+                InventoryModel::parseDate(records.at(i).toObject().value(QLatin1String("expDate")), &dates);
+            if (expiry)
+                keys[size_t(i)] = expiry->date().toJulianDay();
+        }
+    });
+    const std::vector<qsizetype> order = expiryOrder(keys);
+    std::vector<qsizetype> place(static_cast<size_t>(count));
+    for (qsizetype at = 0; at < count; ++at)
+        place[size_t(order[size_t(at)])] = at;
+    QList<InventoryModel> rows(count);
+    InventoryModel *const out = rows.data();
     // The first failing record's refusal, as a reading in order would meet it.
     std::vector<QString> errors(size_t((count + kSlice - 1) / kSlice));
     inSlices(count, [&](qsizetype from, qsizetype to) {
         InventoryModel::DateCache dates;
         try {
-            for (qsizetype i = from; i < to; ++i) {
-                readRows[i] = InventoryModel::fromBatchRecord(records.at(i).toObject(), &dates);
-                keys[size_t(i)] = expiryKey(readRows[i]);
-            }
+            for (qsizetype i = from; i < to; ++i)
+                out[place[size_t(i)]] = InventoryModel::fromBatchRecord(records.at(i).toObject(), &dates);
         } catch (const std::exception &error) {
             errors[size_t(from / kSlice)] = QString::fromUtf8(error.what());
         }
@@ -136,13 +148,6 @@ QList<InventoryModel> rowsOf(const QJsonArray &records)
     for (const QString &error : errors)
         if (!error.isEmpty())
             throw std::runtime_error(error.toStdString());
-    const std::vector<qsizetype> order = expiryOrder(keys);
-    QList<InventoryModel> rows(count);
-    InventoryModel *const sortedRows = rows.data();
-    inSlices(count, [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i)
-            sortedRows[i] = std::move(readRows[order[size_t(i)]]);
-    });
     return rows;
 }
 
