@@ -64,8 +64,10 @@ QCoro::Task<std::optional<HttpResponse>> CustomHttpClient::get(QString uri, QWid
     QNetworkRequest request = ReplyReading::makeRequest(uri, headers);
     setTransferTimeout(request, timeout);
     QNetworkReply *reply = network()->get(request);
+    ReplyReading::collectBody(reply);
     ReplyReading::armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
+    co_await ReplyReading::drain(reply);
     HttpResponse response = ReplyReading::take(reply, timeout);
     _handleResponse(response, ctx, showSnackBarOnError);
     co_return response;
@@ -95,8 +97,10 @@ QCoro::Task<HttpResponse> postWith(QString uri, RequestBody body, QWidget *conte
     }
     setTransferTimeout(request, timeout);
     QNetworkReply *reply = CustomHttpClient::network()->post(request, payload);
+    ReplyReading::collectBody(reply);
     ReplyReading::armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
+    co_await ReplyReading::drain(reply);
     HttpResponse response = ReplyReading::take(reply, timeout);
     CustomHttpClient::_handleResponse(response, ctx, showSnackBarOnError);
     co_return response;

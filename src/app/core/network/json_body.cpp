@@ -32,5 +32,18 @@ std::optional<QJsonValue> decodeJsonValue(const QByteArray &text, QString *error
 
 std::optional<QJsonValue> decodeJsonBody(const HttpResponse &response, QString *error)
 {
+    // A UTF-8 body (the usual case) is decoded from its bytes: a JSON text that parses holds
+    // valid UTF-8, so it reads as it would through its text. Anything else, or a failure, takes
+    // the text's way and its message.
+    const QByteArray type = response.header("content-type").toLower();
+    const int at = type.indexOf("charset=");
+    QByteArray charset = at >= 0 ? type.mid(at + 8).trimmed() : QByteArray("utf-8");
+    if (const int semi = charset.indexOf(';'); semi >= 0)
+        charset = charset.left(semi);
+    charset.replace('"', "");
+    if (charset == "utf-8" || charset == "utf8") {
+        if (auto direct = decodeJsonValue(response.body))
+            return direct;
+    }
     return decodeJsonValue(response.bodyText().toUtf8(), error);
 }

@@ -45,7 +45,9 @@ QCoro::Task<HttpResponse> MultipartRequest::post(QString uri, HeaderMap headers,
     QNetworkRequest request = ReplyReading::makeRequest(uri, headers);
     QNetworkReply *reply = PostHttpOverrides::createHttpClient()->post(request, multipart);
     multipart->setParent(reply);
+    ReplyReading::collectBody(reply);
     ReplyReading::armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
+    co_await ReplyReading::drain(reply);
     co_return ReplyReading::take(reply, timeout);
 }

@@ -59,8 +59,10 @@ QCoro::Task<PinLookup> lookUpPin(QString pin)
     try {
         Logger::writeLog(kTag + QStringLiteral("GET | ") + uri);
         QNetworkReply *reply = CustomHttpClient::network()->get(ReplyReading::makeRequest(uri, HeaderMap{}));
+        ReplyReading::collectBody(reply);
         ReplyReading::armTimeout(reply, timeout);
         co_await qCoro(reply).waitForFinished();
+        co_await ReplyReading::drain(reply);
         const HttpResponse response = ReplyReading::take(reply, timeout);
         if (response.statusCode != 200) {
             Logger::writeLog(kTag + QStringLiteral("PIN look-up answered ") + QString::number(response.statusCode));

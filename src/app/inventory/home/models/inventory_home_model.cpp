@@ -58,61 +58,96 @@ QJsonObject setResponseDataToInventoryModel(const QJsonObject &record)
     return InventoryModel::rowMapOf(record);
 }
 
+namespace {
+
+constexpr qint64 kNoExpiry = std::numeric_limits<qint64>::max();
+constexpr qsizetype kSlice = 4096;
+
+// Every expiry is a local midnight, so its day orders it; comparing local date-times would
+// ask the time zone on every comparison.
+qint64 expiryKey(const InventoryModel &row)
+{
+    return row.expiry ? row.expiry->date().toJulianDay() : kNoExpiry;
+}
+
+// The positions of the rows in expiry order, ties in their order.
+std::vector<qsizetype> expiryOrder(const std::vector<qint64> &keys)
+{
+    std::vector<qsizetype> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    return order;
+}
+
+// Runs read(from, to) over [0, count) in slices on the pool's threads (the caller is already
+// off the UI thread).
+template <class Read>
+void inSlices(qsizetype count, Read read)
+{
+    QList<std::pair<qsizetype, qsizetype>> slices;
+    for (qsizetype from = 0; from < count; from += kSlice)
+        slices.append({from, std::min(count, from + kSlice)});
+    const auto run = [&read](const std::pair<qsizetype, qsizetype> &slice) { read(slice.first, slice.second); };
+    if (slices.size() > 1)
+        QtConcurrent::blockingMap(slices, run);
+    else
+        for (const auto &slice : std::as_const(slices))
+            run(slice);
+}
+
+} // namespace
+
 void sortByExpiry(QList<InventoryModel> &rows)
 {
-    // Keys first: comparing local date-times asks the time zone on every comparison. Every
-    // expiry is a local midnight, so its day orders it.
-    constexpr qint64 kNoExpiry = std::numeric_limits<qint64>::max();
-    std::vector<std::pair<qint64, qsizetype>> keys;
+    std::vector<qint64> keys;
     keys.reserve(size_t(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        keys.emplace_back(rows.at(i).expiry ? rows.at(i).expiry->date().toJulianDay() : kNoExpiry, i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const InventoryModel &row : std::as_const(rows))
+        keys.push_back(expiryKey(row));
+    const std::vector<qsizetype> order = expiryOrder(keys);
     QList<InventoryModel> sorted;
     sorted.reserve(rows.size());
-    for (const auto &key : keys)
-        sorted.append(std::move(rows[key.second]));
+    for (qsizetype from : order)
+        sorted.append(std::move(rows[from]));
     rows = std::move(sorted);
 }
 
 QList<InventoryModel> rowsOf(const QJsonArray &records)
 {
-    // A reply holds every batch of the store: slices are read on the pool's threads (the
-    // caller is already off the UI thread), each with its own cache of dates.
-    constexpr qsizetype kSlice = 4096;
-    struct Slice {
-        qsizetype from = 0;
-        qsizetype to = 0;
-        QList<InventoryModel> rows;
-        QString error;
-    };
-    QList<Slice> slices;
-    for (qsizetype from = 0; from < records.size(); from += kSlice)
-        slices.append(Slice{from, std::min(records.size(), from + kSlice), {}, {}});
-    const auto read = [&records](Slice &slice) {
+    // A reply holds every batch of the store. The expiry order comes first, from the
+    // records' expiry dates alone; then each row is read in slices straight into its place,
+    // each slice with its own cache of dates.
+    const qsizetype count = records.size();
+    std::vector<qint64> keys(size_t(count), kNoExpiry);
+    inSlices(count, [&](qsizetype from, qsizetype to) {
         InventoryModel::DateCache dates;
-        slice.rows.reserve(slice.to - slice.from);
-        try {
-            for (qsizetype i = slice.from; i < slice.to; ++i)
-                slice.rows.append(InventoryModel::fromBatchRecord(records.at(i).toObject(), &dates));
-        } catch (const std::exception &error) {
-            slice.error = QString::fromUtf8(error.what());
+        for (qsizetype i = from; i < to; ++i) {
+            const std::optional<QDateTime> expiry =
+                InventoryModel::parseDate(records.at(i).toObject().value(QLatin1String("expDate")), &dates);
+            if (expiry)
+                keys[size_t(i)] = expiry->date().toJulianDay();
         }
-    };
-    if (slices.size() > 1)
-        QtConcurrent::blockingMap(slices, read);
-    else
-        for (Slice &slice : slices)
-            read(slice);
-    QList<InventoryModel> rows;
-    rows.reserve(records.size());
-    for (Slice &slice : slices) {
-        if (!slice.error.isEmpty())
-            throw std::runtime_error(slice.error.toStdString());
-        rows.append(std::move(slice.rows));
-    }
-    sortByExpiry(rows);
+    });
+    const std::vector<qsizetype> order = expiryOrder(keys);
+    std::vector<qsizetype> place(static_cast<size_t>(count));
+    for (qsizetype at = 0; at < count; ++at)
+        place[size_t(order[size_t(at)])] = at;
+    QList<InventoryModel> rows(count);
+    InventoryModel *const out = rows.data();
+    // The first failing record's refusal, as a reading in order would meet it.
+    std::vector<QString> errors(size_t((count + kSlice - 1) / kSlice));
+    inSlices(count, [&](qsizetype from, qsizetype to) {
+        InventoryModel::DateCache dates;
+        try {
+            for (qsizetype i = from; i < to; ++i)
+                out[place[size_t(i)]] = InventoryModel::fromBatchRecord(records.at(i).toObject(), &dates);
+        } catch (const std::exception &error) {
+            errors[size_t(from / kSlice)] = QString::fromUtf8(error.what());
+        }
+    });
+    for (const QString &error : errors)
+        if (!error.isEmpty())
+            throw std::runtime_error(error.toStdString());
     return rows;
 }
 
