@@ -300,34 +300,6 @@ QString nextInventoryID(Database &db)
     return id;
 }
 
-// Settles open negative stock of sales against the batches named, each settlement taking
-// its units from the batch as a movement to the sale's customer.
-void settleAdjustments(StockLedger &ledger, const QJsonValue &adjustments, const QString &billID)
-{
-    if (adjustments.isUndefined() || adjustments.isNull())
-        return;
-    if (!adjustments.isArray())
-        throw BadRequest(QStringLiteral("The field \"negativeInventoryToAdjust\" must be a list."));
-    for (const QJsonValue &value : adjustments.toArray()) {
-        const QJsonObject adjustment = objectEntry(value, QStringLiteral("an adjustment"));
-        const QString a = QStringLiteral("an adjustment");
-        const QString skuID = textField(adjustment, QStringLiteral("skuID"), a, false);
-        const QString batchNo = textField(adjustment, QStringLiteral("batchNo"), a, false);
-        const qint64 packs = wholeNumber(adjustment, QStringLiteral("quantityAdjusting"), a);
-        const qint64 loose = wholeNumber(adjustment, QStringLiteral("tabletsAdjusting"), a);
-        if (packs < 0 || loose < 0)
-            throw BadRequest(QStringLiteral("The quantities of an adjustment must not be negative."));
-        StoredDocument batch = ledger.batch(QString(), skuID, batchNo);
-        const qint64 perPack = StockLedger::unitsPerPack(batch.doc.value(QLatin1String("pack")).toString());
-        if (StockLedger::unitsOf(packs, loose, perPack, batchNo) > StockLedger::stockOf(batch))
-            throw BadRequest(QStringLiteral("The adjustment of batch %1 is more than its stock.").arg(batchNo));
-        const QString salesID = textField(adjustment, QStringLiteral("salesID"), a);
-        for (const StockLedger::Settled &piece : ledger.settleNegativeStock(skuID, salesID, packs, loose, batchNo))
-            ledger.change(batch, -StockLedger::unitsOf(piece.packs, piece.loose, perPack, batchNo),
-                          {StockLedger::kNegativeAdjustment, billID, piece.party});
-    }
-}
-
 // A new batch of a row without "inventoryID": its SKU must be in the catalogue and its
 // batch number new for the SKU in the store; its stock comes in as an upload.
 StoredDocument createBatch(Database &db, StockLedger &ledger, const QString &storeID, const QJsonObject &row,
@@ -422,7 +394,7 @@ ApiReply editInventory(ApiRequest &request)
             }
             savedID = inventoryID;
         }
-        settleAdjustments(ledger, body.value(QLatin1String("negativeInventoryToAdjust")), savedID);
+        ledger.settleAdjustments(body.value(QLatin1String("negativeInventoryToAdjust")), savedID);
     });
     return ApiReply::json(QJsonObject{{QStringLiteral("inventoryID"), savedID},
                                       {QStringLiteral("message"), QStringLiteral("Inventory updated successfully")}});
@@ -539,7 +511,7 @@ ApiReply addInventory(ApiRequest &request)
                               {StockLedger::kOpeningStock, existing->id, row.value(QLatin1String("supplierName")).toString()});
             savedIDs.append(existing->id);
         }
-        settleAdjustments(ledger, body.value(QLatin1String("negativeInventoryToAdjust")),
+        ledger.settleAdjustments(body.value(QLatin1String("negativeInventoryToAdjust")),
                           savedIDs.first().toString());
         if (!draftID.isEmpty()) {
             const std::optional<StoredDocument> draft = db.getInStore(Kind::Drafts, draftID, storeID);

@@ -407,33 +407,8 @@ StoredBill storeReturn(SaleContext &ctx, QJsonObject order, bool aux)
     }
     const auto [amount, payments] = checkedBill(order, total, true, where);
 
-    const QJsonValue adjustments = order.value(QLatin1String("negativeInventoryToAdjust"));
-    if (!adjustments.isUndefined()) {
-        if (!adjustments.isArray())
-            throw BadRequest(QStringLiteral("The field \"negativeInventoryToAdjust\" must be a list."));
-        for (const QJsonValue &value : adjustments.toArray()) {
-            if (!value.isObject())
-                throw BadRequest(QStringLiteral("Every adjustment must be an object."));
-            const QJsonObject adjustment = value.toObject();
-            const QString a = QStringLiteral("an adjustment");
-            const QString skuID = textField(adjustment, QStringLiteral("skuID"), a, false);
-            const QString batchNo = textField(adjustment, QStringLiteral("batchNo"), a, false);
-            const qint64 packs = wholeNumber(adjustment, QStringLiteral("quantityAdjusting"), a);
-            const qint64 loose = wholeNumber(adjustment, QStringLiteral("tabletsAdjusting"), a);
-            if (packs < 0 || loose < 0)
-                throw BadRequest(QStringLiteral("The quantities of an adjustment must not be negative."));
-            StoredDocument batch = ctx.ledger.batch(QString(), skuID, batchNo);
-            const qint64 perPack = StockLedger::unitsPerPack(batch.doc.value(QLatin1String("pack")).toString());
-            if (StockLedger::unitsOf(packs, loose, perPack, batchNo) > StockLedger::stockOf(batch))
-                throw BadRequest(QStringLiteral("The adjustment of batch %1 is more than its stock.").arg(batchNo));
-            // The ID "getCurrentNegativeInventory/" reported for the sale, or none: oldest first.
-            const QString salesID = textField(adjustment, QStringLiteral("salesID"), a);
-            // The stock goes to the customers of the sales it settles, one movement each.
-            for (const StockLedger::Settled &piece : ctx.ledger.settleNegativeStock(skuID, salesID, packs, loose, batchNo))
-                ctx.ledger.change(batch, -StockLedger::unitsOf(piece.packs, piece.loose, perPack, batchNo),
-                                  {StockLedger::kNegativeAdjustment, returnID, piece.party});
-        }
-    }
+    // The stock goes to the customers of the sales it settles, one movement each.
+    ctx.ledger.settleAdjustments(order.value(QLatin1String("negativeInventoryToAdjust")), returnID);
     order.insert(QStringLiteral("returnID"), returnID);
     order.insert(QStringLiteral("storeID"), ctx.storeID);
     order.insert(QStringLiteral("posID"), ctx.posID);

@@ -1,5 +1,6 @@
 #include "stock_ledger.h"
 
+#include "bill_checks.h"
 #include "core/calculations/pack_size.h"
 #include "server.h"
 
@@ -430,4 +431,33 @@ QList<StockLedger::Settled> StockLedger::settleNegativeStock(const QString &skuI
     if (packs > 0 || loose > 0)
         throw BadRequest(QStringLiteral("The adjustment of batch %1 is more than its open negative stock.").arg(batchNo));
     return settled;
+}
+
+void StockLedger::settleAdjustments(const QJsonValue &adjustments, const QString &movementID)
+{
+    if (adjustments.isUndefined() || adjustments.isNull())
+        return;
+    if (!adjustments.isArray())
+        throw BadRequest(QStringLiteral("The field \"negativeInventoryToAdjust\" must be a list."));
+    const QString a = QStringLiteral("an adjustment");
+    for (const QJsonValue &value : adjustments.toArray()) {
+        if (!value.isObject())
+            throw BadRequest(QStringLiteral("Every adjustment must be an object."));
+        const QJsonObject adjustment = value.toObject();
+        const QString skuID = BillChecks::textField(adjustment, QStringLiteral("skuID"), a, false);
+        const QString batchNo = BillChecks::textField(adjustment, QStringLiteral("batchNo"), a, false);
+        const qint64 packs = BillChecks::wholeNumber(adjustment, QStringLiteral("quantityAdjusting"), a);
+        const qint64 loose = BillChecks::wholeNumber(adjustment, QStringLiteral("tabletsAdjusting"), a);
+        if (packs < 0 || loose < 0)
+            throw BadRequest(QStringLiteral("The quantities of an adjustment must not be negative."));
+        StoredDocument stock = batch(QString(), skuID, batchNo);
+        const qint64 perPack = unitsPerPack(stock.doc.value(QLatin1String("pack")).toString());
+        if (unitsOf(packs, loose, perPack, batchNo) > stockOf(stock))
+            throw BadRequest(QStringLiteral("The adjustment of batch %1 is more than its stock.").arg(batchNo));
+        // The ID "getCurrentNegativeInventory/" reported for the sale, or none: oldest first.
+        const QString salesID = BillChecks::textField(adjustment, QStringLiteral("salesID"), a);
+        for (const Settled &piece : settleNegativeStock(skuID, salesID, packs, loose, batchNo))
+            change(stock, -unitsOf(piece.packs, piece.loose, perPack, batchNo),
+                   {kNegativeAdjustment, movementID, piece.party});
+    }
 }

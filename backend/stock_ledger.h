@@ -76,6 +76,11 @@ public:
     QList<Settled> settleNegativeStock(const QString &skuID, const QString &salesID, qint64 packs, qint64 loose,
                                        const QString &batchNo);
 
+    // Settles the "negativeInventoryToAdjust" list of a request (absent or null: nothing)
+    // against the batches it names: each settlement takes its units from the batch as a
+    // movement to the customer of the sale it settles, under movementID.
+    void settleAdjustments(const QJsonValue &adjustments, const QString &movementID);
+
     // The name a bill gives its customer, for a movement's party.
     static QString partyOf(const QJsonObject &bill);
 

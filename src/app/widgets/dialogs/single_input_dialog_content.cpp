@@ -2,7 +2,7 @@
 
 #include "core/utils/dialog_await.h"
 #include "core/utils/fire_and_forget.h"
-#include "widgets/buttons/close_icon_button.h"
+#include "widgets/dialogs/dialog_card.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/focus_helper.h"
 #include "widgets/rounded_frame.h"
@@ -22,25 +22,16 @@ SingleInputDialogContent::SingleInputDialogContent(const QString &title, const Q
                                                    QWidget *context)
     : OverlayDialog(context), m_onSubmit(std::move(onSubmit))
 {
-    auto *card = new RoundedFrame;
-    card->setObjectName(QStringLiteral("singleInputCard"));
-    card->setFill(QColor(AppColors::pageGreen));
-    card->setRadius(16);
-    card->setElevation(6);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
-
-    auto *titleRow = new QHBoxLayout;
-    m_title = new ElidedLabel(title, card);
+    DialogCard frame = DialogCard::raised(QStringLiteral("singleInputCard"),
+                                          QColor(AppColors::pageGreen), 16,
+                                          QMargins(24, 20, 24, 20), 16);
+    RoundedFrame *card = frame.card;
+    QVBoxLayout *column = frame.column;
+    m_title = new ElidedLabel(title);
     m_title->setObjectName(QStringLiteral("singleInputTitle"));
     TextStyle{Qt::black, 20, 700}.applyTo(m_title);
-    titleRow->addWidget(m_title, 1);
-    m_close = closeIconButton(Qt::black, 20, card);
-    m_close->setObjectName(QStringLiteral("singleInputClose"));
+    m_close = frame.addClosableTitle(m_title, QStringLiteral("singleInputClose"));
     connect(m_close, &QToolButton::clicked, this, [this] { reject(); });
-    titleRow->addWidget(m_close);
-    column->addLayout(titleRow);
 
     auto *contentRow = new QHBoxLayout;
     contentRow->setSpacing(10);

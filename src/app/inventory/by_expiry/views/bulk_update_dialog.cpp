@@ -3,6 +3,7 @@
 #include "core/utils/dialog_await.h"
 #include "inventory/by_expiry/controllers/inventory_controller.h"
 #include "widgets/buttons/highlighted_button.h"
+#include "widgets/dialogs/dialog_card.h"
 #include "widgets/focus_helper.h"
 #include "widgets/rounded_frame.h"
 #include "widgets/styles.h"
@@ -39,26 +40,16 @@ constexpr int kOneLineWidth = 560;
 BulkUpdateDialog::BulkUpdateDialog(InventoryController *controller, QWidget *context)
     : OverlayDialog(context), m_controller(controller)
 {
-    auto *card = new RoundedFrame;
-    card->setObjectName(QStringLiteral("bulkUpdateCard"));
-    card->setFill(Qt::white);
-    card->setRadius(12);
-    card->setElevation(6);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 20);
-    column->setSpacing(20);
-
-    auto *band = new RoundedFrame(card);
-    band->setObjectName(QStringLiteral("bulkUpdateHeader"));
-    band->setFill(QColor(AppColors::teal));
-    band->setRadii(12, 0);
-    auto *bandRow = new QHBoxLayout(band);
-    bandRow->setContentsMargins(16, 10, 16, 10);
-    auto *title = new QLabel(QStringLiteral("Bulk Update Sales Discount (%)"), band);
+    DialogCard frame = DialogCard::raised(QStringLiteral("bulkUpdateCard"), Qt::white, 12,
+                                          QMargins(0, 0, 0, 20), 20);
+    RoundedFrame *card = frame.card;
+    QVBoxLayout *column = frame.column;
+    QHBoxLayout *bandRow =
+        frame.addTitleBand(QStringLiteral("bulkUpdateHeader"), QColor(AppColors::teal), 12);
+    auto *title = new QLabel(QStringLiteral("Bulk Update Sales Discount (%)"));
     title->setObjectName(QStringLiteral("bulkUpdateTitle"));
     TextStyle{Qt::white, 16, 700}.applyTo(title);
     bandRow->addWidget(title, 1);
-    column->addWidget(band);
 
     const bool oneLine = context == nullptr || context->window()->width() >= kOneLineWidth;
     auto *grid = new QGridLayout;

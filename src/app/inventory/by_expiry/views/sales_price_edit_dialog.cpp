@@ -4,6 +4,7 @@
 #include "inventory/by_expiry/controllers/inventory_controller.h"
 #include "inventory/by_expiry/views/bulk_update_dialog.h"
 #include "widgets/buttons/highlighted_button.h"
+#include "widgets/dialogs/dialog_card.h"
 #include "widgets/focus_helper.h"
 #include "widgets/rounded_frame.h"
 #include "widgets/styles.h"
@@ -17,28 +18,18 @@ namespace InventoryByExpiry {
 SalesPriceEditDialog::SalesPriceEditDialog(InventoryController *controller, QWidget *context)
     : OverlayDialog(context), m_controller(controller)
 {
-    auto *card = new RoundedFrame;
-    card->setObjectName(QStringLiteral("salesPriceEditCard"));
-    card->setFill(Qt::white);
-    card->setRadius(12);
-    card->setElevation(6);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 20);
-    column->setSpacing(20);
-
-    auto *band = new RoundedFrame(card);
-    band->setObjectName(QStringLiteral("salesPriceEditHeader"));
-    band->setFill(QColor(AppColors::teal));
-    band->setRadii(12, 0);
-    auto *bandRow = new QHBoxLayout(band);
-    bandRow->setContentsMargins(16, 10, 16, 10);
-    m_header = new QLabel(band);
+    DialogCard frame = DialogCard::raised(QStringLiteral("salesPriceEditCard"), Qt::white, 12,
+                                          QMargins(0, 0, 0, 20), 20);
+    RoundedFrame *card = frame.card;
+    QVBoxLayout *column = frame.column;
+    QHBoxLayout *bandRow =
+        frame.addTitleBand(QStringLiteral("salesPriceEditHeader"), QColor(AppColors::teal), 12);
+    m_header = new QLabel;
     m_header->setObjectName(QStringLiteral("salesPriceEditTitle"));
     m_header->setTextFormat(Qt::RichText);
     m_header->setText(QStringLiteral("<b>Sales Price Edit</b>: Mention Sales Discount in %"));
     TextStyle{Qt::white, 16, 400}.applyTo(m_header);
     bandRow->addWidget(m_header, 1);
-    column->addWidget(band);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(20, 0, 20, 0);

@@ -1,7 +1,7 @@
 #include "inventory/by_expiry/views/sku_search_dialog.h"
 
 #include "core/utils/dialog_await.h"
-#include "widgets/buttons/close_icon_button.h"
+#include "widgets/dialogs/dialog_card.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/focus_helper.h"
 #include "widgets/rounded_frame.h"
@@ -18,25 +18,15 @@ namespace InventoryByExpiry {
 
 SkuSearchDialog::SkuSearchDialog(QWidget *context) : OverlayDialog(context)
 {
-    auto *card = new RoundedFrame;
-    card->setObjectName(QStringLiteral("skuSearchCard"));
-    card->setFill(Qt::white);
-    card->setRadius(12);
-    card->setElevation(6);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 16, 20, 20);
-    column->setSpacing(16);
-
-    auto *titleRow = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Search by Item Name"), card);
+    DialogCard frame = DialogCard::raised(QStringLiteral("skuSearchCard"), Qt::white, 12,
+                                          QMargins(20, 16, 20, 20), 16);
+    RoundedFrame *card = frame.card;
+    QVBoxLayout *column = frame.column;
+    auto *title = new QLabel(QStringLiteral("Search by Item Name"));
     title->setObjectName(QStringLiteral("skuSearchTitle"));
     TextStyle{Qt::black, 18, 700}.applyTo(title);
-    titleRow->addWidget(title, 1);
-    m_close = closeIconButton(Qt::black, 20, card);
-    m_close->setObjectName(QStringLiteral("skuSearchClose"));
+    m_close = frame.addClosableTitle(title, QStringLiteral("skuSearchClose"));
     connect(m_close, &QToolButton::clicked, this, [this] { reject(); });
-    titleRow->addWidget(m_close);
-    column->addLayout(titleRow);
 
     m_field = new QLineEdit(card);
     m_field->setObjectName(QStringLiteral("skuSearchField"));

@@ -1,7 +1,7 @@
 #include "inventory/by_expiry/views/supplier_filter_dialog.h"
 
 #include "core/utils/dialog_await.h"
-#include "widgets/buttons/close_icon_button.h"
+#include "widgets/dialogs/dialog_card.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/focus_helper.h"
 #include "widgets/rounded_frame.h"
@@ -35,27 +35,17 @@ SupplierFilterDialog::SupplierFilterDialog(Mode mode, QStringList options, Suppl
                                            QWidget *context)
     : OverlayDialog(context), m_mode(mode), m_options(std::move(options)), m_target(std::move(target))
 {
-    auto *card = new RoundedFrame;
-    card->setObjectName(QStringLiteral("supplierFilterCard"));
-    card->setFill(Qt::white);
-    card->setRadius(12);
-    card->setElevation(6);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 16, 20, 20);
-    column->setSpacing(16);
-
-    auto *titleRow = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Select a supplier to filter"), card);
+    DialogCard frame = DialogCard::raised(QStringLiteral("supplierFilterCard"), Qt::white, 12,
+                                          QMargins(20, 16, 20, 20), 16);
+    RoundedFrame *card = frame.card;
+    QVBoxLayout *column = frame.column;
+    auto *title = new QLabel(QStringLiteral("Select a supplier to filter"));
     title->setObjectName(QStringLiteral("supplierFilterTitle"));
     title->setWordWrap(true);
     TextStyle{Qt::black, 18, 700}.applyTo(title);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
-    titleRow->addWidget(title, 1);
-    m_close = closeIconButton(Qt::black, 20, card);
-    m_close->setObjectName(QStringLiteral("supplierFilterClose"));
+    m_close = frame.addClosableTitle(title, QStringLiteral("supplierFilterClose"));
     connect(m_close, &QToolButton::clicked, this, [this] { reject(); });
-    titleRow->addWidget(m_close, 0, Qt::AlignTop);
-    column->addLayout(titleRow);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
