@@ -40,6 +40,12 @@ private Q_SLOTS:
             << QByteArray("3.14159265358979,0.000123,100.500")
             << QStringLiteral("d3.14159265358979 | d0.000123 | d100.5")
             << utf8;
+        QTest::newRow("digit counts where the short reading stops")
+            << QByteArray("999999999999999999,-999999999999999999,1000000000000000000,12345678901234.5,"
+                          "123456789012345.6,1234567890123.4500,-0.000000000000001")
+            << QStringLiteral("i999999999999999999 | i-999999999999999999 | i1000000000000000000 | d12345678901234.5 | "
+                              "s\"123456789012345.6\" | d1234567890123.45 | d-1e-15")
+            << utf8;
         QTest::newRow("quoted stays text") << QByteArray("\"42\",\"7.5\",\"\"")
                                            << QStringLiteral("s\"42\" | s\"7.5\" | s\"\"") << utf8;
         QTest::newRow("quotes keep commas, breaks and quotes")

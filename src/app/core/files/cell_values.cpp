@@ -17,6 +17,10 @@ bool isDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
+// The powers of ten a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The same digits in UTF-16 and in UTF-8: one reading for both.
 template <typename Ch, typename Text>
 QVariant unquotedValueOf(const Ch *const begin, const Ch *const end, Text textOf)
@@ -35,8 +39,13 @@ QVariant unquotedValueOf(const Ch *const begin, const Ch *const end, Text textOf
     if (negative)
         ++p;
     const Ch *intBegin = p;
-    while (p < e && isDigit(*p))
+    // The digits are gathered as they are passed: most numbers have few enough
+    // that this is their value, and nothing is read twice.
+    quint64 gathered = 0;
+    while (p < e && isDigit(*p)) {
+        gathered = gathered * 10 + quint64(*p - '0');
         ++p;
+    }
     const qsizetype intDigits = p - intBegin;
     // A leading zero, or a minus before a lone zero, would not survive.
     if (intDigits > 1 && *intBegin == '0')
@@ -44,6 +53,8 @@ QVariant unquotedValueOf(const Ch *const begin, const Ch *const end, Text textOf
     if (p == e) {
         if (intDigits == 0 || (negative && intDigits == 1 && *intBegin == '0'))
             return textOf();
+        if (intDigits <= 18) // below 10^18: no overflow, in either sign
+            return QVariant(negative ? -qint64(gathered) : qint64(gathered));
         qint64 value = 0;
         for (const Ch *q = intBegin; q < e; ++q) {
             const int digit = *q - '0';
@@ -62,10 +73,18 @@ QVariant unquotedValueOf(const Ch *const begin, const Ch *const end, Text textOf
         return textOf();
     ++p;
     const Ch *fracBegin = p;
-    while (p < e && isDigit(*p))
+    while (p < e && isDigit(*p)) {
+        gathered = gathered * 10 + quint64(*p - '0'); // wraps past 19 digits, unused then
         ++p;
+    }
     if (p != e || p == fracBegin)
         return textOf();
+    // Fifteen digits at most, all of them the mantissa: exact, as is the power of
+    // ten, so the quotient is the nearest double, as below with the zeros dropped.
+    if (const qsizetype fraction = e - fracBegin; intDigits + fraction <= 15) {
+        const double magnitude = double(gathered) / kPowersOfTen[fraction];
+        return QVariant(negative ? -magnitude : magnitude);
+    }
     // Digits that must survive a double: all but leading and trailing zeros.
     const Ch *firstSignificant = intBegin;
     while (firstSignificant < e && (*firstSignificant == '0' || *firstSignificant == '.'))
@@ -80,8 +99,6 @@ QVariant unquotedValueOf(const Ch *const begin, const Ch *const end, Text textOf
         return textOf();
     // At most fifteen significant digits: the digits as a whole number, divided by a
     // power of ten that a double holds exactly, round correctly.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const qsizetype fractionDigits = lastSignificant - fracBegin;
     if (fractionDigits <= 22) {
         qint64 mantissa = 0;
@@ -89,7 +106,7 @@ QVariant unquotedValueOf(const Ch *const begin, const Ch *const end, Text textOf
             if (isDigit(*q))
                 mantissa = mantissa * 10 + (*q - '0');
         // Zeros between the point and the first significant digit are already in fractionDigits.
-        const double magnitude = double(mantissa) / kPowers[std::max<qsizetype>(fractionDigits, 0)];
+        const double magnitude = double(mantissa) / kPowersOfTen[std::max<qsizetype>(fractionDigits, 0)];
         return QVariant(negative ? -magnitude : magnitude);
     }
     char buffer[128];
@@ -155,8 +172,7 @@ std::optional<PlainNumber> plainNumber(QByteArrayView text)
         mantissa = mantissa * 10 + unsigned(*p - '0');
     if (p != end || p == fraction)
         return std::nullopt;
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double magnitude = double(mantissa) / kPowers[p - fraction];
+    const double magnitude = double(mantissa) / kPowersOfTen[p - fraction];
     out.value = negative ? -magnitude : magnitude;
     return out;
 }
@@ -201,13 +217,9 @@ QString CellValues::text(QByteArrayView utf8)
     }
     for (; i < n; ++i)
         high |= uchar(in[i]);
-    if ((high & 0x8080808080808080ULL) == 0) {
-        QString out(n, Qt::Uninitialized);
-        char16_t *const to = reinterpret_cast<char16_t *>(out.data());
-        for (qsizetype k = 0; k < n; ++k)
-            to[k] = char16_t(uchar(in[k]));
-        return out;
-    }
+    // Qt widens Latin-1 sixteen bytes at a time.
+    if ((high & 0x8080808080808080ULL) == 0)
+        return QString::fromLatin1(in, n);
     if (utf8.startsWith("\xEF\xBB\xBF"))
         return QChar(0xFEFF) + text(utf8.sliced(3));
     return QString::fromUtf8(utf8);
