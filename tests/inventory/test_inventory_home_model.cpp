@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 using namespace InventoryHome;
@@ -253,6 +255,24 @@ private Q_SLOTS:
         QTest::newRow("bare") << bare;
         QTest::newRow("status as text") << batch({{"inventoryStatus", "1"}});
         QTest::newRow("quantity with a fraction") << batch({{"quantity", 2.5}});
+        QTest::newRow("numbers for texts") << batch({{"skuID", 123}, {"supplierID", 0}, {"supplierName", 5},
+                                                     {"batchNo", 7.5}, {"pack", 10}, {"hsn", 30049099},
+                                                     {"inventoryID", 1500}, {"gst", 2.5}, {"regLD", -0.0},
+                                                     {"regBD", 1000}, {"preLD", 999}, {"preBD", -3}});
+        QTest::newRow("nulls for texts") << batch({{"skuID", QJsonValue::Null}, {"supplierID", QJsonValue::Null},
+                                                   {"inventoryID", QJsonValue::Null}, {"gst", QJsonValue::Null},
+                                                   {"hsn", QJsonValue::Null}, {"regLD", QJsonValue::Null},
+                                                   {"preBD", QJsonValue::Null}, {"sellLoose", QJsonValue::Null},
+                                                   {"aux", QJsonValue::Null}, {"pack", QJsonValue::Null}});
+        QTest::newRow("flags and lists") << batch({{"supplierID", true}, {"skuID", QJsonArray{1}}, {"gst", false},
+                                                   {"sellLoose", "TRUE"}, {"aux", true}, {"regLD", "x"},
+                                                   {"mrp", "12.5"}, {"pRate", QJsonObject{}}});
+        QTest::newRow("supplier without a name") << batch({{"supplierID", "S9"}});
+        QTest::newRow("name without a supplier") << batch({{"supplierName", "Asha"}});
+        QTest::newRow("unknown status") << batch({{"inventoryStatus", -1}, {"sellLoose", 0.5}});
+        QTest::newRow("odd dates") << batch({{"purchaseDate", 20250101}, {"expDate", "2025-1-5"}});
+        QTest::newRow("no such days") << batch({{"purchaseDate", "2023-02-29"}, {"expDate", "2025-00-10"}});
+        QTest::newRow("null quantities") << batch({{"quantity", QJsonValue::Null}, {"tablets", QJsonValue::Null}});
     }
     void recordAndRowMapAgree()
     {
@@ -281,6 +301,94 @@ private Q_SLOTS:
         QCOMPARE(rows.at(3000).batch, "1");
         many.append(batch({{"quantity", "x"}}));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, rowsOf(many));
+    }
+
+    // Many rows at once: each row is its record's row, the rows in expiry order, whatever
+    // keys a record has or lacks and wherever its days fall (month and year ends, a leap day).
+    void rowsAreTheirRecordsInExpiryOrder()
+    {
+        const QList<QJsonObject> kinds{
+            batch({{"expDate", "2024-12-31"}, {"purchaseDate", "2024-02-29"}}),
+            batch({{"expDate", "2025-01-01"}, {"gst", 12}, {"regLD", 5}, {"supplierID", "S1"}}),
+            batch({{"expDate", "2024-02-29"}, {"skuID", QJsonValue::Null}, {"inventoryID", QJsonValue::Null}}),
+            batch({{"expDate", "2024-03-01"}, {"purchaseDate", "2023-12-31"}, {"sellLoose", true}}),
+            batch({{"expDate", "2023-02-29"}, {"aux", 1}}),
+            batch({{"expDate", "2025-1-5"}, {"purchaseDate", "31-01-2025"}}),
+            batch({{"expDate", QJsonValue::Null}, {"inventoryStatus", 4}}),
+            batch({{"expDate", "2025-06-30"}, {"inventoryStatus", 12}, {"regBD", 2.5}})};
+        QJsonArray records;
+        QList<InventoryModel> expected;
+        for (int i = 0; i < 10000; ++i) {
+            QJsonObject record = kinds.at(i % kinds.size());
+            record.insert("batchNo", QString::number(i));
+            records.append(record);
+            expected.append(rowOf(record));
+        }
+        const QList<InventoryModel> rows = rowsOf(records);
+        QCOMPARE(rows.size(), expected.size());
+        const auto dayOf = [](const InventoryModel &row) {
+            return row.expiry ? row.expiry->date().toJulianDay() : std::numeric_limits<qint64>::max();
+        };
+        for (qsizetype at = 0; at < rows.size(); ++at) {
+            const InventoryModel &row = rows.at(at);
+            QCOMPARE(row, expected.at(row.batch.toInt()));
+            if (at > 0) {
+                QVERIFY(dayOf(rows.at(at - 1)) <= dayOf(row));
+                if (dayOf(rows.at(at - 1)) == dayOf(row))
+                    QVERIFY(rows.at(at - 1).batch.toInt() < row.batch.toInt());
+            }
+        }
+        QCOMPARE(rows.first().expiry->date(), QDate(2024, 2, 29));
+        QCOMPARE(rows.last().expiry, std::nullopt);
+    }
+
+    // Days are the local midnights of the zone in force; where a midnight is skipped (Brazil
+    // began summer time at midnight on 4 November 2018) a row reads as one read alone does.
+    void datesFollowTheTimeZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("utcOffsetSeconds");
+        QTest::newRow("India") << QByteArray("Asia/Kolkata") << "2025-01-01" << qint64(19800);
+        QTest::newRow("India, year end") << QByteArray("Asia/Kolkata") << "2024-12-31" << qint64(19800);
+        QTest::newRow("Brazil, winter") << QByteArray("America/Sao_Paulo") << "2018-07-01" << qint64(-10800);
+        QTest::newRow("Brazil, skipped midnight") << QByteArray("America/Sao_Paulo") << "2018-11-04" << qint64(1); // not checked
+        QTest::newRow("UTC") << QByteArray("UTC") << "2024-02-29" << qint64(0);
+    }
+    void datesFollowTheTimeZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QFETCH(qint64, utcOffsetSeconds);
+        const QByteArray before = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        // Kept until the checks are done: a local time's offset is worked out when asked.
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", before);
+            else
+                qunsetenv("TZ");
+        });
+        qputenv("TZ", zone);
+        QJsonArray records;
+        for (int i = 0; i < 5000; ++i)
+            records.append(batch({{"expDate", i % 2 ? text : QString("2020-05-05")}, {"purchaseDate", text},
+                                  {"batchNo", QString::number(i)}}));
+        const QList<InventoryModel> rows = rowsOf(records);
+        const InventoryModel single = rowOf(records.at(4999).toObject());
+        QCOMPARE(rows.size(), 5000);
+        const auto found = std::find_if(rows.cbegin(), rows.cend(), [](const InventoryModel &row) { return row.batch == "4999"; });
+        QVERIFY(found != rows.cend());
+        const InventoryModel &last = *found;
+        QCOMPARE(last, single);
+        QVERIFY(last.expiry && last.purchaseDate);
+        QCOMPARE(*last.purchaseDate, *last.expiry);
+        if (utcOffsetSeconds == 1)
+            return;
+        QVERIFY(last.expiry && last.expiry->isValid());
+        QCOMPARE(last.expiry->timeSpec(), Qt::LocalTime);
+        QCOMPARE(last.expiry->date(), QDate::fromString(text, Qt::ISODate));
+        QCOMPARE(last.expiry->offsetFromUtc(), utcOffsetSeconds);
     }
 
     void entriesAndModel()

@@ -83,7 +83,7 @@ std::optional<qint64> wholeOf(const QString &text)
 QCoro::Task<QJsonObject> summaryOf(QString path, QWidget *context, std::chrono::milliseconds timeout)
 {
     try {
-        const auto response = co_await CustomHttpClient::get(ApiConstants::URL() + path, context, false, true, timeout);
+        auto response = co_await CustomHttpClient::get(ApiConstants::URL() + path, context, false, true, timeout);
         if (!response)
             co_return QJsonObject();
         if (response->statusCode != 200) {
@@ -95,8 +95,9 @@ QCoro::Task<QJsonObject> summaryOf(QString path, QWidget *context, std::chrono::
             QJsonObject reply;
             QString error;
         };
-        // A summary carries every batch of the store: it is decoded off the UI thread.
-        QFuture<Decoded> future = runOnPool<Decoded>(QThreadPool::globalInstance(), [response = *response] {
+        // A summary carries every batch of the store: it is decoded off the UI thread, and its
+        // body is handed over so it is freed there too.
+        QFuture<Decoded> future = runOnPool<Decoded>(QThreadPool::globalInstance(), [response = std::move(*response)] {
             Decoded out;
             const auto reply = decodeJsonBody(response, &out.error);
             if (reply && reply->isObject())
@@ -550,7 +551,7 @@ QList<InventoryItem> InventoryServices::parseInventoryData(const QByteArray &rep
 QCoro::Task<QList<InventoryItem>> InventoryServices::getInventoryByExpiry(QWidget *context, Timeout timeout)
 {
     try {
-        const auto response = co_await CustomHttpClient::get(ApiConstants::URL() + QStringLiteral("getInventoryByExpiry/"),
+        auto response = co_await CustomHttpClient::get(ApiConstants::URL() + QStringLiteral("getInventoryByExpiry/"),
                                                              context, false, true, timeout);
         if (!response)
             co_return QList<InventoryItem>();
@@ -563,8 +564,8 @@ QCoro::Task<QList<InventoryItem>> InventoryServices::getInventoryByExpiry(QWidge
             QStringList skipped;
             QString error;
         };
-        // Every batch of the store is in the reply: it is read off the UI thread.
-        QFuture<Parsed> future = runOnPool<Parsed>(QThreadPool::globalInstance(), [body = response->body] {
+        // Every batch of the store is in the reply: it is read, and its body freed, off the UI thread.
+        QFuture<Parsed> future = runOnPool<Parsed>(QThreadPool::globalInstance(), [body = std::exchange(response->body, {})] {
             Parsed out;
             try {
                 out.items = parseInventoryData(body, &out.skipped);

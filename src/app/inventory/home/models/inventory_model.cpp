@@ -239,6 +239,27 @@ Supplier Supplier::fromJson(const QJsonObject &map)
     return supplierOf(map);
 }
 
+QDateTime InventoryModel::ReadCache::midnightOf(const QDate &date)
+{
+    const qint64 day = date.toJulianDay();
+    auto known = midnights.constFind(day);
+    if (known == midnights.constEnd())
+        known = midnights.insert(day, QDateTime(date, QTime(0, 0)));
+    return *known;
+}
+
+std::optional<QDate> InventoryModel::quickDate(const QString &text)
+{
+    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return std::nullopt;
+    bool ok = true;
+    const int century = twoDigits(text.constData(), &ok);
+    const int year = century * 100 + twoDigits(text.constData() + 2, &ok);
+    const int month = twoDigits(text.constData() + 5, &ok);
+    const int day = twoDigits(text.constData() + 8, &ok);
+    return ok ? QDate(year, month, day) : QDate();
+}
+
 std::optional<QDateTime> InventoryModel::parseDate(const QJsonValue &value, DateCache *dates)
 {
     if (!value.isString())
@@ -246,25 +267,11 @@ std::optional<QDateTime> InventoryModel::parseDate(const QJsonValue &value, Date
     const QString text = value.toString();
     if (text.isEmpty())
         return std::nullopt;
-    if (dates) {
-        const auto known = dates->constFind(text);
-        if (known != dates->constEnd())
-            return *known;
-        const std::optional<QDateTime> read = parseDate(value);
-        dates->insert(text, read);
-        return read;
-    }
     // The common "yyyy-MM-dd" is read by hand: rows come by the hundred thousand.
-    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
-        bool ok = true;
-        const int century = twoDigits(text.constData(), &ok);
-        const int year = century * 100 + twoDigits(text.constData() + 2, &ok);
-        const int month = twoDigits(text.constData() + 5, &ok);
-        const int day = twoDigits(text.constData() + 8, &ok);
-        const QDate date(year, month, day);
-        if (!ok || !date.isValid())
+    if (const std::optional<QDate> date = quickDate(text)) {
+        if (!date->isValid())
             return std::nullopt;
-        return QDateTime(date, QTime(0, 0));
+        return dates ? dates->midnightOf(*date) : QDateTime(*date, QTime(0, 0));
     }
     const QDateTime read =
         QDateTime::fromString(text + QStringLiteral(" 00:00:00"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -288,7 +295,107 @@ InventoryModel InventoryModel::fromJson(const QJsonObject &map, DateCache *dates
 
 InventoryModel InventoryModel::fromBatchRecord(const QJsonObject &record, DateCache *dates)
 {
-    return readRow(BatchRecordView(record), dates);
+    ReadCache own;
+    ReadCache &cache = dates ? *dates : own;
+    return fromBatchRecord(record, cache, parseDate(record.value(QLatin1String("purchaseDate")), &cache),
+                           parseDate(record.value(QLatin1String("expDate")), &cache));
+}
+
+InventoryModel InventoryModel::fromBatchRecord(const QJsonObject &record, ReadCache &cache,
+                                               std::optional<QDateTime> purchaseDate, std::optional<QDateTime> expiry)
+{
+    // Reads the record as readRow reads its row map (BatchRecordView): each key looked up
+    // once, the texts rows repeat shared.
+    const qint64 status = wholeOfRecord(record, QLatin1String("inventoryStatus"));
+    const QJsonValue quantity = record.value(QLatin1String("quantity"));
+    const QJsonValue tablets = record.value(QLatin1String("tablets"));
+    const auto present = [](const QJsonValue &v) { return !v.isUndefined() && !v.isNull(); };
+    if (present(quantity))
+        wholeOfRecord(record, QLatin1String("quantity"));
+    if (present(tablets))
+        wholeOfRecord(record, QLatin1String("tablets"));
+
+    const auto text = [&cache](const QJsonValue &v) -> QString {
+        if (v.isDouble()) {
+            const double x = v.toDouble();
+            if (x == std::trunc(x) && std::fabs(x) < 1000) {
+                QString &known = cache.wholeTexts[qint64(x)];
+                if (known.isNull())
+                    known = NumberText::textOf(x);
+                return known;
+            }
+        }
+        return NumberText::textOf(v);
+    };
+    const auto truth = [](const QJsonValue &v) {
+        if (v.isBool())
+            return v.toBool();
+        return !v.isUndefined() && !v.isNull() && parseBool(v);
+    };
+    const auto field = [&record](const char *key) { return record.value(QLatin1String(key)); };
+
+    InventoryModel row;
+    const QJsonValue aux = field("aux");
+    row.isAux = aux.isDouble() && aux.toDouble() == 1;
+    row.purchaseDate = std::move(purchaseDate);
+    row.expiry = std::move(expiry);
+    const QJsonValue supplierID = field("supplierID");
+    if (!supplierID.isUndefined()) {
+        QString id = text(supplierID);
+        if (!id.isEmpty()) {
+            Supplier supplier;
+            supplier.entityName = text(field("supplierName"));
+            supplier.supplierID = std::move(id);
+            row.supplier = std::move(supplier);
+        }
+    }
+    const QJsonValue skuID = field("skuID");
+    const QJsonValue hsn = field("hsn");
+    if (!skuID.isUndefined()) {
+        Sku sku;
+        sku.medicine_name = text(field("skuName"));
+        sku.skuID = text(skuID);
+        sku.hsn = text(hsn);
+        row.sku = std::move(sku);
+    }
+    row.pack = text(field("pack"));
+    row.batch = text(field("batchNo"));
+    const QJsonValue inventoryID = field("inventoryID");
+    if (inventoryID.isUndefined())
+        row.inventoryID = QString();
+    else if (!inventoryID.isNull())
+        row.inventoryID = text(inventoryID);
+    const QJsonValue gst = field("gst");
+    row.gst = gst.isUndefined() ? QString() : gst.isNull() ? QStringLiteral("NA") : text(gst);
+    row.mrp = parseDouble(field("mrp"));
+    row.quantityBulk = present(quantity) ? qint64(quantity.toDouble()) : 0;
+    row.quantityLoose = present(tablets) ? qint64(tablets.toDouble()) : 0;
+    row.inventoryStatus = status;
+    if (status >= 0 && status < 9) {
+        QString &name = cache.statusNames[status];
+        if (name.isNull())
+            name = statusName(status);
+        row.status = name;
+    } else {
+        row.status = statusName(status);
+    }
+    row.effectivePurchasePrice = parseDouble(field("effectivePurchasePrice"));
+    row.pRate = parseDouble(field("pRate"));
+    row.margin = marginOf(row.mrp, row.effectivePurchasePrice);
+    row.regLoosePrice = parseDouble(field("Reg_Loose_S_Price"));
+    row.regBulkPrice = parseDouble(field("Reg_Bulk_S_Price"));
+    row.preLoosePrice = parseDouble(field("Pre_Loose_S_Price"));
+    row.preBulkPrice = parseDouble(field("Pre_Bulk_S_Price"));
+    const auto discount = [&](const char *key) {
+        const QJsonValue v = field(key);
+        return present(v) ? text(v) : QStringLiteral("0");
+    };
+    row.regLooseDiscount = discount("regLD");
+    row.regBulkDiscount = discount("regBD");
+    row.preLooseDiscount = discount("preLD");
+    row.preBulkDiscount = discount("preBD");
+    row.sellLoose = truth(field("sellLoose"));
+    return row;
 }
 
 QJsonObject InventoryModel::rowMapOf(const QJsonObject &record)

@@ -97,9 +97,17 @@ public:
     QString preBulkDiscount = QStringLiteral("0");
     bool sellLoose = false;
 
-    // The dates read so far by their text: making a local date and time asks the system's
-    // time zone, and a reply's batches share few dates.
-    using DateCache = QHash<QString, std::optional<QDateTime>>;
+    // What reading many rows keeps between them: the local midnights made so far by day
+    // (making one asks the system's time zone, and a reply's batches share few days) and the
+    // texts rows repeat (small whole numbers, status names). One per thread.
+    struct ReadCache {
+        QHash<qint64, QDateTime> midnights; // by Julian day
+        QHash<qint64, QString> wholeTexts;
+        QString statusNames[9];
+
+        QDateTime midnightOf(const QDate &date);
+    };
+    using DateCache = ReadCache;
 
     // From a row map. Throws std::runtime_error when "quantityBulk", "quantityLoose" or
     // "inventoryStatus" is not a whole number, or "isSelected" is not a truth value.
@@ -124,6 +132,12 @@ public:
     // "yyyy-MM-dd" (the server's form) as the local midnight of that day; nothing for an
     // empty or unreadable text.
     static std::optional<QDateTime> parseDate(const QJsonValue &value, DateCache *dates = nullptr);
+    // The day of a "yyyy-MM-dd" text read by hand, the common form; nothing for any other
+    // text (parseDate reads those its slower way). An invalid date for no such day.
+    static std::optional<QDate> quickDate(const QString &text);
+    // A batch record as fromBatchRecord reads it, its two dates given already read.
+    static InventoryModel fromBatchRecord(const QJsonObject &record, ReadCache &cache,
+                                          std::optional<QDateTime> purchaseDate, std::optional<QDateTime> expiry);
 
     bool operator==(const InventoryModel &) const = default;
 
