@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -86,17 +87,13 @@ template <class T>
 T *openDialog()
 {
     T *found = nullptr;
-    QTest::qWaitFor([&found] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
-                found = d;
-        const auto all = QApplication::allWidgets();
-        for (QWidget *w : all)
+    const bool shown = QTest::qWaitFor([&found] {
+        for (QWidget *w : QApplication::allWidgets())
             if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
                 found = d;
         return found != nullptr;
     }, 5000);
-    return found;
+    return shown ? found : nullptr;
 }
 
 } // namespace
@@ -380,7 +377,7 @@ private Q_SLOTS:
         QCOMPARE(view->pathLabel()->text(), "Manage Inventory > " + kName);
         QVERIFY(rowOf(*screen->controller(), "INV-000001") >= 0);
         QCOMPARE(view->table()->model()->rowCount(), int(screen->controller()->inventoryRows().size()));
-        QCOMPARE(ScreenTrackingService::currentScreen(), std::optional<QString>(QStringLiteral("EditInventory")));
+        QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("EditInventory"));
         QCOMPARE(EditInventoryViewState::currentInstance(), view);
         // The first row's box takes the first focus.
         QTRY_VERIFY(isAt(screen, 0, C::checkbox));
