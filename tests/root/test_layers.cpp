@@ -46,7 +46,9 @@ const QList<Feature> kFeatureOrder{
     // reads is a step that sales registers; the terminal form renames a terminal of store
     // administration through hooks: the root wires both.
     {QStringLiteral("startup"), {QStringLiteral("shortcuts")}},
-    {QStringLiteral("inventory"), {}},
+    // The inventory editing screen records itself with screen tracking and gives the
+    // grid-focus key its rows.
+    {QStringLiteral("inventory"), {QStringLiteral("shortcuts")}},
     // The SKU screens record themselves with screen tracking and grid focus, and the view
     // reads a SKU's stock and searches SKUs through inventory's services; the inventory
     // editing screen opens by name.

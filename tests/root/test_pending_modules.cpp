@@ -214,30 +214,6 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->navigator()->currentPage(), page);
     }
 
-    // Pages the SKU screens open before their modules land: inside the SKU
-    // frame, pushed over the page that opened them, whose back arrow leads back.
-    void pagesOpenedFromTheSkuScreens_data()
-    {
-        QTest::addColumn<QString>("screenClass");
-        QTest::newRow("inventory editing") << "EditInventoryScreen";
-    }
-    void pagesOpenedFromTheSkuScreens()
-    {
-        QFETCH(QString, screenClass);
-        QVERIFY2(!ScreenFactory::isRegistered(screenClass), qPrintable(builtNow(screenClass)));
-        QWidget *opener = m_fixture->navigator()->currentPage();
-        QWidget *page = m_fixture->navigator()->pushNamed(screenClass, {false});
-        auto *scaffold = qobject_cast<CommonStructureView *>(page);
-        QVERIFY(scaffold);
-        QCOMPARE(scaffold->screenName(), QStringLiteral("Sku"));
-        QVERIFY(plainPageIn(page, screenClass));
-        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
-        QVERIFY(scaffold->topBar()->backButton()->isVisible());
-        QTest::mouseClick(scaffold->topBar()->backButton(), Qt::LeftButton);
-        QTRY_COMPARE(m_fixture->navigator()->depth(), 1);
-        QCOMPARE(m_fixture->navigator()->currentPage(), opener);
-    }
-
     // Start-up and migration steps have no frame: they keep the plain page.
     void stepsWithoutFrameKeepThePlainPage_data()
     {

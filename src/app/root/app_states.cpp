@@ -13,6 +13,7 @@
 #include "customer/controllers/customer_view_controller.h"
 #include "inventory/controllers/inventory_home_controller.h"
 #include "inventory/by_expiry/controllers/expiry_inventory_services.h"
+#include "inventory/by_sku/views/edit_inventory_screen.h"
 #include "migration/controllers/migration_provider.h"
 #include "printing/controllers/print_preview_controller.h"
 #include "purchase/controllers/purchase_file_provider.h"
@@ -97,7 +98,7 @@ std::vector<AppStates::Slot> rootTable()
     return table<State<SalesProvider>, SessionState<PosTerminalState>, SessionState<SalesModel>,
                  SessionState<SalesTabFocusTable>, SessionState<CustomerInputModel>, SessionState<BillMessage>,
                  SessionState<TopBarNotifications>, State<ExtraOnlineDiscount>, State<MigrationProvider>,
-                 State<SessionProvider>, State<SettingProvider>, State<DropDownListValues>, State<EditSKUInstance>,
+                 State<SessionProvider>, State<SettingProvider>, State<DropDownListValues>, State<EditSKUInstance>, State<InventoryBySku::EditInventoryViewState>,
                  State<SupplierProvider>, State<InventorySearch>, SessionState<NegativeinventoryProvider>,
                  State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
                  State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>,

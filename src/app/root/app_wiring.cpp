@@ -65,8 +65,6 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
         {QStringLiteral("ManageDeliveriesScreen"), {QStringLiteral("Delivery"), QStringLiteral("Delivery")}},
         {QStringLiteral("PurchaseHomeView"), {QStringLiteral("Purchase"), QStringLiteral("Purchase")}},
         {QStringLiteral("ViewCustomer"), {QStringLiteral("Chat"), QStringLiteral("Customer")}},
-        // Opened from the SKU screens until its module lands.
-        {QStringLiteral("EditInventoryScreen"), {QStringLiteral("Sku"), QStringLiteral("Inventory")}},
         {QStringLiteral("DataTableGrid"), {QStringLiteral("Performance"), QStringLiteral("Performance")}},
         {QStringLiteral("ReportsHomeScreen"), {QStringLiteral("reports"), QStringLiteral("Reports")}},
         {QStringLiteral("ReportsViewingScreen"), {QStringLiteral("reports"), QStringLiteral("Reports")}},

@@ -1,0 +1,583 @@
+// The edit-by-SKU screen: its grid, keyboard, dialogs and totals, against the stand-in
+// service, and against a scripted server where the server must fail.
+#include "core/calculations/calculation_clock.h"
+#include "core/network/api_constants.h"
+#include "inventory/by_sku/controllers/inventory_controller.h"
+#include "inventory/by_sku/models/inventory_by_sku_id_row_handlers.h"
+#include "inventory/by_sku/views/edit_inventory_screen.h"
+#include "inventory/by_sku/views/inventory_dialogs.h"
+#include "inventory/by_sku/views/inventory_table.h"
+#include "inventory/by_sku/views/inventory_table_model.h"
+#include "inventory/services/inventory_services.h"
+#include "core/navigation/navigator.h"
+#include "shortcuts/services/global_grid_focus_service.h"
+#include "shortcuts/services/screen_tracking_service.h"
+#include "support/app_fixture.h"
+#include "support/backend_process.h"
+#include "support/rest_targets.h"
+#include "support/scripted_server.h"
+#include "support/wait_for.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+using namespace InventoryBySku;
+using C = InventoryTableCol;
+using Move = InventoryTableNavigation::Move;
+
+Q_DECLARE_METATYPE(InventoryBySku::InventoryTableCol)
+
+namespace {
+
+const QString kSkuID = QStringLiteral("SKU-000001");
+const QString kName = QStringLiteral("Parsanvo 500 10 Tablets");
+
+RowPtr savedRow(const QString &batch, bool sellLoose = true)
+{
+    auto row = std::make_shared<InventoryEditRowData>();
+    row->batchNo = batch;
+    row->saved = true;
+    row->supplierName = QStringLiteral("Apex");
+    row->supplierID = QStringLiteral("SUP-1");
+    row->sellLoose = sellLoose;
+    return row;
+}
+
+RowPtr newRow()
+{
+    auto row = std::make_shared<InventoryEditRowData>();
+    row->isNewRow = true;
+    row->sellLoose = true;
+    return row;
+}
+
+// A saved row, a new row, a "dummyBatch" row, a "Dummy001" row and a saved row.
+QList<RowPtr> navigationRows()
+{
+    return {savedRow("B0"), newRow(), savedRow("dummyBatch"), savedRow("Dummy001"), savedRow("B4")};
+}
+
+enum class Key { Tab, ShiftTab, Down, Up };
+
+int rowOf(const InventoryController &c, const QString &inventoryID)
+{
+    for (int r = 0; r < int(c.inventoryRows().size()); ++r)
+        if (c.inventoryRows().at(r)->inventoryID == inventoryID)
+            return r;
+    return -1;
+}
+
+QJsonObject storedBatch(QWidget *page, const QString &inventoryID)
+{
+    for (const QJsonValue &b : waitForTask(InventoryServices::getInventoryByskuID(kSkuID, page)).inventoryDetails)
+        if (b.toObject().value("inventoryID").toString() == inventoryID)
+            return b.toObject();
+    return {};
+}
+
+template <class T>
+T *openDialog()
+{
+    T *found = nullptr;
+    const bool shown = QTest::qWaitFor([&found] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
+                found = d;
+        return found != nullptr;
+    }, 5000);
+    return shown ? found : nullptr;
+}
+
+} // namespace
+
+class TestEditInventoryScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_fixture;
+    std::unique_ptr<BackendProcess> m_backend;
+    std::unique_ptr<ScriptedServer> m_server;
+    QList<InventoryItem> m_told;
+
+    EditInventoryScreen *open(bool showAll)
+    {
+        QWidget *page = m_fixture->pushPage();
+        const InventoryItem item = waitForTask(InventoryServices::getInventoryByskuID(kSkuID, page));
+        InventoryChangeCallback changed = [this](const InventoryItem &updated, int, int) { m_told << updated; };
+        QWidget *screen = m_fixture->navigator()->pushNamed(
+            QStringLiteral("EditInventoryScreen"),
+            {QVariant::fromValue(item), kName, kSkuID, QVariant::fromValue(changed), showAll});
+        auto *edit = qobject_cast<EditInventoryScreen *>(screen);
+        if (!edit)
+            return nullptr;
+        m_fixture->window()->show();
+        if (!QTest::qWaitForWindowActive(m_fixture->window()))
+            qWarning("the window did not become active");
+        const InventoryController *c = edit->controller();
+        if (!QTest::qWaitFor([c] { return !c->isLoading(); }, 10000))
+            qWarning("the screen did not finish loading");
+        return edit;
+    }
+
+    static std::optional<InventoryTableCellRef> current(EditInventoryScreen *screen)
+    {
+        return screen->view()->table()->currentCell();
+    }
+
+    static bool isAt(EditInventoryScreen *screen, int row, C col)
+    {
+        const auto cell = current(screen);
+        return cell && cell->row == row && cell->col == col;
+    }
+
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+        QTest::qWait(5);
+    }
+
+    void startStandIn()
+    {
+        m_backend = std::make_unique<BackendProcess>();
+        QVERIFY2(m_backend->start(), m_backend->output().constData());
+        QVERIFY(useStandInSession(*m_backend));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<AppFixture>();
+        m_told.clear();
+        CalculationClock::setNow([] { return QDateTime(QDate(2026, 12, 17), QTime(10, 0)); });
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
+        m_backend.reset();
+        m_server.reset();
+        CalculationClock::reset();
+    }
+
+    // ---- the visible cells and where each key goes ----
+
+    void navigationEdgeCases_data()
+    {
+        QTest::addColumn<bool>("sellLoose");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<InventoryTableCol>("col");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("toRow");
+        QTest::addColumn<InventoryTableCol>("toCol");
+        const int tab = int(Key::Tab), back = int(Key::ShiftTab), down = int(Key::Down), up = int(Key::Up);
+        const int cell = Move::ToCell, after = Move::ToAfterLast, stay = Move::Stay;
+        QTest::newRow("Tab on the last cell goes to Add Row") << true << 4 << C::returnButton << tab << after << -1 << C::checkbox;
+        QTest::newRow("Shift+Tab on the first box stays") << true << 0 << C::checkbox << back << stay << -1 << C::checkbox;
+        QTest::newRow("Down from the last row goes to Add Row") << true << 4 << C::mrp << down << after << -1 << C::checkbox;
+        QTest::newRow("Up on the first row stays") << true << 0 << C::mrp << up << stay << -1 << C::checkbox;
+        QTest::newRow("Up from a new row's aux lands on the box above") << true << 1 << C::aux << up << cell << 0 << C::checkbox;
+        QTest::newRow("Up from MRP lands on MRP above") << true << 1 << C::mrp << up << cell << 0 << C::mrp;
+        QTest::newRow("a dummyBatch row is passed over going up") << true << 3 << C::checkbox << up << cell << 1 << C::checkbox;
+        QTest::newRow("a dummyBatch row is passed over going down") << true << 1 << C::batch << down << cell << 3 << C::batch;
+        QTest::newRow("a locked cell below lands on its box") << true << 1 << C::mrp << down << cell << 3 << C::checkbox;
+        QTest::newRow("Tab passes over the locked cells of Dummy001") << true << 3 << C::expiry << tab << cell << 3 << C::regLD;
+        QTest::newRow("Dummy001 has no save: Tab reaches its return") << true << 3 << C::preBD << tab << cell << 3 << C::returnButton;
+        QTest::newRow("Shift+Tab passes back over the locked cells") << true << 3 << C::regLD << back << cell << 3 << C::expiry;
+        QTest::newRow("a saved row with a supplier has no supplier stop") << true << 0 << C::purchaseDate << tab << cell << 0 << C::batch;
+        QTest::newRow("a new row's supplier is a stop") << true << 1 << C::purchaseDate << tab << cell << 1 << C::supplier;
+        QTest::newRow("a new row has no return: Tab goes on to the next row") << true << 1 << C::saveButton << tab << cell << 3 << C::checkbox;
+        QTest::newRow("not loose: bulk of a saved row to its price") << false << 0 << C::quantityBulk << tab << cell << 0 << C::effPrice;
+        QTest::newRow("not loose: bulk of a new row to its status") << false << 1 << C::quantityBulk << tab << cell << 1 << C::status;
+        QTest::newRow("not loose: margin to RB") << false << 0 << C::margin << tab << cell << 0 << C::regBD;
+        QTest::newRow("loose: margin to RL") << true << 0 << C::margin << tab << cell << 0 << C::regLD;
+    }
+    void navigationEdgeCases()
+    {
+        QFETCH(bool, sellLoose);
+        QFETCH(int, row);
+        QFETCH(InventoryTableCol, col);
+        QFETCH(int, key);
+        QFETCH(int, kind);
+        QFETCH(int, toRow);
+        QFETCH(InventoryTableCol, toCol);
+        const QList<RowPtr> rows = navigationRows();
+        const InventoryTableNavigation nav(buildVisibleCellRefs(rows, sellLoose));
+        const auto canFocus = [&rows, sellLoose](const InventoryTableCellRef &c) {
+            return InventoryTableModel::canFocusCell(*rows.at(c.row), c.col, sellLoose);
+        };
+        const int at = nav.indexOf(row, col);
+        QVERIFY(at >= 0);
+        Move move;
+        switch (Key(key)) {
+        case Key::Tab:
+            move = nav.next(at, canFocus);
+            break;
+        case Key::ShiftTab:
+            move = nav.previous(at, canFocus);
+            break;
+        case Key::Down:
+        case Key::Up:
+            move = nav.vertical(at, Key(key) == Key::Down, canFocus);
+            break;
+        }
+        QCOMPARE(int(move.kind), kind);
+        if (kind == Move::ToCell) {
+            QCOMPARE(nav.cells()[size_t(move.index)].row, toRow);
+            QCOMPARE(nav.cells()[size_t(move.index)].col, toCol);
+        }
+    }
+
+    // No row of "dummyBatch" has cells; the buttons are marked; row keys name the position.
+    void theVisibleCells()
+    {
+        const std::vector<InventoryTableCellRef> cells = buildVisibleCellRefs(navigationRows(), true);
+        for (const InventoryTableCellRef &c : cells) {
+            QVERIFY(c.row != 2);
+            QCOMPARE(c.isButton, c.col == C::saveButton || c.col == C::returnButton);
+        }
+        QCOMPARE(cells.front().rowKey(), QStringLiteral("row_0"));
+        QVERIFY(std::is_sorted(cells.begin(), cells.end(), [](const auto &a, const auto &b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        }));
+        // With no cells every key stays.
+        const InventoryTableNavigation empty;
+        QCOMPARE(int(empty.next(-1, [](const auto &) { return true; }).kind), int(Move::Stay));
+        QCOMPARE(int(empty.vertical(-1, true, [](const auto &) { return true; }).kind), int(Move::Stay));
+    }
+
+    void scaledFontSize_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("size");
+        QTest::newRow("1000") << 1000.0 << 12.0;
+        QTest::newRow("1600") << 1600.0 << 14.4;
+        QTest::newRow("2500") << 2500.0 << 18.0;
+        QTest::newRow("500") << 500.0 << 12.0;
+    }
+    void scaledFontSize()
+    {
+        QFETCH(double, width);
+        QFETCH(double, size);
+        QCOMPARE(getScaledFontSize(width), size);
+    }
+
+    void columnFractionsFollowTheWindow()
+    {
+        QCOMPARE(InventoryTable::columnFractions(599).first(), 0.045);
+        QCOMPARE(InventoryTable::columnFractions(600).first(), 0.04);
+        QCOMPARE(InventoryTable::columnFractions(799).first(), 0.04);
+        QCOMPARE(InventoryTable::columnFractions(800).first(), 0.037);
+    }
+
+    // ---- dialogs and totals over a scripted server ----
+
+    void theSummaryHeader_data()
+    {
+        QTest::addColumn<int>("packs");
+        QTest::addColumn<int>("loose");
+        QTest::addColumn<bool>("negative");
+        QTest::newRow("negative") << -3 << 2 << true;
+        QTest::newRow("zero") << 0 << 0 << false;
+    }
+    void theSummaryHeader()
+    {
+        QFETCH(int, packs);
+        QFETCH(int, loose);
+        QFETCH(bool, negative);
+        m_server = std::make_unique<ScriptedServer>();
+        ApiConstants::setBaseUrl(m_server->baseUrl());
+        const QJsonObject entry{{"inventoryDetails", QJsonArray{}}, {"total_quantity", packs}, {"total_tablets", loose}};
+        m_server->setReply("/getTotalInventoryByskuIDList/",
+                           {200, QJsonDocument(QJsonObject{{"result", QJsonObject{{"SKU-1", entry}}}}).toJson()});
+        m_server->setReply("/getSkuDetailsBySkuId/SKU-1/",
+                           {200, R"({"result":{"skuID":"SKU-1","sellLoose":true,"pack":"10 Tablets"}})"});
+        m_server->setReply("/get_suppliers/", {200, "[]"});
+        QWidget *page = m_fixture->pushPage();
+        InventoryController c(page, InventoryItem(), "Parsanvo", {}, false, "SKU-1");
+        QTRY_VERIFY(!c.isLoading());
+        InventorySummaryHeader header(&c);
+        QCOMPARE(header.totalInHandText(), QString::number(packs) + " | " + QString::number(loose));
+        QCOMPARE(header.valueAtCostText(), QStringLiteral("Rs. 0.00"));
+        QCOMPARE(header.potentialRevenueText(), QStringLiteral("Rs. 0.00"));
+        const QString mark = negative ? "*" : "";
+        QCOMPARE(header.labels(),
+                 (QStringList{"Total in Hand" + mark, "Value at Cost" + mark, "Potential Revenue" + mark}));
+        QCOMPARE(header.showsNegativeNote(), negative);
+        // With no rows the grid says so and still offers Add Row.
+        InventoryTable table(&c, {}, new QPushButton("Add Row"));
+        QVERIFY(table.showsEmpty());
+        QCOMPARE(table.emptyLabel()->text(), QStringLiteral("No inventory items found."));
+    }
+
+    void theValidationErrorsAreListedOneALine()
+    {
+        QWidget *page = m_fixture->pushPage();
+        m_fixture->window()->show();
+        ValidationErrorsDialog dialog({"Batch number is required", "MRP is required", "Quantity is required"}, page);
+        QCOMPARE(dialog.title(), QStringLiteral("Validation Errors"));
+        QCOMPARE(dialog.errorsLabel()->text().split('\n').size(), 3);
+        QCOMPARE(dialog.errorsLabel()->text().split('\n').at(1), QStringLiteral("MRP is required"));
+        QCOMPARE(dialog.okButton()->text(), QStringLiteral("OK"));
+    }
+
+    // A status change the server refuses leaves the rows as they were, and the dialog closes.
+    void aRefusedStatusChangeKeepsTheRows()
+    {
+        m_server = std::make_unique<ScriptedServer>();
+        ApiConstants::setBaseUrl(m_server->baseUrl());
+        const QJsonObject b{{"inventoryID", "I1"}, {"batchNo", "B1"}, {"skuID", "SKU-1"}, {"quantity", 4},
+                            {"tablets", 0}, {"inventoryStatus", 1}, {"supplierName", "Apex"}, {"supplierID", "SUP-1"},
+                            {"mrp", 100}, {"effectivePurchasePrice", 50}, {"margin", 50}, {"pack", "10 Tablets"},
+                            {"expDate", "2030-01-31"}, {"purchaseDate", "2026-01-10"}};
+        const QJsonObject entry{{"inventoryDetails", QJsonArray{b}}, {"total_quantity", 4}, {"total_tablets", 0}};
+        m_server->setReply("/getTotalInventoryByskuIDList/",
+                           {200, QJsonDocument(QJsonObject{{"result", QJsonObject{{"SKU-1", entry}}}}).toJson()});
+        m_server->setReply("/getSkuDetailsBySkuId/SKU-1/",
+                           {200, R"({"result":{"skuID":"SKU-1","sellLoose":true,"pack":"10 Tablets"}})"});
+        m_server->setReply("/get_suppliers/", {200, "[]"});
+        m_server->setReply("/changeInventoryStatus/", {500, R"({"message":"down"})"});
+        QWidget *page = m_fixture->pushPage();
+        m_fixture->window()->show();
+        InventoryController c(page, InventoryItem(), "Parsanvo", {}, false, "SKU-1");
+        QTRY_VERIFY(!c.isLoading());
+        QCOMPARE(c.inventoryRows().size(), 1);
+        c.toggleCheckbox(0, true);
+        auto *dialog = new MultipleEditStatusDialog(&c, page);
+        QCOMPARE(dialog->chosenCode(), QStringLiteral("1"));
+        QCOMPARE(dialog->countLabel()->text(), QStringLiteral("Selected 1 items"));
+        dialog->choose("2");
+        dialog->open();
+        waitForTask(dialog->confirm());
+        QCOMPARE(m_server->countFor("/changeInventoryStatus/"), 1);
+        QCOMPARE(c.inventoryRows().size(), 1);
+        QCOMPARE(c.inventoryRows().first()->inventoryStatus, 1);
+        QVERIFY(!dialog->isVisible());
+        delete dialog;
+    }
+
+    // ---- the screen against the stand-in ----
+
+    void itOpensWithTheSkusBatches()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        EditInventoryView *view = screen->view();
+        QVERIFY(!view->showsProgress());
+        QVERIFY(!view->allInventoryBox()->isChecked());
+        QCOMPARE(view->pathLabel()->text(), "Manage Inventory > " + kName);
+        QVERIFY(rowOf(*screen->controller(), "INV-000001") >= 0);
+        QCOMPARE(view->table()->model()->rowCount(), int(screen->controller()->inventoryRows().size()));
+        QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("EditInventory"));
+        QCOMPARE(EditInventoryViewState::currentInstance(), view);
+        // The first row's box takes the first focus.
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+        // The summary shows what the server holds.
+        const InventoryItem held = waitForTask(InventoryServices::getInventoryByskuID(kSkuID, screen));
+        QVERIFY(view->summaryHeader()->totalInHandText().startsWith(held.totalQuantity + " | "));
+        // Closing it leaves no current instance.
+        m_fixture->navigator()->pop();
+        QTRY_COMPARE(EditInventoryViewState::currentInstance(), nullptr);
+    }
+
+    // Opened as global search opens a SKU with no stock, "All Inventory" starts ticked; the box switches.
+    void allInventorySwitches()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(true);
+        QVERIFY(screen);
+        InventoryController *c = screen->controller();
+        QVERIFY(c->isAllInventory());
+        QVERIFY(screen->view()->allInventoryBox()->isChecked());
+        screen->view()->allInventoryBox()->click();
+        QTRY_VERIFY(!c->isLoading());
+        QVERIFY(!c->isAllInventory());
+        QVERIFY(!screen->view()->allInventoryBox()->isChecked());
+        for (const RowPtr &row : c->inventoryRows())
+            QVERIFY2(InventoryController::isShownStatus(row->inventoryStatus), qPrintable(row->batchNo));
+        screen->view()->allInventoryBox()->click();
+        QTRY_VERIFY(!c->isLoading());
+        QVERIFY(c->isAllInventory());
+    }
+
+    // Keyboard only: to the MRP (margin and prices follow), on to the save button, Enter
+    // saves; the server holds it and the focus lands on the row's return button.
+    void enterOnSaveLandsOnTheReturnButton()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        InventoryController *c = screen->controller();
+        InventoryTableKeyboardNav *nav = screen->view()->navigation();
+        const int r = rowOf(*c, "INV-000001");
+        QVERIFY(r >= 0);
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+        nav->focusCellLater({r, C::mrp, false});
+        QTRY_VERIFY(isAt(screen, r, C::mrp));
+        auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(field);
+        const RowPtr row = c->inventoryRows().at(r);
+        const QString price = row->effectivePurchasePrice;
+        field->selectAll();
+        QTest::keyClicks(field, "45.505");
+        // Two decimals at most.
+        QCOMPARE(row->mrp, QStringLiteral("45.50"));
+        QCOMPARE(row->margin, QString::number(InventoryBySkuIDRowHandlers::calculateMargin("45.50", price), 'f', 2));
+        for (int i = 0; i < 30 && !isAt(screen, r, C::saveButton); ++i) {
+            press(Qt::Key_Tab);
+            QTest::qWait(10);
+        }
+        QVERIFY(isAt(screen, r, C::saveButton));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading() && !c->isActionRunning(), 10000);
+        const int after = rowOf(*c, "INV-000001");
+        QVERIFY(after >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(isAt(screen, after, C::returnButton), 5000);
+        QCOMPARE(storedBatch(screen, "INV-000001").value("mrp").toDouble(), 45.5);
+        QVERIFY(!m_told.isEmpty());
+    }
+
+    // Enter moves on from a text cell, not from the supplier or with Shift; Ctrl keys never move.
+    void enterAndControlKeys()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        InventoryTableKeyboardNav *nav = screen->view()->navigation();
+        screen->controller()->addNewRow();
+        const int last = int(screen->controller()->inventoryRows().size()) - 1;
+        QTRY_COMPARE(screen->view()->table()->model()->rowCount(), last + 1);
+        nav->focusCellLater({0, C::batch, false});
+        QTRY_VERIFY(isAt(screen, 0, C::batch));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(isAt(screen, 0, C::expiry));
+        press(Qt::Key_Return, Qt::ShiftModifier);
+        QTest::qWait(20);
+        QVERIFY(isAt(screen, 0, C::expiry));
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QTest::qWait(20);
+        QVERIFY(isAt(screen, 0, C::expiry));
+        nav->focusCellLater({last, C::supplier, false});
+        QTRY_VERIFY(isAt(screen, last, C::supplier));
+        press(Qt::Key_Return);
+        QTest::qWait(20);
+        QVERIFY(isAt(screen, last, C::supplier));
+        // Space on the box ticks the row.
+        nav->focusCellLater({0, C::checkbox, false});
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+        press(Qt::Key_Space);
+        QVERIFY(screen->controller()->inventoryRows().at(0)->checkBox);
+        // Tab from the grid's last cell reaches Add Row; Enter there adds one row and its box gets the focus.
+        const InventoryTableNavigation cells = nav->navigation();
+        nav->focusCellLater(cells.cells()[size_t(cells.last())]);
+        QTRY_VERIFY(current(screen).has_value());
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), screen->view()->addRowButton());
+        press(Qt::Key_Return);
+        QCOMPARE(screen->view()->table()->model()->rowCount(), last + 2);
+        QTRY_VERIFY(isAt(screen, last + 1, C::checkbox));
+        // Tab on Add Row goes back to the first box.
+        nav->focusCellLater({0, C::mrp, false});
+        QTRY_VERIFY(isAt(screen, 0, C::mrp));
+    }
+
+    void escapeClosesTheScreen()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        const int depth = m_fixture->navigator()->depth();
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(m_fixture->navigator()->depth(), depth - 1);
+    }
+
+    void theFocusReturnsAfterTheWindowWasLeft()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        screen->view()->navigation()->focusCellLater({0, C::batch, false});
+        QTRY_VERIFY(isAt(screen, 0, C::batch));
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QApplication::focusWidget()->clearFocus();
+        QVERIFY(!current(screen));
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_VERIFY(isAt(screen, 0, C::batch));
+    }
+
+    // The grid-focus key reaches the first row's box, through the registered row reader.
+    void theGridFocusKeyReachesTheFirstBox()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        screen->view()->navigation()->focusCellLater({0, C::mrp, false});
+        QTRY_VERIFY(isAt(screen, 0, C::mrp));
+        GlobalGridFocusService::focusOnGrid(m_fixture->navigator()->currentPage());
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+    }
+
+    // Ticked batches get a status through the dialog, then are deleted through the
+    // confirmation; the totals header follows each step.
+    void statusAndDeletionThroughTheDialogs()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        InventoryController *c = screen->controller();
+        EditInventoryView *view = screen->view();
+        const int r = rowOf(*c, "INV-000001");
+        QVERIFY(r >= 0);
+        // Nothing ticked: the actions open nothing.
+        view->table()->editButton()->click();
+        view->table()->deleteButton()->click();
+        QTest::qWait(50);
+        for (QWidget *w : QApplication::allWidgets())
+            QVERIFY(!qobject_cast<CommonPopupDialog *>(w) || !w->isVisible());
+        c->toggleCheckbox(r, true);
+        view->table()->editButton()->click();
+        auto *status = openDialog<MultipleEditStatusDialog>();
+        QVERIFY(status);
+        status->choose("2");
+        status->confirmButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading() && !c->isActionRunning(), 10000);
+        QTRY_VERIFY(!status->isVisible());
+        QCOMPARE(storedBatch(screen, "INV-000001").value("inventoryStatus").toInt(), 2);
+        const int held = rowOf(*c, "INV-000001");
+        QVERIFY(held >= 0);
+        QCOMPARE(c->inventoryRows().at(held)->inventoryStatus, 2);
+        const QString totalsBefore = view->summaryHeader()->totalInHandText();
+        const qint64 packs = c->inventoryRows().at(held)->quantity.toLongLong();
+        QVERIFY(packs > 0);
+        c->toggleSelectAll(false);
+        c->toggleCheckbox(held, true);
+        view->table()->deleteButton()->click();
+        auto *confirm = openDialog<DeleteConfirmationDialog>();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->message(), QStringLiteral("Are you sure that you want to delete the selected items?"));
+        confirm->noButton()->click();
+        QTest::qWait(20);
+        QVERIFY(rowOf(*c, "INV-000001") >= 0);
+        view->table()->deleteButton()->click();
+        confirm = openDialog<DeleteConfirmationDialog>();
+        QVERIFY(confirm);
+        confirm->yesButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*c, "INV-000001") < 0 && !c->isActionRunning(), 10000);
+        QTRY_VERIFY(view->summaryHeader()->totalInHandText() != totalsBefore);
+        QCOMPARE(view->summaryHeader()->totalInHandText().section(" | ", 0, 0).toLongLong(),
+                 totalsBefore.section(" | ", 0, 0).toLongLong() - packs);
+    }
+};
+
+QTEST_MAIN(TestEditInventoryScreen)
+#include "test_edit_inventory_screen.moc"
