@@ -37,7 +37,7 @@ PurchaseInvoiceRowData rowOf(const QStringList &t)
 
 Money rupees(const char *text)
 {
-    return Money::read(QLatin1String(text));
+    return Money::read(QString::fromLatin1(text));
 }
 
 } // namespace
