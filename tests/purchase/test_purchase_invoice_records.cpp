@@ -133,7 +133,7 @@ private Q_SLOTS:
                                   << QStringList{"S1", "Zenvora", "29AB", "98", "a@b",
                                                  "4, MG Road, Pune, 411001, MH"};
         QTest::newRow("fallback keys") << QByteArray(R"({"supplierID": "S2", "gst": "27CD", "adminContactNo": "11",
-            "adminEmail": "c@d", "city": "Pune", "pin": 411001})")
+            "adminEmail": "c@d", "city": "Pune", "pin": "411001"})")
                                        << QStringList{"S2", "", "27CD", "11", "c@d", "Pune, 411001"};
         QTest::newRow("empty") << QByteArray("{}") << QStringList{"", "", "", "", "", ""};
     }
