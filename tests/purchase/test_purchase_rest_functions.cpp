@@ -113,6 +113,17 @@ class TestPurchaseRestFunctions : public QObject {
     std::unique_ptr<AppFixture> m_fixture;
     std::unique_ptr<ScriptedServer> m_server;
 
+    // The error a refused registration passes on, caught inside a coroutine.
+    static QCoro::Task<QString> registerError(QWidget *page)
+    {
+        try {
+            co_await registerSupplierService(QJsonObject(), page);
+        } catch (const std::exception &error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    }
+
     QString run(const Call &call) { return QCoro::waitFor(call(m_fixture->pushPage())); }
 
     QJsonObject sentJson() const { return QJsonDocument::fromJson(m_server->requests().last().body).object(); }
@@ -334,13 +345,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(registerSupplierService(QJsonObject{{"entityName", "Z"}}, page)).toObject(),
                  (QJsonObject{{"errors", QJsonArray{"GSTIN taken"}}}));
         m_server->setReply("/registerSupplier/", {500, R"({"message":"down"})"});
-        bool thrown = false;
-        try {
-            QCoro::waitFor(registerSupplierService(QJsonObject(), page));
-        } catch (const std::exception &error) {
-            thrown = QString::fromUtf8(error.what()) == QLatin1String("Failed to register supplier");
-        }
-        QVERIFY(thrown);
+        QCOMPARE(QCoro::waitFor(registerError(page)), QStringLiteral("Failed to register supplier"));
     }
 
     void skuIDsOfADraft()
@@ -352,7 +357,7 @@ private Q_SLOTS:
     void orderedJsonKeepsTheOrder()
     {
         QCOMPARE(PurchaseRequest::orderedJson({{"z", 1}, {"a", "x\"y"}, {"m", QJsonArray{1, "2"}}, {"n", QJsonValue()}}),
-                 QStringLiteral(R"({"z":1,"a":"x\"y","m":[1,"2"],"n":null})"));
+                 QStringLiteral("{\"z\":1,\"a\":\"x\\\"y\",\"m\":[1,\"2\"],\"n\":null}"));
     }
 };
 

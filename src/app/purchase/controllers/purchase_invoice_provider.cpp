@@ -4,6 +4,13 @@
 
 PurchaseInvoiceProvider::PurchaseInvoiceProvider(QObject *parent) : ErrorProvider(parent) {}
 
+// Kept beside the invoice state, so the row record needs only its forward declaration.
+PurchaseInvoiceRowData PurchaseInvoiceRowData::fromJson(const QJsonObject &map,
+                                                        const PurchaseInvoiceProvider *provider)
+{
+    return fromJson(map, provider != nullptr && provider->isAux());
+}
+
 void PurchaseInvoiceProvider::addValidationError(const QString &message)
 {
     m_validationErrors.append(message);

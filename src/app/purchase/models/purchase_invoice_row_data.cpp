@@ -4,7 +4,6 @@
 #include "core/calculations/universal_date_formatter.h"
 #include "core/utils/json_values.h"
 #include "core/utils/value_parsing.h"
-#include "purchase/controllers/purchase_invoice_provider.h"
 
 #include <QJsonValue>
 
@@ -31,12 +30,6 @@ std::optional<double> marginOf(const QJsonValue &value)
 }
 
 } // namespace
-
-PurchaseInvoiceRowData PurchaseInvoiceRowData::fromJson(const QJsonObject &map,
-                                                        const PurchaseInvoiceProvider *provider)
-{
-    return fromJson(map, provider != nullptr && provider->isAux());
-}
 
 PurchaseInvoiceRowData PurchaseInvoiceRowData::fromJson(const QJsonObject &map, bool isAux)
 {
