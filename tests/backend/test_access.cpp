@@ -258,8 +258,13 @@ private:
                                       headers);
         if (path == "getSupplierByID/")
             return m_client->postForm(path, {{"supplierID", "SUP-0002"}}, headers);
-        if (path == "get_suppliers/")
+        if (path == "get_suppliers/" || path == "getPurchaseDrafts/")
             return m_client->postForm(path, {}, headers);
+        if (path == "getPurchaseDraftById/")
+            return m_client->postJson(path, {{"draftID", "DRF-0001"}}, headers);
+        if (path == "savePurchaseDraft/")
+            return m_client->postJson(path, {{"supplierID", "SUP-0002"}, {"invoiceNo", "A-1"}, {"lineItems", QJsonArray()}},
+                                      headers);
         if (path == "getInventoryTransferableStores/")
             return m_client->get(path + "?entityID=ENT-0001", headers);
         if (path == "posExistsWithUuidStoreID/")
@@ -291,7 +296,8 @@ private:
                               "getInventoryByExpiry/", "editInventory/", "addInventory/", "changeInventoryStatus/",
                               "updateDiscountDetails/", "updatePurchaseList/", "savePurchaseDraftFromInventory/",
                               "handlePurchaseReturnFromInventory/", "getSupplierByID/",
-                              "getInventoryTransferableStores/", "get_suppliers/"})
+                              "getInventoryTransferableStores/", "get_suppliers/", "getPurchaseDrafts/",
+                              "getPurchaseDraftById/", "savePurchaseDraft/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

@@ -148,7 +148,8 @@ private Q_SLOTS:
                                                          QStringLiteral("BillMessage"),
                                                          QStringLiteral("TopBarNotifications"),
                                                          QStringLiteral("NegativeinventoryProvider"),
-                                                         QStringLiteral("PurchaseViewModel")}));
+                                                         QStringLiteral("PurchaseViewModel"),
+                                                         QStringLiteral("PurchaseInvoiceData")}));
         QVERIFY(kept && session);
         QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 7.5);
 

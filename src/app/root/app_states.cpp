@@ -22,6 +22,7 @@
 #include "purchase/controllers/purchase_item_provider.h"
 #include "purchase/controllers/purchase_return_controller.h"
 #include "purchase/controllers/purchase_supplier_provider.h"
+#include "purchase/models/purchase_invoice_data.h"
 #include "purchase/models/purchase_view_model.h"
 #include "sales/controllers/bill_message.h"
 #include "sales/controllers/common_sales_provider.h"
@@ -102,7 +103,7 @@ std::vector<AppStates::Slot> rootTable()
                  State<SupplierProvider>, State<InventorySearch>, SessionState<NegativeinventoryProvider>,
                  State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
                  State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>,
-                 SessionState<PurchaseViewModel>,
+                 SessionState<PurchaseViewModel>, SessionState<PurchaseInvoiceData>,
                  State<BackendProcessController>, State<SplashScreenController, SignedInUserState>,
                  State<MainSalesControllers>, State<SmallSalesControllers>, State<CommonSalesProvider>,
                  State<CustomerViewController>, State<POSSetupViewController>, State<SettingsController>,

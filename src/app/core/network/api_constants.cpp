@@ -16,6 +16,12 @@ QString &baseOverride()
     return url;
 }
 
+QString &localOverride()
+{
+    static QString url;
+    return url;
+}
+
 std::unique_ptr<HeaderMap> &headers()
 {
     static std::unique_ptr<HeaderMap> map;
@@ -34,12 +40,20 @@ QString ApiConstants::onlineURL()
 
 QString ApiConstants::URL()
 {
+    if (!localOverride().isEmpty())
+        return localOverride();
     return onlineURL();
 }
 
 void ApiConstants::setBaseUrl(const QString &url)
 {
     baseOverride() = url.isEmpty() ? QString() : withSlash(url);
+    localOverride().clear();
+}
+
+void ApiConstants::setLocalUrl(const QString &url)
+{
+    localOverride() = url.isEmpty() ? QString() : withSlash(url);
 }
 
 QString ApiConstants::applicationName()

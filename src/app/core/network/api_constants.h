@@ -14,6 +14,9 @@ public:
     static QString URL();
     // Points both at another service (tests, a store's own server). A missing "/" is added.
     static void setBaseUrl(const QString &url);
+    // Points URL() alone at another service (a store's own server), until
+    // the next setBaseUrl; the empty text makes it follow onlineURL() again.
+    static void setLocalUrl(const QString &url);
 
     // The application-wide header map, changed in place by sign-in and logout.
     static HeaderMap &prodDBHeaders();
