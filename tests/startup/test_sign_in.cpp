@@ -307,6 +307,9 @@ private Q_SLOTS:
         QVERIFY(Preferences::store().contains(QStringLiteral("password")));
         SessionUtils::clearLocalSession(m_fixture->navigator()->currentPage());
         QVERIFY(Preferences::store().contains(QStringLiteral("password")));
+        // The logout's own start-up settles first: two start-ups in flight would each replace
+        // the other's sign-in screen, and with it the sign-in pressed on it.
+        QTRY_COMPARE(currentScreen(m_fixture->navigator()), QStringLiteral("PhoneNumberScreen"));
 
         // The next start reads the preferences and fills the form.
         AppStates::get<SplashScreenController>()->userData = UserData{};
