@@ -3,6 +3,7 @@
 // in the MRP cell (handlers, prices and the redraw of the grid).
 #include "offscreen_bench_main.h"
 
+#include "generated_batches.h"
 #include "inventory/by_sku/controllers/inventory_controller.h"
 #include "inventory/by_sku/views/inventory_table.h"
 #include "inventory/by_sku/views/inventory_table_model.h"
@@ -20,28 +21,7 @@ constexpr int kBatches = 2000;
 
 InventoryItem summary()
 {
-    InventoryItem item;
-    for (int i = 0; i < kBatches; ++i)
-        item.inventoryDetails.append(QJsonObject{
-            {QStringLiteral("inventoryID"), QStringLiteral("INV-%1").arg(i)},
-            {QStringLiteral("batchNo"), QStringLiteral("B%1").arg(i)},
-            {QStringLiteral("skuID"), QStringLiteral("SKU-1")},
-            {QStringLiteral("quantity"), 1 + i % 13},
-            {QStringLiteral("tablets"), i % 4},
-            {QStringLiteral("inventoryStatus"), i % 3},
-            {QStringLiteral("supplierName"), QStringLiteral("Supplier %1").arg(i % 40)},
-            {QStringLiteral("supplierID"), QStringLiteral("SUP-%1").arg(i % 40)},
-            {QStringLiteral("mrp"), 20.0 + i % 300},
-            {QStringLiteral("effectivePurchasePrice"), 14.0},
-            {QStringLiteral("margin"), 30.0},
-            {QStringLiteral("Reg_Bulk_S_Price"), QStringLiteral("19.00")},
-            {QStringLiteral("sellLoose"), true},
-            {QStringLiteral("pack"), QStringLiteral("10 Tablets")},
-            {QStringLiteral("expDate"), QStringLiteral("2030-01-31")},
-            {QStringLiteral("purchaseDate"), QStringLiteral("2026-01-10")}});
-    item.totalQuantity = QStringLiteral("12000");
-    item.totalTablets = QStringLiteral("3000");
-    return item;
+    return GeneratedBatches::oneSkuSummary(kBatches, true);
 }
 
 // One screen's grid, shown offscreen at a desktop size.

@@ -546,12 +546,13 @@ private Q_SLOTS:
             QVERIFY(!qobject_cast<CommonPopupDialog *>(w) || !w->isVisible());
         c->toggleCheckbox(r, true);
         view->table()->editButton()->click();
-        auto *status = openDialog<MultipleEditStatusDialog>();
+        // The dialog deletes itself once closed.
+        QPointer<MultipleEditStatusDialog> status = openDialog<MultipleEditStatusDialog>();
         QVERIFY(status);
         status->choose("2");
         status->confirmButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading() && !c->isActionRunning(), 10000);
-        QTRY_VERIFY(!status->isVisible());
+        QTRY_VERIFY(!status || !status->isVisible());
         QCOMPARE(storedBatch(screen, "INV-000001").value("inventoryStatus").toInt(), 2);
         const int held = rowOf(*c, "INV-000001");
         QVERIFY(held >= 0);

@@ -37,7 +37,6 @@ namespace InventoryBySku {
 namespace {
 
 using C = InventoryTableCol;
-using G = InventoryGridColumn;
 
 constexpr int kRowHeight = 44;
 const QColor kFocusFrame(0x21, 0x96, 0xF3);

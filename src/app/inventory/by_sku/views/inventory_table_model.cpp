@@ -26,14 +26,14 @@ InventoryTableModel::InventoryTableModel(InventoryController *controller, QObjec
 int InventoryTableModel::columnOf(InventoryTableCol col)
 {
     const int i = int(col);
-    return i < int(InventoryGridColumn::gap) ? i : i + 1;
+    return i < kInventoryGapColumn ? i : i + 1;
 }
 
 std::optional<InventoryTableCol> InventoryTableModel::navColumnOf(int column)
 {
-    if (column < 0 || column >= int(InventoryGridColumn::count) || column == int(InventoryGridColumn::gap))
+    if (column < 0 || column >= kInventoryColumnCount || column == kInventoryGapColumn)
         return std::nullopt;
-    return InventoryTableCol(column < int(InventoryGridColumn::gap) ? column : column - 1);
+    return InventoryTableCol(column < kInventoryGapColumn ? column : column - 1);
 }
 
 bool InventoryTableModel::isTextColumn(InventoryTableCol col)
@@ -57,7 +57,7 @@ int InventoryTableModel::rowCount(const QModelIndex &parent) const
 
 int InventoryTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(InventoryGridColumn::count);
+    return parent.isValid() ? 0 : kInventoryColumnCount;
 }
 
 RowPtr InventoryTableModel::rowAt(int row) const

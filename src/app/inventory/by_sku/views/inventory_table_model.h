@@ -10,28 +10,10 @@
 namespace InventoryBySku {
 
 // The grid's columns: the navigable ones with the gap after the supplier.
-enum class InventoryGridColumn {
-    checkbox,
-    aux,
-    purchaseDate,
-    supplier,
-    gap,
-    batch,
-    expiry,
-    mrp,
-    quantityBulk,
-    quantityLoose,
-    status,
-    effPrice,
-    margin,
-    regLD,
-    regBD,
-    preLD,
-    preBD,
-    saveButton,
-    returnButton,
-    count
-};
+// The grid shows the keyboard's columns in their order, with one empty spacer
+// column between the supplier and the batch.
+inline constexpr int kInventoryGapColumn = int(InventoryTableCol::batch);
+inline constexpr int kInventoryColumnCount = int(InventoryTableCol::returnButton) + 2;
 
 // The displayed rows of the edit-by-SKU controller as a table. Editing a cell writes
 // the row's own text and runs its handler, so the margin and prices follow at once.
