@@ -482,6 +482,12 @@ private Q_SLOTS:
         QTRY_VERIFY(current(screen).has_value());
         press(Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), screen->view()->addRowButton());
+        // The other arrows stay there: the button's own focus move would leave the screen.
+        for (const Qt::Key arrow : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Left}) {
+            press(arrow);
+            QTest::qWait(20);
+            QCOMPARE(QApplication::focusWidget(), screen->view()->addRowButton());
+        }
         press(Qt::Key_Return);
         QCOMPARE(screen->view()->table()->model()->rowCount(), last + 2);
         QTRY_VERIFY(isAt(screen, last + 1, C::checkbox));

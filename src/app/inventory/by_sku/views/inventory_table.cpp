@@ -896,6 +896,10 @@ bool InventoryTableKeyboardNav::handleKey(QKeyEvent *event)
             applyMove(nav, nav.next(-1, canFocus));
             return true;
         }
+        // A button moves the focus on with the other arrows, out of the screen and on to
+        // the store switcher, where the next Enter would leave the rows typed so far.
+        if (key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right)
+            return true;
         return false;
     }
     if (focus == m_table->batchFilterField()) {
