@@ -277,6 +277,32 @@ private Q_SLOTS:
         QCOMPARE(runs, 1);
     }
 
+    // By keys alone: the first proposal has the focus, selected; Enter in an entry updates
+    // once, and not while an entry breaks its rule.
+    void keysAloneUpdate()
+    {
+        openWindow();
+        NegativeinventoryProvider::session().dummyBatchInventory = threeRows();
+        int runs = 0;
+        auto dialog = openOver([&runs](QPointer<NegativeInventoryAdjustDialog>) -> QCoro::Task<void> {
+            ++runs;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        });
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->bulkInput(0));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("99"));
+        QCOMPARE(dialog->bulkInput(0)->text(), QStringLiteral("99"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(runs, 0);
+        dialog->bulkInput(0)->selectAll();
+        QTest::keyClicks(dialog->bulkInput(0), QStringLiteral("1"));
+        QTest::keyClick(dialog->bulkInput(0), Qt::Key_Return);
+        QTRY_COMPARE(runs, 1);
+        QTRY_VERIFY(!dialog->isLoading());
+        QTest::qWait(50);
+        QCOMPARE(runs, 1);
+    }
+
     void failingUpdateKeepsTheDialog()
     {
         openWindow();

@@ -3,6 +3,7 @@
 #include "core/logging/logger.h"
 #include "core/models/negativeinventory_provider.h"
 #include "core/state/shared_states.h"
+#include "core/utils/fire_and_forget.h"
 #include "core/utils/dialog_await.h"
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/dialogs/negative_inventory_adjustment.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -96,6 +98,22 @@ NegativeInventoryAdjustDialog::NegativeInventoryAdjustDialog(double width, Updat
     layoutCard();
 }
 
+void NegativeInventoryAdjustDialog::showEvent(QShowEvent *event)
+{
+    CommonPopupDialog::showEvent(event);
+    // The first proposal is where the clerk types, ready to be overwritten; after the
+    // card's own focus request, which the popup queues as it shows.
+    if (m_rows.isEmpty() || !m_rows.first().bulk)
+        return;
+    QLineEdit *first = m_rows.first().bulk;
+    QTimer::singleShot(0, first, [first] {
+        if (!first->isVisible())
+            return;
+        first->setFocus(Qt::PopupFocusReason);
+        first->selectAll();
+    });
+}
+
 // The form's pointer clears itself as the dialog goes.
 NegativeInventoryAdjustDialog::~NegativeInventoryAdjustDialog() = default;
 
@@ -159,6 +177,11 @@ QWidget *NegativeInventoryAdjustDialog::buildTable()
             input->setText(text);
             markEntry(input, std::nullopt);
             connect(input, &QLineEdit::textChanged, this, [this, r] { entryChanged(r); });
+            // Enter in an entry updates, as the button does, so the keys never leave the entries.
+            connect(input, &QLineEdit::returnPressed, this, [this] {
+                if (m_update)
+                    fireAndForget(m_update->runAction(), QStringLiteral("negative inventory update"));
+            });
             return input;
         };
         widgets.bulk = makeEntry(row.bulkAdjustController, QStringLiteral("bulkAdjust"));

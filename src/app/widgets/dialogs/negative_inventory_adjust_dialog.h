@@ -53,6 +53,9 @@ public:
     QString headingText(Column column) const;
     HighlightedButton *updateButton() const { return m_update; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct RowWidgets {
         QList<QLabel *> labels; // one per column; null for the entries' column
