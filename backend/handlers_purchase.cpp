@@ -179,6 +179,7 @@ ApiReply getInventoryTransferableStores(ApiRequest &request)
 // ---- stored purchases --------------------------------------------------------------------
 
 const QString kDeletedStatus = QStringLiteral("deleted");
+constexpr int kDeletedBatchStatus = 7;
 constexpr int kMaxSkuIDs = 500;
 constexpr int kMaxFormatText = 16;
 
@@ -500,6 +501,9 @@ std::variant<QString, QJsonObject> bringIn(Database &db, StockLedger &ledger, co
             return QStringLiteral("Batch %1 of this SKU is in stock at MRP %2.").arg(stock.batchNo, NumberText::textOf(held));
         if (forced)
             applyLine(batch->doc, line, own, header, purchaseID);
+        // A batch deleted earlier is sellable again once new stock of it comes in.
+        if (batch->doc.value(QLatin1String("inventoryStatus")).toInt() == kDeletedBatchStatus)
+            batch->doc.insert(QStringLiteral("inventoryStatus"), 1);
         ledger.change(*batch, own.units, {StockLedger::kPurchase, purchaseID, supplierNameOf(header.supplier)});
         stored.insert(QStringLiteral("inventoryID"), batch->id);
     }
