@@ -453,7 +453,9 @@ StoredDocument newBatch(Database &db, StockLedger &ledger, const QString &storeI
                     {QStringLiteral("storeID"), storeID},
                     {QStringLiteral("skuID"), stock.skuID},
                     {QStringLiteral("skuName"), sku.value(QLatin1String("skuName"))},
-                    {QStringLiteral("medicine_name"), sku.value(QLatin1String("skuName"))},
+                    {QStringLiteral("medicine_name"), sku.value(QLatin1String(sku.contains(QLatin1String("medicine_name"))
+                                                                                  ? "medicine_name"
+                                                                                  : "skuName"))},
                     {QStringLiteral("hsn"), sku.value(QLatin1String("hsn"))},
                     {QStringLiteral("pack"), stock.pack},
                     {QStringLiteral("packagingType"), sku.value(QLatin1String("packagingType"))},

@@ -157,7 +157,7 @@ private Q_SLOTS:
         const QString batchNo = QStringLiteral("PB-%1%2").arg(int(auxFlag)).arg(int(auxHeader));
         Headers headers = m_owner;
         if (auxHeader)
-            headers.append({"test", "aux"});
+            headers.append({QByteArray("test"), QByteArray("aux")});
         const HttpResult r = upsert(purchase(nextInvoice(), {line("SKU-000001", batchNo, "5", "1")}, {{"aux", auxFlag}}),
                                     headers);
         QCOMPARE(r.status, 200);
