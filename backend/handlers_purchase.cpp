@@ -513,6 +513,19 @@ std::variant<QString, QJsonObject> bringIn(Database &db, StockLedger &ledger, co
     return stored;
 }
 
+// One invoice brings a batch in on one line, so its edit can name the line by the batch.
+QString batchKey(const QJsonObject &line)
+{
+    return NumberText::textOf(line.value(QLatin1String("skuID"))).trimmed() + QLatin1Char('\n')
+           + NumberText::textOf(line.value(QLatin1String("batchNo"))).trimmed();
+}
+
+QString repeatedBatch(const QJsonObject &line)
+{
+    return QStringLiteral("Batch %1 of this SKU is on another line of the invoice.")
+        .arg(NumberText::textOf(line.value(QLatin1String("batchNo"))).trimmed());
+}
+
 // The purchase record: the document's header as sent, its lines as stored.
 QJsonObject purchaseRecord(const QJsonObject &body, const PurchaseHeader &header, const QString &purchaseID,
                            const QString &storeID, const QJsonArray &lines)
@@ -551,8 +564,12 @@ ApiReply upsertPurchase(ApiRequest &request)
         const QJsonArray lines = checkedLines(body);
         purchaseID = newPurchaseID(db);
         QJsonArray stored;
+        QSet<QString> batches;
         for (const QJsonValue &value : lines) {
-            const auto result = bringIn(db, ledger, storeID, value.toObject(), header, purchaseID);
+            const auto result = batches.contains(batchKey(value.toObject()))
+                                    ? std::variant<QString, QJsonObject>(repeatedBatch(value.toObject()))
+                                    : bringIn(db, ledger, storeID, value.toObject(), header, purchaseID);
+            batches.insert(batchKey(value.toObject()));
             if (const QString *refusal = std::get_if<QString>(&result)) {
                 QJsonObject line = value.toObject();
                 line.insert(QStringLiteral("reason"), *refusal);
@@ -625,10 +642,17 @@ ApiReply editPurchase(ApiRequest &request)
         const QString party = supplierNameOf(header.supplier);
         QJsonArray stored;
         QSet<QString> kept;
+        QSet<QString> batches;
+        for (const QJsonValue &value : lines)
+            if (!NumberText::textOf(value.toObject().value(QLatin1String("inventoryID"))).trimmed().isEmpty())
+                batches.insert(batchKey(value.toObject()));
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QJsonObject line = lines.at(i).toObject();
             const QString inventoryID = NumberText::textOf(line.value(QLatin1String("inventoryID"))).trimmed();
             if (inventoryID.isEmpty()) {
+                if (batches.contains(batchKey(line)))
+                    throw BadRequest(QStringLiteral("Row %1: %2").arg(i + 1).arg(repeatedBatch(line)));
+                batches.insert(batchKey(line));
                 const auto result = bringIn(db, ledger, storeID, line, header, purchaseID);
                 if (const QString *refusal = std::get_if<QString>(&result))
                     throw BadRequest(QStringLiteral("Row %1: %2").arg(i + 1).arg(*refusal));

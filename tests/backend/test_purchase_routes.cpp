@@ -248,6 +248,20 @@ private Q_SLOTS:
         QCOMPARE(movements(after->id).mid(1), (QStringList{"purchase 20", "purchase 10"}));
     }
 
+    // A batch comes in on one line of an invoice, so an edit names each line by its batch.
+    void aBatchRepeatedOnTheInvoiceComesBack()
+    {
+        const HttpResult r = upsert(purchase(nextInvoice(), {line("SKU-000007", "TW-1", "2", "0"), line("SKU-000007", "TW-1", "3", "0"),
+                                                             line("SKU-000008", "TW-1", "1", "0")}));
+        QCOMPARE(r.status, 200);
+        const QJsonArray back = r.object().value("not_inserted_combinations").toArray();
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back.first().toObject().value("purchasedQuantity").toString(), "3");
+        QVERIFY(back.first().toObject().value("reason").toString().contains("another line"));
+        QCOMPARE(packsOf(*batchNamed("SKU-000007", "TW-1")), 2);
+        QCOMPARE(packsOf(*batchNamed("SKU-000008", "TW-1")), 1);
+    }
+
     void noLineStoredStoresNoPurchase()
     {
         const qint64 state = storedState();
