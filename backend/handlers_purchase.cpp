@@ -274,7 +274,9 @@ PurchaseHeader checkedHeader(ApiRequest &request, const QJsonObject &body, const
                        "AND json_extract(doc, '$.invoiceNo') = ? AND id <> ? "
                        "AND coalesce(json_extract(doc, '$.purchaseStatus'), '') <> ?")
             .arg(purchasesTable()),
-        {storeID, header.supplier.id, header.invoiceNo, purchaseID, kDeletedStatus});
+        // A null text binds as NULL, which no ID differs from.
+        {storeID, header.supplier.id, header.invoiceNo, purchaseID.isNull() ? QStringLiteral("") : purchaseID,
+         kDeletedStatus});
     if (!same.isEmpty())
         throw BadRequest(QStringLiteral("Invoice %1 of this supplier is already stored.").arg(header.invoiceNo));
     return header;
