@@ -248,6 +248,22 @@ private Q_SLOTS:
         QCOMPARE(movements(after->id).mid(1), (QStringList{"purchase 20", "purchase 10"}));
     }
 
+    // A batch deleted from the store is sellable again when an invoice brings more of it.
+    void aDeletedBatchBoughtAgainIsSellable()
+    {
+        QVERIFY(!stored(purchase(nextInvoice(), {line("SKU-000009", "DB-1", "2", "0")})).isEmpty());
+        const QString id = batchNamed("SKU-000009", "DB-1")->id;
+        QCOMPARE(m_client->postJson("changeInventoryStatus/",
+                                    {{"data", QJsonArray{QJsonObject{{"inventoryID", id}, {"inventoryStatus", 7}}}}}, m_owner)
+                     .status,
+                 200);
+        QCOMPARE(packsOf(*record(Kind::InventoryBatches, id)), 0);
+        QVERIFY(!stored(purchase(nextInvoice(), {line("SKU-000009", "DB-1", "3", "0")})).isEmpty());
+        const auto batch = record(Kind::InventoryBatches, id);
+        QCOMPARE(batch->doc.value("inventoryStatus"), QJsonValue(1));
+        QCOMPARE(packsOf(*batch), 3);
+    }
+
     // A batch comes in on one line of an invoice, so an edit names each line by its batch.
     void aBatchRepeatedOnTheInvoiceComesBack()
     {
