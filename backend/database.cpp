@@ -109,6 +109,7 @@ const char *tableName(Kind kind)
     case Kind::Pincodes: return "pincodes";
     case Kind::Vouchers: return "vouchers";
     case Kind::SkuStoreDetails: return "sku_store_details";
+    case Kind::SupplierFormats: return "supplier_formats";
     }
     throw DbError("unknown record kind");
 }
@@ -121,7 +122,7 @@ const QList<Kind> &allKinds()
                                    Kind::Customers,        Kind::Doctors,          Kind::Drafts,
                                    Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions,
                                    Kind::WebMedicines,     Kind::OnlineOrders,     Kind::Pincodes,
-                                   Kind::Vouchers,     Kind::SkuStoreDetails};
+                                   Kind::Vouchers,     Kind::SkuStoreDetails,  Kind::SupplierFormats};
     return kinds;
 }
 

@@ -52,6 +52,7 @@ enum class Kind {
     Pincodes,     // the postal PIN look-up's table, keyed by "pincode"
     Vouchers,     // customers' vouchers, per store, keyed by "voucherCode"
     SkuStoreDetails, // a store's rack, box and loose selling of a SKU, keyed by store and SKU
+    SupplierFormats, // suppliers' invoice column formats: predefined ones and each store's own
 };
 
 const char *tableName(Kind kind);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class BackendServer;
 
 // Each subsystem's paths; registerAllHandlers adds them all. A new subsystem adds its
@@ -29,6 +31,15 @@ void registerSalesDraftHandlers(BackendServer &server);
 void registerVoucherHandlers(BackendServer &server);
 // The item search of the bill rows and the stock of several SKUs (handlers_sales_search.cpp).
 void registerSalesSearchHandlers(BackendServer &server);
+class ApiRequest;
+// An item search's fields: "search_data" (the text), "requestID" (its number, echoed back)
+// and "resultCount" (1 to 50, 10 when absent). Throws BadRequest.
+struct ItemSearchRequest {
+    QString text;
+    QString requestID;
+    int resultCount = 10;
+};
+ItemSearchRequest readItemSearch(ApiRequest &request);
 // The inventory overview's stock of a SKU (handlers_inventory.cpp).
 void registerInventoryHandlers(BackendServer &server);
 // The data migration's inventory booking and status (handlers_migration.cpp).

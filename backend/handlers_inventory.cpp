@@ -286,20 +286,6 @@ void applyEdits(QJsonObject &doc, const QJsonObject &row, const QString &where)
     doc.insert(QStringLiteral("batchID"), doc.value(QLatin1String("batchNo")));
 }
 
-QString nextInventoryID(Database &db)
-{
-    const QList<QVariantMap> rows = db.select(
-        QStringLiteral("SELECT id FROM %1 WHERE id LIKE 'INV-%' ORDER BY length(id) DESC, id DESC LIMIT 1").arg(batchesTable()));
-    qint64 last = 0;
-    if (!rows.isEmpty())
-        last = rows.first().value(QStringLiteral("id")).toString().mid(4).toLongLong();
-    QString id;
-    do
-        id = QStringLiteral("INV-%1").arg(++last, 6, 10, QLatin1Char('0'));
-    while (db.get(Kind::InventoryBatches, id));
-    return id;
-}
-
 // A new batch of a row without "inventoryID": its SKU must be in the catalogue and its
 // batch number new for the SKU in the store; its stock comes in as an upload.
 StoredDocument createBatch(Database &db, StockLedger &ledger, const QString &storeID, const QJsonObject &row,
@@ -331,7 +317,7 @@ StoredDocument createBatch(Database &db, StockLedger &ledger, const QString &sto
     const qint64 loose = wholeNumber(row, QStringLiteral("tablets"), where, false);
     if (packs < 0 || loose < 0)
         throw BadRequest(QStringLiteral("The quantities of %1 must not be negative.").arg(where));
-    const QString id = nextInventoryID(db);
+    const QString id = StockLedger::newInventoryID(db);
     doc.insert(QStringLiteral("inventoryID"), id);
     doc.insert(QStringLiteral("storeID"), storeID);
     doc.insert(QStringLiteral("quantity"), packs);
@@ -493,11 +479,7 @@ ApiReply addInventory(ApiRequest &request)
             const QString batchNo = row.value(QLatin1String("batchNo")).toString();
             if (batchNo.isEmpty())
                 throw BadRequest(QStringLiteral("The field \"batch\" of %1 is required.").arg(where));
-            std::optional<StoredDocument> existing;
-            try {
-                existing = ledger.batch(QString(), skuID, batchNo);
-            } catch (const NotFound &) {
-            }
+            std::optional<StoredDocument> existing = ledger.findBatch(skuID, batchNo);
             if (!existing) {
                 savedIDs.append(createBatch(db, ledger, storeID, row, where, StockLedger::kOpeningStock).id);
                 continue;

@@ -23,16 +23,12 @@ QString requireSkuID(const QString &text)
     return text;
 }
 
-struct SearchRequest {
-    QString text;
-    QString requestID;
-    int resultCount = kDefaultResultCount;
-};
+} // namespace
 
-SearchRequest readSearch(ApiRequest &request)
+ItemSearchRequest readItemSearch(ApiRequest &request)
 {
     const QJsonObject body = request.bodyObject();
-    SearchRequest search;
+    ItemSearchRequest search;
     search.text = requireText(body, QStringLiteral("search_data"), true);
     if (search.text.size() > kMaxSearchLength)
         throw BadRequest(QStringLiteral("The field \"search_data\" is too long."));
@@ -50,6 +46,8 @@ SearchRequest readSearch(ApiRequest &request)
         throw BadRequest(QStringLiteral("The field \"resultCount\" must be a number from 1 to %1.").arg(kMaxResultCount));
     return search;
 }
+
+namespace {
 
 qint64 wholeOf(const QJsonValue &value)
 {
@@ -162,7 +160,7 @@ ApiReply searchReply(const QJsonArray &result, const QString &requestID, const Q
 ApiReply searchProductForSales(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
-    const SearchRequest search = readSearch(request);
+    const ItemSearchRequest search = readItemSearch(request);
     Database &db = request.db();
     const QString barcodeSku = SkuSearchIndex::skuOfBarcode(db, search.text);
     if (!barcodeSku.isEmpty()) {
@@ -181,7 +179,7 @@ ApiReply searchProductForSales(ApiRequest &request)
 ApiReply searchProductsBySaltComposition(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
-    const SearchRequest search = readSearch(request);
+    const ItemSearchRequest search = readItemSearch(request);
     QString text = search.text.trimmed();
     if (text.startsWith(QStringLiteral("/salt")))
         text = text.mid(5);

@@ -577,17 +577,7 @@ ApiReply searchProductForSku(ApiRequest &request)
     if (requestID.size() > 32)
         throw BadRequest(QStringLiteral("The field \"requestID\" is too long."));
     Database &db = request.db();
-    // Asked for as many more as there are duplicates, so dropping them never shortens the reply.
-    const qint64 slack = std::min<qint64>(SkuCatalogue::duplicateCount(db), 1000);
-    QList<StoredDocument> found;
-    for (const QString &id : SkuSearchIndex::searchProducts(db, text, count + int(slack))) {
-        if (found.size() >= count)
-            break;
-        if (slack > 0 && SkuCatalogue::duplicateOf(db, id))
-            continue;
-        if (auto sku = db.get(Kind::Skus, id))
-            found.append(std::move(*sku));
-    }
+    const QList<StoredDocument> found = SkuCatalogue::searchSkus(db, text, count);
     return ApiReply::json(QJsonObject{{QStringLiteral("result"), skuRecords(db, storeID, found)},
                                       {QStringLiteral("requestID"), requestID}});
 }

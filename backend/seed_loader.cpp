@@ -54,6 +54,7 @@ const SeedFile kSeedFiles[] = {
     {"small_sales_drafts.json", Kind::Drafts, "autoDraftID", "storeID", nullptr, "smallSales"},
     {"vouchers.json", Kind::Vouchers, "voucherCode", "storeID", nullptr, nullptr},
     {"balance_top_ups.json", Kind::Sales, "topUpID", "storeID", nullptr, "topUp"},
+    {"supplier_formats.json", Kind::SupplierFormats, "formatID", "storeID", nullptr, nullptr},
 };
 
 const QString kDatesFile = QStringLiteral("seed_dates.json");

@@ -4,6 +4,7 @@
 #include "sku_search_index.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 
 namespace SkuCatalogue {
@@ -108,6 +109,22 @@ std::optional<QString> duplicateOf(Database &db, const QString &skuID)
 qint64 duplicateCount(Database &db)
 {
     return db.select(QStringLiteral("SELECT COUNT(*) AS n FROM sku_aliases")).value(0).value(QStringLiteral("n")).toLongLong();
+}
+
+QList<StoredDocument> searchSkus(Database &db, const QString &text, int limit)
+{
+    // Asked for as many more as there are duplicates, so dropping them never shortens the reply.
+    const qint64 slack = std::min<qint64>(duplicateCount(db), 1000);
+    QList<StoredDocument> found;
+    for (const QString &id : SkuSearchIndex::searchProducts(db, text, limit + int(slack))) {
+        if (found.size() >= limit)
+            break;
+        if (slack > 0 && duplicateOf(db, id))
+            continue;
+        if (auto sku = db.get(Kind::Skus, id))
+            found.append(std::move(*sku));
+    }
+    return found;
 }
 
 void markDuplicate(Database &db, const QString &skuID, const QString &aliasID, const QString &skuName,

@@ -36,6 +36,9 @@ QString storeValuesID(const QString &storeID, const QString &skuID);
 // The SKU a duplicate was marked as; nothing when it is none.
 std::optional<QString> duplicateOf(Database &db, const QString &skuID);
 qint64 duplicateCount(Database &db);
+// The SKUs whose name or salt holds the text, as the search index orders them, marked
+// duplicates left out; at most limit.
+QList<StoredDocument> searchSkus(Database &db, const QString &text, int limit);
 // Marks alias a duplicate of sku; duplicates marked of alias before move to sku, so no
 // chain forms.
 void markDuplicate(Database &db, const QString &skuID, const QString &aliasID, const QString &skuName,

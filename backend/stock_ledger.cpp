@@ -17,6 +17,9 @@ const QString StockLedger::kSaleReturn = QStringLiteral("saleReturn");
 const QString StockLedger::kSale = QStringLiteral("sale");
 const QString StockLedger::kNegativeAdjustment = QStringLiteral("negativeAdjustment");
 const QString StockLedger::kPlaceholderBatch = QStringLiteral("Dummy001");
+const QString StockLedger::kPurchase = QStringLiteral("purchase");
+const QString StockLedger::kPurchaseEdit = QStringLiteral("purchaseEdit");
+const QString StockLedger::kPurchaseDeleted = QStringLiteral("purchaseDeleted");
 
 namespace {
 
@@ -218,14 +221,36 @@ StoredDocument StockLedger::batch(const QString &inventoryID, const QString &sku
             throw NotFound(QStringLiteral("Batch %1 not found").arg(batchNo.isEmpty() ? inventoryID : batchNo));
         return *found;
     }
+    std::optional<StoredDocument> found = findBatch(skuID, batchNo);
+    if (!found)
+        throw NotFound(QStringLiteral("Batch %1 not found").arg(batchNo));
+    return *found;
+}
+
+std::optional<StoredDocument> StockLedger::findBatch(const QString &skuID, const QString &batchNo)
+{
     const QList<QVariantMap> rows =
         m_db.select(QStringLiteral("SELECT id FROM %1 WHERE store_id = ? AND json_extract(doc, '$.skuID') = ? AND "
                                    "json_extract(doc, '$.batchNo') = ? ORDER BY rowid LIMIT 1")
                         .arg(batchesTable()),
                     {m_storeID, skuID, batchNo});
     if (rows.isEmpty())
-        throw NotFound(QStringLiteral("Batch %1 not found").arg(batchNo));
-    return *m_db.getInStore(Kind::InventoryBatches, rows.first().value(QStringLiteral("id")).toString(), m_storeID);
+        return std::nullopt;
+    return m_db.getInStore(Kind::InventoryBatches, rows.first().value(QStringLiteral("id")).toString(), m_storeID);
+}
+
+QString StockLedger::newInventoryID(Database &db)
+{
+    const QList<QVariantMap> rows = db.select(
+        QStringLiteral("SELECT id FROM %1 WHERE id LIKE 'INV-%' ORDER BY length(id) DESC, id DESC LIMIT 1").arg(batchesTable()));
+    qint64 last = 0;
+    if (!rows.isEmpty())
+        last = rows.first().value(QStringLiteral("id")).toString().mid(4).toLongLong();
+    QString id;
+    do
+        id = QStringLiteral("INV-%1").arg(++last, 6, 10, QLatin1Char('0'));
+    while (db.get(Kind::InventoryBatches, id));
+    return id;
 }
 
 qint64 StockLedger::stockOf(const StoredDocument &batch)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The store's stock, kept by this one module for every handler that changes it: the units
 // of a pack (the app's own rule), a batch's stock pair, one movement record per change, and
@@ -19,6 +20,11 @@ public:
     static const QString kSale;               // "sale"
     static const QString kNegativeAdjustment; // "negativeAdjustment": stock that settles a sale made beyond it
     static const QString kPlaceholderBatch;   // "Dummy001"
+    // Stock of a purchase invoice: "purchase" brings it in (the statement counts it as
+    // incoming); a smaller edit and a deleted invoice take it out again.
+    static const QString kPurchase;           // "purchase"
+    static const QString kPurchaseEdit;       // "purchaseEdit"
+    static const QString kPurchaseDeleted;    // "purchaseDeleted"
 
     // Beyond this a JSON number no longer holds every whole count exactly.
     static constexpr qint64 kMaxUnits = qint64(1) << 53;
@@ -39,6 +45,10 @@ public:
     // The store's batch by inventory ID (it must be of the SKU), else by SKU and batch number.
     // Throws NotFound.
     StoredDocument batch(const QString &inventoryID, const QString &skuID, const QString &batchNo);
+    // The store's first batch of the SKU with that number; nothing when it has none.
+    std::optional<StoredDocument> findBatch(const QString &skuID, const QString &batchNo);
+    // The next free batch ID, "INV-" and six digits.
+    static QString newInventoryID(Database &db);
     // Units of a batch's stock pair: its "sellableInventory" packs and loose units.
     static qint64 stockOf(const StoredDocument &batch);
 

@@ -11,7 +11,8 @@ keys that the inventory screens read ("batchNo", "quantity", "tablets",
 "Reg_Bulk_S_Price", ...). "quantity" and "tablets" are what was bought of the batch;
 its stock now is "sellableInventory" and "looseInventoryDetails", which a handler that
 changes stock keeps up to date. Some batches came in on the seeded purchase invoices
-(purchases.json), whose lines name them.
+(purchases.json), whose lines name them. One supplier has no GST registration; suppliers'
+column formats are in supplier_formats.json.
 
 Every date is written for the base day TODAY; seed_dates.json names it and the keys that
 hold dates, and the stand-in moves each of those dates by the days between TODAY and the
@@ -1213,6 +1214,55 @@ def add_home_demo_stock():
             "paymentArray": cash(line["totalAmount"]), "totalAmount": line["totalAmount"],
         })
 
+def add_unregistered_supplier():
+    """A wholesaler of MG Road without a GST registration: choosing it turns an invoice into an
+    aux one. Added after everything else, so the rest of the seed stays as it was."""
+    n = len(suppliers) + 1
+    name = "Laxmi Medical Stores"
+    suppliers.append({
+        "supplierID": "SUP-%04d" % n, "storeID": STORE_MG, "entityName": name, "supplierName": name,
+        "gst": "", "pan": "", "cin": "", "entityType": "Proprietorship", "supplierType": "Retailer",
+        "unitNo": "14", "street": "Avenue Road", "locality": "Chickpet", "area": "Chickpet", "city": "Bengaluru",
+        "pin": "560053", "state": "Karnataka", "contactNo": phone(100 + n), "email": "",
+        "dl20": "20B-%06d" % (400000 + n), "dl21": "21B-%06d" % (400000 + n),
+        "bankAccName": "", "bankAccNumber": "", "bankAccType": "", "bankIFSC": "", "bankName": "", "bankBranch": "",
+        "pocName": "Manjunath", "pocContactNo": phone(200 + n), "creditPeriod": "Days", "creditDate": "7",
+        "doorDelivery": "No", "notes": "No GST registration", "supplierCategory": ["Medicine"],
+        "totalOutstandingValue": 0, "lastPaymentAmount": "", "lastPaymentDate": "", "lastPaymentMethod": "",
+    })
+
+
+# Column formats of suppliers' invoice files, every value text: MG Road's own format for its first
+# supplier, and the predefined format the service knows for its second (no store of its own).
+FORMAT_KEYS = ["rowStartIndex", "skuNameIndex", "packIndex", "batchIndex", "expiryIndex", "quantityIndex",
+               "freeIndex", "MRPIndex", "purchaseRateIndex", "disc1Index", "disc2Index", "SGSTIndex", "CGSTIndex",
+               "IGSTIndex", "HSNIndex", "supplierID", "disc1AmountIndex"]
+
+
+def column_format(supplier_id, columns, row_start):
+    values = dict(columns, rowStartIndex=str(row_start), supplierID=supplier_id)
+    return {key: values.get(key, "") for key in FORMAT_KEYS}
+
+
+def supplier_formats():
+    own = suppliers_of(STORE_MG)[0]["supplierID"]
+    predefined = suppliers_of(STORE_MG)[1]["supplierID"]
+    return [
+        {"formatID": "%s:%s" % (STORE_MG, own), "storeID": STORE_MG, "supplierID": own,
+         "format": column_format(own, {"skuNameIndex": "B", "packIndex": "C", "batchIndex": "D", "expiryIndex": "E",
+                                       "quantityIndex": "F", "freeIndex": "G", "MRPIndex": "H",
+                                       "purchaseRateIndex": "I", "disc1Index": "J", "SGSTIndex": "K",
+                                       "CGSTIndex": "L", "HSNIndex": "A"}, 2)},
+        {"formatID": "global:%s" % predefined, "supplierID": predefined,
+         "format": dict(column_format(predefined, {"skuNameIndex": "A", "packIndex": "B", "batchIndex": "C",
+                                                   "expiryIndex": "D", "quantityIndex": "E", "freeIndex": "F",
+                                                   "MRPIndex": "G", "purchaseRateIndex": "H", "disc1Index": "I",
+                                                   "disc2Index": "J", "IGSTIndex": "K", "HSNIndex": "L",
+                                                   "disc1AmountIndex": "M"}, 5),
+                        saleRateIndex="N", amountIndex="O")},
+    ]
+
+
 def main():
     password = os.environ.get("BRIVANA_DEMO_PASSWORD") or getpass.getpass("Demo users' password: ")
     if len(password) < 6:
@@ -1233,6 +1283,7 @@ def main():
              "newstore@brivanademo.example", password_hash(password), "Pune", "Maharashtra"),
     ]
     add_home_demo_stock()
+    add_unregistered_supplier()
     write("entities.json", entities)
     write("stores.json", stores)
     write("users.json", users)
@@ -1257,6 +1308,7 @@ def main():
     write("vouchers.json", vouchers)
     write("balance_top_ups.json", balance_top_ups)
     write("purchases.json", purchases)
+    write("supplier_formats.json", supplier_formats())
     write("seed_dates.json", seed_dates)
     print("wrote %d SKUs, %d batches, %d suppliers, %d customers, %d doctors, %d drafts, %d purchases"
           % (len(skus), len(batches), len(suppliers), len(customers), len(doctors), len(drafts), len(purchases)))

@@ -147,6 +147,23 @@ class TestBackendAccess : public QObject {
 private:
     BackendProcess m_backend;
     std::unique_ptr<BackendTestClient> m_client;
+    int m_purchases = 0;
+
+    static QJsonObject accessPurchase(const QString &invoiceNo, const QString &batchNo)
+    {
+        return {{"invoiceNo", invoiceNo}, {"invoiceDate", "2026-12-01"}, {"supplierID", "SUP-0007"},
+                {"purchaseInventory", QJsonArray{QJsonObject{{"skuID", "SKU-000001"}, {"batchNo", batchNo}, {"MRP", "30"},
+                                                             {"purchasedQuantity", "2"}, {"freeQuantity", "0"}}}}};
+    }
+    // The batch a stored purchase's one line brought in; empty when there is none.
+    QString inventoryOf(const QString &purchaseID)
+    {
+        Database db;
+        db.open(m_backend.dbPath());
+        const auto purchase = purchaseID.isEmpty() ? std::nullopt : db.get(Kind::Purchases, purchaseID);
+        return purchase ? purchase->doc.value("purchaseInventory").toArray().first().toObject().value("inventoryID").toString()
+                        : QString();
+    }
 
     // Each authenticated path with a well-formed request, so only the checks can refuse it.
     HttpResult callProtected(const QString &path, const Headers &headers)
@@ -267,6 +284,44 @@ private:
                                       headers);
         if (path == "getInventoryTransferableStores/")
             return m_client->get(path + "?entityID=ENT-0001", headers);
+        if (path == "upsert_purchase/") {
+            ++m_purchases;
+            return m_client->postJson(path,
+                                      accessPurchase(QStringLiteral("ACCESS-U%1").arg(m_purchases),
+                                                     QStringLiteral("ACCESS-B%1").arg(m_purchases)),
+                                      headers);
+        }
+        if (path == "editPurchase/") {
+            // A purchase of its own, stored when the caller may; its one line kept as it is.
+            const QString invoiceNo = QStringLiteral("ACCESS-E%1").arg(++m_purchases);
+            QJsonObject body = accessPurchase(invoiceNo, QStringLiteral("ACCESS-B%1").arg(m_purchases));
+            const HttpResult stored = m_client->postJson("upsert_purchase/", body, headers);
+            const QString purchaseID = stored.object().value("purchaseID").toString();
+            QJsonObject line = body.value("purchaseInventory").toArray().first().toObject();
+            line.insert("inventoryID", inventoryOf(purchaseID));
+            body.insert("purchaseID", purchaseID);
+            body.insert("purchaseInventory", QJsonArray{line});
+            return m_client->postJson(path, body, headers);
+        }
+        if (path == "deleteCompletePurchase/") {
+            const QString invoiceNo = QStringLiteral("ACCESS-D%1").arg(++m_purchases);
+            const HttpResult stored = m_client->postJson(
+                "upsert_purchase/", accessPurchase(invoiceNo, QStringLiteral("ACCESS-B%1").arg(m_purchases)), headers);
+            return m_client->postJson(path, {{"purchaseID", stored.object().value("purchaseID")}, {"supplierID", "SUP-0007"}},
+                                      headers);
+        }
+        if (path == "searchProductForPurchases/")
+            return m_client->postJson(path, {{"search_data", "par"}, {"resultCount", "10"}, {"requestID", "3"}}, headers);
+        if (path == "getSupplierExcelFormat/")
+            return m_client->postJson(path, {{"supplierID", "SUP-0001"}}, headers);
+        if (path == "saveSupplierLocalFormat/")
+            return m_client->postJson(path, {{"supplierID", "SUP-0007"}, {"skuNameIndex", "A"}}, headers);
+        if (path == "getLatestPurchaseForSkuID/")
+            return m_client->postJson(path, {{"skuIDList", QJsonArray{"SKU-000002"}}, {"supplierID", "SUP-0001"}}, headers);
+        if (path == "getRetailPurchaseLastMargin/")
+            return m_client->postJson(path, {{"skuIDList", QJsonArray{"SKU-000002"}}, {"supplierID", "SUP-0001"},
+                                             {"invoiceDate", "2026-12-10"}},
+                                      headers);
         if (path == "posExistsWithUuidStoreID/")
             return m_client->postForm(path, {{"uuid", "ACCESS-CHECK-UUID"}}, headers);
         if (path == "createPos/")
@@ -297,7 +352,9 @@ private:
                               "updateDiscountDetails/", "updatePurchaseList/", "savePurchaseDraftFromInventory/",
                               "handlePurchaseReturnFromInventory/", "getSupplierByID/",
                               "getInventoryTransferableStores/", "get_suppliers/", "getPurchaseDrafts/",
-                              "getPurchaseDraftById/", "savePurchaseDraft/"})
+                              "getPurchaseDraftById/", "savePurchaseDraft/", "upsert_purchase/", "editPurchase/",
+                              "deleteCompletePurchase/", "searchProductForPurchases/", "getSupplierExcelFormat/",
+                              "saveSupplierLocalFormat/", "getLatestPurchaseForSkuID/", "getRetailPurchaseLastMargin/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 
