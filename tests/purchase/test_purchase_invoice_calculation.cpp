@@ -145,20 +145,19 @@ private Q_SLOTS:
         QCOMPARE(invoice.totalAmount(), rupees("855"));
     }
 
-    void editingASavedPurchaseMarksTheRow()
+    // The edit keys are sent only while a saved purchase is edited, so an
+    // edited cell marks its row in every mode.
+    void aCellEditMarksTheRow()
     {
         PurchaseInvoiceProvider invoice;
         PurchaseItemProvider items;
         items.setInvoiceProvider(&invoice);
         invoice.itemsList() = {rowOf({"10", "1"}), PurchaseInvoiceRowData()};
-        items.updateQuantity(0);
-        QVERIFY(!invoice.itemsList().at(0).isRowEdited);
-        invoice.setIsPurchaseEdit(true);
         invoice.itemsList()[0].quantity = QStringLiteral("3");
         items.updateQuantity(0);
         QVERIFY(invoice.itemsList().at(0).isRowEdited);
+        QVERIFY(!invoice.itemsList().at(1).isRowEdited);
         QCOMPARE(invoice.totalAmount(), rupees("30"));
-        items.updateQuantity(7); // out of range: only the recalculation
     }
 };
 

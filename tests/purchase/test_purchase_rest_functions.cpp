@@ -6,9 +6,8 @@
 #include "purchase/services/purchase_invoice_services.h"
 #include "purchase/services/purchase_request.h"
 #include "purchase/services/purchase_services.h"
-#include "support/app_fixture.h"
 #include "support/rest_targets.h"
-#include "support/scripted_server.h"
+#include "support/scripted_rest.h"
 
 #include <QJsonDocument>
 #include <QUrlQuery>
@@ -110,8 +109,7 @@ QHash<QString, Function> functions()
 class TestPurchaseRestFunctions : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppFixture> m_fixture;
-    std::unique_ptr<ScriptedServer> m_server;
+    std::unique_ptr<ScriptedRest> m_rest;
 
     // The error a refused registration passes on, caught inside a coroutine.
     static QCoro::Task<QString> registerError(QWidget *page)
@@ -124,22 +122,13 @@ class TestPurchaseRestFunctions : public QObject {
         co_return QString();
     }
 
-    QString run(const Call &call) { return QCoro::waitFor(call(m_fixture->pushPage())); }
+    QString run(const Call &call) { return QCoro::waitFor(call(m_rest->page())); }
 
-    QJsonObject sentJson() const { return QJsonDocument::fromJson(m_server->requests().last().body).object(); }
+    QJsonObject sentJson() const { return QJsonDocument::fromJson(m_rest->server->requests().last().body).object(); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_fixture = std::make_unique<AppFixture>();
-        m_server = std::make_unique<ScriptedServer>();
-        ApiConstants::setBaseUrl(m_server->baseUrl());
-    }
-    void cleanup()
-    {
-        m_server.reset();
-        m_fixture.reset();
-    }
+    void init() { m_rest = std::make_unique<ScriptedRest>(); }
+    void cleanup() { m_rest.reset(); }
 
     void replies_data()
     {
@@ -214,9 +203,9 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const Function f = functions().value(function);
         QVERIFY(f.call);
-        m_server->setReply(f.path, {status, body});
+        m_rest->server->setReply(f.path, {status, body});
         QCOMPARE(run(f.call), expected);
-        QCOMPARE(m_server->countFor(f.path), 1);
+        QCOMPARE(m_rest->server->countFor(f.path), 1);
     }
 
     void unreachableGivesTheFailureValue_data()
@@ -243,22 +232,22 @@ private Q_SLOTS:
 
     void searchSendsTextsAndLogs()
     {
-        m_server->setReply("/searchProductForPurchases/", {200, R"({"requestID":"12","result":[]})"});
+        m_rest->server->setReply("/searchProductForPurchases/", {200, R"({"requestID":"12","result":[]})"});
         QCOMPARE(run(functions().value("searchProductForPurchases").call), R"({"requestID":"12","result":[]})");
         QCOMPARE(sentJson(), (QJsonObject{{"search_data", "dol"}, {"resultCount", "10"}, {"requestID", "7"}}));
         QVERIFY(Logger::bufferedLines().join('\n').contains("PURCHASE   |  searching text dol with request id 7"));
-        m_server->setReply("/searchProductForPurchases/", {200, "[]"});
+        m_rest->server->setReply("/searchProductForPurchases/", {200, "[]"});
         run(functions().value("searchProductForPurchases").call);
         QVERIFY(Logger::bufferedLines().last().contains("PURCHASE   |  error while searching text dol with request id 7 is "));
     }
 
     void gstIsSentTrimmedInCapitals()
     {
-        m_server->setReply("/getSupplierByGst/", {200, "{}"});
+        m_rest->server->setReply("/getSupplierByGst/", {200, "{}"});
         run(functions().value("checkGstExistsService").call);
-        QCOMPARE(QUrlQuery(QString::fromUtf8(m_server->requests().last().body)).queryItemValue("gst"),
+        QCOMPARE(QUrlQuery(QString::fromUtf8(m_rest->server->requests().last().body)).queryItemValue("gst"),
                  QStringLiteral("29AB"));
-        m_server->setReply("/getEntitiesByGST/", {200, "{}"});
+        m_rest->server->setReply("/getEntitiesByGST/", {200, "{}"});
         run(functions().value("getEntitiesByGSTService").call);
         QCOMPARE(sentJson(), (QJsonObject{{"gstin", "29AB"}, {"onlySuppliers", true}}));
     }
@@ -279,12 +268,12 @@ private Q_SLOTS:
         QFETCH(bool, hasCity);
         QFETCH(QString, city);
         QFETCH(QByteArray, body);
-        m_server->setReply("/getEntitiesByAddress/", {200, R"({"entities":[]})"});
+        m_rest->server->setReply("/getEntitiesByAddress/", {200, R"({"entities":[]})"});
         const std::optional<QString> given = hasCity ? std::optional<QString>(city) : std::nullopt;
         const QJsonArray result = QCoro::waitFor(
-            PurchaseInvoiceServices().getEntitiesByAddressService(" Zen ", "MG ", given, m_fixture->pushPage()));
+            PurchaseInvoiceServices().getEntitiesByAddressService(" Zen ", "MG ", given, m_rest->page()));
         QVERIFY(result.isEmpty());
-        QCOMPARE(m_server->requests().last().body, body);
+        QCOMPARE(m_rest->server->requests().last().body, body);
     }
 
     void draftTypeChoosesTheService_data()
@@ -303,11 +292,11 @@ private Q_SLOTS:
         // One address today: the store's own service stands apart here.
         ScriptedServer own;
         own.setDefaultReply({200, R"({"draftID":"PD-1"})"});
-        m_server->setDefaultReply({200, R"({"draftID":"PD-1"})"});
+        m_rest->server->setDefaultReply({200, R"({"draftID":"PD-1"})"});
         ApiConstants::setLocalUrl(own.baseUrl());
-        ScriptedServer &expected = online ? *m_server : own;
-        const ScriptedServer &other = online ? own : *m_server;
-        QWidget *page = m_fixture->pushPage();
+        ScriptedServer &expected = online ? *m_rest->server : own;
+        const ScriptedServer &other = online ? own : *m_rest->server;
+        QWidget *page = m_rest->page();
         QVERIFY(QCoro::waitFor(getPurchaseDraftById("PD-1", draftType, page)));
         QVERIFY(QCoro::waitFor(savePurchaseDraftService(QJsonObject{{"a", 1}}, page, draftType)));
         QVERIFY(QCoro::waitFor(changePurchaseDraftStatus("PD-1", "INV-1", page, draftType)));
@@ -331,20 +320,20 @@ private Q_SLOTS:
         QCOMPARE(query.queryItemValue("isExpiryReturn"), QStringLiteral("false"));
         QCOMPARE(query.queryItemValue("storeID"), QStringLiteral("ST1"));
         QCOMPARE(query.queryItems().size(), 4);
-        m_server->setReply("/getPurchaseHistory/", {200, "[]"});
-        QCOMPARE(textOf(QCoro::waitFor(getPurchaseHistoryService("K&1", "S#2", m_fixture->pushPage(), true))),
+        m_rest->server->setReply("/getPurchaseHistory/", {200, "[]"});
+        QCOMPARE(textOf(QCoro::waitFor(getPurchaseHistoryService("K&1", "S#2", m_rest->page(), true))),
                  QStringLiteral("[]"));
-        QCOMPARE(QUrlQuery(m_server->requests().last().query).queryItemValue("skuID", QUrl::FullyDecoded),
+        QCOMPARE(QUrlQuery(m_rest->server->requests().last().query).queryItemValue("skuID", QUrl::FullyDecoded),
                  QStringLiteral("K&1"));
     }
 
     void registerSupplierPassesFailuresOn()
     {
-        m_server->setReply("/registerSupplier/", {400, R"({"errors":["GSTIN taken"]})"});
-        QWidget *page = m_fixture->pushPage();
+        m_rest->server->setReply("/registerSupplier/", {400, R"({"errors":["GSTIN taken"]})"});
+        QWidget *page = m_rest->page();
         QCOMPARE(QCoro::waitFor(registerSupplierService(QJsonObject{{"entityName", "Z"}}, page)).toObject(),
                  (QJsonObject{{"errors", QJsonArray{"GSTIN taken"}}}));
-        m_server->setReply("/registerSupplier/", {500, R"({"message":"down"})"});
+        m_rest->server->setReply("/registerSupplier/", {500, R"({"message":"down"})"});
         QCOMPARE(QCoro::waitFor(registerError(page)), QStringLiteral("Failed to register supplier"));
     }
 

@@ -1,8 +1,7 @@
 #include "core/logging/logger.h"
 #include "core/network/api_constants.h"
 #include "purchase/services/purchase_services.h"
-#include "support/app_fixture.h"
-#include "support/scripted_server.h"
+#include "support/scripted_rest.h"
 #include "support/rest_targets.h"
 
 #include <QJsonDocument>
@@ -14,21 +13,11 @@
 class TestPurchaseServices : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<AppFixture> m_fixture;
-    std::unique_ptr<ScriptedServer> m_server;
+    std::unique_ptr<ScriptedRest> m_rest;
 
 private Q_SLOTS:
-    void init()
-    {
-        m_fixture = std::make_unique<AppFixture>();
-        m_server = std::make_unique<ScriptedServer>();
-        ApiConstants::setBaseUrl(m_server->baseUrl());
-    }
-    void cleanup()
-    {
-        m_server.reset();
-        m_fixture.reset();
-    }
+    void init() { m_rest = std::make_unique<ScriptedRest>(); }
+    void cleanup() { m_rest.reset(); }
 
     void postsTheDraftAndInvoice_data()
     {
@@ -39,14 +28,14 @@ private Q_SLOTS:
     void postsTheDraftAndInvoice()
     {
         QFETCH(QString, draftType);
-        m_server->setReply(QStringLiteral("/updatePurchaseDraftStatus/"),
+        m_rest->server->setReply(QStringLiteral("/updatePurchaseDraftStatus/"),
                            {200, R"({"status":"closed","draftID":"PD-1"})"});
         const auto reply = QCoro::waitFor(changePurchaseDraftStatus(QStringLiteral("PD-1"), QStringLiteral("INV-77"),
-                                                                    m_fixture->pushPage(), draftType));
+                                                                    m_rest->page(), draftType));
         QVERIFY(reply);
         QCOMPARE(reply->object().value(QStringLiteral("status")).toString(), QStringLiteral("closed"));
-        QCOMPARE(m_server->countFor(QStringLiteral("/updatePurchaseDraftStatus/")), 1);
-        const RecordedRequest &sent = m_server->requests().last();
+        QCOMPARE(m_rest->server->countFor(QStringLiteral("/updatePurchaseDraftStatus/")), 1);
+        const RecordedRequest &sent = m_rest->server->requests().last();
         QCOMPARE(sent.method, QByteArray("POST"));
         const QJsonObject body = QJsonDocument::fromJson(sent.body).object();
         QCOMPARE(body, (QJsonObject{{QStringLiteral("draftID"), QStringLiteral("PD-1")},
@@ -60,9 +49,9 @@ private Q_SLOTS:
 
     void refusedGivesNothing()
     {
-        m_server->setReply(QStringLiteral("/updatePurchaseDraftStatus/"), {404, R"({"message":"Draft not found"})"});
+        m_rest->server->setReply(QStringLiteral("/updatePurchaseDraftStatus/"), {404, R"({"message":"Draft not found"})"});
         const auto reply = QCoro::waitFor(changePurchaseDraftStatus(QStringLiteral("missing"), QString(),
-                                                                    m_fixture->pushPage(), QString()));
+                                                                    m_rest->page(), QString()));
         QVERIFY(!reply);
     }
 
@@ -70,7 +59,7 @@ private Q_SLOTS:
     {
         ApiConstants::setBaseUrl(unreachableBaseUrl());
         const auto reply = QCoro::waitFor(changePurchaseDraftStatus(QStringLiteral("PD-2"), QStringLiteral("INV-1"),
-                                                                    m_fixture->pushPage(), QString()));
+                                                                    m_rest->page(), QString()));
         QVERIFY(!reply);
         QVERIFY(Logger::bufferedLines().last().contains(QStringLiteral("Error in getting purchase draft notifications: ")));
     }

@@ -53,8 +53,9 @@ const QList<Feature> kFeatureOrder{
     // reads a SKU's stock and searches SKUs through inventory's services; the inventory
     // editing screen opens by name.
     {QStringLiteral("sku"), {QStringLiteral("shortcuts"), QStringLiteral("inventory")}},
-    // The purchase invoice fills the purchase bill to print.
-    {QStringLiteral("purchase"), {QStringLiteral("printing")}},
+    // The purchase invoice fills the purchase bill to print; a submission reviews the SKUs'
+    // open negative stock through inventory's services.
+    {QStringLiteral("purchase"), {QStringLiteral("printing"), QStringLiteral("inventory")}},
     {QStringLiteral("supplier"), {}},
     {QStringLiteral("transfer"), {}},
     // A bill tab holds the four print models of its bills; a submission reviews the SKUs' open

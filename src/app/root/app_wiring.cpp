@@ -12,6 +12,7 @@
 #include "inventory/services/inventory_services.h"
 #include "migration/services/migration_services.h"
 #include "printing/controllers/print_preview_controller.h"
+#include "purchase/controllers/purchase_dialog_runner.h"
 #include "purchase/services/purchase_services.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/extra_online_discount.h"
@@ -30,6 +31,8 @@
 #include "startup/services/login_services.h"
 #include "startup/services/startup_content_services.h"
 #include "widgets/dialogs/manage_doctor.h"
+#include "widgets/dialogs/negative_inventory_adjust_dialog.h"
+#include "widgets/dialogs/warning_dialog.h"
 #include "widgets/frame/common_structure_view.h"
 #include "widgets/frame/side_icons.h"
 #include "widgets/frame/top_bar_notifications_dialog.h"
@@ -149,6 +152,25 @@ void wireSubsystems()
     }});
     SearchFocusHooks::install({&GlobalSearchFocusService::setSearchFocusNode, &GlobalSearchFocusService::clear,
                                [] { return GlobalSearchFocusService::focusBypassActive; }});
+    // The purchase invoice waits on its dialogs through these.
+    PurchaseDialogRunner::set(
+        {[](QWidget *context, QString title, QString message) {
+             return WarningDialog::show(context, std::move(title), std::move(message));
+         },
+         [](QWidget *context, double width,
+            PurchaseDialogRunner::UpdateAction onUpdate) -> QCoro::Task<std::optional<bool>> {
+             NegativeInventoryAdjustDialog::UpdateAction action =
+                 [onUpdate](QPointer<NegativeInventoryAdjustDialog> dialog) -> QCoro::Task<void> {
+                 const bool result = co_await onUpdate(dialog.data());
+                 if (dialog)
+                     dialog->closeWith(result);
+             };
+             const std::optional<QVariant> closed =
+                 co_await NegativeInventoryAdjustDialog::show(context, width, std::move(action));
+             if (!closed)
+                 co_return std::nullopt;
+             co_return closed->toBool();
+         }});
     TopBarNotificationsDialog::setDraftStatusService(&changePurchaseDraftStatus);
     TopBarNotificationsDialog::setNotificationService(&SalesServices::getNotificationHalvestraOrderService);
     ShortcutCatalogue::setLookups(&ShortcutManager::getAvailableModules, [](const QString &module) {

@@ -2,6 +2,8 @@
 
 #include "purchase/models/purchase_invoice_data.h"
 
+#include <QTimer>
+
 PurchaseInvoiceProvider::PurchaseInvoiceProvider(QObject *parent) : ErrorProvider(parent) {}
 
 // Kept beside the invoice state, so the row record needs only its forward declaration.
@@ -21,6 +23,22 @@ void PurchaseInvoiceProvider::clearValidationErrors()
 {
     m_validationErrors.clear();
     notifyListeners();
+}
+
+void PurchaseInvoiceProvider::clearValidationErrorsAfter(int ms)
+{
+    if (!m_validationErrorsTimer) {
+        m_validationErrorsTimer = new QTimer(this);
+        m_validationErrorsTimer->setSingleShot(true);
+        connect(m_validationErrorsTimer, &QTimer::timeout, this, &PurchaseInvoiceProvider::clearValidationErrors);
+    }
+    m_validationErrorsTimer->start(ms);
+}
+
+void PurchaseInvoiceProvider::stopValidationErrorsClearing()
+{
+    if (m_validationErrorsTimer)
+        m_validationErrorsTimer->stop();
 }
 
 #define PURCHASE_SETTER(Name, member, Type)                                                                           \
@@ -97,6 +115,7 @@ void PurchaseInvoiceProvider::clearAllData(bool clearDrafts, bool clearGrid)
     m_draftType.clear();
     m_purchaseID.clear();
     m_oldSupplierID.clear();
+    m_isLoadingFromSidePanel = false;
     m_validationErrors = {};
     if (clearGrid)
         m_itemsList = {PurchaseInvoiceRowData()};

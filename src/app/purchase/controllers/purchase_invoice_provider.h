@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <functional>
 
+class QTimer;
+
 // State of the purchase invoice being entered: its rows, supplier, payment
 // mode, totals, extra costs, draft and edit identity and validation messages.
 // Controllers are bound to it for one call; it notifies its observers after
@@ -28,6 +30,10 @@ public:
     QStringList &validationErrors() { return m_validationErrors; }
     void addValidationError(const QString &message);
     void clearValidationErrors();
+    // Empties the messages (and notifies) once `ms` have passed, whatever
+    // happened meanwhile; a later call restarts the wait.
+    void clearValidationErrorsAfter(int ms);
+    void stopValidationErrorsClearing();
 
     bool hasErrors() const override { return !m_validationErrors.isEmpty(); }
     QStringList getErrors() const override { return m_validationErrors; }
@@ -75,6 +81,10 @@ public:
     void setPurchaseID(const QString &value);
     QString oldSupplierID() const { return m_oldSupplierID; }
     void setOldSupplierID(const QString &value);
+    // A saved purchase chosen in the side panel is being loaded: no last
+    // margins are fetched meanwhile. Set without a notification.
+    bool isLoadingFromSidePanel() const { return m_isLoadingFromSidePanel; }
+    void setLoadingFromSidePanel(bool value) { m_isLoadingFromSidePanel = value; }
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &value);
 
@@ -116,6 +126,7 @@ private:
     bool m_isPurchaseEdit = false;
     bool m_isSubmitLoading = false;
     bool m_isSearchLoading = false;
+    bool m_isLoadingFromSidePanel = false;
     QString m_purchaseMode = QStringLiteral("Credit");
     QString m_paymentStatus = QStringLiteral("Unpaid");
     Money m_totalAmount;
@@ -136,4 +147,5 @@ private:
     QList<QJsonObject> m_lastPurchaseSalesDiscounts;
     QList<AdditionalCost> m_additionalCosts;
     FormValidator m_formValidator;
+    QTimer *m_validationErrorsTimer = nullptr;
 };

@@ -1,8 +1,45 @@
 #include "purchase/controllers/purchase_item_provider.h"
 
+#include "core/calculations/calculation_clock.h"
+#include "core/calculations/number_text.h"
+#include "core/calculations/price_calculation_functions.h"
+#include "core/calculations/universal_date_formatter.h"
+#include "core/logging/logger.h"
+#include "core/utils/fire_and_forget.h"
 #include "purchase/controllers/purchase_invoice_calculation.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/models/purchase_invoice_data.h"
+#include "purchase/services/purchase_invoice_services.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <exception>
+
+namespace {
+
+std::optional<double> decimalOf(const QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    return NumberText::toDouble(value);
+}
+
+} // namespace
+
+QList<PurchaseInvoiceRowData> &PurchaseItemProvider::items() const
+{
+    return m_invoice ? m_invoice->itemsList() : PurchaseInvoiceData::itemsList();
+}
+
+QHash<QString, double> &PurchaseItemProvider::marginCache() const
+{
+    return m_invoice ? m_invoice->lastMarginCache() : PurchaseInvoiceData::lastMarginCache();
+}
+
+QString PurchaseItemProvider::supplierID() const
+{
+    return m_invoice ? m_invoice->selectedSupplier().supplierID : PurchaseInvoiceData::selectedSupplier().supplierID;
+}
 
 void PurchaseItemProvider::completeCalculation()
 {
@@ -16,8 +53,143 @@ void PurchaseItemProvider::completeCalculation()
 
 void PurchaseItemProvider::updateQuantity(int index)
 {
-    QList<PurchaseInvoiceRowData> &rows = m_invoice ? m_invoice->itemsList() : PurchaseInvoiceData::itemsList();
-    if (index >= 0 && index < rows.size() && m_invoice && m_invoice->isPurchaseEdit())
-        rows[index].isRowEdited = true;
+    QList<PurchaseInvoiceRowData> &rows = items();
+    if (index < 0 || index >= rows.size())
+        return;
+    rows[index].isRowEdited = true;
     completeCalculation();
+}
+
+void PurchaseItemProvider::clearRowErasingSkuName(int index)
+{
+    QList<PurchaseInvoiceRowData> &rows = items();
+    if (index < 0 || index >= rows.size())
+        return;
+    rows[index].clearRowErasingSkuName();
+    notifyListeners();
+}
+
+QString PurchaseItemProvider::getInvoiceDateForApi() const
+{
+    const QString typed =
+        (m_invoice ? m_invoice->invoiceDateController() : PurchaseInvoiceData::invoiceDate()).trimmed();
+    if (typed.isEmpty())
+        return CalculationClock::today().toString(QStringLiteral("yyyy-MM-dd"));
+    UniversalDateFormatOptions options;
+    options.inputFormat = QStringLiteral("dd-MMM-yy");
+    const QString converted = UniversalDateFormatter::format(typed, QStringLiteral("yyyy-MM-dd"), options);
+    return converted.isEmpty() ? typed : converted;
+}
+
+QCoro::Task<void> PurchaseItemProvider::fetchLastMarginsForExistingRows(QWidget *context)
+{
+    QStringList ids;
+    for (const PurchaseInvoiceRowData &row : std::as_const(items()))
+        if (!row.skuID.trimmed().isEmpty())
+            ids.append(row.skuID);
+    if (!ids.isEmpty())
+        fireAndForget(fetchLastMarginsForSkus(ids, context), QStringLiteral("PURCHASE   |  last margins of the rows"));
+    co_return;
+}
+
+QCoro::Task<void> PurchaseItemProvider::fetchLastMarginsForSkus(QStringList skuIDs, QWidget *context)
+{
+    const QPointer<PurchaseItemProvider> self = this;
+    const QPointer<PurchaseInvoiceProvider> invoice = m_invoice;
+    const bool wired = invoice;
+    if (invoice && invoice->isLoadingFromSidePanel())
+        co_return;
+    QStringList wanted;
+    for (const QString &id : std::as_const(skuIDs)) {
+        const QString trimmed = id.trimmed();
+        if (!trimmed.isEmpty() && !wanted.contains(trimmed))
+            wanted.append(trimmed);
+    }
+    if (wanted.isEmpty())
+        co_return;
+    const QString supplier = supplierID();
+    const QString invoiceDate = getInvoiceDateForApi();
+    if (supplier.isEmpty() || invoiceDate.isEmpty())
+        co_return;
+
+    QList<PurchaseInvoiceRowData> &rows = items();
+    bool anyRow = false;
+    QStringList chosen;
+    const QHash<QString, double> &cache = marginCache();
+    for (PurchaseInvoiceRowData &row : rows) {
+        if (!wanted.contains(row.skuID))
+            continue;
+        anyRow = true;
+        if (const auto it = cache.constFind(row.skuID); it != cache.cend()) {
+            row.lastMargin = *it;
+            row.isLastMarginLoading = false;
+        } else {
+            row.isLastMarginLoading = true;
+            if (!m_inFlightMarginSkuIDs.contains(row.skuID) && !chosen.contains(row.skuID))
+                chosen.append(row.skuID);
+        }
+    }
+    if (!anyRow)
+        co_return;
+    notifyListeners();
+    if (chosen.isEmpty())
+        co_return;
+
+    for (const QString &id : std::as_const(chosen))
+        m_inFlightMarginSkuIDs.insert(id);
+    const QHash<QString, double> margins = co_await fetchRetailLastMargins(chosen, supplier, invoiceDate, context);
+    if (!self)
+        co_return;
+    for (const QString &id : std::as_const(chosen))
+        m_inFlightMarginSkuIDs.remove(id);
+    if (wired && !invoice)
+        co_return;
+    // The rows may have changed during the wait: they are looked up again.
+    QHash<QString, double> &liveCache = marginCache();
+    for (auto it = margins.cbegin(); it != margins.cend(); ++it)
+        liveCache.insert(it.key(), it.value());
+    for (PurchaseInvoiceRowData &row : items()) {
+        if (!wanted.contains(row.skuID))
+            continue;
+        if (const auto it = liveCache.constFind(row.skuID); it != liveCache.cend())
+            row.lastMargin = *it;
+        if (chosen.contains(row.skuID))
+            row.isLastMarginLoading = false;
+    }
+    notifyListeners();
+}
+
+QCoro::Task<QHash<QString, double>> PurchaseItemProvider::fetchRetailLastMargins(QStringList skuIDs,
+                                                                                 QString supplierID,
+                                                                                 QString invoiceDate,
+                                                                                 QWidget *context)
+{
+    QHash<QString, double> result;
+    if (skuIDs.isEmpty() || supplierID.isEmpty() || invoiceDate.isEmpty())
+        co_return result;
+    try {
+        UniversalDateFormatOptions options;
+        options.sourceLocation = QStringLiteral("PurchaseInvoice -> InvoiceDate");
+        const QJsonObject body{
+            {QStringLiteral("supplierID"), supplierID},
+            {QStringLiteral("invoiceDate"),
+             UniversalDateFormatter::format(invoiceDate, QStringLiteral("yyyy-MM-dd"), options)},
+            {QStringLiteral("skuIDList"), QJsonArray::fromStringList(skuIDs)}};
+        const std::optional<QJsonValue> reply =
+            co_await PurchaseInvoiceServices().getRetailPurchaseLastMargin(body, context);
+        const QJsonObject margins =
+            reply && reply->isObject() ? reply->toObject().value(QLatin1String("lastMargins")).toObject() : QJsonObject();
+        for (auto it = margins.constBegin(); it != margins.constEnd(); ++it) {
+            const QJsonObject entry = it.value().toObject();
+            const std::optional<double> rate = decimalOf(entry.value(QLatin1String("effectivePurchaseRateIncFreeQty")));
+            const std::optional<double> mrp = decimalOf(entry.value(QLatin1String("mrp")));
+            if (rate && mrp)
+                result.insert(it.key(),
+                              PriceCalculationFunctions::calculateMarginFromMrpAndEffectivePurchasePrice(*rate, *mrp));
+        }
+    } catch (const std::exception &error) {
+        Logger::writeLog(QStringLiteral("PURCHASE   |  error while fetching last margins: ")
+                         + QString::fromUtf8(error.what()));
+    }
+    co_return result;
 }

@@ -1,10 +1,18 @@
 #pragma once
 
 #include "core/change_notifier.h"
+#include "purchase/models/purchase_item_search_model.h"
 
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 
 class PurchaseInvoiceProvider;
+struct PurchaseInvoiceRowData;
+class QWidget;
 
 // Item rows of the purchase invoice being entered: works on the invoice
 // state wired into it, else on the session's fallback rows.
@@ -16,13 +24,41 @@ public:
     void setInvoiceProvider(PurchaseInvoiceProvider *provider) { m_invoice = provider; }
     PurchaseInvoiceProvider *invoiceProvider() const { return m_invoice; }
 
+    // The suggestions under the Item Name cell being typed in.
+    QList<PurchaseItemSearchModel> &searchResults() { return m_searchResults; }
+    // SKUs whose last margin is being asked for now: one request per SKU.
+    const QSet<QString> &inFlightMarginSkuIDs() const { return m_inFlightMarginSkuIDs; }
+
     // The quick recalculation after a cell edit: every row's numbers and the
     // invoice amount (stored only on a wired invoice state); then notifies.
     void completeCalculation();
-    // A numeric or sale-discount cell of the row changed: while a saved
-    // purchase is edited the row counts as edited; then recalculates.
+    // A numeric or sale-discount cell of the row changed: the row counts as
+    // edited and the invoice is recalculated. An index outside the rows does nothing.
     void updateQuantity(int index);
+    // The Item Name text became empty: the row forgets its item.
+    void clearRowErasingSkuName(int index);
+
+    // Last-purchase margins of every row with an item; not waited for inside.
+    QCoro::Task<void> fetchLastMarginsForExistingRows(QWidget *context);
+    // Cached margins are shown at once; the rest are asked for, one request
+    // for the SKUs no running request covers. Nothing while a saved purchase
+    // from the side panel loads, without a supplier or without SKUs.
+    QCoro::Task<void> fetchLastMarginsForSkus(QStringList skuIDs, QWidget *context);
+
+    // The invoice date for requests, "yyyy-MM-dd": the typed date, else today.
+    QString getInvoiceDateForApi() const;
+
+    // {SKU ID: margin %} from "getRetailPurchaseLastMargin/"; empty when a value
+    // is missing or the request fails.
+    static QCoro::Task<QHash<QString, double>> fetchRetailLastMargins(QStringList skuIDs, QString supplierID,
+                                                                     QString invoiceDate, QWidget *context);
 
 private:
+    QList<PurchaseInvoiceRowData> &items() const;
+    QHash<QString, double> &marginCache() const;
+    QString supplierID() const;
+
     QPointer<PurchaseInvoiceProvider> m_invoice;
+    QList<PurchaseItemSearchModel> m_searchResults;
+    QSet<QString> m_inFlightMarginSkuIDs;
 };

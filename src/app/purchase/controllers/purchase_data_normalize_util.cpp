@@ -1,0 +1,198 @@
+#include "purchase/controllers/purchase_data_normalize_util.h"
+
+#include "core/utils/value_parsing.h"
+
+#include <QJsonValue>
+
+namespace {
+
+using Source = PurchaseDataNormalizeUtil::Source;
+constexpr int kSources = 5;
+
+enum class Kind {
+    Copy,     // the value as it is, "" when absent
+    Bool,     // read by parseBool, false when absent
+    Flag,     // the value as it is, false when absent
+    Forced,   // as Flag, but always true for refused lines
+};
+
+// The input keys one line key is read from, per source in Source order; the
+// first key present wins; no key: the source does not give the line key.
+struct LineKey {
+    const char *key;
+    const char *from[kSources][2];
+    Kind kind = Kind::Copy;
+};
+
+// clang-format off
+const LineKey kLineKeys[] = {
+    {"skuID", {{"skuID", nullptr}, {"skuID", nullptr}, {"skuID", nullptr}, {"skuID", nullptr}, {"skuID", nullptr}}},
+    {"skuName", {{"skuName", nullptr}, {"skuName", nullptr}, {"medicine_name", "skuName"}, {"skuName", nullptr}, {"skuName", nullptr}}},
+    {"bill_product", {{"bill_product", nullptr}, {"bill_product", nullptr}, {"bill_product", "product"}, {"bill_product", nullptr}, {"bill_product", nullptr}}},
+    {"batchNo", {{"batchNo", nullptr}, {"batchNo", nullptr}, {"batchNo", "batch"}, {"batch", nullptr}, {"batchNo", nullptr}}},
+    {"packagingType", {{"packagingType", nullptr}, {"packagingType", nullptr}, {"packagingType", nullptr}, {"packagingType", nullptr}, {"packagingType", nullptr}}},
+    {"expiry", {{"expiryDate", nullptr}, {"expiryDate", nullptr}, {"expiryDate", "expiry_date"}, {"expiry", nullptr}, {"expiryDate", nullptr}}},
+    {"purchasedQuantity", {{"purchasedQuantity", nullptr}, {"purchasedQuantity", nullptr}, {"purchasedQuantity", "quantity"}, {"quantity", nullptr}, {"purchasedQuantity", nullptr}}},
+    {"freeQuantity", {{"freeQuantity", nullptr}, {"freeQuantity", nullptr}, {"freeQuantity", "free_quantity"}, {"free", nullptr}, {"freeQuantity", nullptr}}},
+    {"MRP", {{"MRP", nullptr}, {"MRP", nullptr}, {"MRP", "mrp"}, {"mrp", nullptr}, {"MRP", nullptr}}},
+    {"purchasedPrice", {{"purchasedPrice", nullptr}, {"purchasedPrice", nullptr}, {"purchasedPrice", "ptr"}, {"pRate", nullptr}, {"purchasedPrice", nullptr}}},
+    {"purchaseDiscountPercent", {{"purchaseDiscountPercent", nullptr}, {"purchaseDiscountPercent", nullptr}, {"purchaseDiscountPercent", "disc"}, {"pDisc1", nullptr}, {"purchaseDiscountPercent", nullptr}}},
+    {"purchaseDiscountPercent2", {{"purchaseDiscountPercent2", nullptr}, {"purchaseDiscountPercent2", nullptr}, {"purchaseDiscountPercent2", "disc2"}, {"pDisc2", nullptr}, {"purchaseDiscountPercent2", nullptr}}},
+    {"gst", {{"gst", nullptr}, {"gst", nullptr}, {"gst", nullptr}, {"sgst", nullptr}, {"gst", nullptr}}},
+    {"hsn", {{"hsn", nullptr}, {"hsn", nullptr}, {"hsn", nullptr}, {"hsn", nullptr}, {"hsn", nullptr}}},
+    {"pack", {{"pack", nullptr}, {"pack", nullptr}, {"pack", nullptr}, {"pack", nullptr}, {"pack", nullptr}}},
+    {"sellLoose", {{"sellLoose", nullptr}, {"sellLoose", nullptr}, {"sellLoose", nullptr}, {"sellLoose", nullptr}, {"sellLoose", nullptr}}, Kind::Bool},
+    {"gstPackFlag", {{"gstPackFlag", nullptr}, {"gstPackFlag", nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {"gstPackFlag", nullptr}}},
+    {"lastMargin", {{nullptr, nullptr}, {"lastMargin", nullptr}, {"lastMargin", nullptr}, {"lastMargin", nullptr}, {"lastMargin", nullptr}}},
+    {"inventoryID", {{nullptr, nullptr}, {"inventoryID", nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}},
+    {"oldBatchNo", {{"oldBatchNo", nullptr}, {"oldBatchNo", nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}},
+    {"regLD", {{"regLD", nullptr}, {"regLD", nullptr}, {nullptr, nullptr}, {"regLD", nullptr}, {"regLD", nullptr}}},
+    {"regBD", {{"regBD", nullptr}, {"regBD", nullptr}, {nullptr, nullptr}, {"regBD", nullptr}, {"regBD", nullptr}}},
+    {"preLD", {{"preLD", nullptr}, {"preLD", nullptr}, {nullptr, nullptr}, {"preLD", nullptr}, {"preLD", nullptr}}},
+    {"preBD", {{"preBD", nullptr}, {"preBD", nullptr}, {nullptr, nullptr}, {"preBD", nullptr}, {"preBD", nullptr}}},
+    {"isRowEdited", {{"isRowEdited", nullptr}, {"isRowEdited", nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}, Kind::Flag},
+    {"isNewRowAdded", {{"isNewRowAdded", nullptr}, {"isNewRowAdded", nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}, Kind::Flag},
+    {"forcedInsertion", {{"forcedInsertion", nullptr}, {"forcedInsertion", nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {"forcedInsertion", nullptr}}, Kind::Forced},
+};
+// clang-format on
+
+bool present(const QJsonValue &value)
+{
+    return !value.isUndefined() && !value.isNull();
+}
+
+QJsonValue firstOf(const QJsonObject &map, const char *const (&keys)[2])
+{
+    for (const char *key : keys) {
+        if (!key)
+            break;
+        const QJsonValue value = map.value(QLatin1String(key));
+        if (present(value))
+            return value;
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+QJsonValue textOrEmpty(const QJsonObject &map, const char *key)
+{
+    const QJsonValue value = map.value(QLatin1String(key));
+    return present(value) ? value : QJsonValue(QString());
+}
+
+QJsonValue withDefault(const QJsonObject &map, const char *key, const QString &fallback)
+{
+    const QJsonValue value = map.value(QLatin1String(key));
+    return present(value) ? value : QJsonValue(fallback);
+}
+
+QJsonValue purchaseModeOf(const QJsonObject &map)
+{
+    static const char *const keys[2] = {"paymentType", "purchaseMode"};
+    const QJsonValue mode = firstOf(map, keys);
+    return present(mode) ? mode : QJsonValue(QStringLiteral("Credit"));
+}
+
+QJsonArray linesOf(const QJsonArray &input, Source source)
+{
+    QJsonArray lines;
+    for (const QJsonValue &value : input)
+        lines.append(PurchaseDataNormalizeUtil::normalizeLine(value.toObject(), source));
+    return lines;
+}
+
+QJsonObject normalized(const QJsonObject &header, const QJsonArray &lines)
+{
+    return QJsonObject{{QStringLiteral("invoiceData"), header}, {QStringLiteral("invoiceItemizedData"), lines}};
+}
+
+} // namespace
+
+QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, Source source)
+{
+    const int index = static_cast<int>(source);
+    QJsonObject out;
+    for (const LineKey &entry : kLineKeys) {
+        const auto &keys = entry.from[index];
+        if (!keys[0])
+            continue;
+        const QJsonValue value = firstOf(line, keys);
+        const QString key = QLatin1String(entry.key);
+        switch (entry.kind) {
+        case Kind::Copy:
+            out.insert(key, present(value) ? value : QJsonValue(QString()));
+            break;
+        case Kind::Bool:
+            out.insert(key, present(value) && parseBool(value));
+            break;
+        case Kind::Flag:
+            out.insert(key, present(value) ? value : QJsonValue(false));
+            break;
+        case Kind::Forced:
+            out.insert(key, source == Source::NotInserted ? QJsonValue(true)
+                                                          : (present(value) ? value : QJsonValue(false)));
+            break;
+        }
+    }
+    for (const char *key : {"purchaseDiscountPercent", "purchaseDiscountPercent2"}) {
+        const QJsonValue value = out.value(QLatin1String(key));
+        if (value.isString() && value.toString().isEmpty())
+            out.insert(QLatin1String(key), QStringLiteral("0"));
+    }
+    return out;
+}
+
+QJsonObject PurchaseDataNormalizeUtil::normalizeDraftData(const QJsonObject &record)
+{
+    const QJsonObject header{
+        {QStringLiteral("supplierID"), textOrEmpty(record, "supplierID")},
+        {QStringLiteral("oldSupplierID"), textOrEmpty(record, "oldSupplierID")},
+        {QStringLiteral("invoiceNo"), textOrEmpty(record, "invoiceNo")},
+        {QStringLiteral("invoiceDate"), textOrEmpty(record, "invoiceDate")},
+        {QStringLiteral("paymentStatus"), withDefault(record, "paymentStatus", QStringLiteral("Unpaid"))},
+        {QStringLiteral("purchaseMode"), purchaseModeOf(record)},
+        {QStringLiteral("draftID"), textOrEmpty(record, "draftID")},
+        {QStringLiteral("draftType"), textOrEmpty(record, "draftType")},
+    };
+    return normalized(header, linesOf(record.value(QLatin1String("line_items")).toArray(), Source::Draft));
+}
+
+QJsonObject PurchaseDataNormalizeUtil::normalizeAiUploadData(const QJsonObject &record)
+{
+    const QJsonObject header{
+        {QStringLiteral("supplierID"), textOrEmpty(record, "supplierID")},
+        {QStringLiteral("supplier_name"), textOrEmpty(record, "supplier_name")},
+        {QStringLiteral("gstin"), textOrEmpty(record, "gstin")},
+        {QStringLiteral("invoiceNo"), textOrEmpty(record, "invoiceNo")},
+        {QStringLiteral("invoiceDate"), textOrEmpty(record, "invoiceDate")},
+        {QStringLiteral("paymentStatus"), withDefault(record, "paymentStatus", QStringLiteral("Unpaid"))},
+        {QStringLiteral("purchaseMode"), purchaseModeOf(record)},
+        {QStringLiteral("draftID"), textOrEmpty(record, "draftID")},
+        {QStringLiteral("draftType"), textOrEmpty(record, "draftType")},
+    };
+    return normalized(header, linesOf(record.value(QLatin1String("line_items")).toArray(), Source::AiUpload));
+}
+
+QJsonObject PurchaseDataNormalizeUtil::normalizeEditPurchaseData(const QJsonObject &record)
+{
+    const QJsonObject header{
+        {QStringLiteral("supplierID"), textOrEmpty(record, "supplierID")},
+        {QStringLiteral("purchaseID"), textOrEmpty(record, "purchaseID")},
+        // The supplier the purchase was stored with, for an edit that changes it.
+        {QStringLiteral("oldSupplierID"), textOrEmpty(record, "supplierID")},
+        {QStringLiteral("invoiceNo"), textOrEmpty(record, "invoiceNo")},
+        {QStringLiteral("invoiceDate"), textOrEmpty(record, "invoiceDate")},
+        {QStringLiteral("paymentStatus"), withDefault(record, "paymentStatus", QStringLiteral("Unpaid"))},
+        {QStringLiteral("purchaseMode"), purchaseModeOf(record)},
+    };
+    return normalized(header, linesOf(record.value(QLatin1String("itemizedItems")).toArray(), Source::Edit));
+}
+
+QJsonObject PurchaseDataNormalizeUtil::normalizeExcelExtractedData(const QJsonArray &lines)
+{
+    return normalized(QJsonObject(), linesOf(lines, Source::Excel));
+}
+
+QJsonObject PurchaseDataNormalizeUtil::normalizeNotInsertedCombinationData(const QJsonArray &lines)
+{
+    return normalized(QJsonObject(), linesOf(lines, Source::NotInserted));
+}

@@ -1,0 +1,363 @@
+// Loading purchases that do not come from the keyboard: the five sources,
+// what each leaves in the invoice, the latest-purchase discounts and the
+// quantity split that only a draft's lines get.
+#include "core/calculations/calculation_clock.h"
+#include "purchase/controllers/purchase_data_controller.h"
+#include "purchase/controllers/purchase_data_normalize_util.h"
+#include "purchase/controllers/purchase_invoice_provider.h"
+#include "purchase/controllers/purchase_item_provider.h"
+#include "support/scripted_rest.h"
+#include "support/wait_for.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString kLatest = QStringLiteral("/getLatestPurchaseForSkuID/");
+const QString kMargins = QStringLiteral("/getRetailPurchaseLastMargin/");
+
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+QJsonArray jsonList(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).array();
+}
+
+// SKU K1 was last bought from S1 as 10 paid and 2 free, with these sale discounts.
+const char kLatestK1[] =
+    R"([{"skuID":"K1","regBD":"4","regLD":"5","preBD":"6","preLD":"7","purchasedQuantity":10,"freeQuantity":2}])";
+
+} // namespace
+
+class TestPurchaseDataLoading : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedRest> m_rest;
+    std::unique_ptr<PurchaseInvoiceProvider> m_invoice;
+    std::unique_ptr<PurchaseItemProvider> m_items;
+    QList<std::pair<QString, bool>> m_choices; // supplier choices started: ID, skip margins
+
+    void load(const QJsonValue &data, const QString &source, bool sidePanel = false)
+    {
+        waitForTask(PurchaseDataController(m_invoice.get(), m_items.get())
+                        .setBackendDataToView(data, source, m_rest->page(), sidePanel));
+    }
+
+    QJsonObject sentTo(const QString &path) const
+    {
+        for (const RecordedRequest &request : m_rest->server->requests())
+            if (request.path == path)
+                return QJsonDocument::fromJson(request.body).object();
+        return {};
+    }
+
+    const PurchaseInvoiceRowData &row(int i) const { return m_invoice->itemsList().at(i); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_rest = std::make_unique<ScriptedRest>();
+        m_invoice = std::make_unique<PurchaseInvoiceProvider>();
+        m_items = std::make_unique<PurchaseItemProvider>();
+        m_items->setInvoiceProvider(m_invoice.get());
+        SupplierSearchModel known;
+        known.supplierID = QStringLiteral("S1");
+        known.entityName = QStringLiteral("Zenvora Pharma");
+        known.gstin = QStringLiteral("29AB");
+        known.city = QStringLiteral("Pune");
+        m_invoice->availableSuppliersList() = {known};
+        m_choices.clear();
+        PurchaseDataController::setSupplierChoice(
+            [this](PurchaseInvoiceProvider *, SupplierSearchModel supplier, QWidget *, bool skip) -> QCoro::Task<void> {
+                m_choices.append({supplier.supplierID, skip});
+                co_return;
+            });
+        m_rest->server->setReply(kLatest, {200, kLatestK1});
+        m_rest->server->setReply(kMargins, {200, R"({"lastMargins":{}})"});
+    }
+    void cleanup()
+    {
+        PurchaseDataController::setSupplierChoice({});
+        m_items.reset();
+        m_invoice.reset();
+        m_rest.reset();
+        CalculationClock::reset();
+    }
+
+    // What each source leaves in the invoice.
+    void sources_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QJsonValue>("data");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("supplierText");
+        QTest::addColumn<QString>("invoiceNo");
+        QTest::addColumn<QString>("invoiceDate");
+        QTest::addColumn<QString>("draftID");
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<int>("latestRequests");
+        QTest::addColumn<int>("marginRequests");
+
+        QTest::newRow("draftUpload")
+            << "draftUpload"
+            << QJsonValue(json(R"({"supplierID":"S1","invoiceNo":"INV-1","invoiceDate":"2026-03-05",
+                 "draftID":"PD-1","draftType":"purchaseCustomSave","paymentType":"Cash",
+                 "line_items":[{"skuID":"K1","skuName":"Dolo","purchasedQuantity":"5","regBD":"1"}]})"))
+            << false << "Zenvora Pharma" << "INV-1" << "05-Mar-26" << "PD-1" << false << 0 << 1;
+        QTest::newRow("aiUpload")
+            << "aiUpload"
+            << QJsonValue(json(R"({"supplierID":"","supplier_name":"ABC Pharma","gstin":"27XY",
+                 "invoiceNo":"A-9","invoiceDate":"2026-01-31","draftID":"AI-4","draftType":"aiUpload",
+                 "line_items":[{"skuID":"K1","medicine_name":"Dolo 650","quantity":"3","ptr":"20"}]})"))
+            << false << "ABC Pharma" << "A-9" << "31-Jan-26" << "AI-4" << false << 0 << 0;
+        QTest::newRow("editPurchase")
+            << "editPurchase"
+            << QJsonValue(json(R"({"supplierID":"S1","purchaseID":"P-7","invoiceNo":"INV-2","invoiceDate":"2026-02-01",
+                 "isAux":false,"itemizedItems":[{"skuID":"K1","skuName":"Dolo","inventoryID":"I-1",
+                 "purchasedQuantity":"5","freeQuantity":"1","regBD":"2","lastMargin":null}]})"))
+            << true << "Zenvora Pharma" << "INV-2" << "01-Feb-26" << "" << false << 0 << 0;
+        QTest::newRow("notInsertedCombination")
+            << "notInsertedCombination"
+            << QJsonValue(jsonList(R"([{"skuID":"K1","skuName":"Dolo","batchNo":"B2","purchasedQuantity":"5",
+                 "regBD":"3"}])"))
+            << false << "" << "" << "" << "" << true << 0 << 0;
+    }
+    void sources()
+    {
+        QFETCH(QString, source);
+        QFETCH(QJsonValue, data);
+        QFETCH(bool, edit);
+        QFETCH(QString, supplierText);
+        QFETCH(QString, invoiceNo);
+        QFETCH(QString, invoiceDate);
+        QFETCH(QString, draftID);
+        QFETCH(bool, forced);
+        QFETCH(int, latestRequests);
+        QFETCH(int, marginRequests);
+        // Whatever was typed before is replaced.
+        m_invoice->invoiceNoController() = QStringLiteral("OLD");
+        m_invoice->setPurchaseMode(QStringLiteral("UPI"));
+
+        load(data, source);
+        QTRY_COMPARE(m_rest->server->countFor(kMargins), marginRequests);
+
+        QCOMPARE(m_invoice->supplierSearchTextController(), supplierText);
+        QCOMPARE(m_invoice->invoiceNoController(), invoiceNo);
+        QCOMPARE(m_invoice->invoiceDateController(), invoiceDate);
+        QCOMPARE(m_invoice->draftID(), draftID);
+        QCOMPARE(m_invoice->isPurchaseEdit(), edit);
+        QCOMPARE(m_invoice->isViewMode(), edit);
+        QCOMPARE(m_invoice->itemsList().size(), 2);
+        QCOMPARE(row(0).skuID, QStringLiteral("K1"));
+        QCOMPARE(row(0).forcedInsertion, forced);
+        QVERIFY(row(1).skuID.isEmpty());
+        QCOMPARE(row(1).isNewRowAdded, edit);
+        QCOMPARE(m_rest->server->countFor(kLatest), latestRequests);
+        if (source == QLatin1String("draftUpload"))
+            QCOMPARE(m_invoice->purchaseMode(), QStringLiteral("Cash"));
+        else
+            QCOMPARE(m_invoice->purchaseMode(), QStringLiteral("Credit"));
+        if (source == QLatin1String("aiUpload")) {
+            QCOMPARE(row(0).itemSearchText, QStringLiteral("Dolo 650"));
+            QCOMPARE(row(0).quantity, QStringLiteral("3"));
+            QCOMPARE(m_invoice->selectedSupplier().gstin, QStringLiteral("27XY"));
+            QVERIFY(m_choices.isEmpty());
+        }
+        if (source == QLatin1String("editPurchase")) {
+            QCOMPARE(row(0).inventoryID, QStringLiteral("I-1"));
+            QCOMPARE(m_invoice->purchaseID(), QStringLiteral("P-7"));
+            QCOMPARE(m_invoice->oldSupplierID(), QStringLiteral("S1"));
+        }
+        const bool knownSupplier = supplierText == QLatin1String("Zenvora Pharma");
+        QCOMPARE(m_choices.size(), knownSupplier ? 1 : 0);
+        if (knownSupplier)
+            QCOMPARE(m_invoice->selectedSupplier().city, QStringLiteral("Pune"));
+    }
+
+    // Only a draft's one received quantity is split by the latest purchase's
+    // ratio; a file's or a saved line's own paid and free stay as they are.
+    void quantitiesSplitOnlyForDrafts_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QJsonValue>("data");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("free");
+
+        QTest::newRow("draft: 12 received is 10 + 2")
+            << "draftUpload"
+            << QJsonValue(json(R"({"supplierID":"S1","line_items":[
+                 {"skuID":"K1","skuName":"Dolo","purchasedQuantity":"12","freeQuantity":"","regBD":""}]})"))
+            << "10.0" << "2.0";
+        QTest::newRow("file: 10 + 2 free stays")
+            << "excelUpload"
+            << QJsonValue(jsonList(R"([{"skuID":"K1","skuName":"Dolo","quantity":"10","free":"2","regBD":""}])"))
+            << "10" << "2";
+        QTest::newRow("refused lines keep theirs")
+            << "notInsertedCombination"
+            << QJsonValue(jsonList(R"([{"skuID":"K1","purchasedQuantity":"10","freeQuantity":"2","regBD":""}])"))
+            << "10" << "2";
+        QTest::newRow("saved purchase keeps its own")
+            << "editPurchase"
+            << QJsonValue(json(R"({"supplierID":"S1","itemizedItems":[
+                 {"skuID":"K1","purchasedQuantity":"10","freeQuantity":"2","regBD":""}]})"))
+            << "10" << "2";
+    }
+    void quantitiesSplitOnlyForDrafts()
+    {
+        QFETCH(QString, source);
+        QFETCH(QJsonValue, data);
+        QFETCH(QString, quantity);
+        QFETCH(QString, free);
+        if (source == QLatin1String("excelUpload")) {
+            SupplierSearchModel supplier;
+            supplier.supplierID = QStringLiteral("S1");
+            m_invoice->setSelectedSupplier(supplier);
+        }
+        load(data, source);
+        QCOMPARE(m_rest->server->countFor(kLatest), 1);
+        QCOMPARE(row(0).quantity, quantity);
+        QCOMPARE(row(0).free, free);
+        // The empty sale discounts come from the latest purchase in every case.
+        QCOMPARE(row(0).regBulkDiscount, QStringLiteral("4"));
+        QCOMPARE(row(0).regLooseDiscount, QStringLiteral("5"));
+        QCOMPARE(row(0).preBulkDiscount, QStringLiteral("6"));
+        QCOMPARE(row(0).preLooseDiscount, QStringLiteral("7"));
+    }
+
+    void firstLineDecidesTheLatestPurchaseRequest()
+    {
+        load(json(R"({"supplierID":"S1","line_items":[
+                 {"skuID":"K2","purchasedQuantity":"3","regBD":"1"},
+                 {"skuID":"K1","purchasedQuantity":"12","regBD":""}]})"),
+             QStringLiteral("draftUpload"));
+        QCOMPARE(m_rest->server->countFor(kLatest), 0);
+        QCOMPARE(row(1).quantity, QStringLiteral("12"));
+        QVERIFY(row(1).regBulkDiscount.isEmpty());
+    }
+
+    void failedLatestPurchaseKeepsTheLines()
+    {
+        m_rest->server->setReply(kLatest, {500, "down"});
+        load(json(R"({"supplierID":"S1","line_items":[{"skuID":"K1","purchasedQuantity":"12","regBD":"",
+                 "regLD":"9"}]})"),
+             QStringLiteral("draftUpload"));
+        QCOMPARE(row(0).quantity, QStringLiteral("12"));
+        QCOMPARE(row(0).regLooseDiscount, QStringLiteral("9"));
+        QVERIFY(row(0).preBulkDiscount.isEmpty());
+    }
+
+    void savedAuxPurchaseFromTheSidePanel()
+    {
+        load(json(R"({"supplierID":"S1","purchaseID":"P-1","isAux":true,"itemizedItems":[
+                 {"skuID":"K1","gst":"12","purchasedQuantity":"2","purchasedPrice":"50","lastMargin":"12.5"},
+                 {"skuID":"K2","gst":"5","purchasedQuantity":"1","purchasedPrice":"10","lastMargin":7}]})"),
+             QStringLiteral("editPurchase"), true);
+        QVERIFY(m_invoice->isAux());
+        QVERIFY(m_invoice->isAuxOriginal());
+        QVERIFY(!m_invoice->isLoadingFromSidePanel());
+        QVERIFY(row(0).gst.isEmpty());
+        QCOMPARE(row(0).skuGst, QStringLiteral("12"));
+        QCOMPARE(row(0).lastMargin, std::optional<double>(12.5));
+        QCOMPARE(row(1).lastMargin, std::optional<double>(7));
+        QVERIFY(!row(0).isLastMarginLoading);
+        QCOMPARE(m_invoice->lastMarginCache().value(QStringLiteral("K1")), 12.5);
+        // The supplier choice is told to leave the margins alone.
+        QCOMPARE(m_choices.size(), 1);
+        QVERIFY(m_choices.first().second);
+        QTest::qWait(20);
+        QCOMPARE(m_rest->server->countFor(kMargins), 0);
+    }
+
+    void fileImportKeepsTheHeader()
+    {
+        SupplierSearchModel supplier;
+        supplier.supplierID = QStringLiteral("S1");
+        m_invoice->setSelectedSupplier(supplier);
+        m_invoice->invoiceNoController() = QStringLiteral("INV-5");
+        m_invoice->invoiceDateController() = QStringLiteral("05-Mar-26");
+        m_invoice->setDraftID(QStringLiteral("PD-9"));
+        m_invoice->pushAdditionalCost({QStringLiteral("Freight"), QStringLiteral("20"), AdditionalCost::ByQuantity});
+        load(jsonList(R"([{"skuID":"K1","skuName":"Dolo","batch":"B7","quantity":"4","pRate":"20","mrp":"30",
+                 "sgst":"12","pDisc1":"","regBD":"2"}])"),
+             QStringLiteral("excelUpload"));
+        QCOMPARE(m_invoice->invoiceNoController(), QStringLiteral("INV-5"));
+        QCOMPARE(m_invoice->invoiceDateController(), QStringLiteral("05-Mar-26"));
+        QCOMPARE(m_invoice->selectedSupplier().supplierID, QStringLiteral("S1"));
+        QCOMPARE(m_invoice->additionalCosts().size(), 1);
+        QVERIFY(m_invoice->draftID().isEmpty());
+        QCOMPARE(row(0).batch, QStringLiteral("B7"));
+        QCOMPARE(row(0).gst, QStringLiteral("12"));
+        QCOMPARE(row(0).disc1, QStringLiteral("0"));
+        QVERIFY(!row(0).lastMargin);
+        QTest::qWait(20);
+        QCOMPARE(m_rest->server->countFor(kMargins), 0);
+    }
+
+    void extraCostsOfADraft_data()
+    {
+        QTest::addColumn<QJsonValue>("distributeBy");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Quantity") << QJsonValue("Quantity") << int(AdditionalCost::ByQuantity);
+        QTest::newRow("rupee_value") << QJsonValue("rupee_value") << int(AdditionalCost::ByRupeeValue);
+        QTest::newRow("other text") << QJsonValue("weight") << int(AdditionalCost::ByRupeeValue);
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << int(AdditionalCost::ByRupeeValue);
+    }
+    void extraCostsOfADraft()
+    {
+        QFETCH(QJsonValue, distributeBy);
+        QFETCH(int, expected);
+        QJsonObject cost{{"name", "Freight"}, {"amount", 40}};
+        if (!distributeBy.isUndefined())
+            cost.insert("distributeBy", distributeBy);
+        QJsonObject record = json(R"({"supplierID":"","line_items":[]})");
+        record.insert("additionalCosts", QJsonArray{cost, QStringLiteral("not a map")});
+        load(record, QStringLiteral("draftUpload"));
+        QCOMPARE(m_invoice->additionalCosts().size(), 1);
+        QCOMPARE(m_invoice->additionalCosts().first().name, QStringLiteral("Freight"));
+        QCOMPARE(m_invoice->additionalCosts().first().amount, QStringLiteral("40"));
+        QCOMPARE(m_invoice->additionalCosts().first().distributeBy, expected);
+    }
+
+    void draftRowsAskForTheirMargins()
+    {
+        m_rest->server->setReply(
+            kMargins, {200, R"({"lastMargins":{"K1":{"effectivePurchaseRateIncFreeQty":"90","mrp":"150"}}})"});
+        load(json(R"({"supplierID":"S1","invoiceDate":"2026-03-05","line_items":[
+                 {"skuID":"K1","purchasedQuantity":"1","regBD":"1"},{"skuID":"K3","purchasedQuantity":"1","regBD":"1"}]})"),
+             QStringLiteral("draftUpload"));
+        QTRY_VERIFY(!row(0).isLastMarginLoading && !row(1).isLastMarginLoading);
+        QCOMPARE(row(0).lastMargin, std::optional<double>(40));
+        QVERIFY(!row(1).lastMargin);
+        const QJsonObject sent = sentTo(kMargins);
+        QCOMPARE(sent.value("supplierID").toString(), QStringLiteral("S1"));
+        QCOMPARE(sent.value("invoiceDate").toString(), QStringLiteral("2026-03-05"));
+        QCOMPARE(sent.value("skuIDList").toArray(), (QJsonArray{"K1", "K3"}));
+    }
+
+    void normalisedLineKeys()
+    {
+        const QJsonObject line = PurchaseDataNormalizeUtil::normalizeLine(
+            json(R"({"skuID":"K1","sellLoose":"true","purchaseDiscountPercent":""})"),
+            PurchaseDataNormalizeUtil::Source::AiUpload);
+        QCOMPARE(line.value("sellLoose"), QJsonValue(true));
+        QCOMPARE(line.value("purchaseDiscountPercent"), QJsonValue("0"));
+        QCOMPARE(line.value("purchaseDiscountPercent2"), QJsonValue("0"));
+        QCOMPARE(line.value("lastMargin"), QJsonValue(""));
+        QVERIFY(!line.contains("regBD"));
+        QVERIFY(!line.contains("gstPackFlag"));
+        const QJsonObject draft = PurchaseDataNormalizeUtil::normalizeLine(json(R"({"skuID":"K1"})"),
+                                                                           PurchaseDataNormalizeUtil::Source::Draft);
+        QVERIFY(!draft.contains("lastMargin"));
+        QCOMPARE(draft.value("isRowEdited"), QJsonValue(false));
+        QCOMPARE(draft.value("regBD"), QJsonValue(""));
+    }
+};
+
+QTEST_MAIN(TestPurchaseDataLoading)
+#include "test_purchase_data_loading.moc"
