@@ -2,9 +2,11 @@
 
 #include "core/change_notifier.h"
 
+#include <QCoroTask>
 #include <QPointer>
 
 class PurchaseInvoiceProvider;
+class QWidget;
 
 // Item rows of the purchase invoice being entered: works on the invoice
 // state wired into it, else on the session's fallback rows.
@@ -22,6 +24,9 @@ public:
     // A numeric or sale-discount cell of the row changed: while a saved
     // purchase is edited the row counts as edited; then recalculates.
     void updateQuantity(int index);
+    // Asks for the last margins of every row with an item and writes them
+    // into the rows and the invoice's cache.
+    QCoro::Task<void> fetchLastMarginsForExistingRows(QWidget *context);
 
 private:
     QPointer<PurchaseInvoiceProvider> m_invoice;
