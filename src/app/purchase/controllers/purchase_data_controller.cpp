@@ -20,7 +20,7 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     provider->clearAllData(false, false);
     provider->setDraftID(record.value(QStringLiteral("draftID")).toString());
     provider->setDraftType(record.value(QStringLiteral("draftType")).toString());
-    provider->invoiceNoController() = record.value(QStringLiteral("invoiceNo")).toString();
+    provider->setInvoiceNoText(record.value(QStringLiteral("invoiceNo")).toString());
     provider->itemsList().clear();
     for (const QJsonValue &line : record.value(QStringLiteral("line_items")).toArray())
         provider->itemsList().append(PurchaseInvoiceRowData::fromJson(line.toObject(), provider));
