@@ -453,19 +453,6 @@ private Q_SLOTS:
             QCOMPARE(flashText(page), warning);
         QVERIFY(logged(log));
     }
-
-    void serverErrorsClearThemselves()
-    {
-        m_invoice->addValidationError(QStringLiteral("Duplicate invoice"));
-        m_invoice->clearValidationErrorsAfter(20);
-        QVERIFY(m_invoice->hasErrors());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_invoice->hasErrors(), 2000);
-        m_invoice->addValidationError(QStringLiteral("Again"));
-        m_invoice->clearValidationErrorsAfter(20);
-        m_invoice->stopValidationErrorsClearing();
-        QTest::qWait(60);
-        QVERIFY(m_invoice->hasErrors());
-    }
 };
 
 QTEST_MAIN(TestPurchaseSubmission)

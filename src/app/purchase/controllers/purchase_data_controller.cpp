@@ -153,9 +153,11 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
                 supplier.contactNo = entry.contactNo;
                 supplier.email = entry.email;
                 invoice.setSelectedSupplier(supplier);
-                if (const SupplierChoice &choice = supplierChoice())
-                    fireAndForget(choice(provider, entry, context, openedFromSidePanel),
-                                  QStringLiteral("PURCHASE   |  supplier choice of a loaded purchase"));
+                const SupplierChoice &choice = supplierChoice();
+                fireAndForget(choice ? choice(provider, entry, context, openedFromSidePanel)
+                                     : PurchaseDataController(provider).onSelectSupplier(entry, context,
+                                                                                         openedFromSidePanel),
+                              QStringLiteral("PURCHASE   |  supplier choice of a loaded purchase"));
             }
         } else {
             const QJsonValue name = header.value(QLatin1String("supplier_name"));

@@ -25,6 +25,7 @@ public:
     static inline const QString kEditPurchase = QStringLiteral("editPurchase");
     static inline const QString kExcelUpload = QStringLiteral("excelUpload");
     static inline const QString kNotInserted = QStringLiteral("notInsertedCombination");
+    static inline const QString kCreateNewSupplier = QStringLiteral("+ Create New Supplier");
 
     explicit PurchaseDataController(PurchaseInvoiceProvider *provider, PurchaseItemProvider *items = nullptr);
 
@@ -40,8 +41,18 @@ public:
     static void checkDiscountValuesAndSet(QJsonObject &line, const QJsonObject &latestEntry,
                                           bool splitQuantities = true);
 
-    // The supplier choice a load starts for a known supplier (not waited for);
-    // nothing until the application sets it.
+    // Makes the supplier the invoice's: its column formats, aux mode for a
+    // supplier without GSTIN (the GST cells emptied as the Aux checkbox
+    // does), the rows' last margins renewed unless skipLastMarginFetch. The
+    // create-new entry opens the supplier registration instead.
+    QCoro::Task<void> onSelectSupplier(SupplierSearchModel supplier, QWidget *context,
+                                       bool skipLastMarginFetch = false);
+
+    // Copies the open invoice into the session's purchase bill to print.
+    void setDataToBillModel();
+
+    // The supplier choice a load starts for a known supplier (not waited for):
+    // onSelectSupplier, unless a test set its own here.
     using SupplierChoice = std::function<QCoro::Task<void>(PurchaseInvoiceProvider *provider,
                                                            SupplierSearchModel supplier, QWidget *context,
                                                            bool skipLastMarginFetch)>;

@@ -8,13 +8,20 @@
 #include "purchase/models/purchase_item_search_model.h"
 #include "purchase/models/supplier_search_model.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
+class ExcelFormatProvider;
+class PurchaseHistoryProvider;
+class PurchaseInvoiceFormController;
 class QTimer;
+class QWidget;
 
 // State of the purchase invoice being entered: its rows, supplier, payment
 // mode, totals, extra costs, draft and edit identity and validation messages.
@@ -24,16 +31,20 @@ class PurchaseInvoiceProvider : public ErrorProvider {
     Q_OBJECT
 public:
     explicit PurchaseInvoiceProvider(QObject *parent = nullptr);
+    ~PurchaseInvoiceProvider() override;
+
+    // Server errors of a refused submission or edit: they replace the
+    // messages and are removed again after kServerErrorsMs, whatever happens
+    // meanwhile; dispose() stops that clearing.
+    static constexpr int kServerErrorsMs = 10000;
+    void showServerErrors(const QStringList &errors);
+    bool serverErrorsPending() const;
 
     // The open invoice's validation messages, for its validators to fill;
     // call notifyListeners() after changing them.
     QStringList &validationErrors() { return m_validationErrors; }
     void addValidationError(const QString &message);
     void clearValidationErrors();
-    // Empties the messages (and notifies) once `ms` have passed, whatever
-    // happened meanwhile; a later call restarts the wait.
-    void clearValidationErrorsAfter(int ms);
-    void stopValidationErrorsClearing();
 
     bool hasErrors() const override { return !m_validationErrors.isEmpty(); }
     QStringList getErrors() const override { return m_validationErrors; }
@@ -54,6 +65,32 @@ public:
     void setIsSubmitLoading(bool value);
     bool isSearchLoading() const { return m_isSearchLoading; }
     void setIsSearchLoading(bool value);
+    bool isFileLoading() const { return m_isFileLoading; }
+    void setIsFileLoading(bool value);
+    bool isFilePickerOpen() const { return m_isFilePickerOpen; }
+    void setIsFilePickerOpen(bool value);
+    bool isDuplicateInvoice() const { return m_isDuplicateInvoice; }
+    void setIsDuplicateInvoice(bool value);
+    QString duplicateInvoiceWarning() const { return m_duplicateInvoiceWarning; }
+    void setDuplicateInvoiceWarning(const QString &value);
+    // The pending delay before the duplicate-invoice check; the provider
+    // takes the timer and cancels it when the invoice is cleared or left.
+    QTimer *duplicateCheckTimer() const { return m_duplicateCheckTimer; }
+    void setDuplicateCheckTimer(QTimer *timer);
+    void cancelDuplicateCheck();
+    // Progress of an imported file, 0 to 1.
+    double progressValue() const { return m_progressValue; }
+    void setProgressValue(double value) { m_progressValue = value; }
+    // A saved purchase chosen in the history is being loaded: no last margins are fetched meanwhile.
+    bool isLoadingFromSidePanel() const { return m_isLoadingFromSidePanel; }
+    void setLoadingFromSidePanel(bool value) { m_isLoadingFromSidePanel = value; }
+    // Path of the imported supplier file; empty for none.
+    QString excelFile() const { return m_excelFile; }
+    void setExcelFile(const QString &path);
+
+    bool isInitialized() const { return m_isInitialized; }
+    bool isInitializing() const { return m_isInitializing; }
+    bool isDisposed() const { return m_isDisposed; }
 
     // "Credit", "Cash", ...; sent as "paymentType".
     QString purchaseMode() const { return m_purchaseMode; }
@@ -81,20 +118,20 @@ public:
     void setPurchaseID(const QString &value);
     QString oldSupplierID() const { return m_oldSupplierID; }
     void setOldSupplierID(const QString &value);
-    // A saved purchase chosen in the side panel is being loaded: no last
-    // margins are fetched meanwhile. Set without a notification.
-    bool isLoadingFromSidePanel() const { return m_isLoadingFromSidePanel; }
-    void setLoadingFromSidePanel(bool value) { m_isLoadingFromSidePanel = value; }
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &value);
 
     const SupplierSearchModel &selectedSupplier() const { return m_selectedSupplier; }
     void setSelectedSupplier(const SupplierSearchModel &value);
     QList<SupplierSearchModel> &availableSuppliersList() { return m_availableSuppliersList; }
+    // Suggestions of the supplier field.
+    QList<SupplierSearchModel> &supplierSearch() { return m_supplierSearch; }
+    void setSupplierSearch(const QList<SupplierSearchModel> &value);
     QList<PurchaseItemSearchModel> &purchaseItemSearchList() { return m_purchaseItemSearchList; }
     QList<PurchaseDraftModel> &savedDrafts() { return m_savedDrafts; }
     QHash<QString, double> &lastMarginCache() { return m_lastMarginCache; }
     QList<QJsonObject> &lastPurchaseSalesDiscounts() { return m_lastPurchaseSalesDiscounts; }
+    void setLastPurchaseSalesDiscounts(const QList<QJsonObject> &value);
 
     const QList<AdditionalCost> &additionalCosts() const { return m_additionalCosts; }
     QList<AdditionalCost> &additionalCosts() { return m_additionalCosts; }
@@ -102,11 +139,33 @@ public:
     // An index outside the list changes nothing and notifies no one.
     void removeAdditionalCost(int index);
 
+    // The invoice amount plus every extra cost whose trimmed amount text reads
+    // as a number (others count 0); unrounded.
+    double displayTotal() const;
+
     // Header texts of the invoice form: the form controller's while one is
     // attached, else the session's fallback copies.
     QString &invoiceNoController();
     QString &invoiceDateController();
     QString &supplierSearchTextController();
+    // Writes that keep the session's copies in step.
+    void setInvoiceNoText(const QString &text);
+    void setInvoiceDateText(const QString &text);
+    void setSupplierSearchText(const QString &text);
+    // Focus handles of the supplier section and the screen's buttons, the
+    // form controller's while one is attached, else the session's.
+    FocusHandle &supplierParentFocus();
+    FocusHandle &supplierTextFocus();
+    FocusHandle &editButtonFocus();
+    FocusHandle &submitButtonFocus();
+    FocusHandle &auxCheckBox();
+    FocusHandle &invoiceDateFocus();
+    FocusHandle &invoiceNoFocus();
+    FocusHandle &paymentModeFocus();
+    FocusHandle &ownFormatFocus();
+    FocusHandle &viewFocus();
+    FocusHandle &uploadFileFocus();
+    FocusHandle &processFileFocus();
 
     // The screen's form validation (its field validators in screen order);
     // without a screen every row's Item Name validator runs.
@@ -114,8 +173,68 @@ public:
     void setFormValidator(FormValidator validator) { m_formValidator = std::move(validator); }
     const FormValidator &formValidator() const { return m_formValidator; }
 
-    // Resets the invoice. The supplier list, the form and the validator stay.
+    // Resets the invoice. The supplier list, the form, the history and format
+    // states, the initialisation flags and the validator stay.
     void clearAllData(bool clearDrafts = true, bool clearGrid = true);
+
+    // The screen's sister states, attached by its bundle without a notification.
+    void setFormController(PurchaseInvoiceFormController *controller);
+    PurchaseInvoiceFormController *formController() const;
+    void setHistoryProvider(PurchaseHistoryProvider *provider);
+    PurchaseHistoryProvider *historyProvider() const;
+    void setExcelFormatProvider(ExcelFormatProvider *provider);
+    ExcelFormatProvider *excelFormatProvider() const;
+
+    // Forwarded to the history state; the fallbacks without one: page 0, no
+    // records, "Invoice Date", not loading, and a date text nobody keeps.
+    int totalPageItems() const { return 6; }
+    int currentPage() const;
+    void setCurrentPage(int page);
+    QList<QJsonObject> purchaseHistoryData() const;
+    QString &purchaseHistoryDateController();
+    bool ispurchaseHistoryDataLoading() const;
+    QString purchaseHistoryFilterMode() const;
+    void setPurchaseHistoryFilterMode(const QString &mode);
+    QCoro::Task<void> loadPurchaseHistoryWithContext(QString date, QWidget *context);
+
+    // Forwarded to the column-format state; empty maps and false without one.
+    QJsonObject &excelLocalFormat();
+    void setExcelLocalFormat(const QJsonObject &format);
+    QJsonObject &excelGlobalFormat();
+    void setExcelGlobalFormat(const QJsonObject &format);
+    bool ownFormatSelected() const;
+    void setOwnFormatSelected(bool value);
+    QString formatSelected() const;
+    void setFormatSelected(const QString &value);
+    void setIsExcelFormatSubmitLoading(bool value);
+    void clearExcelFormatData();
+
+    // First load of the screen: suppliers, drafts, the history of the date
+    // field (today when empty) and, given an ID, that draft as "aiUpload".
+    // An error is logged and leaves the invoice not initialised.
+    QCoro::Task<void> initialize(QWidget *context, std::optional<QString> aiDraftID = std::nullopt);
+    // Refills the store's suppliers; a reply that is not a list keeps the old ones.
+    QCoro::Task<void> loadAvailableSuppliers(QWidget *context);
+    // Replaces the invoice by a saved draft; the drafts list and the history date stay.
+    QCoro::Task<void> loadDraft(QString draftID, QWidget *context);
+    QCoro::Task<void> saveDraft(QWidget *context);
+    // Deletes a saved purchase on the server; a failure is shown as a warning.
+    QCoro::Task<void> deleteInvoice(QString purchaseID, QString supplierID, QString purchaseDate, bool isAux,
+                                    QWidget *context);
+    // Submit and Update: stored, the invoice is refreshed and then the refused
+    // lines loaded into it; true when the server took it.
+    QCoro::Task<bool> submitPurchase(QWidget *context);
+    QCoro::Task<bool> editPurchase(QWidget *context);
+    // Removes a row through the item rules, then notifies.
+    void deleteItem(int index, QWidget *context);
+    // clearAllData(), then a fresh initialize() without a draft.
+    QCoro::Task<void> clearAllDataAndRefresh(QWidget *context);
+
+    // Notifies unless the provider was disposed.
+    void safeNotify();
+    // End of the screen: no more notifications, pending timers stopped, the
+    // session's fallback copies cleared.
+    void dispose();
 
 private:
     QStringList m_validationErrors;
@@ -126,7 +245,18 @@ private:
     bool m_isPurchaseEdit = false;
     bool m_isSubmitLoading = false;
     bool m_isSearchLoading = false;
+    bool m_isFileLoading = false;
+    bool m_isFilePickerOpen = false;
+    bool m_isDuplicateInvoice = false;
+    QString m_duplicateInvoiceWarning;
+    QPointer<QTimer> m_duplicateCheckTimer;
+    double m_progressValue = 0.0;
     bool m_isLoadingFromSidePanel = false;
+    QString m_excelFile;
+    bool m_isInitialized = false;
+    bool m_isInitializing = false;
+    bool m_isDisposed = false;
+    QTimer *m_serverErrorTimer = nullptr;
     QString m_purchaseMode = QStringLiteral("Credit");
     QString m_paymentStatus = QStringLiteral("Unpaid");
     Money m_totalAmount;
@@ -141,11 +271,18 @@ private:
     QString m_fileName;
     SupplierSearchModel m_selectedSupplier;
     QList<SupplierSearchModel> m_availableSuppliersList;
+    QList<SupplierSearchModel> m_supplierSearch;
     QList<PurchaseItemSearchModel> m_purchaseItemSearchList;
     QList<PurchaseDraftModel> m_savedDrafts;
     QHash<QString, double> m_lastMarginCache;
     QList<QJsonObject> m_lastPurchaseSalesDiscounts;
     QList<AdditionalCost> m_additionalCosts;
     FormValidator m_formValidator;
-    QTimer *m_validationErrorsTimer = nullptr;
+    QPointer<PurchaseInvoiceFormController> m_formController;
+    QPointer<PurchaseHistoryProvider> m_historyProvider;
+    QPointer<ExcelFormatProvider> m_excelFormatProvider;
+    // What the forwarders hand out while no sister state is attached.
+    QString m_unkeptDateText;
+    QJsonObject m_unkeptLocalFormat;
+    QJsonObject m_unkeptGlobalFormat;
 };

@@ -8,6 +8,7 @@
 #include "core/utils/fire_and_forget.h"
 #include "purchase/controllers/purchase_invoice_calculation.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
+#include "purchase/controllers/purchase_item_controller.h"
 #include "purchase/models/purchase_invoice_data.h"
 #include "purchase/services/purchase_invoice_services.h"
 
@@ -15,16 +16,6 @@
 #include <QJsonObject>
 #include <exception>
 
-namespace {
-
-std::optional<double> decimalOf(const QJsonValue &value)
-{
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    return NumberText::toDouble(value);
-}
-
-} // namespace
 
 QList<PurchaseInvoiceRowData> &PurchaseItemProvider::items() const
 {
@@ -164,32 +155,6 @@ QCoro::Task<QHash<QString, double>> PurchaseItemProvider::fetchRetailLastMargins
                                                                                  QString invoiceDate,
                                                                                  QWidget *context)
 {
-    QHash<QString, double> result;
-    if (skuIDs.isEmpty() || supplierID.isEmpty() || invoiceDate.isEmpty())
-        co_return result;
-    try {
-        UniversalDateFormatOptions options;
-        options.sourceLocation = QStringLiteral("PurchaseInvoice -> InvoiceDate");
-        const QJsonObject body{
-            {QStringLiteral("supplierID"), supplierID},
-            {QStringLiteral("invoiceDate"),
-             UniversalDateFormatter::format(invoiceDate, QStringLiteral("yyyy-MM-dd"), options)},
-            {QStringLiteral("skuIDList"), QJsonArray::fromStringList(skuIDs)}};
-        const std::optional<QJsonValue> reply =
-            co_await PurchaseInvoiceServices().getRetailPurchaseLastMargin(body, context);
-        const QJsonObject margins =
-            reply && reply->isObject() ? reply->toObject().value(QLatin1String("lastMargins")).toObject() : QJsonObject();
-        for (auto it = margins.constBegin(); it != margins.constEnd(); ++it) {
-            const QJsonObject entry = it.value().toObject();
-            const std::optional<double> rate = decimalOf(entry.value(QLatin1String("effectivePurchaseRateIncFreeQty")));
-            const std::optional<double> mrp = decimalOf(entry.value(QLatin1String("mrp")));
-            if (rate && mrp)
-                result.insert(it.key(),
-                              PriceCalculationFunctions::calculateMarginFromMrpAndEffectivePurchasePrice(*rate, *mrp));
-        }
-    } catch (const std::exception &error) {
-        Logger::writeLog(QStringLiteral("PURCHASE   |  error while fetching last margins: ")
-                         + QString::fromUtf8(error.what()));
-    }
-    co_return result;
+    co_return co_await PurchaseItemController(nullptr).fetchRetailLastMargins(std::move(skuIDs), std::move(supplierID),
+                                                                              std::move(invoiceDate), context);
 }

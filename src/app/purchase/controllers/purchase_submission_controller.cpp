@@ -62,16 +62,14 @@ void PurchaseSubmissionController::showServerErrors(const QJsonValue &errors, bo
 {
     if (!m_provider)
         return;
-    QStringList &messages = m_provider->validationErrors();
-    messages.clear();
+    QStringList messages;
     if (errors.isArray()) {
         for (const QJsonValue &entry : errors.toArray())
             messages.append(blankAfterEach ? jsonText(entry) + QLatin1Char(' ') : jsonText(entry));
     } else {
         messages.append(jsonText(errors));
     }
-    m_provider->clearValidationErrorsAfter(kServerErrorsMs);
-    m_provider->notifyListeners();
+    m_provider->showServerErrors(messages);
 }
 
 QCoro::Task<bool> PurchaseSubmissionController::submitPurchase(QWidget *context)

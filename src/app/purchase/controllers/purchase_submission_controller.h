@@ -24,8 +24,6 @@ public:
 // Bound to the invoice state for one call.
 class PurchaseSubmissionController {
 public:
-    // How long the server's refusal stays in the invoice's messages.
-    static constexpr int kServerErrorsMs = 10000;
     static inline const QString kStoredMessage = QStringLiteral("Purchase successfully uploaded.");
     static inline const QString kUpdatedMessage = QStringLiteral("Purchase Invoice Updated Successfully");
     static inline const QString kNoReplyMessage =

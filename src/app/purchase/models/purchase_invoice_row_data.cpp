@@ -20,15 +20,6 @@ bool flagAt(const QJsonObject &map, const char *key)
     return !value.isUndefined() && parseBool(value);
 }
 
-std::optional<double> marginOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return NumberText::toDouble(value);
-    if (value.isString())
-        return NumberText::toDouble(value.toString());
-    return std::nullopt;
-}
-
 } // namespace
 
 PurchaseInvoiceRowData PurchaseInvoiceRowData::fromJson(const QJsonObject &map, bool isAux)
@@ -61,7 +52,7 @@ PurchaseInvoiceRowData PurchaseInvoiceRowData::fromJson(const QJsonObject &map, 
     row.inventoryID = textAt(map, "inventoryID");
     row.oldBatchNo = textAt(map, "oldBatchNo");
     row.billProduct = textAt(map, "bill_product");
-    row.lastMargin = marginOf(map.value(QLatin1String("lastMargin")));
+    row.lastMargin = NumberText::toDouble(map.value(QLatin1String("lastMargin")));
 
     row.sellLoose = flagAt(map, "sellLoose");
     row.isRowEdited = flagAt(map, "isRowEdited");

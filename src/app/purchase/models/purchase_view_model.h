@@ -28,6 +28,10 @@ public:
     // Whether the list changed.
     bool mergeStoredEntry(const QJsonObject &entry);
 
+    // Name field of the supplier registration form, filled before it opens.
+    QString &supplierController() { return m_supplierController; }
+
 private:
     QList<PurchaseOrderModel> m_allPurchaseItems;
+    QString m_supplierController;
 };

@@ -1,20 +1,15 @@
 #pragma once
 
+#include "core/models/supplier_address.h"
+
 #include <QJsonObject>
 #include <QString>
 
 // A supplier as the supplier search offers it and the invoice keeps it.
-struct SupplierSearchModel {
+struct SupplierSearchModel : SupplierAddress {
     QString supplierID;
     QString entityName;
     QString gstin;
-    QString unitNo;
-    QString street;
-    QString locality;
-    QString area;
-    QString city;
-    QString pin;
-    QString state;
     QString contactNo;
     QString email;
 

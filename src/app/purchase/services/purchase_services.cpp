@@ -221,6 +221,14 @@ QCoro::Task<std::optional<QJsonValue>> savePurchaseDraftService(QJsonObject draf
                                  context, Accept::OkOnly, QStringLiteral("Error in saving draft : "));
 }
 
+QCoro::Task<std::optional<QJsonValue>> savePurchaseDraftService(PurchaseRequest::OrderedJson draft, QWidget *context,
+                                                                 QString draftType)
+{
+    return PurchaseRequest::post(draftBaseUrl(draftType) + QStringLiteral("savePurchaseDraft/"),
+                                 RequestBody(draft.text()), context, Accept::OkOnly,
+                                 QStringLiteral("Error in saving draft : "));
+}
+
 QCoro::Task<std::optional<QJsonValue>> createPurchaseReturnService(QJsonObject document, QWidget *context)
 {
     return PurchaseRequest::post(url("createPurchaseReturn/"), jsonBody(document), context, Accept::OkOnly,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "purchase/services/purchase_request.h"
+
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,6 +61,9 @@ QCoro::Task<std::optional<QJsonValue>> saveSupplierExcelFormatService(QJsonObjec
 QCoro::Task<std::optional<QJsonValue>> getPurchaseDraftsService(QWidget *context);
 // "savePurchaseDraft/", the draft document; drafts of type "aiUpload" go to the online service.
 QCoro::Task<std::optional<QJsonValue>> savePurchaseDraftService(QJsonObject draft, QWidget *context,
+                                                                 QString draftType = QString());
+// The same, the draft document sent with its keys in the given order.
+QCoro::Task<std::optional<QJsonValue>> savePurchaseDraftService(PurchaseRequest::OrderedJson draft, QWidget *context,
                                                                  QString draftType = QString());
 // "createPurchaseReturn/", the purchase return document.
 QCoro::Task<std::optional<QJsonValue>> createPurchaseReturnService(QJsonObject document, QWidget *context);

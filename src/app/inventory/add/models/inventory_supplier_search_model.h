@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/supplier_address.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -7,17 +9,10 @@ namespace InventoryAdd {
 
 // One supplier suggestion of the supplier cells: the supplier's ID, name, GSTIN and
 // address parts, all texts, empty in an empty record.
-struct InventorySupplierSearchModel {
+struct InventorySupplierSearchModel : SupplierAddress {
     QString supplierID;
     QString entityName;
     QString gst;
-    QString unitNo;
-    QString street;
-    QString locality;
-    QString area;
-    QString city;
-    QString pin;
-    QString state;
 
     // From one supplier map as "get_suppliers/" gives it; the address parts as
     // resolveSupplierAddress reads them (a one-line "address" split when the parts are
