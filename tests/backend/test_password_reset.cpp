@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
@@ -48,6 +51,27 @@ private:
             return {};
         return messages.last().value("code").toString();
     }
+    // The text fields of the stored reset record for the address; empty when there is none.
+    QStringList resetRecord(const QString &email) const
+    {
+        QStringList fields;
+        const QString name = QStringLiteral("reset-record-check");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_backend.dbPath());
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT email, user_id, code_hash FROM password_reset_codes WHERE email = ?"));
+                q.addBindValue(email);
+                if (q.exec() && q.next())
+                    for (int i = 0; i < q.record().count(); ++i)
+                        fields.append(q.value(i).toString());
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return fields;
+    }
     HttpResult change(const QString &email, const QString &password, const QString &otp)
     {
         return m_client->postForm(QStringLiteral("changePassword/"),
@@ -84,9 +108,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(outboxPath()).permissions().testFlag(QFileDevice::ReadOwner));
         QVERIFY(!QFileInfo(outboxPath()).permissions().testFlag(QFileDevice::ReadOther));
         m_backend.stop();
-        QFile db(m_backend.dbPath());
-        QVERIFY(db.open(QIODevice::ReadOnly));
-        QVERIFY(!db.readAll().contains(code.toUtf8()));
+        // The stored reset record holds a hash, never the code. (The raw file is full of
+        // other digit runs, so a byte search of it would match six digits by chance.)
+        const QStringList record = resetRecord(kOwnerEmail);
+        QVERIFY(!record.isEmpty());
+        for (const QString &field : record)
+            QVERIFY2(!field.contains(code), qPrintable(field));
         // Neither the server's console nor its own log names the code.
         QVERIFY(!m_backend.output().contains(code.toUtf8()));
     }

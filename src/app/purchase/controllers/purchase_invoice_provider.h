@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -20,7 +21,6 @@
 class ExcelFormatProvider;
 class PurchaseHistoryProvider;
 class PurchaseInvoiceFormController;
-class QTimer;
 class QWidget;
 
 // State of the purchase invoice being entered: its rows, supplier, payment
