@@ -162,6 +162,45 @@ private Q_SLOTS:
         QCOMPARE(m_server->countFor(QStringLiteral("/logoutSession/")), 1);
     }
 
+    // A refusal that arrives after the session it was sent in has ended (a sign-out,
+    // then perhaps the next sign-in) ends nothing: the server refuses an ended
+    // session's requests as a matter of course.
+    void aRefusalOfAnEndedSessionForcesNoLogout_data()
+    {
+        QTest::addColumn<bool>("signInAgain");
+        QTest::newRow("signed out meanwhile") << false;
+        QTest::newRow("signed in anew meanwhile") << true;
+    }
+    void aRefusalOfAnEndedSessionForcesNoLogout()
+    {
+        QFETCH(bool, signInAgain);
+        SessionUtils::markSignedIn();
+        m_server->setReply(QStringLiteral("/x/"), {403, R"({"message":"expired"})"});
+        m_server->hold(QStringLiteral("/x/"));
+        QWidget *page = m_fixture->pushPage();
+        auto pending = CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("x/"), QStringLiteral("{}"), page);
+        QTRY_COMPARE(m_server->heldCount(QStringLiteral("/x/")), 1);
+        SessionUtils::clearLocalSession(page);
+        if (signInAgain)
+            SessionUtils::markSignedIn();
+        QVERIFY(m_server->release(QStringLiteral("/x/")));
+        const HttpResponse reply = QCoro::waitFor(std::move(pending));
+        QCOMPARE(reply.statusCode, 403);
+        QTest::qWait(50);
+        QCOMPARE(SplashProbe::opened, 0);
+        QVERIFY(!SessionUtils::forcedLogoutRunning());
+        QCOMPARE(m_server->countFor(QStringLiteral("/logoutSession/")), 0);
+        QCOMPARE(SessionUtils::isSignedIn(), signInAgain);
+
+        // A refusal within the session that is current still ends it.
+        auto current = CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("x/"), QStringLiteral("{}"), page);
+        QTRY_COMPARE(m_server->heldCount(QStringLiteral("/x/")), 1);
+        QVERIFY(m_server->release(QStringLiteral("/x/")));
+        QCoro::waitFor(std::move(current));
+        QTRY_COMPARE(SplashProbe::opened, 1);
+        SessionUtils::resetSignedInForTesting();
+    }
+
     void forcedLogoutEndsLocalSessionWhenLogoutFails()
     {
         m_server->setReply(QStringLiteral("/logoutSession/"), {500, "{}"});

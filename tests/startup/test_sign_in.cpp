@@ -305,7 +305,10 @@ private Q_SLOTS:
         signIn(screen, QStringLiteral("9876543210"), QStringLiteral("demo@123"), true);
         QTRY_COMPARE_WITH_TIMEOUT(currentScreen(m_fixture->navigator()), QStringLiteral("SalesView"), 10000);
         QVERIFY(Preferences::store().contains(QStringLiteral("password")));
-        SessionUtils::clearLocalSession(m_fixture->navigator()->currentPage());
+        // Logged out as from the settings page: the server ends the session and the
+        // start-up shows the sign-in screen.
+        QCoro::waitFor(SessionUtils::sessionTimeout(m_fixture->navigator()->currentPage(), QStringLiteral("Logged out")));
+        QVERIFY(!SessionUtils::isSignedIn());
         QVERIFY(Preferences::store().contains(QStringLiteral("password")));
         // The logout's own start-up settles first: two start-ups in flight would each replace
         // the other's sign-in screen, and with it the sign-in pressed on it.

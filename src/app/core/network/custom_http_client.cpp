@@ -63,13 +63,14 @@ QCoro::Task<std::optional<HttpResponse>> CustomHttpClient::get(QString uri, QWid
     }
     QNetworkRequest request = ReplyReading::makeRequest(uri, headers);
     setTransferTimeout(request, timeout);
+    const quint64 session = SessionUtils::sessionGeneration();
     QNetworkReply *reply = network()->get(request);
     ReplyReading::collectBody(reply);
     ReplyReading::armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
     co_await ReplyReading::drain(reply);
     HttpResponse response = ReplyReading::take(reply, timeout);
-    _handleResponse(response, ctx, showSnackBarOnError);
+    _handleResponse(response, ctx, showSnackBarOnError, session);
     co_return response;
 }
 
@@ -96,13 +97,14 @@ QCoro::Task<HttpResponse> postWith(QString uri, RequestBody body, QWidget *conte
         payload = formEncode(std::get<FormFields>(body));
     }
     setTransferTimeout(request, timeout);
+    const quint64 session = SessionUtils::sessionGeneration();
     QNetworkReply *reply = CustomHttpClient::network()->post(request, payload);
     ReplyReading::collectBody(reply);
     ReplyReading::armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
     co_await ReplyReading::drain(reply);
     HttpResponse response = ReplyReading::take(reply, timeout);
-    CustomHttpClient::_handleResponse(response, ctx, showSnackBarOnError);
+    CustomHttpClient::_handleResponse(response, ctx, showSnackBarOnError, session);
     co_return response;
 }
 } // namespace
@@ -126,7 +128,7 @@ void CustomHttpClient::handleGetUIComponentService(QWidget *context)
 }
 
 const HttpResponse &CustomHttpClient::_handleResponse(const HttpResponse &response, const QPointer<QWidget> &context,
-                                                      bool showSnackBarOnError)
+                                                      bool showSnackBarOnError, std::optional<quint64> sentInSession)
 {
     const QString url = response.url.toString();
     if (response.statusCode == 200) {
@@ -145,12 +147,26 @@ const HttpResponse &CustomHttpClient::_handleResponse(const HttpResponse &respon
     const bool isObject = decoded && decoded->isObject();
     const QJsonObject object = isObject ? decoded->object() : QJsonObject();
 
+    // A request of a session that has ended since (a sign-out, another sign-in)
+    // is refused by the server as a matter of course; ending whatever came
+    // next for it would replace a sign-in screen being typed in, or the new
+    // session itself.
+    const bool endedSession = sentInSession && *sentInSession != SessionUtils::sessionGeneration();
+    const auto keepNextSession = [&]() -> const HttpResponse & {
+        Logger::writeLog(kTag + QStringLiteral(" | Status ") + QString::number(response.statusCode)
+                         + QStringLiteral(" for a request of an ended session: no logout at ") + LogMasking::url(url));
+        return response;
+    };
     if (url.contains(QLatin1String("getUIComponentsControls"))) {
+        if (endedSession)
+            return keepNextSession();
         handleGetUIComponentService(context);
         return response;
     }
     if (response.statusCode == 403 || (isObject && object.value(QLatin1String("errorCode")).toString() == QLatin1String("BR403"))) {
         Logger::writeLog(QStringLiteral("SERVICES   |  Handling 403 status code"));
+        if (endedSession)
+            return keepNextSession();
         if (!url.contains(QLatin1String("logout"))) {
             QString message;
             if (isObject && object.contains(QLatin1String("message")))

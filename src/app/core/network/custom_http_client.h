@@ -34,9 +34,12 @@ public:
                                                                bool showSnackBarOnError = true,
                                                                Timeout timeout = Timeout{0});
 
-    // The response policy; returns the same reply.
+    // The response policy; returns the same reply. sentInSession: the session
+    // generation the request went out in; a refusal of a session that has
+    // ended since forces no logout of the one that followed.
     static const HttpResponse &_handleResponse(const HttpResponse &response, const QPointer<QWidget> &context,
-                                               bool showSnackBarOnError);
+                                               bool showSnackBarOnError,
+                                               std::optional<quint64> sentInSession = std::nullopt);
     static void handleGetUIComponentService(QWidget *context);
     // A request body as the logs show it: secrets and customers' personal data
     // masked, attached files by their size (LogMasking::body).

@@ -83,6 +83,12 @@ bool &signedInFlag()
     static bool signedIn = false;
     return signedIn;
 }
+
+quint64 &generationCounter()
+{
+    static quint64 generation = 0;
+    return generation;
+}
 } // namespace
 
 bool SessionUtils::isSignedIn()
@@ -90,9 +96,15 @@ bool SessionUtils::isSignedIn()
     return signedInFlag();
 }
 
+quint64 SessionUtils::sessionGeneration()
+{
+    return generationCounter();
+}
+
 void SessionUtils::markSignedIn()
 {
     signedInFlag() = true;
+    ++generationCounter();
 }
 
 void SessionUtils::resetSignedInForTesting()
@@ -104,6 +116,7 @@ void SessionUtils::clearLocalSession(QWidget *context)
 {
     Q_UNUSED(context)
     signedInFlag() = false;
+    ++generationCounter();
     clearPreferences();
     reduceHeaders();
     // Bills, drafts, the day's history, the walk-in customer and the forms

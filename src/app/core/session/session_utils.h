@@ -45,5 +45,8 @@ public:
     // send nothing while it is off.
     static bool isSignedIn();
     static void markSignedIn();
+    // Counts session changes (sign-in, local sign-out). A reply is judged
+    // against the session it was sent in.
+    static quint64 sessionGeneration();
     static void resetSignedInForTesting();
 };
