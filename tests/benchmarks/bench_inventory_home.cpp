@@ -4,6 +4,7 @@
 // home is on screen, with the longest time the UI thread went without turning its
 // event loop.
 #include "core/network/api_constants.h"
+#include "core/network/json_body.h"
 #include "inventory/controllers/inventory_home_controller.h"
 #include "inventory/home/models/inventory_home_model.h"
 #include "inventory/home/views/inventory_home_view.h"
@@ -169,7 +170,7 @@ void BM_ParseSummary(benchmark::State &state)
 {
     const QByteArray reply = store().total;
     for (auto _ : state) {
-        const QJsonObject decoded = QJsonDocument::fromJson(reply).object();
+        const QJsonObject decoded = decodeJsonValue(reply).value_or(QJsonValue()).toObject();
         const InventoryHome::InventoryExpiry entry = InventoryHome::InventoryExpiry::fromSummary(
             InventoryHome::cardSummary("all", "0", decoded.value("inventory_details").toArray()));
         benchmark::DoNotOptimize(entry.inventoryList.constData());
@@ -180,8 +181,22 @@ void BM_ParseSummary(benchmark::State &state)
 }
 BENCHMARK(BM_ParseSummary)->Unit(benchmark::kMillisecond);
 
-// The two halves: the reply's text decoded, and its decoded batches turned into rows.
+// The two halves: the reply's text decoded as the app decodes a reply, and its decoded
+// batches turned into rows.
 void BM_DecodeSummary(benchmark::State &state)
+{
+    const QByteArray reply = store().total;
+    for (auto _ : state) {
+        const QJsonObject decoded = decodeJsonValue(reply).value_or(QJsonValue()).toObject();
+        benchmark::DoNotOptimize(decoded.size());
+        if (decoded.value("inventory_details").toArray().size() != kBatches)
+            state.SkipWithError("rows lost");
+    }
+}
+BENCHMARK(BM_DecodeSummary)->Unit(benchmark::kMillisecond);
+
+// The same text through QJsonDocument alone, on one thread: the floor the decoding is measured against.
+void BM_DecodeSummaryOneThread(benchmark::State &state)
 {
     const QByteArray reply = store().total;
     for (auto _ : state) {
@@ -189,7 +204,7 @@ void BM_DecodeSummary(benchmark::State &state)
         benchmark::DoNotOptimize(decoded.size());
     }
 }
-BENCHMARK(BM_DecodeSummary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSummaryOneThread)->Unit(benchmark::kMillisecond);
 
 void BM_RowsOfSummary(benchmark::State &state)
 {

@@ -1,6 +1,7 @@
 #include "core/network/json_body.h"
 
 #include "core/network/http_response.h"
+#include "core/network/parallel_json_decoder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,13 @@ std::optional<QJsonValue> decodeJsonValue(const QByteArray &text, QString *error
 {
     const QByteArray trimmed = text.trimmed();
     const bool container = trimmed.startsWith('{') || trimmed.startsWith('[');
+    // A stock summary holds every batch of the store: its long lists are decoded on
+    // several threads. Any other text, or one that is not JSON, takes the usual way.
+    constexpr qsizetype kLarge = qsizetype(4) << 20;
+    if (container && trimmed.size() >= kLarge) {
+        if (const std::optional<QJsonDocument> doc = ParallelJsonDecoder::decode(trimmed))
+            return doc->isObject() ? QJsonValue(doc->object()) : QJsonValue(doc->array());
+    }
     QJsonParseError parse{};
     // A scalar is read as the one member of a list around it.
     const QJsonDocument doc = QJsonDocument::fromJson(container ? trimmed : '[' + trimmed + ']', &parse);
