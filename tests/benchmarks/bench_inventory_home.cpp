@@ -239,8 +239,10 @@ std::unique_ptr<HomeFixture> &homeFixture()
     return fixture;
 }
 
-// A whole load with the home on screen; the counter is the longest the UI thread was away
-// from its event loop, measured by a timer turning every millisecond.
+// A whole load with the home on screen. Two counters: the longest single event the UI
+// thread handled (the longest it was blocked), and the longest a timer turning every
+// millisecond waited, which also counts the turns the event loop gave to a run of other
+// queued work before it came to timers.
 void BM_HomeLoad(benchmark::State &state)
 {
     if (!homeFixture())
@@ -248,7 +250,9 @@ void BM_HomeLoad(benchmark::State &state)
     HomeFixture &f = *homeFixture();
     auto *ctrl = SharedStates::get<InventoryHomeController>();
     double longest = 0;
+    double longestEvent = 0;
     for (auto _ : state) {
+        OffscreenBench::timedApp()->resetLongestEvent();
         QEventLoop loop;
         QElapsedTimer clock;
         qint64 last = 0;
@@ -273,12 +277,17 @@ void BM_HomeLoad(benchmark::State &state)
         QObject::disconnect(done);
         tick.stop();
         longest = std::max(longest, gap);
+        if (OffscreenBench::timedApp()->longestEventMs() > longestEvent) {
+            longestEvent = OffscreenBench::timedApp()->longestEventMs();
+            state.SetLabel(OffscreenBench::timedApp()->longestEventWhat().toStdString());
+        }
         if (ctrl->inventoryHomeModel.inventoryData.size() != 4
             || ctrl->inventoryHomeModel.inventoryData.at(0).inventoryList.size() != kBatches
             || ctrl->inventoryHomeModel.inventoryExpiryList.size() != 8)
             state.SkipWithError("the load did not finish with every batch");
     }
     state.counters["longest_ui_gap_ms"] = longest;
+    state.counters["longest_event_ms"] = longestEvent;
 }
 BENCHMARK(BM_HomeLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
