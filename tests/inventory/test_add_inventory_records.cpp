@@ -175,6 +175,20 @@ private Q_SLOTS:
         QVERIFY(page.itemsList().at(0).rowKey != page.itemsList().at(1).rowKey);
     }
 
+    // The grid-focus key lands on the first row whose SKU is empty once trimmed.
+    void theFirstRowWithoutSku()
+    {
+        AddInventoryModel page;
+        InventoryRowData chosen;
+        chosen.skuID = QStringLiteral("SKU-1");
+        InventoryRowData blank;
+        blank.skuID = QStringLiteral("  ");
+        page.setItemsList({chosen, chosen, blank, InventoryRowData()});
+        QCOMPARE(page.firstRowWithoutSku(), 2);
+        page.setItemsList({chosen});
+        QCOMPARE(page.firstRowWithoutSku(), -1);
+    }
+
     void theGridsTitles()
     {
         const QStringList titles = addInventoryItemHeaders();

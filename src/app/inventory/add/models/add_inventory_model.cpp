@@ -29,6 +29,14 @@ int AddInventoryModel::indexOfKey(quint64 key) const
     return -1;
 }
 
+int AddInventoryModel::firstRowWithoutSku() const
+{
+    for (int i = 0; i < m_itemsList.size(); ++i)
+        if (!m_itemsList.at(i).hasSku())
+            return i;
+    return -1;
+}
+
 InventoryRowData *AddInventoryModel::rowByKey(quint64 key)
 {
     return key == 0 ? nullptr : row(indexOfKey(key));

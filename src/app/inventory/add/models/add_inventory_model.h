@@ -32,6 +32,8 @@ public:
     // The row a key names; null once it has left the page.
     InventoryRowData *rowByKey(quint64 key);
     int indexOfKey(quint64 key) const;
+    // The first row without a SKU (trimmed), where the grid-focus key lands; -1 when none.
+    int firstRowWithoutSku() const;
     // Replaces the rows; each gets a key of its own.
     void setItemsList(QList<InventoryRowData> rows);
     void appendRow(InventoryRowData row);
