@@ -11,14 +11,19 @@
 #include "inventory/add/models/add_inventory_model.h"
 #include "inventory/controllers/add_inventory_controllers.h"
 #include "inventory/controllers/add_inventory_provider.h"
+#include "widgets/buttons/highlighted_button.h"
+#include "widgets/dialogs/negative_inventory_adjust_dialog.h"
 #include "support/log_lines.h"
+#include "support/open_dialog.h"
 #include "support/rest_targets.h"
 #include "support/scripted_rest.h"
 #include "support/wait_for.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -74,6 +79,7 @@ class TestAddInventorySubmission : public QObject {
     std::unique_ptr<ScriptedRest> m_rest;
     std::unique_ptr<AddInventoryModel> m_page;
     int m_dialogOpened = 0;
+    AddInventoryDialogRunner m_wired; // the dialogs the application opens
 
     ScriptedServer &server() { return *m_rest->server; }
 
@@ -121,6 +127,7 @@ private Q_SLOTS:
         m_rest = std::make_unique<ScriptedRest>();
         m_page = std::make_unique<AddInventoryModel>();
         m_dialogOpened = 0;
+        m_wired = AddInventoryDialogRunner::get();
         dialogAnswers([](QList<DummyBatchInventory> &) {}, false);
         server().setReply(kNegative, {200, negativeReply({})});
         server().setReply(kUpload, {200, R"({"message": "Inventory added"})"});
@@ -431,6 +438,51 @@ private Q_SLOTS:
         QCOMPARE(server().countFor(kUpload), 1);
         QCOMPARE(m_page->rowCount(), 2);
         QVERIFY(m_page->negativeInventoryPopupDismissed);
+    }
+
+    // The application's adjustment dialog: a refused upload keeps it open with what was
+    // typed; the next update uploads and closes it.
+    void theDialogStaysOpenUntilUploaded()
+    {
+        AddInventoryDialogRunner::set(m_wired);
+        server().setReply(kNegative, {200, negativeReply({negativeEntry("SKU-1", 3)})});
+        server().setReply(kUpload, {400, R"({"error": "Quantity must not be negative"})"});
+        bool openAfterFailure = false;
+        QString keptBulk;
+        auto *poll = new QTimer(m_rest->fixture->window());
+        connect(poll, &QTimer::timeout, poll, [&, poll] {
+            NegativeInventoryAdjustDialog *d = openDialog<NegativeInventoryAdjustDialog>(m_rest->fixture->window());
+            if (!d)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            d->bulkInput(0)->setText(QStringLiteral("2"));
+            const QPointer<NegativeInventoryAdjustDialog> dialog(d);
+            d->updateButton()->click();
+            auto *retry = new QTimer(m_rest->fixture->window());
+            connect(retry, &QTimer::timeout, retry, [&, dialog, retry] {
+                if (!dialog || dialog->isLoading() || server().countFor(kUpload) == 0)
+                    return;
+                retry->stop();
+                retry->deleteLater();
+                openAfterFailure = dialog->isVisible();
+                keptBulk = dialog->bulkInput(0)->text();
+                server().setReply(kUpload, {200, R"({"message": "Inventory added successfully"})"});
+                dialog->updateButton()->click();
+            });
+            retry->start(10);
+        });
+        poll->start(10);
+        setRows({validRow(), InventoryRowData()});
+        QVERIFY(waitForTask(AddInventorySubmission::reviewNegativeInventory(m_page.get(), m_rest->page())));
+        QVERIFY(openAfterFailure);
+        QCOMPARE(keptBulk, QStringLiteral("2"));
+        QCOMPARE(server().countFor(kUpload), 2);
+        QVERIFY(!openDialog<NegativeInventoryAdjustDialog>(m_rest->fixture->window()));
+        QCOMPARE(uploadBody().value("negativeInventoryToAdjust").toArray().first().toObject().value("quantityAdjusting"),
+                 QJsonValue(2));
+        QCOMPARE(m_page->rowCount(), 1);
+        QVERIFY(!m_page->negativeInventoryPopupDismissed);
     }
 
     // Submit: the rules first (their messages kept by the provider), busy while the
