@@ -148,6 +148,7 @@ private Q_SLOTS:
                                                          QStringLiteral("BillMessage"),
                                                          QStringLiteral("TopBarNotifications"),
                                                          QStringLiteral("NegativeinventoryProvider"),
+                                                         QStringLiteral("InventoryAdd::AddInventoryModel"),
                                                          QStringLiteral("PurchaseViewModel"),
                                                          QStringLiteral("PurchaseInvoiceData")}));
         QVERIFY(kept && session);

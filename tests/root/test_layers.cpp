@@ -571,6 +571,18 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
     }
 
+    // The add-inventory records and REST functions hold no widget either: the grid's
+    // editors and focus are the views' own.
+    void addInventoryRecordsIncludeNoWidgets()
+    {
+        QStringList wrong;
+        for (const QString &folder : {QStringLiteral("inventory/add/models"), QStringLiteral("inventory/add/services")}) {
+            QVERIFY2(QDir(libraryFolder() + QLatin1Char('/') + folder).exists(), qPrintable(folder));
+            wrong += widgetIncludesBelow(libraryFolder(), folder, widgetKitHeaders(), {});
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
+    }
+
     void hostReachesOnlyTheEntryAndThePlatformServices()
     {
         const QString host = QDir::cleanPath(libraryFolder() + QStringLiteral("/../host"));

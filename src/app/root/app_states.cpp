@@ -11,6 +11,7 @@
 #include "core/session/session_providers.h"
 #include "core/session/signed_in_user_state.h"
 #include "customer/controllers/customer_view_controller.h"
+#include "inventory/add/models/add_inventory_model.h"
 #include "inventory/controllers/inventory_home_controller.h"
 #include "inventory/by_expiry/controllers/expiry_inventory_services.h"
 #include "inventory/by_sku/views/edit_inventory_screen.h"
@@ -101,6 +102,7 @@ std::vector<AppStates::Slot> rootTable()
                  SessionState<TopBarNotifications>, State<ExtraOnlineDiscount>, State<MigrationProvider>,
                  State<SessionProvider>, State<SettingProvider>, State<DropDownListValues>, State<EditSKUInstance>, State<InventoryBySku::EditInventoryViewState>,
                  State<SupplierProvider>, State<InventorySearch>, SessionState<NegativeinventoryProvider>,
+                 SessionState<InventoryAdd::AddInventoryModel>,
                  State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
                  State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>,
                  SessionState<PurchaseViewModel>, SessionState<PurchaseInvoiceData>,

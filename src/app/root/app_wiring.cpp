@@ -8,6 +8,7 @@
 #include "core/session/session_utils.h"
 #include "core/state/shared_states.h"
 #include "core/utils/reusable_methods.h"
+#include "inventory/add/controllers/add_inventory_dialog_runner.h"
 #include "inventory/home/views/inventory_home_view.h"
 #include "inventory/services/inventory_services.h"
 #include "migration/services/migration_services.h"
@@ -44,6 +45,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 struct PendingModule {
@@ -171,6 +173,24 @@ void wireSubsystems()
                  co_return std::nullopt;
              co_return closed->toBool();
          }});
+    AddInventoryDialogRunner::set(
+        {[](QWidget *context, double width,
+            AddInventoryDialogRunner::UpdateAction onUpdate) -> QCoro::Task<std::optional<bool>> {
+             // A failed upload is raised, so the dialog stays open with what was typed.
+             NegativeInventoryAdjustDialog::UpdateAction action =
+                 [onUpdate](QPointer<NegativeInventoryAdjustDialog> dialog) -> QCoro::Task<void> {
+                 if (!co_await onUpdate(dialog.data()))
+                     throw std::runtime_error("the inventory was not uploaded");
+                 if (dialog)
+                     dialog->closeWith(true);
+             };
+             const std::optional<QVariant> closed =
+                 co_await NegativeInventoryAdjustDialog::show(context, width, std::move(action));
+             if (!closed)
+                 co_return std::nullopt;
+             co_return closed->toBool();
+         },
+         [](QWidget *context, QString productName) { return creatNewSkuDialog(context, std::move(productName)); }});
     TopBarNotificationsDialog::setDraftStatusService(&changePurchaseDraftStatus);
     TopBarNotificationsDialog::setNotificationService(&SalesServices::getNotificationHalvestraOrderService);
     ShortcutCatalogue::setLookups(&ShortcutManager::getAvailableModules, [](const QString &module) {

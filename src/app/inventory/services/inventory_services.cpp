@@ -180,6 +180,20 @@ QCoro::Task<InventoryItem> InventoryServices::getInventoryByskuID(QString skuID,
     co_return InventoryItem::fromResult(result.toObject());
 }
 
+QCoro::Task<QJsonObject> InventoryServices::postProductSearch(QString text, qint64 requestNumber, QWidget *context)
+{
+    const QJsonObject body{{QStringLiteral("search_data"), text},
+                           {QStringLiteral("resultCount"), QStringLiteral("10")},
+                           {QStringLiteral("requestID"), QString::number(requestNumber)}};
+    const HttpResponse response = co_await CustomHttpClient::post(
+        ApiConstants::URL() + QStringLiteral("searchProductForSales/"), jsonText(body), context);
+    QString error;
+    const auto reply = decodeJsonBody(response, &error);
+    if (!reply || !reply->isObject())
+        throw std::runtime_error(reply ? "the reply is not a JSON object" : error.toStdString());
+    co_return reply->toObject();
+}
+
 QCoro::Task<QJsonObject> InventoryServices::searchProductForInventory(QString text, qint64 requestNumber,
                                                                       QWidget *context)
 {
@@ -187,20 +201,11 @@ QCoro::Task<QJsonObject> InventoryServices::searchProductForInventory(QString te
     try {
         Logger::writeLog(QStringLiteral("SALES      |  searching text ") + text + QStringLiteral(" with request id ")
                          + number);
-        const QJsonObject body{{QStringLiteral("search_data"), text},
-                               {QStringLiteral("resultCount"), QStringLiteral("10")},
-                               {QStringLiteral("requestID"), number}};
-        const HttpResponse response = co_await CustomHttpClient::post(
-            ApiConstants::URL() + QStringLiteral("searchProductForSales/"),
-            QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)), context);
-        QString error;
-        const auto reply = decodeJsonBody(response, &error);
-        if (!reply || !reply->isObject())
-            throw std::runtime_error(reply ? "the reply is not a JSON object" : error.toStdString());
+        const QJsonObject reply = co_await postProductSearch(text, requestNumber, context);
         Logger::writeLog(QStringLiteral("SALES      |  response for search text ") + text
                          + QStringLiteral(" with request id ") + number + QStringLiteral(" is ")
-                         + QString::fromUtf8(QJsonDocument(reply->toObject()).toJson(QJsonDocument::Compact)));
-        co_return reply->toObject();
+                         + QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        co_return reply;
     } catch (const std::exception &e) {
         Logger::writeLog(QStringLiteral("SALES      |  error while searching text ") + text
                          + QStringLiteral(" with request id ") + number + QStringLiteral(" is ")

@@ -106,6 +106,9 @@ public:
     // the decoded reply whatever its status ("result", "requestID"); an empty map when
     // sending or decoding fails (logged).
     static QCoro::Task<QJsonObject> searchProductForInventory(QString text, qint64 requestNumber, QWidget *context);
+    // The request of that search: the decoded reply record whatever its status. Throws
+    // when it cannot be sent or the reply is not a JSON record.
+    static QCoro::Task<QJsonObject> postProductSearch(QString text, qint64 requestNumber, QWidget *context);
 
     // The home's summaries: the decoded reply of a 200, an empty map otherwise.
     static QCoro::Task<QJsonObject> getTotalInventory(QWidget *context, Timeout timeout = {});

@@ -9,7 +9,7 @@
 #include "sales/model/sales_customer_search_data.h"
 #include "sales/model/sales_doctor_search_data.h"
 #include "sales/model/sales_draft_model.h"
-#include "sales/utils/ordered_json_object.h"
+#include "core/utils/ordered_json_object.h"
 
 #include <QByteArray>
 #include <QCoroTask>

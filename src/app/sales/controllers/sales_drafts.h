@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sales/model/sales_draft_model.h"
-#include "sales/utils/ordered_json_object.h"
+#include "core/utils/ordered_json_object.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

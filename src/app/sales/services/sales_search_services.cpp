@@ -2,7 +2,7 @@
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
 #include "sales/services/sales_services.h"
-#include "sales/utils/ordered_json_object.h"
+#include "core/utils/ordered_json_object.h"
 
 #include <QJsonDocument>
 #include <exception>

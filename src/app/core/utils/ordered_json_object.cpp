@@ -1,4 +1,4 @@
-#include "sales/utils/ordered_json_object.h"
+#include "core/utils/ordered_json_object.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
