@@ -622,6 +622,10 @@ private Q_SLOTS:
         QCOMPARE(elsewhere->status, 413);
         for (const QByteArray &path : {QByteArray("addInventory/"), QByteArray("saveInventoryDraft/"),
                                        QByteArray("getPurchaseSkuMapping/")}) {
+            // Read whole, and only then found to be no JSON.
+            const HttpResult taken = client.postText(QString::fromLatin1(path), QByteArray(body.size(), 'x'), owner);
+            QCOMPARE(taken.status, 400);
+            QVERIFY2(!taken.object().value("error").toString().isEmpty(), taken.body.constData());
             const auto reply = headOnly(path, 3 * 1024 * 1024 + 1);
             QVERIFY2(reply, path.constData());
             QCOMPARE(reply->status, 413);
