@@ -1078,13 +1078,16 @@ ApiReply getInventoryDrafts(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
     QJsonArray drafts;
-    for (const StoredDocument &draft : request.db().listByStore(Kind::Drafts, storeID)) {
-        if (draft.kind != kInventoryDraft)
-            continue;
-        drafts.append(QJsonObject{{QStringLiteral("draftID"), draft.id},
-                                  {QStringLiteral("inventoryData"), draft.doc.value(QLatin1String("inventoryData")).toArray()},
-                                  {QStringLiteral("skuIDsList"), draft.doc.value(QLatin1String("skuIDsList")).toArray()},
-                                  {QStringLiteral("updatedAt"), draft.doc.value(QLatin1String("updatedAt")).toString()}});
+    // Only this kind's documents are read: the store's sales and purchase drafts may be many.
+    for (const QVariantMap &row : request.db().select(
+             QStringLiteral("SELECT id, doc FROM %1 WHERE store_id = ? AND kind = ? ORDER BY rowid")
+                 .arg(QString::fromLatin1(tableName(Kind::Drafts))),
+             {storeID, kInventoryDraft})) {
+        const QJsonObject doc = docOf(row);
+        drafts.append(QJsonObject{{QStringLiteral("draftID"), row.value(QStringLiteral("id")).toString()},
+                                  {QStringLiteral("inventoryData"), doc.value(QLatin1String("inventoryData")).toArray()},
+                                  {QStringLiteral("skuIDsList"), doc.value(QLatin1String("skuIDsList")).toArray()},
+                                  {QStringLiteral("updatedAt"), doc.value(QLatin1String("updatedAt")).toString()}});
     }
     return ApiReply::json(QJsonObject{{QStringLiteral("drafts"), drafts}});
 }
