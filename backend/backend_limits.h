@@ -17,11 +17,16 @@ inline constexpr qint64 kMaxSessionBodyBytes = 2LL * 1024 * 1024 * 1024;
 inline constexpr qint64 kDefaultJsonBodyBytes = 8LL * 1024 * 1024;
 // The request bodies held at once, all connections together; at least the upload limit.
 inline constexpr qint64 kDefaultHeldBodyBytes = 256LL * 1024 * 1024;
-// The paths that take files and so the upload limit (a SKU's save carries its new pictures).
-inline const std::array<QString, 4> kUploadPaths{QStringLiteral("/parseXlsFormatFile/"),
+// The paths that take files and so the upload limit (a SKU's save carries its new pictures),
+// and those that carry a whole stock file's rows as JSON: the add-inventory upload, its draft
+// and the mapping of the file's names (a file of a hundred thousand rows comes to some 70 MiB).
+inline const std::array<QString, 7> kUploadPaths{QStringLiteral("/parseXlsFormatFile/"),
                                                  QStringLiteral("/uploadResourceToGcp/"),
                                                  QStringLiteral("/uploadDocumentToGCPStorage/"),
-                                                 QStringLiteral("/uploadOrRequestNewSku/")};
+                                                 QStringLiteral("/uploadOrRequestNewSku/"),
+                                                 QStringLiteral("/addInventory/"),
+                                                 QStringLiteral("/saveInventoryDraft/"),
+                                                 QStringLiteral("/getPurchaseSkuMapping/")};
 inline bool isUploadPath(const QString &path)
 {
     for (const QString &upload : kUploadPaths)

@@ -110,6 +110,7 @@ const char *tableName(Kind kind)
     case Kind::Vouchers: return "vouchers";
     case Kind::SkuStoreDetails: return "sku_store_details";
     case Kind::SupplierFormats: return "supplier_formats";
+    case Kind::InventoryFormats: return "inventory_formats";
     }
     throw DbError("unknown record kind");
 }
@@ -122,7 +123,8 @@ const QList<Kind> &allKinds()
                                    Kind::Customers,        Kind::Doctors,          Kind::Drafts,
                                    Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions,
                                    Kind::WebMedicines,     Kind::OnlineOrders,     Kind::Pincodes,
-                                   Kind::Vouchers,     Kind::SkuStoreDetails,  Kind::SupplierFormats};
+                                   Kind::Vouchers,     Kind::SkuStoreDetails,  Kind::SupplierFormats,
+                                   Kind::InventoryFormats};
     return kinds;
 }
 

@@ -53,6 +53,7 @@ enum class Kind {
     Vouchers,     // customers' vouchers, per store, keyed by "voucherCode"
     SkuStoreDetails, // a store's rack, box and loose selling of a SKU, keyed by store and SKU
     SupplierFormats, // suppliers' invoice column formats: predefined ones and each store's own
+    InventoryFormats, // each store's column formats of the add-inventory file import
 };
 
 const char *tableName(Kind kind);

@@ -436,6 +436,10 @@ QJsonObject batchRowOfUpload(const QJsonObject &row, const QString &where)
         // Stored as numbers, as the summaries read them.
         out.insert(to, value.isDouble() ? value.toDouble() : value.toString().trimmed().toDouble());
     }
+    // The page's row rule again, so no other client books stock dearer than it sells: an MRP
+    // left out counts as 0, as it does on the page.
+    if (out.value(QLatin1String("effectivePurchasePrice")).toDouble(0) > out.value(QLatin1String("mrp")).toDouble(0))
+        throw BadRequest(QStringLiteral("The effective purchase price of %1 is above its MRP.").arg(where));
     for (const QString &key : {QStringLiteral("skuName"), QStringLiteral("pack"), QStringLiteral("packagingType"),
                                QStringLiteral("supplierID"), QStringLiteral("supplierName"),
                                QStringLiteral("expDate"), QStringLiteral("purchaseDate")}) {
@@ -865,6 +869,229 @@ ApiReply handlePurchaseReturnFromInventory(ApiRequest &request)
         {QStringLiteral("message"), success ? QStringLiteral("Items added to return") : QStringLiteral("No item was added to return")}});
 }
 
+// ---- the add-inventory page's column formats ------------------------------------------------
+
+// The keys of an add-inventory column format, in the order the format dialog writes them;
+// every value is text.
+const QStringList kInventoryFormatKeys{
+    QStringLiteral("inventoryExcelFormatID"), QStringLiteral("formatName"),       QStringLiteral("rowStartIndex"),
+    QStringLiteral("skuNameIndex"),           QStringLiteral("packIndex"),        QStringLiteral("purchaseDateIndex"),
+    QStringLiteral("supplierIndex"),          QStringLiteral("batchIndex"),       QStringLiteral("mfgDateIndex"),
+    QStringLiteral("expiryIndex"),            QStringLiteral("statusIndex"),      QStringLiteral("quantityBulkIndex"),
+    QStringLiteral("quantityLooseIndex"),     QStringLiteral("MRPIndex"),         QStringLiteral("effPPriceIndex"),
+    QStringLiteral("marginIndex"),            QStringLiteral("regLDIndex"),       QStringLiteral("regBDIndex"),
+    QStringLiteral("preLDIndex"),             QStringLiteral("preBDIndex")};
+// The name of the dropdown's blank entry, which no saved format may take.
+const QString kNewFormatEntry = QStringLiteral("Create New Format");
+constexpr int kMaxFormatNameLength = 100;
+// A sheet has at most this many rows for the import's readers.
+constexpr qint64 kMaxFirstDataRow = 1000000;
+
+// The column format as the page reads it: its twenty texts and nothing else of the stored record.
+QJsonObject inventoryFormatRecord(const QJsonObject &doc)
+{
+    QJsonObject record;
+    for (const QString &key : kInventoryFormatKeys)
+        record.insert(key, doc.value(key).toString());
+    return record;
+}
+
+// The twenty keys of the body, each text: a name that is not the blank entry's, the first data
+// row as a number from 1, column letters (A to XFD, any case) or nothing, and an item-name column.
+QJsonObject checkedInventoryFormat(const QJsonObject &body)
+{
+    static const QRegularExpression columnLetters(QStringLiteral("^[A-Za-z]{1,3}$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,7}$"));
+    QJsonObject format;
+    for (const QString &key : kInventoryFormatKeys) {
+        const QJsonValue value = body.value(key);
+        if (value.isUndefined() || value.isNull())
+            throw BadRequest(QStringLiteral("The field \"%1\" of the format is required.").arg(key));
+        if (!value.isString())
+            throw BadRequest(QStringLiteral("The field \"%1\" of the format must be text.").arg(key));
+        const QString text = value.toString();
+        if (key == QLatin1String("inventoryExcelFormatID")) {
+            format.insert(key, text.trimmed());
+            continue;
+        }
+        if (key == QLatin1String("formatName")) {
+            // Kept as typed: the page compares names exactly, blanks included.
+            if (text.isEmpty())
+                throw BadRequest(QStringLiteral("The format needs a name."));
+            if (text.size() > kMaxFormatNameLength)
+                throw BadRequest(QStringLiteral("The name of the format is too long."));
+            if (text == kNewFormatEntry)
+                throw BadRequest(QStringLiteral("\"%1\" cannot be the name of a format.").arg(kNewFormatEntry));
+        } else if (key == QLatin1String("rowStartIndex")) {
+            if (!digits.match(text).hasMatch() || text.toLongLong() < 1 || text.toLongLong() > kMaxFirstDataRow)
+                throw BadRequest(QStringLiteral("The first data row of the format must be a number from 1."));
+        } else if (!text.isEmpty() && !columnLetters.match(text).hasMatch()) {
+            throw BadRequest(QStringLiteral("The field \"%1\" of the format must be a column letter (A to XFD).").arg(key));
+        }
+        format.insert(key, text);
+    }
+    if (format.value(QLatin1String("skuNameIndex")).toString().isEmpty())
+        throw BadRequest(QStringLiteral("The format needs the column of the item name."));
+    return format;
+}
+
+QString newInventoryFormatID(Database &db)
+{
+    QString id;
+    qint64 n = db.count(Kind::InventoryFormats);
+    do
+        id = QStringLiteral("IXF-%1").arg(++n, 4, 10, QLatin1Char('0'));
+    while (db.get(Kind::InventoryFormats, id));
+    return id;
+}
+
+// The column-format record of the format dialog: an empty "inventoryExcelFormatID" creates a
+// format of the store, the ID of one of its formats replaces that one. Names are the store's
+// own: two formats of one name would make the dropdown's choice ambiguous.
+ApiReply saveExcelLocalFormat(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    QJsonObject format = checkedInventoryFormat(request.jsonBodyObject());
+    Database &db = request.db();
+    QString id = format.value(QLatin1String("inventoryExcelFormatID")).toString();
+    db.transaction([&] {
+        if (!id.isEmpty() && !db.getInStore(Kind::InventoryFormats, id, storeID))
+            throw NotFound(QStringLiteral("Format not found"));
+        const QString name = format.value(QLatin1String("formatName")).toString();
+        for (const StoredDocument &other : db.listByStore(Kind::InventoryFormats, storeID))
+            if (other.id != id && other.doc.value(QLatin1String("formatName")).toString() == name)
+                throw BadRequest(QStringLiteral("Format name already exists. Please choose a different name."));
+        if (id.isEmpty())
+            id = newInventoryFormatID(db);
+        format.insert(QStringLiteral("inventoryExcelFormatID"), id);
+        QJsonObject doc = format;
+        doc.insert(QStringLiteral("storeID"), storeID);
+        doc.insert(QStringLiteral("updatedAt"), nowIsoUtc());
+        db.put(Kind::InventoryFormats, StoredDocument{id, storeID, QString(), QString(), doc});
+    });
+    return ApiReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Format saved successfully")},
+                                      {QStringLiteral("inventoryExcelFormatID"), id},
+                                      {QStringLiteral("excelFormat"), format}});
+}
+
+// The store's column formats, the first saved first.
+ApiReply getExcelFormat(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    QJsonArray formats;
+    for (const StoredDocument &format : request.db().listByStore(Kind::InventoryFormats, storeID))
+        formats.append(inventoryFormatRecord(format.doc));
+    return ApiReply::json(QJsonObject{{QStringLiteral("excelFormats"), formats}});
+}
+
+// ---- the add-inventory page's draft ---------------------------------------------------------
+
+// The texts of a batch record of the page (its upload row); "sellLoose" and "aux" are truth values.
+const QStringList kDraftRowTexts{
+    QStringLiteral("skuID"),        QStringLiteral("mfgDate"),      QStringLiteral("tablets"),
+    QStringLiteral("effectivePurchasePrice"), QStringLiteral("inventoryStatus"), QStringLiteral("editorVisibility"),
+    QStringLiteral("packagingType"), QStringLiteral("skuName"),     QStringLiteral("pack"),
+    QStringLiteral("batch"),        QStringLiteral("expDate"),      QStringLiteral("quantity"),
+    QStringLiteral("mrp"),          QStringLiteral("pRate"),        QStringLiteral("margin"),
+    QStringLiteral("regBD"),        QStringLiteral("preBD"),        QStringLiteral("regLD"),
+    QStringLiteral("preLD"),        QStringLiteral("regLSP"),       QStringLiteral("regBSP"),
+    QStringLiteral("preLSP"),       QStringLiteral("preBSP"),       QStringLiteral("supplierID"),
+    QStringLiteral("supplierName"), QStringLiteral("purchaseDate"), QStringLiteral("bill_product"),
+    QStringLiteral("draftID")};
+const QStringList kDraftRowFlags{QStringLiteral("sellLoose"), QStringLiteral("aux")};
+
+// One row of a draft: every key of the batch record of its kind, a SKU's ID. The rest stays as
+// typed, unchecked: a draft keeps the page as it is, before its row rules.
+void checkDraftRow(const QJsonObject &row, const QString &where)
+{
+    for (const QString &key : kDraftRowTexts) {
+        const QJsonValue value = row.value(key);
+        if (value.isUndefined())
+            throw BadRequest(QStringLiteral("The field \"%1\" of %2 is required.").arg(key, where));
+        if (!value.isString())
+            throw BadRequest(QStringLiteral("The field \"%1\" of %2 must be text.").arg(key, where));
+    }
+    for (const QString &key : kDraftRowFlags) {
+        const QJsonValue value = row.value(key);
+        if (value.isUndefined())
+            throw BadRequest(QStringLiteral("The field \"%1\" of %2 is required.").arg(key, where));
+        if (!value.isBool())
+            throw BadRequest(QStringLiteral("The field \"%1\" of %2 must be true or false.").arg(key, where));
+    }
+    requireSkuID(row.value(QLatin1String("skuID")).toString());
+}
+
+// The upload payload of the page, {"inventoryData": rows, "skuIDsList": their SKUs}: kept as
+// the store's draft. The rows' "draftID" names the draft they replace; empty, they make a new one.
+ApiReply saveInventoryDraft(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonObject body = request.jsonBodyObject();
+    const QJsonArray rows = requireArray(body, QStringLiteral("inventoryData"));
+    const QJsonArray skuIDs = requireArray(body, QStringLiteral("skuIDsList"));
+    if (rows.isEmpty())
+        throw BadRequest(QStringLiteral("The draft lists no row."));
+    for (const QJsonValue &skuID : skuIDs)
+        if (!skuID.isString())
+            throw BadRequest(QStringLiteral("The field \"skuIDsList\" must list SKU IDs as texts."));
+    QString draftID;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString where = QStringLiteral("row %1").arg(i + 1);
+        const QJsonObject row = objectEntry(rows.at(i), where);
+        checkDraftRow(row, where);
+        const QString rowDraft = row.value(QLatin1String("draftID")).toString().trimmed();
+        if (i == 0)
+            draftID = rowDraft;
+        else if (rowDraft != draftID)
+            throw BadRequest(QStringLiteral("The rows of the draft name different drafts."));
+    }
+    Database &db = request.db();
+    db.transaction([&] {
+        if (!draftID.isEmpty()) {
+            const std::optional<StoredDocument> kept = db.getInStore(Kind::Drafts, draftID, storeID);
+            if (!kept || kept->kind != kInventoryDraft)
+                throw NotFound(QStringLiteral("Draft not found"));
+        } else {
+            draftID = nextDraftID(db, QStringLiteral("INVD"));
+        }
+        // Each row names the draft it is kept in, as the next save sends it.
+        QJsonArray kept;
+        for (const QJsonValue &value : rows) {
+            QJsonObject row = value.toObject();
+            row.insert(QStringLiteral("draftID"), draftID);
+            kept.append(row);
+        }
+        db.put(Kind::Drafts, StoredDocument{draftID, storeID, QString(), kInventoryDraft,
+                                            QJsonObject{{QStringLiteral("draftID"), draftID},
+                                                        {QStringLiteral("storeID"), storeID},
+                                                        {QStringLiteral("userID"), request.requireSession().userID},
+                                                        {QStringLiteral("inventoryData"), kept},
+                                                        {QStringLiteral("skuIDsList"), skuIDs},
+                                                        {QStringLiteral("updatedAt"), nowIsoUtc()}}});
+    });
+    return ApiReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Draft saved successfully")},
+                                      {QStringLiteral("draftID"), draftID}});
+}
+
+// The store's add-inventory drafts, the first saved first, each with its rows as saved.
+ApiReply getInventoryDrafts(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    QJsonArray drafts;
+    // Only this kind's documents are read: the store's sales and purchase drafts may be many.
+    for (const QVariantMap &row : request.db().select(
+             QStringLiteral("SELECT id, doc FROM %1 WHERE store_id = ? AND kind = ? ORDER BY rowid")
+                 .arg(QString::fromLatin1(tableName(Kind::Drafts))),
+             {storeID, kInventoryDraft})) {
+        const QJsonObject doc = docOf(row);
+        drafts.append(QJsonObject{{QStringLiteral("draftID"), row.value(QStringLiteral("id")).toString()},
+                                  {QStringLiteral("inventoryData"), doc.value(QLatin1String("inventoryData")).toArray()},
+                                  {QStringLiteral("skuIDsList"), doc.value(QLatin1String("skuIDsList")).toArray()},
+                                  {QStringLiteral("updatedAt"), doc.value(QLatin1String("updatedAt")).toString()}});
+    }
+    return ApiReply::json(QJsonObject{{QStringLiteral("drafts"), drafts}});
+}
+
 } // namespace
 
 void registerInventoryHandlers(BackendServer &server)
@@ -898,4 +1125,10 @@ void registerInventoryHandlers(BackendServer &server)
     server.addRoute(QStringLiteral("/handlePurchaseReturnFromInventory/"), Methods::Post, Access::SessionAndStore,
                     handlePurchaseReturnFromInventory,
                     RoleRule{QStringLiteral("inventory"), QStringLiteral("return stock to a supplier")});
+    server.addRoute(QStringLiteral("/saveExcelLocalFormat/"), Methods::Post, Access::SessionAndStore,
+                    saveExcelLocalFormat, RoleRule{QStringLiteral("inventory"), QStringLiteral("save a stock file format")});
+    server.addRoute(QStringLiteral("/getExcelFormat/"), Methods::Get, Access::SessionAndStore, getExcelFormat);
+    server.addRoute(QStringLiteral("/saveInventoryDraft/"), Methods::Post, Access::SessionAndStore, saveInventoryDraft,
+                    RoleRule{QStringLiteral("inventory"), QStringLiteral("save an inventory draft")});
+    server.addRoute(QStringLiteral("/getInventoryDrafts/"), Methods::Post, Access::SessionAndStore, getInventoryDrafts);
 }

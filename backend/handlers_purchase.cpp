@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <cmath>
 #include <optional>
@@ -979,6 +980,104 @@ ApiReply saveSupplierLocalFormat(ApiRequest &request)
                                       {QStringLiteral("localFormat"), format}});
 }
 
+// ---- product names of a stock file mapped to SKUs -------------------------------------------
+
+// The store's newest batch of each SKU (the placeholder of stock sold beyond it aside): its
+// sales discounts are the ones a new batch of the SKU starts from.
+QHash<QString, QJsonObject> newestBatches(Database &db, const QString &storeID, const QStringList &skuIDs)
+{
+    QHash<QString, QJsonObject> newest;
+    if (skuIDs.isEmpty())
+        return newest;
+    const QString ids = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(skuIDs)).toJson(QJsonDocument::Compact));
+    for (const QVariantMap &row :
+         db.select(QStringLiteral("SELECT doc FROM %1 WHERE store_id = ? AND json_extract(doc, '$.skuID') IN "
+                                  "(SELECT value FROM json_each(?)) ORDER BY rowid")
+                       .arg(QString::fromLatin1(tableName(Kind::InventoryBatches))),
+                   {storeID, ids})) {
+        const QJsonObject batch = QJsonDocument::fromJson(row.value(QStringLiteral("doc")).toString().toUtf8()).object();
+        if (!StockLedger::isPlaceholder(batch))
+            newest.insert(batch.value(QLatin1String("skuID")).toString(), batch);
+    }
+    return newest;
+}
+
+// The catalogue's SKUs by name without regard to case; a name only a marked duplicate bears
+// leads to the SKU it duplicates, and of two SKUs of one name the first listed counts.
+QHash<QString, QString> skusByFoldedName(Database &db)
+{
+    QHash<QString, QString> own;
+    QHash<QString, QString> throughDuplicate;
+    for (const QVariantMap &row : db.select(QStringLiteral("SELECT s.id AS id, json_extract(s.doc, '$.skuName') AS name, "
+                                                           "a.sku_id AS canonical FROM skus s LEFT JOIN sku_aliases a "
+                                                           "ON a.alias_sku_id = s.id ORDER BY s.id"))) {
+        const QString name = row.value(QStringLiteral("name")).toString().trimmed().toCaseFolded();
+        if (name.isEmpty())
+            continue;
+        const QVariant canonical = row.value(QStringLiteral("canonical"));
+        QHash<QString, QString> &into = canonical.isNull() ? own : throughDuplicate;
+        if (!into.contains(name))
+            into.insert(name, canonical.isNull() ? row.value(QStringLiteral("id")).toString() : canonical.toString());
+    }
+    for (auto it = throughDuplicate.cbegin(); it != throughDuplicate.cend(); ++it)
+        if (!own.contains(it.key()))
+            own.insert(it.key(), it.value());
+    return own;
+}
+
+// {"bill_products": [{"product": name}], "supplierID"}: a list in the order of the products,
+// for each the SKU of that name (any letter case) with its pack, name, GST, HSN, the store's
+// loose selling and the sales discounts of the store's newest batch of it ("0" without one);
+// {} for a name no SKU bears.
+ApiReply getPurchaseSkuMapping(ApiRequest &request)
+{
+    const QString storeID = request.requireStore();
+    const QJsonObject body = request.jsonBodyObject();
+    const QJsonArray products = requireArray(body, QStringLiteral("bill_products"));
+    textField(body, QStringLiteral("supplierID"), QStringLiteral("the request"));
+    QStringList names;
+    names.reserve(products.size());
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const QString where = QStringLiteral("product %1").arg(i + 1);
+        names.append(textField(objectEntry(products.at(i), where), QStringLiteral("product"), where).toCaseFolded());
+    }
+    Database &db = request.db();
+    const QHash<QString, QString> byName = skusByFoldedName(db);
+    QHash<QString, StoredDocument> skus;
+    for (const QString &name : std::as_const(names)) {
+        const QString skuID = byName.value(name);
+        if (skuID.isEmpty() || skus.contains(skuID))
+            continue;
+        if (const std::optional<StoredDocument> sku = db.get(Kind::Skus, skuID))
+            skus.insert(skuID, *sku);
+    }
+    const QHash<QString, SkuCatalogue::StoreValues> values = SkuCatalogue::storeValues(db, storeID, skus.values());
+    const QHash<QString, QJsonObject> batches = newestBatches(db, storeID, skus.keys());
+    QHash<QString, QJsonObject> entries;
+    for (auto it = skus.cbegin(); it != skus.cend(); ++it) {
+        const QJsonObject &doc = it->doc;
+        QString name = doc.value(QLatin1String("medicine_name")).toString();
+        if (name.isEmpty())
+            name = doc.value(QLatin1String("skuName")).toString();
+        QJsonObject entry{{QStringLiteral("skuID"), it.key()},
+                          {QStringLiteral("pack"), doc.value(QLatin1String("pack")).toString()},
+                          {QStringLiteral("medicine_name"), name},
+                          {QStringLiteral("gst"), NumberText::textOf(doc.value(QLatin1String("gst")))},
+                          {QStringLiteral("hsn"), NumberText::textOf(doc.value(QLatin1String("hsn")))},
+                          {QStringLiteral("sellLoose"), values.value(it.key()).sellLoose}};
+        const QJsonObject batch = batches.value(it.key());
+        for (const char *key : {"regBD", "preBD", "regLD", "preLD"}) {
+            const QString text = NumberText::textOf(batch.value(QLatin1String(key)));
+            entry.insert(QLatin1String(key), text.isEmpty() ? QStringLiteral("0") : text);
+        }
+        entries.insert(it.key(), entry);
+    }
+    QJsonArray reply;
+    for (const QString &name : std::as_const(names))
+        reply.append(entries.value(byName.value(name)));
+    return ApiReply::json(reply);
+}
+
 } // namespace
 
 void registerPurchaseHandlers(BackendServer &server)
@@ -1011,4 +1110,6 @@ void registerPurchaseHandlers(BackendServer &server)
                     getLatestPurchaseForSkuID);
     server.addRoute(QStringLiteral("/getRetailPurchaseLastMargin/"), Methods::Post, Access::SessionAndStore,
                     getRetailPurchaseLastMargin);
+    server.addRoute(QStringLiteral("/getPurchaseSkuMapping/"), Methods::Post, Access::SessionAndStore,
+                    getPurchaseSkuMapping);
 }

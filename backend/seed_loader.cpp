@@ -55,6 +55,7 @@ const SeedFile kSeedFiles[] = {
     {"vouchers.json", Kind::Vouchers, "voucherCode", "storeID", nullptr, nullptr},
     {"balance_top_ups.json", Kind::Sales, "topUpID", "storeID", nullptr, "topUp"},
     {"supplier_formats.json", Kind::SupplierFormats, "formatID", "storeID", nullptr, nullptr},
+    {"inventory_formats.json", Kind::InventoryFormats, "inventoryExcelFormatID", "storeID", nullptr, nullptr},
 };
 
 const QString kDatesFile = QStringLiteral("seed_dates.json");

@@ -167,6 +167,10 @@ void StockLedger::createSchema(Database &db, int fromVersion)
     addMissingColumns(db);
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS stock_movements_sku ON stock_movements (store_id, sku_id)"));
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS stock_movements_bill ON stock_movements (bill_id)"));
+    // The newest batch ID (the longest, then the greatest) read from the index's end, not found
+    // by sorting every batch for each new one: an upload of a whole stock file makes thousands.
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS inventory_batches_id_length ON %1 (length(id), id)")
+                .arg(batchesTable()));
     // The batches of a SKU, for its balance and the line look-up by batch number.
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS inventory_batches_sku "
                            "ON %1 (store_id, json_extract(doc, '$.skuID'))")

@@ -1263,6 +1263,23 @@ def supplier_formats():
     ]
 
 
+# The add-inventory page's column format of the demo store, which reads the stock files of
+# samples/inventory_upload_sample.xlsx and .csv (make_sample_inventory_upload.py); every value text.
+INVENTORY_FORMAT_KEYS = ["inventoryExcelFormatID", "formatName", "rowStartIndex", "skuNameIndex", "packIndex",
+                         "purchaseDateIndex", "supplierIndex", "batchIndex", "mfgDateIndex", "expiryIndex",
+                         "statusIndex", "quantityBulkIndex", "quantityLooseIndex", "MRPIndex", "effPPriceIndex",
+                         "marginIndex", "regLDIndex", "regBDIndex", "preLDIndex", "preBDIndex"]
+
+
+def inventory_formats():
+    columns = {"inventoryExcelFormatID": "IXF-0001", "formatName": "Demo stock file", "rowStartIndex": "2",
+               "skuNameIndex": "A", "packIndex": "B", "batchIndex": "C", "expiryIndex": "D", "mfgDateIndex": "E",
+               "purchaseDateIndex": "F", "supplierIndex": "G", "quantityBulkIndex": "H", "quantityLooseIndex": "I",
+               "MRPIndex": "J", "effPPriceIndex": "K", "marginIndex": "L", "statusIndex": "M", "regLDIndex": "N",
+               "regBDIndex": "O", "preLDIndex": "P", "preBDIndex": "Q"}
+    return [dict({key: columns.get(key, "") for key in INVENTORY_FORMAT_KEYS}, storeID=STORE_MG)]
+
+
 def main():
     password = os.environ.get("BRIVANA_DEMO_PASSWORD") or getpass.getpass("Demo users' password: ")
     if len(password) < 6:
@@ -1309,6 +1326,7 @@ def main():
     write("balance_top_ups.json", balance_top_ups)
     write("purchases.json", purchases)
     write("supplier_formats.json", supplier_formats())
+    write("inventory_formats.json", inventory_formats())
     write("seed_dates.json", seed_dates)
     print("wrote %d SKUs, %d batches, %d suppliers, %d customers, %d doctors, %d drafts, %d purchases"
           % (len(skus), len(batches), len(suppliers), len(customers), len(doctors), len(drafts), len(purchases)))

@@ -148,6 +148,7 @@ private:
     BackendProcess m_backend;
     std::unique_ptr<BackendTestClient> m_client;
     int m_purchases = 0;
+    int m_formats = 0; // each saved format needs a name of its own
 
     static QJsonObject accessPurchase(const QString &invoiceNo, const QString &batchNo)
     {
@@ -322,6 +323,31 @@ private:
             return m_client->postJson(path, {{"skuIDList", QJsonArray{"SKU-000002"}}, {"supplierID", "SUP-0001"},
                                              {"invoiceDate", "2026-12-10"}},
                                       headers);
+        if (path == "saveExcelLocalFormat/")
+            return m_client->postJson(path, {{"inventoryExcelFormatID", ""}, {"formatName", QStringLiteral("Access check %1").arg(++m_formats)},
+                                             {"rowStartIndex", "2"}, {"skuNameIndex", "A"}, {"packIndex", ""},
+                                             {"purchaseDateIndex", ""}, {"supplierIndex", ""}, {"batchIndex", ""},
+                                             {"mfgDateIndex", ""}, {"expiryIndex", ""}, {"statusIndex", ""},
+                                             {"quantityBulkIndex", ""}, {"quantityLooseIndex", ""}, {"MRPIndex", ""},
+                                             {"effPPriceIndex", ""}, {"marginIndex", ""}, {"regLDIndex", ""},
+                                             {"regBDIndex", ""}, {"preLDIndex", ""}, {"preBDIndex", ""}},
+                                      headers);
+        if (path == "saveInventoryDraft/") {
+            QJsonObject row{{"skuID", "SKU-000001"}, {"sellLoose", true}, {"aux", false}};
+            for (const char *key : {"mfgDate", "tablets", "effectivePurchasePrice", "inventoryStatus", "editorVisibility",
+                                    "packagingType", "skuName", "pack", "batch", "expDate", "quantity", "mrp", "pRate",
+                                    "margin", "regBD", "preBD", "regLD", "preLD", "regLSP", "regBSP", "preLSP", "preBSP",
+                                    "supplierID", "supplierName", "purchaseDate", "bill_product", "draftID"})
+                row.insert(QLatin1String(key), QString());
+            return m_client->postJson(path, {{"inventoryData", QJsonArray{row}}, {"skuIDsList", QJsonArray{"SKU-000001"}}},
+                                      headers);
+        }
+        if (path == "getInventoryDrafts/")
+            return m_client->postForm(path, {}, headers);
+        if (path == "getPurchaseSkuMapping/")
+            return m_client->postJson(path, {{"bill_products", QJsonArray{QJsonObject{{"product", "Parsanvo 500 10 Tablets"}}}},
+                                             {"supplierID", ""}},
+                                      headers);
         if (path == "posExistsWithUuidStoreID/")
             return m_client->postForm(path, {{"uuid", "ACCESS-CHECK-UUID"}}, headers);
         if (path == "createPos/")
@@ -354,7 +380,9 @@ private:
                               "getInventoryTransferableStores/", "get_suppliers/", "getPurchaseDrafts/",
                               "getPurchaseDraftById/", "savePurchaseDraft/", "upsert_purchase/", "editPurchase/",
                               "deleteCompletePurchase/", "searchProductForPurchases/", "getSupplierExcelFormat/",
-                              "saveSupplierLocalFormat/", "getLatestPurchaseForSkuID/", "getRetailPurchaseLastMargin/"})
+                              "saveSupplierLocalFormat/", "getLatestPurchaseForSkuID/", "getRetailPurchaseLastMargin/",
+                              "saveExcelLocalFormat/", "getExcelFormat/", "saveInventoryDraft/", "getInventoryDrafts/",
+                              "getPurchaseSkuMapping/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

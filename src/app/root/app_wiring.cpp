@@ -50,7 +50,7 @@
 namespace {
 struct PendingModule {
     QString frameName; // the frame's menu name
-    QString iconName;  // the side icon that leads to it
+    QString iconName;  // the side icon that leads to it, or the module's own name
 };
 
 // The name a clerk knows the module by: its side icon's.
@@ -78,6 +78,9 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
         {QStringLiteral("SalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
         {QStringLiteral("SmallSalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
         {QStringLiteral("PurchaseInvoiceMainView"), {QStringLiteral("Purchase"), QStringLiteral("Purchase")}},
+        // The inventory home's "+" menu opens these; the transfer order is stock transfer's.
+        {QStringLiteral("AddInventoryView"), {QStringLiteral("Inventory"), QStringLiteral("Inventory")}},
+        {QStringLiteral("CreateTransferInventoryScreen"), {QStringLiteral("Inventory"), QStringLiteral("Stock Transfer")}},
     };
     QWidget *page = nullptr;
     if (screenClass == QLatin1String("PromotionsHomeScreen")) {

@@ -1,6 +1,9 @@
 #include "inventory/home/views/inventory_home_view.h"
 
 #include "core/calculations/number_format.h"
+#include "core/logging/logger.h"
+#include "core/navigation/global_key_service.h"
+#include "core/navigation/navigator.h"
 #include "core/navigation/screen_factory.h"
 #include "core/session/session_providers.h"
 #include "core/session/store_settings.h"
@@ -8,12 +11,14 @@
 #include "core/utils/fire_and_forget.h"
 #include "inventory/controllers/inventory_home_controller.h"
 #include "inventory/home/views/expiry_widget.h"
+#include "inventory/home/views/inventory_plus_options_menu.h"
 #include "inventory/home/views/inventory_table_opener.h"
 #include "widgets/app_icons.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/frame/common_structure_view.h"
 #include "widgets/responsive.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -33,6 +38,10 @@ namespace {
 
 const ScreenRegistration inventoryHomeRegistration(QStringLiteral("InventoryHomeView"),
                                                    [](const QVariantList &) { return new InventoryHomeView; });
+
+// The "+" menu's box: a share of the window's width and height.
+constexpr double kPlusMenuWidth = 0.14;
+constexpr double kPlusMenuHeight = 0.09;
 
 InventoryHomeHooks &registeredHooks()
 {
@@ -225,13 +234,29 @@ InventoryHomeView::InventoryHomeView(QWidget *parent) : QWidget(parent)
     sideColumn->addWidget(m_sideBox);
     sideColumn->addStretch(1);
 
+    updateShowAddButton();
+    // The "+" menu starts closed.
     CommonStructureView::setShowOptionWidget(false);
     CommonStructureView::Options options;
     options.isCollapsible = true;
     options.sideWidget = side;
+    if (m_showAddButton) {
+        m_plusMenu = new InventoryPlusOptionsMenu;
+        connect(m_plusMenu, &InventoryPlusOptionsMenu::screenChosen, this, &InventoryHomeView::openFromPlusMenu);
+        connect(m_plusMenu, &InventoryPlusOptionsMenu::closeRequested, this, &InventoryHomeView::closePlusMenu);
+        options.optionWidget = m_plusMenu;
+        options.optionsWidth = kPlusMenuWidth;
+        options.optionsHeight = kPlusMenuHeight;
+        options.optionsSizeIsWindowShare = true;
+    }
     // The page offers no search suggestions, so nothing is picked from its search.
     m_scaffold = new CommonStructureView(
-        m_content, [](QJsonObject) {}, [] {}, QStringLiteral("Inventory"), false, options, this);
+        m_content, [](QJsonObject) {},
+        [self] {
+            if (self)
+                self->togglePlusMenu();
+        },
+        QStringLiteral("Inventory"), m_showAddButton, options, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scaffold);
@@ -312,6 +337,43 @@ void InventoryHomeView::openCard(int index)
         if (self)
             self->refreshInventoryData();
     });
+}
+
+void InventoryHomeView::updateShowAddButton()
+{
+    m_showAddButton = UIComponentEntitlementController::getUIControlForRole(QStringLiteral("inventory_plus_icon"));
+    Logger::writeLog(QStringLiteral("showAddButton: ") + (m_showAddButton ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void InventoryHomeView::togglePlusMenu()
+{
+    const bool open = !CommonStructureView::showOptionWidget;
+    // Pressed by its key, the icon hands the keys on to the menu; a click leaves them.
+    QAbstractButton *icon = m_scaffold ? m_scaffold->optionsButton() : nullptr;
+    const bool byKey = icon && icon->hasFocus();
+    CommonStructureView::setShowOptionWidget(open);
+    if (open && byKey && m_plusMenu)
+        m_plusMenu->focusFirstEntry();
+}
+
+void InventoryHomeView::closePlusMenu()
+{
+    CommonStructureView::setShowOptionWidget(false);
+    if (QAbstractButton *icon = m_scaffold ? m_scaffold->optionsButton() : nullptr)
+        icon->setFocus(Qt::OtherFocusReason);
+}
+
+void InventoryHomeView::openFromPlusMenu(const QString &screenClass)
+{
+    // The open flag is every scaffold's: left set, the next page would show an options box too.
+    CommonStructureView::setShowOptionWidget(false);
+    Navigator *navigator = GlobalKeyService::navigator();
+    if (!navigator) {
+        Logger::writeLog(QStringLiteral("INVENTORY  | No page stack to open ") + screenClass + QStringLiteral(" on"));
+        return;
+    }
+    // Nothing of the home is loaded again when that page closes.
+    navigator->pushNamed(screenClass);
 }
 
 void InventoryHomeView::refreshInventoryData()

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace InventoryHome {
 
 class ExpiryWidget;
+class InventoryPlusOptionsMenu;
 
 // What the home calls of stock transfer, which stands above the inventory: set by the
 // root at start.
@@ -85,6 +86,10 @@ public:
     ExpiryWidget *expiryWidget() const { return m_expiry; }
     CommonStructureView *scaffold() const { return m_scaffold; }
     bool isDataLoaded() const { return m_isDataLoaded; }
+    // The scaffold's options icon, which opens the "+" menu, shows for a role with
+    // "inventory_plus_icon"; the menu is null without it.
+    bool showAddButton() const { return m_showAddButton; }
+    InventoryPlusOptionsMenu *plusMenu() const { return m_plusMenu; }
 
     // Empties the strip and the card entries and loads again.
     void refreshInventoryData();
@@ -98,10 +103,16 @@ private:
     void buildView();
     void applySizes();
     void openCard(int index);
+    void updateShowAddButton();
+    void togglePlusMenu();
+    void closePlusMenu();
+    void openFromPlusMenu(const QString &screenClass);
 
     QPointer<InventoryHomeController> m_ctrl;
     QPointer<CollapseProvider> m_collapseProvider;
     bool m_isDataLoaded = false;
+    bool m_showAddButton = false;
+    InventoryPlusOptionsMenu *m_plusMenu = nullptr;
     bool m_shown = false;
     CommonStructureView *m_scaffold = nullptr;
     QWidget *m_content = nullptr;
