@@ -444,6 +444,16 @@ qint64 Database::count(Kind kind)
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+QString Database::unusedId(Kind kind, const QString &prefix)
+{
+    QString id;
+    qint64 n = count(kind);
+    do
+        id = QStringLiteral("%1-%2").arg(prefix).arg(++n, 4, 10, QLatin1Char('0'));
+    while (get(kind, id));
+    return id;
+}
+
 void Database::putUser(const StoredDocument &user, const QString &passwordHash)
 {
     if (user.id.isEmpty())

@@ -147,6 +147,8 @@ public:
     QList<StoredDocument> listAll(Kind kind);
     bool remove(Kind kind, const QString &id, const QString &storeID);
     qint64 count(Kind kind);
+    // "PREFIX-0001" onwards: the first of that form after the kind's count that no record has.
+    QString unusedId(Kind kind, const QString &prefix);
 
     // Users carry a password hash beside their document; it never leaves this class
     // except for the check at sign-in.

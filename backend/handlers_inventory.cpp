@@ -734,12 +734,7 @@ ApiReply updatePurchaseList(ApiRequest &request)
 
 QString nextDraftID(Database &db, const QString &prefix)
 {
-    QString id;
-    qint64 n = db.count(Kind::Drafts);
-    do
-        id = QStringLiteral("%1-%2").arg(prefix).arg(++n, 4, 10, QLatin1Char('0'));
-    while (db.get(Kind::Drafts, id));
-    return id;
+    return db.unusedId(Kind::Drafts, prefix);
 }
 
 // {"invoiceNo", "supplierID", "lineItems"}: a purchase draft of the store, as the purchase
@@ -937,12 +932,7 @@ QJsonObject checkedInventoryFormat(const QJsonObject &body)
 
 QString newInventoryFormatID(Database &db)
 {
-    QString id;
-    qint64 n = db.count(Kind::InventoryFormats);
-    do
-        id = QStringLiteral("IXF-%1").arg(++n, 4, 10, QLatin1Char('0'));
-    while (db.get(Kind::InventoryFormats, id));
-    return id;
+    return db.unusedId(Kind::InventoryFormats, QStringLiteral("IXF"));
 }
 
 // The column-format record of the format dialog: an empty "inventoryExcelFormatID" creates a

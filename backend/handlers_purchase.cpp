@@ -58,12 +58,7 @@ QJsonObject draftRecord(const StoredDocument &draft)
 
 QString newPurchaseDraftID(Database &db)
 {
-    QString id;
-    qint64 n = db.count(Kind::Drafts);
-    do
-        id = QStringLiteral("PDR-%1").arg(++n, 4, 10, QLatin1Char('0'));
-    while (db.get(Kind::Drafts, id));
-    return id;
+    return db.unusedId(Kind::Drafts, QStringLiteral("PDR"));
 }
 
 // An empty form: {"drafts": [...]}, the store's open purchase drafts.
