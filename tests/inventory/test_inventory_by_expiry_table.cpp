@@ -16,6 +16,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/frame/common_structure_view.h"
 #include "widgets/text/elided_label.h"
+#include "support/flash_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,11 +81,6 @@ QStringList names(const QList<InventoryRecordPtr> &records)
     return out;
 }
 
-QString flashText(QWidget *window)
-{
-    FlashBar *bar = FlashBar::current(window);
-    return bar ? bar->text() : QString();
-}
 } // namespace
 
 // The by-expiry inventory page: breadcrumb, buttons, heads, rows, editors and spinner.

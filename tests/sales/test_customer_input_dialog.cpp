@@ -11,6 +11,7 @@
 #include "widgets/buttons/highlighted_button.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "widgets/responsive.h"
+#include "support/flash_text.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -56,11 +57,6 @@ void fillSharedForm()
     CustomerInputModel::session().neighbourhood = true;
 }
 
-QString flashText(QWidget *window)
-{
-    FlashBar *bar = window ? FlashBar::current(window) : nullptr;
-    return bar ? bar->text() : QString();
-}
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "widgets/buttons/focusable_button.h"
 #include "widgets/responsive.h"
 #include "widgets/text/elided_label.h"
+#include "support/flash_text.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -50,11 +51,6 @@ std::shared_ptr<SalesGridData> returnRow(bool sellsLoose, QList<ReturnMedicineMo
     return row;
 }
 
-QString flashText(QWidget *window)
-{
-    FlashBar *bar = FlashBar::current(window);
-    return bar ? bar->text() : QString();
-}
 
 } // namespace
 

@@ -23,6 +23,7 @@
 
 #include "held_reply_server.h"
 #include "upload_workbook.h"
+#include "support/flash_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -66,11 +67,6 @@ QList<RecordedRequest> uploadsOf(const HeldReplyServer &server)
     return uploads;
 }
 
-QString flashText(QWidget *window)
-{
-    FlashBar *bar = FlashBar::current(window);
-    return bar ? bar->text() : QString();
-}
 
 } // namespace
 

@@ -23,6 +23,7 @@
 #include "widgets/buttons/raised_button.h"
 
 #include "upload_workbook.h"
+#include "support/flash_text.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -30,11 +31,6 @@
 
 namespace {
 
-QString flashText(QWidget *window)
-{
-    FlashBar *bar = FlashBar::current(window);
-    return bar ? bar->text() : QString();
-}
 
 // The catalogue's records whose name holds the text, for this store.
 QStringList foundNames(const QString &text, QWidget *context)

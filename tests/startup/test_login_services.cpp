@@ -11,6 +11,7 @@
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
+#include "support/flash_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,6 @@
 namespace {
 const QString kOwnerEmail = QStringLiteral("owner@trivanademo.example");
 
-QString flashText(QWidget *window)
-{
-    FlashBar *bar = FlashBar::current(window);
-    return bar ? bar->text() : QString();
-}
 } // namespace
 
 class TestLoginServices : public QObject {

@@ -30,6 +30,7 @@
 #include "widgets/buttons/raised_button.h"
 #include "widgets/dialogs/overlay_dialog.h"
 #include "widgets/frame/common_structure_view.h"
+#include "support/flash_text.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,11 +59,6 @@ struct PageLog {
     QList<QVariantList> adminArgs;
 };
 
-QString flashText(QWidget *window)
-{
-    const FlashBar *bar = FlashBar::current(window);
-    return bar ? bar->text() : QString();
-}
 
 // A terminal as the stand-in keeps it in its file.
 struct Terminal {

@@ -11,6 +11,7 @@
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "widgets/fields/register_supplier_text_field.h"
 #include "widgets/search/create_new_sku_dialog.h"
+#include "support/flash_text.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -53,11 +54,6 @@ void fillForm()
     Model::setPackagingType(QStringLiteral("Strip"));
 }
 
-QString flashText(QWidget *window)
-{
-    FlashBar *bar = FlashBar::current(window);
-    return bar ? bar->text() : QString();
-}
 } // namespace
 
 // The create-SKU dialog: what it keeps, checks, looks up and sends.
