@@ -17,12 +17,6 @@
 
 namespace {
 
-PurchaseDataController::SupplierChoice &supplierChoice()
-{
-    static PurchaseDataController::SupplierChoice choice;
-    return choice;
-}
-
 QString textOf(const QJsonObject &map, const char *key)
 {
     return jsonText(map.value(QLatin1String(key)));
@@ -57,11 +51,6 @@ PurchaseDataController::PurchaseDataController(PurchaseInvoiceProvider *provider
 {
 }
 
-void PurchaseDataController::setSupplierChoice(SupplierChoice choice)
-{
-    supplierChoice() = std::move(choice);
-}
-
 void PurchaseDataController::checkDiscountValuesAndSet(QJsonObject &line, const QJsonObject &latestEntry,
                                                        bool splitQuantities)
 {
@@ -93,6 +82,8 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     const QPointer<PurchaseInvoiceProvider> provider = m_provider;
     const QPointer<PurchaseItemProvider> items = m_items;
     const QPointer<QWidget> screen = context;
+    // The controller may be a temporary that ends at the first wait.
+    const SupplierChoice choice = m_supplierChoice;
     if (!provider)
         co_return;
     PurchaseInvoiceProvider &invoice = *provider;
@@ -153,7 +144,6 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
                 supplier.contactNo = entry.contactNo;
                 supplier.email = entry.email;
                 invoice.setSelectedSupplier(supplier);
-                const SupplierChoice &choice = supplierChoice();
                 fireAndForget(choice ? choice(provider, entry, context, openedFromSidePanel)
                                      : PurchaseDataController(provider).onSelectSupplier(entry, context,
                                                                                          openedFromSidePanel),
@@ -228,10 +218,12 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     QList<PurchaseInvoiceRowData> &rows = provider->itemsList();
     rows.clear();
     rows.reserve(lines.size() + 1);
+    const bool aux = provider->isAux();
+    QHash<QString, QString> expiryCells;
     for (const QJsonValue &value : std::as_const(lines)) {
         QJsonObject line = value.toObject();
         checkDiscountValuesAndSet(line, latestBySku.value(textOf(line, "skuID")), splitQuantities);
-        rows.append(PurchaseInvoiceRowData::fromJson(line, provider.data()));
+        rows.append(PurchaseInvoiceRowData::fromJson(line, aux, expiryCells));
     }
     if (items)
         items->notifyListeners();

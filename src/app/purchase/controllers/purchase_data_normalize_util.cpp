@@ -3,6 +3,8 @@
 #include "core/utils/value_parsing.h"
 
 #include <QJsonValue>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -92,6 +94,22 @@ QJsonValue purchaseModeOf(const QJsonObject &map)
     return present(mode) ? mode : QJsonValue(QStringLiteral("Credit"));
 }
 
+// The header of a record source: the keys every one gives, then the
+// source's own (header key, record key), each "" when absent.
+QJsonObject headerOf(const QJsonObject &record, std::initializer_list<std::pair<const char *, const char *>> own)
+{
+    QJsonObject header{
+        {QStringLiteral("supplierID"), textOrEmpty(record, "supplierID")},
+        {QStringLiteral("invoiceNo"), textOrEmpty(record, "invoiceNo")},
+        {QStringLiteral("invoiceDate"), textOrEmpty(record, "invoiceDate")},
+        {QStringLiteral("paymentStatus"), withDefault(record, "paymentStatus", QStringLiteral("Unpaid"))},
+        {QStringLiteral("purchaseMode"), purchaseModeOf(record)},
+    };
+    for (const auto &[key, from] : own)
+        header.insert(QLatin1String(key), textOrEmpty(record, from));
+    return header;
+}
+
 QJsonArray linesOf(const QJsonArray &input, Source source)
 {
     QJsonArray lines;
@@ -116,7 +134,7 @@ QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, So
         if (!keys[0])
             continue;
         const QJsonValue value = firstOf(line, keys);
-        const QString key = QLatin1String(entry.key);
+        const QLatin1String key(entry.key);
         switch (entry.kind) {
         case Kind::Copy:
             out.insert(key, present(value) ? value : QJsonValue(QString()));
@@ -143,47 +161,25 @@ QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, So
 
 QJsonObject PurchaseDataNormalizeUtil::normalizeDraftData(const QJsonObject &record)
 {
-    const QJsonObject header{
-        {QStringLiteral("supplierID"), textOrEmpty(record, "supplierID")},
-        {QStringLiteral("oldSupplierID"), textOrEmpty(record, "oldSupplierID")},
-        {QStringLiteral("invoiceNo"), textOrEmpty(record, "invoiceNo")},
-        {QStringLiteral("invoiceDate"), textOrEmpty(record, "invoiceDate")},
-        {QStringLiteral("paymentStatus"), withDefault(record, "paymentStatus", QStringLiteral("Unpaid"))},
-        {QStringLiteral("purchaseMode"), purchaseModeOf(record)},
-        {QStringLiteral("draftID"), textOrEmpty(record, "draftID")},
-        {QStringLiteral("draftType"), textOrEmpty(record, "draftType")},
-    };
+    const QJsonObject header = headerOf(
+        record, {{"oldSupplierID", "oldSupplierID"}, {"draftID", "draftID"}, {"draftType", "draftType"}});
     return normalized(header, linesOf(record.value(QLatin1String("line_items")).toArray(), Source::Draft));
 }
 
 QJsonObject PurchaseDataNormalizeUtil::normalizeAiUploadData(const QJsonObject &record)
 {
-    const QJsonObject header{
-        {QStringLiteral("supplierID"), textOrEmpty(record, "supplierID")},
-        {QStringLiteral("supplier_name"), textOrEmpty(record, "supplier_name")},
-        {QStringLiteral("gstin"), textOrEmpty(record, "gstin")},
-        {QStringLiteral("invoiceNo"), textOrEmpty(record, "invoiceNo")},
-        {QStringLiteral("invoiceDate"), textOrEmpty(record, "invoiceDate")},
-        {QStringLiteral("paymentStatus"), withDefault(record, "paymentStatus", QStringLiteral("Unpaid"))},
-        {QStringLiteral("purchaseMode"), purchaseModeOf(record)},
-        {QStringLiteral("draftID"), textOrEmpty(record, "draftID")},
-        {QStringLiteral("draftType"), textOrEmpty(record, "draftType")},
-    };
+    const QJsonObject header = headerOf(record, {{"supplier_name", "supplier_name"},
+                                                 {"gstin", "gstin"},
+                                                 {"draftID", "draftID"},
+                                                 {"draftType", "draftType"}});
     return normalized(header, linesOf(record.value(QLatin1String("line_items")).toArray(), Source::AiUpload));
 }
 
 QJsonObject PurchaseDataNormalizeUtil::normalizeEditPurchaseData(const QJsonObject &record)
 {
-    const QJsonObject header{
-        {QStringLiteral("supplierID"), textOrEmpty(record, "supplierID")},
-        {QStringLiteral("purchaseID"), textOrEmpty(record, "purchaseID")},
-        // The supplier the purchase was stored with, for an edit that changes it.
-        {QStringLiteral("oldSupplierID"), textOrEmpty(record, "supplierID")},
-        {QStringLiteral("invoiceNo"), textOrEmpty(record, "invoiceNo")},
-        {QStringLiteral("invoiceDate"), textOrEmpty(record, "invoiceDate")},
-        {QStringLiteral("paymentStatus"), withDefault(record, "paymentStatus", QStringLiteral("Unpaid"))},
-        {QStringLiteral("purchaseMode"), purchaseModeOf(record)},
-    };
+    // The supplier the purchase was stored with is the old one, for an edit that changes it.
+    const QJsonObject header =
+        headerOf(record, {{"purchaseID", "purchaseID"}, {"oldSupplierID", "supplierID"}});
     return normalized(header, linesOf(record.value(QLatin1String("itemizedItems")).toArray(), Source::Edit));
 }
 

@@ -1,6 +1,5 @@
 #include "purchase/controllers/purchase_invoice_calculation.h"
 
-#include "core/calculations/number_text.h"
 #include "core/calculations/price_calculation_functions.h"
 #include "purchase/models/purchase_invoice_row_data.h"
 
@@ -10,41 +9,30 @@ Q_LOGGING_CATEGORY(lcPurchaseCalc, "brivana.purchase.calculation", QtWarningMsg)
 
 namespace PurchaseInvoiceCalculation {
 
-namespace {
-
-double number(const QString &text)
-{
-    return NumberText::toDouble(text).value_or(0.0);
-}
-
-} // namespace
-
 RowShare computeRow(PurchaseInvoiceRowData &row, bool isAux, bool isFinalSubmission)
 {
-    const QMap<QString, double> r =
-        PriceCalculationFunctions::calculateAmount(row.pRate, row.quantity, row.disc1, row.disc2, row.gst, row.free,
-                                                   row.mrp, row.regBulkDiscount, row.regLooseDiscount,
-                                                   row.preBulkDiscount, row.preLooseDiscount, row.pack)
-            .value_or(QMap<QString, double>());
-    const auto at = [&r](const char *key) { return r.value(QLatin1String(key), 0.0); };
+    const PriceCalculationFunctions::PurchaseRowAmounts r =
+        PriceCalculationFunctions::calculateRowAmounts(row.pRate, row.quantity, row.disc1, row.disc2, row.gst,
+                                                       row.free, row.mrp, row.regBulkDiscount, row.regLooseDiscount,
+                                                       row.preBulkDiscount, row.preLooseDiscount, row.pack)
+            .value_or(PriceCalculationFunctions::PurchaseRowAmounts());
 
-    row.amount = isAux ? at("amountWithoutGst") : at("amountWithGst");
-    row.effectivePurchasePrice = at("effectivePurchasePrice");
-    row.margin = at("margin");
-    const auto price = [&](const QString &discount, const char *key) {
-        return isFinalSubmission || !discount.isEmpty() ? at(key) : 0.0;
+    row.amount = isAux ? r.amountWithoutGst : r.amountWithGst;
+    row.effectivePurchasePrice = r.effectivePurchasePrice;
+    row.margin = r.margin;
+    const auto price = [&](const QString &discount, double value) {
+        return isFinalSubmission || !discount.isEmpty() ? value : 0.0;
     };
-    row.regBulkPrice = price(row.regBulkDiscount, "regBP");
-    row.regLoosePrice = price(row.regLooseDiscount, "regLP");
-    row.preBulkPrice = price(row.preBulkDiscount, "preBP");
-    row.preLoosePrice = price(row.preLooseDiscount, "preLP");
+    row.regBulkPrice = price(row.regBulkDiscount, r.regBP);
+    row.regLoosePrice = price(row.regLooseDiscount, r.regLP);
+    row.preBulkPrice = price(row.preBulkDiscount, r.preBP);
+    row.preLoosePrice = price(row.preLooseDiscount, r.preLP);
 
     RowShare share;
-    share.amountWithoutGst = Money::fromDouble(at("amountWithoutGst"));
-    share.totalDiscount = Money::fromDouble(at("totalDiscountAmount"));
-    const double quantity = number(row.quantity);
-    const std::optional<Decimal> rate = Decimal::fromDouble(at("taxableRate"));
-    const std::optional<Decimal> count = Decimal::fromDouble(quantity);
+    share.amountWithoutGst = Money::fromDouble(r.amountWithoutGst);
+    share.totalDiscount = Money::fromDouble(r.totalDiscountAmount);
+    const std::optional<Decimal> rate = Decimal::fromDouble(r.taxableRate);
+    const std::optional<Decimal> count = Decimal::fromDouble(r.quantity);
     if (rate && count)
         share.taxable = Money::product(*rate, *count).value_or(Money());
     return share;

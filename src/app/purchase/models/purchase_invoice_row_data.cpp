@@ -20,16 +20,26 @@ bool flagAt(const QJsonObject &map, const char *key)
     return !value.isUndefined() && parseBool(value);
 }
 
-} // namespace
+QString expiryCell(const QString &expiry)
+{
+    return expiry.isEmpty() ? QString() : UniversalDateFormatter::format(expiry, QStringLiteral("dd/MM/yy"));
+}
 
-PurchaseInvoiceRowData PurchaseInvoiceRowData::fromJson(const QJsonObject &map, bool isAux)
+PurchaseInvoiceRowData rowFromJson(const QJsonObject &map, bool isAux, QHash<QString, QString> *expiryCells)
 {
     PurchaseInvoiceRowData row;
     row.itemSearchText = textAt(map, "skuName");
     row.batch = textAt(map, "batchNo");
     row.mrp = textAt(map, "MRP");
     const QString expiry = textAt(map, "expiry");
-    row.expiry = expiry.isEmpty() ? QString() : UniversalDateFormatter::format(expiry, QStringLiteral("dd/MM/yy"));
+    if (!expiryCells) {
+        row.expiry = expiryCell(expiry);
+    } else if (const auto known = expiryCells->constFind(expiry); known != expiryCells->cend()) {
+        row.expiry = *known;
+    } else {
+        row.expiry = expiryCell(expiry);
+        expiryCells->insert(expiry, row.expiry);
+    }
     row.quantity = textAt(map, "purchasedQuantity");
     row.free = textAt(map, "freeQuantity");
     row.pRate = textAt(map, "purchasedPrice");
@@ -59,6 +69,19 @@ PurchaseInvoiceRowData PurchaseInvoiceRowData::fromJson(const QJsonObject &map, 
     row.isNewRowAdded = flagAt(map, "isNewRowAdded");
     row.forcedInsertion = flagAt(map, "forcedInsertion");
     return row;
+}
+
+} // namespace
+
+PurchaseInvoiceRowData PurchaseInvoiceRowData::fromJson(const QJsonObject &map, bool isAux)
+{
+    return rowFromJson(map, isAux, nullptr);
+}
+
+PurchaseInvoiceRowData PurchaseInvoiceRowData::fromJson(const QJsonObject &map, bool isAux,
+                                                        QHash<QString, QString> &expiryCells)
+{
+    return rowFromJson(map, isAux, &expiryCells);
 }
 
 void PurchaseInvoiceRowData::clearRowErasingSkuName()
