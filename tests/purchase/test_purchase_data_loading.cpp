@@ -429,6 +429,59 @@ private Q_SLOTS:
         QVERIFY(m_choices.isEmpty());
     }
 
+    // A line in the common shape has exactly its source's keys: keys of
+    // another source or none at all are dropped, none and absent values
+    // become "", and a key read under another name takes that name's value.
+    void normalisedLineHasItsSourcesKeys_data()
+    {
+        using S = PurchaseDataNormalizeUtil::Source;
+        const QStringList common{"skuID", "skuName", "bill_product", "batchNo", "packagingType", "expiry",
+                                 "purchasedQuantity", "freeQuantity", "MRP", "purchasedPrice",
+                                 "purchaseDiscountPercent", "purchaseDiscountPercent2", "gst", "hsn", "pack",
+                                 "sellLoose"};
+        const QStringList discounts{"regLD", "regBD", "preLD", "preBD"};
+        const QStringList draft = common + discounts
+                                  + QStringList{"gstPackFlag", "oldBatchNo", "isRowEdited", "isNewRowAdded",
+                                                "forcedInsertion"};
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("expiry");
+        QTest::newRow("draft") << int(S::Draft) << draft << "2027-01-31";
+        QTest::newRow("edit") << int(S::Edit) << draft + QStringList{"lastMargin", "inventoryID"} << "2027-01-31";
+        QTest::newRow("ai upload") << int(S::AiUpload) << common + QStringList{"lastMargin"} << "2027-01-31";
+        QTest::newRow("file") << int(S::Excel) << common + discounts + QStringList{"lastMargin"} << "junk";
+        QTest::newRow("refused lines")
+            << int(S::NotInserted) << common + discounts + QStringList{"gstPackFlag", "lastMargin", "forcedInsertion"}
+            << "2027-01-31";
+    }
+    void normalisedLineHasItsSourcesKeys()
+    {
+        QFETCH(int, source);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, expiry);
+        const QJsonObject in = json(R"({"skuID":"K1","skuName":"Dolo","hsn":null,"purchaseNotes":"n",
+             "expiry":"junk","expiryDate":"2027-01-31","inventoryID":"I-1","lastMargin":5,"sellLoose":"1",
+             "forcedInsertion":false,"gstPackFlag":"G","regBD":"2"})");
+        const QJsonObject out =
+            PurchaseDataNormalizeUtil::normalizeLine(in, PurchaseDataNormalizeUtil::Source(source));
+        QStringList expected = keys;
+        expected.sort();
+        QCOMPARE(out.keys(), expected);
+        QCOMPARE(out.value("skuID"), QJsonValue("K1"));
+        QCOMPARE(out.value("hsn"), QJsonValue(""));
+        QCOMPARE(out.value("pack"), QJsonValue(""));
+        QCOMPARE(out.value("expiry"), QJsonValue(expiry));
+        QCOMPARE(out.value("sellLoose"), QJsonValue(true));
+        QCOMPARE(out.value("purchaseDiscountPercent"), QJsonValue("0"));
+        if (out.contains("forcedInsertion"))
+            QCOMPARE(out.value("forcedInsertion"),
+                     QJsonValue(source == int(PurchaseDataNormalizeUtil::Source::NotInserted)));
+        if (out.contains("lastMargin"))
+            QCOMPARE(out.value("lastMargin"), QJsonValue(5));
+        if (out.contains("regBD"))
+            QCOMPARE(out.value("regBD"), QJsonValue("2"));
+    }
+
     void normalisedLineKeys()
     {
         const QJsonObject line = PurchaseDataNormalizeUtil::normalizeLine(

@@ -3,6 +3,10 @@
 #include "core/utils/value_parsing.h"
 
 #include <QJsonValue>
+#include <QHash>
+#include <array>
+#include <cstring>
+#include <iterator>
 #include <initializer_list>
 #include <utility>
 
@@ -75,6 +79,44 @@ QJsonValue firstOf(const QJsonObject &map, const char *const (&keys)[2])
     return QJsonValue(QJsonValue::Undefined);
 }
 
+constexpr std::size_t kLineKeyCount = std::size(kLineKeys);
+
+// The line keys a source gives, each with its place in kLineKeys.
+const QHash<QString, int> &producedKeys(Source source)
+{
+    static const std::array<QHash<QString, int>, kSources> keys = [] {
+        std::array<QHash<QString, int>, kSources> maps;
+        for (std::size_t k = 0; k < kLineKeyCount; ++k)
+            for (int i = 0; i < kSources; ++i)
+                if (kLineKeys[k].from[i][0])
+                    maps[i].insert(QString::fromLatin1(kLineKeys[k].key), int(k));
+        return maps;
+    }();
+    return keys[static_cast<int>(source)];
+}
+
+// Whether a value of this type that the line holds under the key itself is
+// already the result's value: the source reads the key under its own name
+// alone, and the value is not none (nor to be turned into a boolean).
+bool keptInPlace(const LineKey &entry, int sourceIndex, QJsonValue::Type type, Source source)
+{
+    const auto &keys = entry.from[sourceIndex];
+    if (keys[1] || std::strcmp(keys[0], entry.key) != 0)
+        return false;
+    if (type == QJsonValue::Null || type == QJsonValue::Undefined)
+        return false;
+    switch (entry.kind) {
+    case Kind::Copy:
+    case Kind::Flag:
+        return true;
+    case Kind::Bool:
+        return type == QJsonValue::Bool;
+    case Kind::Forced:
+        return source != Source::NotInserted;
+    }
+    return false;
+}
+
 QJsonValue textOrEmpty(const QJsonObject &map, const char *key)
 {
     const QJsonValue value = map.value(QLatin1String(key));
@@ -128,13 +170,28 @@ QJsonObject normalized(const QJsonObject &header, const QJsonArray &lines)
 QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, Source source)
 {
     const int index = static_cast<int>(source);
-    QJsonObject out;
-    for (const LineKey &entry : kLineKeys) {
-        const auto &keys = entry.from[index];
-        if (!keys[0])
+    // Starts from the line itself: a key the source names as the result does
+    // keeps its value in place (most keys of most sources), so a long draft
+    // is not rebuilt key by key.
+    QJsonObject out = line;
+    const QHash<QString, int> &produced = producedKeys(source);
+    std::array<bool, kLineKeyCount> kept{};
+    for (auto it = out.begin(); it != out.end();) {
+        const auto found = produced.constFind(it.key());
+        if (found == produced.cend()) {
+            it = out.erase(it);
             continue;
-        const QJsonValue value = firstOf(line, keys);
+        }
+        kept[std::size_t(*found)] = keptInPlace(kLineKeys[*found], index, (*it).type(), source);
+        ++it;
+    }
+    for (std::size_t k = 0; k < kLineKeyCount; ++k) {
+        const LineKey &entry = kLineKeys[k];
+        const auto &keys = entry.from[index];
+        if (!keys[0] || kept[k])
+            continue;
         const QLatin1String key(entry.key);
+        const QJsonValue value = firstOf(line, keys);
         switch (entry.kind) {
         case Kind::Copy:
             out.insert(key, present(value) ? value : QJsonValue(QString()));
