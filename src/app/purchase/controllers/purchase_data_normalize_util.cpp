@@ -2,12 +2,12 @@
 
 #include "core/utils/value_parsing.h"
 
-#include <QJsonValue>
 #include <QHash>
+#include <QJsonValue>
 #include <array>
 #include <cstring>
-#include <iterator>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 namespace {
