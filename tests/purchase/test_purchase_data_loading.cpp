@@ -482,6 +482,42 @@ private Q_SLOTS:
             QCOMPARE(out.value("regBD"), QJsonValue("2"));
     }
 
+    // The loader's shorter lines make the same rows as the complete ones and
+    // keep every key the loader reads itself.
+    void rowsFormMakesTheSameRows_data()
+    {
+        QTest::addColumn<int>("source");
+        for (int source = 0; source < 5; ++source)
+            QTest::newRow(qPrintable(QString::number(source))) << source;
+    }
+    void rowsFormMakesTheSameRows()
+    {
+        QFETCH(int, source);
+        using U = PurchaseDataNormalizeUtil;
+        const QJsonArray lines = jsonList(R"([
+            {"skuID":"K1"},
+            {"skuID":"K2","skuName":"Dolo","medicine_name":"","batch":"","batchNo":null,"expiryDate":"2027-01-31",
+             "expiry":"2027-02-28","sellLoose":"false","forcedInsertion":true,"isRowEdited":false,
+             "isNewRowAdded":"1","gstPackFlag":"","regBD":"","lastMargin":null,"quantity":"4","free":"1",
+             "purchasedQuantity":"5","pDisc1":"","mrp":"30","sgst":"12","gst":null,"hsn":"3004",
+             "pack":"1x10","inventoryID":"I-2","oldBatchNo":"B0","bill_product":"Tab","product":"Cap"},
+            {"skuID":null,"sellLoose":true,"lastMargin":"","regLD":"3","purchaseDiscountPercent2":"",
+             "packagingType":"Strip","ptr":"12","purchasedPrice":"","MRP":0,"gst":5}])");
+        for (const QJsonValue &value : lines) {
+            const QJsonObject line = value.toObject();
+            const QJsonObject complete = U::normalizeLine(line, U::Source(source));
+            const QJsonObject rows = U::normalizeLine(line, U::Source(source), U::LineForm::ForRows);
+            for (bool aux : {false, true})
+                QVERIFY(PurchaseInvoiceRowData::fromJson(complete, aux)
+                            .sameData(PurchaseInvoiceRowData::fromJson(rows, aux)));
+            for (const char *key : {"skuID", "purchasedQuantity", "freeQuantity", "purchaseDiscountPercent",
+                                    "purchaseDiscountPercent2", "regBD", "regLD", "preBD", "preLD", "lastMargin"})
+                QCOMPARE(rows.value(QLatin1String(key)), complete.value(QLatin1String(key)));
+            for (auto it = rows.constBegin(); it != rows.constEnd(); ++it)
+                QVERIFY2(complete.contains(it.key()), qPrintable(it.key()));
+        }
+    }
+
     void normalisedLineKeys()
     {
         const QJsonObject line = PurchaseDataNormalizeUtil::normalizeLine(

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr auto kRowsForm = PurchaseDataNormalizeUtil::LineForm::ForRows;
+
 QString textOf(const QJsonObject &map, const char *key)
 {
     return jsonText(map.value(QLatin1String(key)));
@@ -97,15 +99,15 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     const QJsonObject record = data.toObject();
     QJsonObject normalizedData;
     if (source == kAiUpload) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeAiUploadData(record);
+        normalizedData = PurchaseDataNormalizeUtil::normalizeAiUploadData(record, kRowsForm);
     } else if (source == kDraftUpload) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeDraftData(record);
+        normalizedData = PurchaseDataNormalizeUtil::normalizeDraftData(record, kRowsForm);
     } else if (excel) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeExcelExtractedData(data.toArray());
+        normalizedData = PurchaseDataNormalizeUtil::normalizeExcelExtractedData(data.toArray(), kRowsForm);
     } else if (source == kNotInserted) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeNotInsertedCombinationData(data.toArray());
+        normalizedData = PurchaseDataNormalizeUtil::normalizeNotInsertedCombinationData(data.toArray(), kRowsForm);
     } else if (source == kEditPurchase) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeEditPurchaseData(record);
+        normalizedData = PurchaseDataNormalizeUtil::normalizeEditPurchaseData(record, kRowsForm);
         const bool aux = record.value(QLatin1String("isAux")).toBool(false);
         invoice.setIsPurchaseEdit(true);
         invoice.setIsAux(aux);

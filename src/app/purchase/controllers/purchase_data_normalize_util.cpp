@@ -117,6 +117,27 @@ bool keptInPlace(const LineKey &entry, int sourceIndex, QJsonValue::Type type, S
     return false;
 }
 
+// Per line key: whether a grid row reads it as "" or false when the line
+// lacks it, and the loader does not read it itself (unlike the sale
+// discounts, the quantities, the purchase discounts that become "0" and the
+// last margin).
+const std::array<bool, kLineKeyCount> &rowReadsAsDefault()
+{
+    static const std::array<bool, kLineKeyCount> flags = [] {
+        static const char *const keys[] = {"skuName",     "bill_product",   "batchNo",     "packagingType",
+                                           "expiry",      "MRP",            "purchasedPrice", "gst",
+                                           "hsn",         "pack",           "gstPackFlag", "inventoryID",
+                                           "oldBatchNo",  "sellLoose",      "isRowEdited", "isNewRowAdded",
+                                           "forcedInsertion"};
+        std::array<bool, kLineKeyCount> out{};
+        for (std::size_t k = 0; k < kLineKeyCount; ++k)
+            for (const char *key : keys)
+                out[k] = out[k] || std::strcmp(key, kLineKeys[k].key) == 0;
+        return out;
+    }();
+    return flags;
+}
+
 QJsonValue textOrEmpty(const QJsonObject &map, const char *key)
 {
     const QJsonValue value = map.value(QLatin1String(key));
@@ -152,11 +173,11 @@ QJsonObject headerOf(const QJsonObject &record, std::initializer_list<std::pair<
     return header;
 }
 
-QJsonArray linesOf(const QJsonArray &input, Source source)
+QJsonArray linesOf(const QJsonArray &input, Source source, PurchaseDataNormalizeUtil::LineForm form)
 {
     QJsonArray lines;
     for (const QJsonValue &value : input)
-        lines.append(PurchaseDataNormalizeUtil::normalizeLine(value.toObject(), source));
+        lines.append(PurchaseDataNormalizeUtil::normalizeLine(value.toObject(), source, form));
     return lines;
 }
 
@@ -167,7 +188,7 @@ QJsonObject normalized(const QJsonObject &header, const QJsonArray &lines)
 
 } // namespace
 
-QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, Source source)
+QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, Source source, LineForm form)
 {
     const int index = static_cast<int>(source);
     // Starts from the line itself: a key the source names as the result does
@@ -175,6 +196,7 @@ QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, So
     // is not rebuilt key by key.
     QJsonObject out = line;
     const QHash<QString, int> &produced = producedKeys(source);
+    std::array<bool, kLineKeyCount> held{};
     std::array<bool, kLineKeyCount> kept{};
     for (auto it = out.begin(); it != out.end();) {
         const auto found = produced.constFind(it.key());
@@ -182,6 +204,7 @@ QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, So
             it = out.erase(it);
             continue;
         }
+        held[std::size_t(*found)] = true;
         kept[std::size_t(*found)] = keptInPlace(kLineKeys[*found], index, (*it).type(), source);
         ++it;
     }
@@ -192,19 +215,29 @@ QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, So
             continue;
         const QLatin1String key(entry.key);
         const QJsonValue value = firstOf(line, keys);
+        const bool given = present(value);
+        if (form == LineForm::ForRows && rowReadsAsDefault()[k]) {
+            const bool asDefault = entry.kind == Kind::Bool     ? !(given && parseBool(value))
+                                   : entry.kind == Kind::Forced ? !given && source != Source::NotInserted
+                                                                : !given;
+            if (asDefault) {
+                if (held[k])
+                    out.remove(key);
+                continue;
+            }
+        }
         switch (entry.kind) {
         case Kind::Copy:
-            out.insert(key, present(value) ? value : QJsonValue(QString()));
+            out.insert(key, given ? value : QJsonValue(QString()));
             break;
         case Kind::Bool:
-            out.insert(key, present(value) && parseBool(value));
+            out.insert(key, given && parseBool(value));
             break;
         case Kind::Flag:
-            out.insert(key, present(value) ? value : QJsonValue(false));
+            out.insert(key, given ? value : QJsonValue(false));
             break;
         case Kind::Forced:
-            out.insert(key, source == Source::NotInserted ? QJsonValue(true)
-                                                          : (present(value) ? value : QJsonValue(false)));
+            out.insert(key, source == Source::NotInserted ? QJsonValue(true) : (given ? value : QJsonValue(false)));
             break;
         }
     }
@@ -216,36 +249,36 @@ QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, So
     return out;
 }
 
-QJsonObject PurchaseDataNormalizeUtil::normalizeDraftData(const QJsonObject &record)
+QJsonObject PurchaseDataNormalizeUtil::normalizeDraftData(const QJsonObject &record, LineForm form)
 {
     const QJsonObject header = headerOf(
         record, {{"oldSupplierID", "oldSupplierID"}, {"draftID", "draftID"}, {"draftType", "draftType"}});
-    return normalized(header, linesOf(record.value(QLatin1String("line_items")).toArray(), Source::Draft));
+    return normalized(header, linesOf(record.value(QLatin1String("line_items")).toArray(), Source::Draft, form));
 }
 
-QJsonObject PurchaseDataNormalizeUtil::normalizeAiUploadData(const QJsonObject &record)
+QJsonObject PurchaseDataNormalizeUtil::normalizeAiUploadData(const QJsonObject &record, LineForm form)
 {
     const QJsonObject header = headerOf(record, {{"supplier_name", "supplier_name"},
                                                  {"gstin", "gstin"},
                                                  {"draftID", "draftID"},
                                                  {"draftType", "draftType"}});
-    return normalized(header, linesOf(record.value(QLatin1String("line_items")).toArray(), Source::AiUpload));
+    return normalized(header, linesOf(record.value(QLatin1String("line_items")).toArray(), Source::AiUpload, form));
 }
 
-QJsonObject PurchaseDataNormalizeUtil::normalizeEditPurchaseData(const QJsonObject &record)
+QJsonObject PurchaseDataNormalizeUtil::normalizeEditPurchaseData(const QJsonObject &record, LineForm form)
 {
     // The supplier the purchase was stored with is the old one, for an edit that changes it.
     const QJsonObject header =
         headerOf(record, {{"purchaseID", "purchaseID"}, {"oldSupplierID", "supplierID"}});
-    return normalized(header, linesOf(record.value(QLatin1String("itemizedItems")).toArray(), Source::Edit));
+    return normalized(header, linesOf(record.value(QLatin1String("itemizedItems")).toArray(), Source::Edit, form));
 }
 
-QJsonObject PurchaseDataNormalizeUtil::normalizeExcelExtractedData(const QJsonArray &lines)
+QJsonObject PurchaseDataNormalizeUtil::normalizeExcelExtractedData(const QJsonArray &lines, LineForm form)
 {
-    return normalized(QJsonObject(), linesOf(lines, Source::Excel));
+    return normalized(QJsonObject(), linesOf(lines, Source::Excel, form));
 }
 
-QJsonObject PurchaseDataNormalizeUtil::normalizeNotInsertedCombinationData(const QJsonArray &lines)
+QJsonObject PurchaseDataNormalizeUtil::normalizeNotInsertedCombinationData(const QJsonArray &lines, LineForm form)
 {
-    return normalized(QJsonObject(), linesOf(lines, Source::NotInserted));
+    return normalized(QJsonObject(), linesOf(lines, Source::NotInserted, form));
 }
