@@ -214,7 +214,9 @@ QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, So
         if (!keys[0] || kept[k])
             continue;
         const QLatin1String key(entry.key);
-        const QJsonValue value = firstOf(line, keys);
+        // A key read under its own name that the line lacks needs no look-up.
+        const bool ownName = !keys[1] && std::strcmp(keys[0], entry.key) == 0;
+        const QJsonValue value = ownName && !held[k] ? QJsonValue(QJsonValue::Undefined) : firstOf(line, keys);
         const bool given = present(value);
         if (form == LineForm::ForRows && rowReadsAsDefault()[k]) {
             const bool asDefault = entry.kind == Kind::Bool     ? !(given && parseBool(value))
