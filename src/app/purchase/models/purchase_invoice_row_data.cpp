@@ -5,7 +5,9 @@
 #include "core/utils/json_values.h"
 #include "core/utils/value_parsing.h"
 
+#include <QHash>
 #include <QJsonValue>
+#include <iterator>
 
 namespace {
 
