@@ -95,6 +95,17 @@ std::optional<PriceCalculationFunctions::PurchaseRowAmounts> PriceCalculationFun
     const QString &regularLooseDiscount, const QString &premiumBulkDiscount, const QString &premiumLooseDiscount,
     const QString &pack)
 {
+    return calculateRowAmounts(purchaseRate, quantity, discount1, discount2, gst, freeQuantity, mrp,
+                               regularBulkDiscount, regularLooseDiscount, premiumBulkDiscount, premiumLooseDiscount,
+                               pack, PackSize::reading(pack));
+}
+
+std::optional<PriceCalculationFunctions::PurchaseRowAmounts> PriceCalculationFunctions::calculateRowAmounts(
+    const QString &purchaseRate, const QString &quantity, const QString &discount1, const QString &discount2,
+    const QString &gst, const QString &freeQuantity, const QString &mrp, const QString &regularBulkDiscount,
+    const QString &regularLooseDiscount, const QString &premiumBulkDiscount, const QString &premiumLooseDiscount,
+    const QString &pack, const PackSize::Reading &units)
+{
     try {
         const double rate = readNumber(purchaseRate);
         const double qty = readNumber(quantity);
@@ -135,7 +146,6 @@ std::optional<PriceCalculationFunctions::PurchaseRowAmounts> PriceCalculationFun
         a.regBP = Rounding::r2OrZero(calculateSalePrice(readNumber(regularBulkDiscount), m));
         a.preBP = Rounding::r2OrZero(calculateSalePrice(readNumber(premiumBulkDiscount), m));
         // The pack is read once for both loose prices; its fallback is logged for each, as each reads it.
-        const PackSize::Reading units = PackSize::reading(pack);
         a.regLP = Rounding::r2OrZero(saleLoosePrice(pack, units, m, readNumber(regularLooseDiscount)));
         a.preLP = Rounding::r2OrZero(saleLoosePrice(pack, units, m, readNumber(premiumLooseDiscount)));
         a.quantity = qty;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/calculations/pack_size.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -47,6 +49,14 @@ public:
                         const QString &discount2, const QString &gst, const QString &freeQuantity, const QString &mrp,
                         const QString &regularBulkDiscount, const QString &regularLooseDiscount,
                         const QString &premiumBulkDiscount, const QString &premiumLooseDiscount, const QString &pack);
+    // The same with the pack's reading given (PackSize::reading(pack)), for
+    // a caller that reads each pack text of many rows once.
+    static std::optional<PurchaseRowAmounts>
+    calculateRowAmounts(const QString &purchaseRate, const QString &quantity, const QString &discount1,
+                        const QString &discount2, const QString &gst, const QString &freeQuantity, const QString &mrp,
+                        const QString &regularBulkDiscount, const QString &regularLooseDiscount,
+                        const QString &premiumBulkDiscount, const QString &premiumLooseDiscount, const QString &pack,
+                        const PackSize::Reading &packSize);
 
     // r2((100 - discount) * mrp / 100).
     static double calculateSalePrice(double discount, double mrp);

@@ -1,20 +1,39 @@
 #include "purchase/controllers/purchase_invoice_calculation.h"
 
+#include "core/calculations/pack_size.h"
 #include "core/calculations/price_calculation_functions.h"
 #include "purchase/models/purchase_invoice_row_data.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcPurchaseCalc, "brivana.purchase.calculation", QtWarningMsg)
 
 namespace PurchaseInvoiceCalculation {
 
-RowShare computeRow(PurchaseInvoiceRowData &row, bool isAux, bool isFinalSubmission)
+namespace {
+
+// The pack texts of one pass over the rows, each read once: most rows share a few.
+class PackReadings {
+public:
+    const PackSize::Reading &of(const QString &pack)
+    {
+        auto it = m_readings.constFind(pack);
+        if (it == m_readings.cend())
+            it = m_readings.insert(pack, PackSize::reading(pack));
+        return *it;
+    }
+
+private:
+    QHash<QString, PackSize::Reading> m_readings;
+};
+
+RowShare rowShare(PurchaseInvoiceRowData &row, bool isAux, bool isFinalSubmission, const PackSize::Reading &pack)
 {
     const PriceCalculationFunctions::PurchaseRowAmounts r =
         PriceCalculationFunctions::calculateRowAmounts(row.pRate, row.quantity, row.disc1, row.disc2, row.gst,
                                                        row.free, row.mrp, row.regBulkDiscount, row.regLooseDiscount,
-                                                       row.preBulkDiscount, row.preLooseDiscount, row.pack)
+                                                       row.preBulkDiscount, row.preLooseDiscount, row.pack, pack)
             .value_or(PriceCalculationFunctions::PurchaseRowAmounts());
 
     row.amount = isAux ? r.amountWithoutGst : r.amountWithGst;
@@ -38,11 +57,19 @@ RowShare computeRow(PurchaseInvoiceRowData &row, bool isAux, bool isFinalSubmiss
     return share;
 }
 
+} // namespace
+
+RowShare computeRow(PurchaseInvoiceRowData &row, bool isAux, bool isFinalSubmission)
+{
+    return rowShare(row, isAux, isFinalSubmission, PackSize::reading(row.pack));
+}
+
 Totals computeInvoice(QList<PurchaseInvoiceRowData> &rows, bool isAux, bool isFinalSubmission)
 {
     Totals totals;
+    PackReadings packs;
     for (PurchaseInvoiceRowData &row : rows) {
-        const RowShare share = computeRow(row, isAux, isFinalSubmission);
+        const RowShare share = rowShare(row, isAux, isFinalSubmission, packs.of(row.pack));
         const Money amount = Money::fromDouble(row.amount);
         totals.totalAmount += amount;
         if (!row.pRate.trimmed().isEmpty() && !row.quantity.trimmed().isEmpty())
@@ -63,8 +90,9 @@ Totals computeInvoice(QList<PurchaseInvoiceRowData> &rows, bool isAux, bool isFi
 Money computeQuick(QList<PurchaseInvoiceRowData> &rows, bool isAux)
 {
     Money total;
+    PackReadings packs;
     for (PurchaseInvoiceRowData &row : rows) {
-        computeRow(row, isAux, false);
+        rowShare(row, isAux, false, packs.of(row.pack));
         total += Money::fromDouble(row.amount);
     }
     return total;
