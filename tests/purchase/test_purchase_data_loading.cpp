@@ -534,6 +534,11 @@ private Q_SLOTS:
         QVERIFY(!draft.contains("lastMargin"));
         QCOMPARE(draft.value("isRowEdited"), QJsonValue(false));
         QCOMPARE(draft.value("regBD"), QJsonValue(""));
+        const QJsonObject typed = PurchaseDataNormalizeUtil::normalizeLine(
+            json(R"({"skuID":"K1","purchaseDiscountPercent":"","purchaseDiscountPercent2":"3"})"),
+            PurchaseDataNormalizeUtil::Source::Draft);
+        QCOMPARE(typed.value("purchaseDiscountPercent"), QJsonValue("0"));
+        QCOMPARE(typed.value("purchaseDiscountPercent2"), QJsonValue("3"));
     }
 };
 

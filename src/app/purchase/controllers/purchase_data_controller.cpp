@@ -224,7 +224,8 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     QHash<QString, QString> expiryCells;
     for (const QJsonValue &value : std::as_const(lines)) {
         QJsonObject line = value.toObject();
-        checkDiscountValuesAndSet(line, latestBySku.value(textOf(line, "skuID")), splitQuantities);
+        checkDiscountValuesAndSet(line, latestBySku.isEmpty() ? QJsonObject() : latestBySku.value(textOf(line, "skuID")),
+                                  splitQuantities);
         rows.append(PurchaseInvoiceRowData::fromJson(line, aux, expiryCells));
     }
     if (items)

@@ -95,6 +95,22 @@ const QHash<QString, int> &producedKeys(Source source)
     return keys[static_cast<int>(source)];
 }
 
+// The places in kLineKeys of the two purchase discounts, whose empty text becomes "0".
+const std::array<std::size_t, 2> &discountKeys()
+{
+    static const std::array<std::size_t, 2> places = [] {
+        std::array<std::size_t, 2> out{};
+        for (std::size_t k = 0; k < kLineKeyCount; ++k) {
+            if (std::strcmp(kLineKeys[k].key, "purchaseDiscountPercent") == 0)
+                out[0] = k;
+            else if (std::strcmp(kLineKeys[k].key, "purchaseDiscountPercent2") == 0)
+                out[1] = k;
+        }
+        return out;
+    }();
+    return places;
+}
+
 // Whether a value of this type that the line holds under the key itself is
 // already the result's value: the source reads the key under its own name
 // alone, and the value is not none (nor to be turned into a boolean).
@@ -198,14 +214,18 @@ QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, So
     const QHash<QString, int> &produced = producedKeys(source);
     std::array<bool, kLineKeyCount> held{};
     std::array<bool, kLineKeyCount> kept{};
+    std::array<bool, kLineKeyCount> keptEmpty{};
     for (auto it = out.begin(); it != out.end();) {
         const auto found = produced.constFind(it.key());
         if (found == produced.cend()) {
             it = out.erase(it);
             continue;
         }
-        held[std::size_t(*found)] = true;
-        kept[std::size_t(*found)] = keptInPlace(kLineKeys[*found], index, (*it).type(), source);
+        const std::size_t k = std::size_t(*found);
+        held[k] = true;
+        kept[k] = keptInPlace(kLineKeys[k], index, (*it).type(), source);
+        if (kept[k] && (k == discountKeys()[0] || k == discountKeys()[1]))
+            keptEmpty[k] = (*it).isString() && (*it).toString().isEmpty();
         ++it;
     }
     for (std::size_t k = 0; k < kLineKeyCount; ++k) {
@@ -243,10 +263,15 @@ QJsonObject PurchaseDataNormalizeUtil::normalizeLine(const QJsonObject &line, So
             break;
         }
     }
-    for (const char *key : {"purchaseDiscountPercent", "purchaseDiscountPercent2"}) {
-        const QJsonValue value = out.value(QLatin1String(key));
-        if (value.isString() && value.toString().isEmpty())
-            out.insert(QLatin1String(key), QStringLiteral("0"));
+    for (const std::size_t k : discountKeys()) {
+        const QLatin1String key(kLineKeys[k].key);
+        bool empty = keptEmpty[k];
+        if (!kept[k]) {
+            const QJsonValue value = out.value(key);
+            empty = value.isString() && value.toString().isEmpty();
+        }
+        if (empty)
+            out.insert(key, QStringLiteral("0"));
     }
     return out;
 }
