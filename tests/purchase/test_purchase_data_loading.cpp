@@ -45,8 +45,13 @@ class TestPurchaseDataLoading : public QObject {
 
     void load(const QJsonValue &data, const QString &source, bool sidePanel = false)
     {
-        waitForTask(PurchaseDataController(m_invoice.get(), m_items.get())
-                        .setBackendDataToView(data, source, m_rest->page(), sidePanel));
+        PurchaseDataController loader(m_invoice.get(), m_items.get());
+        loader.setSupplierChoice(
+            [this](PurchaseInvoiceProvider *, SupplierSearchModel supplier, QWidget *, bool skip) -> QCoro::Task<void> {
+                m_choices.append({supplier.supplierID, skip});
+                co_return;
+            });
+        waitForTask(loader.setBackendDataToView(data, source, m_rest->page(), sidePanel));
     }
 
     QJsonObject sentTo(const QString &path) const
@@ -73,17 +78,11 @@ private Q_SLOTS:
         known.city = QStringLiteral("Pune");
         m_invoice->availableSuppliersList() = {known};
         m_choices.clear();
-        PurchaseDataController::setSupplierChoice(
-            [this](PurchaseInvoiceProvider *, SupplierSearchModel supplier, QWidget *, bool skip) -> QCoro::Task<void> {
-                m_choices.append({supplier.supplierID, skip});
-                co_return;
-            });
         m_rest->server->setReply(kLatest, {200, kLatestK1});
         m_rest->server->setReply(kMargins, {200, R"({"lastMargins":{}})"});
     }
     void cleanup()
     {
-        PurchaseDataController::setSupplierChoice({});
         m_items.reset();
         m_invoice.reset();
         m_rest.reset();
@@ -340,6 +339,185 @@ private Q_SLOTS:
         QCOMPARE(sent.value("skuIDList").toArray(), (QJsonArray{"K1", "K3"}));
     }
 
+    // One record, as the server may send either kind of draft, read once as a
+    // screen draft and once as an uploaded invoice's draft: every key the two
+    // sources read differently shows in the loaded invoice.
+    void draftAndAiUploadReadTheSameRecordApart_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("supplierID");
+        QTest::newRow("draftUpload, supplier S9") << "draftUpload" << "S9";
+        QTest::newRow("aiUpload, supplier S9") << "aiUpload" << "S9";
+        QTest::newRow("draftUpload, no supplier") << "draftUpload" << "";
+        QTest::newRow("aiUpload, no supplier") << "aiUpload" << "";
+    }
+    void draftAndAiUploadReadTheSameRecordApart()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, supplierID);
+        const bool ai = source == QLatin1String("aiUpload");
+        QJsonObject record = json(R"({"oldSupplierID":"S0","supplier_name":"ABC Pharma","gstin":"27XY",
+             "invoiceNo":"A-9","invoiceDate":"2026-03-05","draftID":"D-4","draftType":"aiUpload","line_items":[
+             {"skuID":"K1","skuName":"Dolo","medicine_name":"Dolo 650","product":"Tab","batch":"B9",
+              "expiry_date":"2027-03-31","purchasedQuantity":"12","freeQuantity":"","mrp":"150",
+              "purchasedPrice":null,"ptr":"20","disc":"5","gst":"12","gstPackFlag":"G","oldBatchNo":"B1",
+              "regBD":"","regLD":"3","isRowEdited":true,"forcedInsertion":true,"lastMargin":"12.5"}]})");
+        record.insert("supplierID", supplierID);
+        // S9 is not a supplier of the list: no supplier choice runs in either case.
+        load(record, source);
+        if (!supplierID.isEmpty())
+            QTRY_COMPARE(m_rest->server->countFor(kMargins), ai ? 0 : 1);
+        QTest::qWait(20);
+        QCOMPARE(m_rest->server->countFor(kMargins), ai || supplierID.isEmpty() ? 0 : 1);
+        QVERIFY(m_choices.isEmpty());
+
+        // Header: the uploaded invoice's supplier name and GSTIN stand in for a
+        // missing supplier; only a screen draft carries the old supplier.
+        const bool nameShown = ai && supplierID.isEmpty();
+        QCOMPARE(m_invoice->supplierSearchTextController(), nameShown ? QStringLiteral("ABC Pharma") : QString());
+        QCOMPARE(m_invoice->selectedSupplier().gstin, nameShown ? QStringLiteral("27XY") : QString());
+        QCOMPARE(m_invoice->oldSupplierID(), ai ? QString() : QStringLiteral("S0"));
+        QCOMPARE(m_invoice->invoiceNoController(), QStringLiteral("A-9"));
+        QCOMPARE(m_invoice->invoiceDateController(), QStringLiteral("05-Mar-26"));
+        QCOMPARE(m_invoice->draftID(), QStringLiteral("D-4"));
+
+        // Lines: the uploaded invoice's own key names, and no sale discounts,
+        // flags or batch history; a screen draft has the latest purchase's
+        // discounts and split.
+        QCOMPARE(m_rest->server->countFor(kLatest), ai ? 0 : 1);
+        QCOMPARE(m_invoice->itemsList().size(), 2);
+        const PurchaseInvoiceRowData &line = row(0);
+        QCOMPARE(line.itemSearchText, ai ? QStringLiteral("Dolo 650") : QStringLiteral("Dolo"));
+        QCOMPARE(line.billProduct, ai ? QStringLiteral("Tab") : QString());
+        QCOMPARE(line.batch, ai ? QStringLiteral("B9") : QString());
+        QCOMPARE(line.expiry, ai ? QStringLiteral("31/03/27") : QString());
+        QCOMPARE(line.mrp, ai ? QStringLiteral("150") : QString());
+        QCOMPARE(line.pRate, ai ? QStringLiteral("20") : QString());
+        QCOMPARE(line.disc1, ai ? QStringLiteral("5") : QStringLiteral("0"));
+        QCOMPARE(line.gst, QStringLiteral("12"));
+        QCOMPARE(line.quantity, ai ? QStringLiteral("12") : QStringLiteral("10.0"));
+        QCOMPARE(line.free, ai ? QString() : QStringLiteral("2.0"));
+        QCOMPARE(line.regBulkDiscount, ai ? QString() : QStringLiteral("4"));
+        QCOMPARE(line.regLooseDiscount, ai ? QString() : QStringLiteral("5"));
+        QCOMPARE(line.gstPackFlag, ai ? QString() : QStringLiteral("G"));
+        QCOMPARE(line.oldBatchNo, ai ? QString() : QStringLiteral("B1"));
+        QCOMPARE(line.isRowEdited, !ai);
+        QCOMPARE(line.forcedInsertion, !ai);
+        // Only the uploaded invoice's lines carry their last margin.
+        QCOMPARE(line.lastMargin, ai ? std::optional<double>(12.5) : std::nullopt);
+        QCOMPARE(m_invoice->lastMarginCache().contains(QStringLiteral("K1")), ai);
+        QVERIFY(!line.isLastMarginLoading);
+    }
+
+    // Without a choice of its own the load runs the real one: a supplier
+    // without GSTIN makes the saved purchase aux and empties its GST cells.
+    void loadRunsTheSupplierChoiceByDefault()
+    {
+        SupplierSearchModel noGstin;
+        noGstin.supplierID = QStringLiteral("S2");
+        noGstin.entityName = QStringLiteral("Local Traders");
+        m_invoice->availableSuppliersList().append(noGstin);
+        waitForTask(PurchaseDataController(m_invoice.get(), m_items.get())
+                        .setBackendDataToView(json(R"({"supplierID":"S2","purchaseID":"P-3","itemizedItems":[
+                 {"skuID":"K1","gst":"12","purchasedQuantity":"2","purchasedPrice":"50","regBD":"1"}]})"),
+                                              QStringLiteral("editPurchase"), m_rest->page(), true));
+        QTRY_VERIFY(m_invoice->isAux());
+        QCOMPARE(m_rest->server->countFor(QStringLiteral("/getSupplierExcelFormat/")), 1);
+        QCOMPARE(m_invoice->selectedSupplier().entityName, QStringLiteral("Local Traders"));
+        QVERIFY(row(0).gst.isEmpty());
+        QCOMPARE(row(0).skuGst, QStringLiteral("12"));
+        QVERIFY(m_choices.isEmpty());
+    }
+
+    // A line in the common shape has exactly its source's keys: keys of
+    // another source or none at all are dropped, none and absent values
+    // become "", and a key read under another name takes that name's value.
+    void normalisedLineHasItsSourcesKeys_data()
+    {
+        using S = PurchaseDataNormalizeUtil::Source;
+        const QStringList common{"skuID", "skuName", "bill_product", "batchNo", "packagingType", "expiry",
+                                 "purchasedQuantity", "freeQuantity", "MRP", "purchasedPrice",
+                                 "purchaseDiscountPercent", "purchaseDiscountPercent2", "gst", "hsn", "pack",
+                                 "sellLoose"};
+        const QStringList discounts{"regLD", "regBD", "preLD", "preBD"};
+        const QStringList draft = common + discounts
+                                  + QStringList{"gstPackFlag", "oldBatchNo", "isRowEdited", "isNewRowAdded",
+                                                "forcedInsertion"};
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("expiry");
+        QTest::newRow("draft") << int(S::Draft) << draft << "2027-01-31";
+        QTest::newRow("edit") << int(S::Edit) << draft + QStringList{"lastMargin", "inventoryID"} << "2027-01-31";
+        QTest::newRow("ai upload") << int(S::AiUpload) << common + QStringList{"lastMargin"} << "2027-01-31";
+        QTest::newRow("file") << int(S::Excel) << common + discounts + QStringList{"lastMargin"} << "junk";
+        QTest::newRow("refused lines")
+            << int(S::NotInserted) << common + discounts + QStringList{"gstPackFlag", "lastMargin", "forcedInsertion"}
+            << "2027-01-31";
+    }
+    void normalisedLineHasItsSourcesKeys()
+    {
+        QFETCH(int, source);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, expiry);
+        const QJsonObject in = json(R"({"skuID":"K1","skuName":"Dolo","hsn":null,"purchaseNotes":"n",
+             "expiry":"junk","expiryDate":"2027-01-31","inventoryID":"I-1","lastMargin":5,"sellLoose":"1",
+             "forcedInsertion":false,"gstPackFlag":"G","regBD":"2"})");
+        const QJsonObject out =
+            PurchaseDataNormalizeUtil::normalizeLine(in, PurchaseDataNormalizeUtil::Source(source));
+        QStringList expected = keys;
+        expected.sort();
+        QCOMPARE(out.keys(), expected);
+        QCOMPARE(out.value("skuID"), QJsonValue("K1"));
+        QCOMPARE(out.value("hsn"), QJsonValue(""));
+        QCOMPARE(out.value("pack"), QJsonValue(""));
+        QCOMPARE(out.value("expiry"), QJsonValue(expiry));
+        QCOMPARE(out.value("sellLoose"), QJsonValue(true));
+        QCOMPARE(out.value("purchaseDiscountPercent"), QJsonValue("0"));
+        if (out.contains("forcedInsertion"))
+            QCOMPARE(out.value("forcedInsertion"),
+                     QJsonValue(source == int(PurchaseDataNormalizeUtil::Source::NotInserted)));
+        if (out.contains("lastMargin"))
+            QCOMPARE(out.value("lastMargin"), QJsonValue(5));
+        if (out.contains("regBD"))
+            QCOMPARE(out.value("regBD"), QJsonValue("2"));
+    }
+
+    // The loader's shorter lines make the same rows as the complete ones and
+    // keep every key the loader reads itself.
+    void rowsFormMakesTheSameRows_data()
+    {
+        QTest::addColumn<int>("source");
+        for (int source = 0; source < 5; ++source)
+            QTest::newRow(qPrintable(QString::number(source))) << source;
+    }
+    void rowsFormMakesTheSameRows()
+    {
+        QFETCH(int, source);
+        using U = PurchaseDataNormalizeUtil;
+        const QJsonArray lines = jsonList(R"([
+            {"skuID":"K1"},
+            {"skuID":"K2","skuName":"Dolo","medicine_name":"","batch":"","batchNo":null,"expiryDate":"2027-01-31",
+             "expiry":"2027-02-28","sellLoose":"false","forcedInsertion":true,"isRowEdited":false,
+             "isNewRowAdded":"1","gstPackFlag":"","regBD":"","lastMargin":null,"quantity":"4","free":"1",
+             "purchasedQuantity":"5","pDisc1":"","mrp":"30","sgst":"12","gst":null,"hsn":"3004",
+             "pack":"1x10","inventoryID":"I-2","oldBatchNo":"B0","bill_product":"Tab","product":"Cap"},
+            {"skuID":null,"sellLoose":true,"lastMargin":"","regLD":"3","purchaseDiscountPercent2":"",
+             "packagingType":"Strip","ptr":"12","purchasedPrice":"","MRP":0,"gst":5}])");
+        for (const QJsonValue &value : lines) {
+            const QJsonObject line = value.toObject();
+            const QJsonObject complete = U::normalizeLine(line, U::Source(source));
+            const QJsonObject rows = U::normalizeLine(line, U::Source(source), U::LineForm::ForRows);
+            for (bool aux : {false, true})
+                QVERIFY(PurchaseInvoiceRowData::fromJson(complete, aux)
+                            .sameData(PurchaseInvoiceRowData::fromJson(rows, aux)));
+            for (const char *key : {"skuID", "purchasedQuantity", "freeQuantity", "purchaseDiscountPercent",
+                                    "purchaseDiscountPercent2", "regBD", "regLD", "preBD", "preLD", "lastMargin"})
+                QCOMPARE(rows.value(QLatin1String(key)), complete.value(QLatin1String(key)));
+            for (auto it = rows.constBegin(); it != rows.constEnd(); ++it)
+                QVERIFY2(complete.contains(it.key()), qPrintable(it.key()));
+        }
+    }
+
     void normalisedLineKeys()
     {
         const QJsonObject line = PurchaseDataNormalizeUtil::normalizeLine(
@@ -356,6 +534,11 @@ private Q_SLOTS:
         QVERIFY(!draft.contains("lastMargin"));
         QCOMPARE(draft.value("isRowEdited"), QJsonValue(false));
         QCOMPARE(draft.value("regBD"), QJsonValue(""));
+        const QJsonObject typed = PurchaseDataNormalizeUtil::normalizeLine(
+            json(R"({"skuID":"K1","purchaseDiscountPercent":"","purchaseDiscountPercent2":"3"})"),
+            PurchaseDataNormalizeUtil::Source::Draft);
+        QCOMPARE(typed.value("purchaseDiscountPercent"), QJsonValue("0"));
+        QCOMPARE(typed.value("purchaseDiscountPercent2"), QJsonValue("3"));
     }
 };
 

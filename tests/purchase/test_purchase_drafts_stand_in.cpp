@@ -7,7 +7,7 @@
 #include "purchase/services/purchase_services.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
-#include "support/rest_targets.h"
+#include "support/purchase_stand_in.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -50,28 +50,15 @@ private Q_SLOTS:
     void lifeCycle()
     {
         BackendProcess backend;
-        QVERIFY2(backend.start(), backend.output().constData());
-        QVERIFY(useStandInSession(backend));
+        QVERIFY2(startSignedIn(backend), backend.output().constData());
         QWidget *page = m_fixture->pushPage();
 
         PurchaseInvoiceProvider invoice;
-        SupplierSearchModel supplier;
-        supplier.supplierID = QStringLiteral("SUP-0002");
-        supplier.gstin = QStringLiteral("29AB");
-        invoice.setSelectedSupplier(supplier);
-        invoice.invoiceNoController() = QStringLiteral("D-1");
-        invoice.invoiceDateController() = QStringLiteral("05-Mar-26");
+        typePurchaseInvoice(invoice, "SUP-0002", "29AB", "D-1", "05-Mar-26",
+                            typedPurchaseRow("SKU-000001", "10", "3", "1", "20"));
         invoice.supplierSearchTextController() = QStringLiteral("Zenvora");
         invoice.setPurchaseMode(QStringLiteral("Cash"));
         invoice.pushAdditionalCost({QStringLiteral("Freight"), QStringLiteral("80"), AdditionalCost::ByQuantity});
-        PurchaseInvoiceRowData row;
-        row.skuID = QStringLiteral("SKU-000001");
-        row.itemSearchText = QStringLiteral("Item");
-        row.pRate = QStringLiteral("10");
-        row.quantity = QStringLiteral("3");
-        row.free = QStringLiteral("1");
-        row.mrp = QStringLiteral("20");
-        invoice.itemsList() = {row, PurchaseInvoiceRowData()};
 
         // A new draft of the screen.
         const std::optional<QJsonValue> saved = QCoro::waitFor(savePurchaseDraftService(documentOf(invoice), page));
@@ -104,8 +91,7 @@ private Q_SLOTS:
         const QString dbPath = backend.dbPath();
         backend.stop();
         BackendProcess again;
-        QVERIFY2(again.start(dbPath), again.output().constData());
-        QVERIFY(useStandInSession(again));
+        QVERIFY2(startSignedIn(again, dbPath), again.output().constData());
         const std::optional<QJsonObject> fetched = QCoro::waitFor(getPurchaseDraftById(draftID, QString(), page));
         QVERIFY(fetched);
         QCOMPARE(fetched->value("invoiceNo").toString(), QStringLiteral("D-2"));
@@ -123,8 +109,7 @@ private Q_SLOTS:
     void aDraftOfAnotherSortIsRefused()
     {
         BackendProcess backend;
-        QVERIFY2(backend.start(), backend.output().constData());
-        QVERIFY(useStandInSession(backend));
+        QVERIFY2(startSignedIn(backend), backend.output().constData());
         QWidget *page = m_fixture->pushPage();
         QVERIFY(!QCoro::waitFor(savePurchaseDraftService(QJsonObject{{"draftID", "NO-SUCH"}, {"lineItems", QJsonArray()}}, page)));
         QVERIFY(!QCoro::waitFor(savePurchaseDraftService(QJsonObject{{"lineItems", "x"}}, page)));

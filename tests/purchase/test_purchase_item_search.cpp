@@ -2,13 +2,11 @@
 // dropped, the create-new entry, a choice written into its row (the last row
 // stays empty), the last purchase's sale discounts, a new SKU from the
 // dialog, the delete guards and the last margins.
-#include "core/network/api_constants.h"
 #include "core/state/search_request_counter.h"
 #include "core/views/flash_bar.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/controllers/purchase_item_controller.h"
-#include "support/app_fixture.h"
-#include "support/scripted_server.h"
+#include "support/scripted_rest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,8 +49,8 @@ PurchaseItemSearchModel option(const QString &name, const QString &gst = "12")
 class TestPurchaseItemSearch : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppFixture> m_fixture;
-    std::unique_ptr<ScriptedServer> m_server;
+    std::unique_ptr<ScriptedRest> m_rest;
+    ScriptedServer *m_server = nullptr;
     QWidget *m_page = nullptr;
 
     QString flashText() const
@@ -64,17 +62,12 @@ class TestPurchaseItemSearch : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<AppFixture>();
-        m_server = std::make_unique<ScriptedServer>();
-        ApiConstants::setBaseUrl(m_server->baseUrl());
+        m_rest = std::make_unique<ScriptedRest>();
+        m_server = m_rest->server.get();
         m_server->setReply("/getLatestPurchaseForSkuID/", {200, "[]"});
-        m_page = m_fixture->pushPage();
+        m_page = m_rest->page();
     }
-    void cleanup()
-    {
-        m_server.reset();
-        m_fixture.reset();
-    }
+    void cleanup() { m_rest.reset(); }
 
     void laterSearchWinsWhateverTheOrder_data()
     {

@@ -12,6 +12,7 @@
 #include "purchase/services/purchase_services.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/purchase_stand_in.h"
 #include "support/rest_targets.h"
 
 #include <QDate>
@@ -64,29 +65,17 @@ private Q_SLOTS:
     void anInvoiceOfTheStateIsStoredEditedAndDeleted()
     {
         BackendProcess backend;
-        QVERIFY2(backend.start(), backend.output().constData());
-        QVERIFY(useStandInSession(backend));
+        QVERIFY2(startSignedIn(backend), backend.output().constData());
         QWidget *page = m_fixture->pushPage();
 
         PurchaseInvoiceProvider invoice;
-        SupplierSearchModel supplier;
-        supplier.supplierID = QStringLiteral("SUP-0008");
-        supplier.gstin = QStringLiteral("29AAAAA0000A1Z5");
-        invoice.setSelectedSupplier(supplier);
-        invoice.invoiceNoController() = QStringLiteral("APP-1");
-        invoice.invoiceDateController() = QStringLiteral("01-Dec-26");
-        PurchaseInvoiceRowData row;
-        row.skuID = QStringLiteral("SKU-000040");
-        row.itemSearchText = QStringLiteral("Item");
+        PurchaseInvoiceRowData row = typedPurchaseRow("SKU-000040", "100", "4", "1", "200");
         row.batch = QStringLiteral("APP-B1");
         row.expiry = QStringLiteral("25/06/28");
         row.pack = QStringLiteral("10 Tablets");
-        row.pRate = QStringLiteral("100");
-        row.quantity = QStringLiteral("4");
-        row.free = QStringLiteral("1");
-        row.mrp = QStringLiteral("200");
         row.gst = QStringLiteral("5");
-        invoice.itemsList() = {row, PurchaseInvoiceRowData()};
+        const QString supplierID = QStringLiteral("SUP-0008");
+        typePurchaseInvoice(invoice, supplierID, "29AAAAA0000A1Z5", "APP-1", "01-Dec-26", row);
 
         const PurchaseSubmissionDocument document = PurchaseInvoiceMainController(&invoice).arrangeDataToSubmit();
         const HttpResponse stored = QCoro::waitFor(CustomHttpClient::post(
@@ -117,7 +106,7 @@ private Q_SLOTS:
 
         // The saved purchase opened for editing, its row down to 2 paid and 1 free.
         invoice.setPurchaseID(purchaseID);
-        invoice.setOldSupplierID(supplier.supplierID);
+        invoice.setOldSupplierID(supplierID);
         invoice.setIsPurchaseEdit(true);
         invoice.itemsList()[0].inventoryID = inventoryID;
         invoice.itemsList()[0].oldBatchNo = row.batch;
@@ -132,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(purchaseMovements(backend, row.skuID), (QStringList{"purchase 5", "purchaseEdit 2"}));
 
         const std::optional<HttpResponse> deleted = QCoro::waitFor(PurchaseInvoiceServices().deleteCompletePurchaseService(
-            QJsonObject{{"purchaseID", purchaseID}, {"supplierID", supplier.supplierID}, {"purchaseDate", "2026-12-01"},
+            QJsonObject{{"purchaseID", purchaseID}, {"supplierID", supplierID}, {"purchaseDate", "2026-12-01"},
                         {"isAux", false}},
             page));
         QVERIFY(deleted);
@@ -141,7 +130,7 @@ private Q_SLOTS:
         QCOMPARE(purchaseMovements(backend, row.skuID).value(2), QStringLiteral("purchaseDeleted 3"));
         // Deleting it again is refused with the reasons the screen shows.
         const std::optional<HttpResponse> again = QCoro::waitFor(PurchaseInvoiceServices().deleteCompletePurchaseService(
-            QJsonObject{{"purchaseID", purchaseID}, {"supplierID", supplier.supplierID}}, page));
+            QJsonObject{{"purchaseID", purchaseID}, {"supplierID", supplierID}}, page));
         QVERIFY(again);
         QCOMPARE(again->statusCode, 400);
         QVERIFY(!QJsonDocument::fromJson(again->body).object().value("errors").toArray().isEmpty());
@@ -150,8 +139,7 @@ private Q_SLOTS:
     void theScreensReadsFillTheAppsRecords()
     {
         BackendProcess backend;
-        QVERIFY2(backend.start(), backend.output().constData());
-        QVERIFY(useStandInSession(backend));
+        QVERIFY2(startSignedIn(backend), backend.output().constData());
         QWidget *page = m_fixture->pushPage();
 
         const std::optional<QJsonValue> suppliers = QCoro::waitFor(getSuppliersService(page));

@@ -8,6 +8,7 @@
 #include "core/session/store_details.h"
 #include "core/views/flash_bar.h"
 #include "purchase/controllers/purchase_dialog_runner.h"
+#include "purchase/controllers/purchase_history_provider.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/controllers/purchase_submission_controller.h"
 #include "support/rest_targets.h"
@@ -27,6 +28,7 @@ const QString kDraftClose = QStringLiteral("/updatePurchaseDraftStatus/");
 const QString kNegative = QStringLiteral("/getCurrentNegativeInventory/");
 const QString kEdit = QStringLiteral("/editPurchase/");
 const QString kDelete = QStringLiteral("/deleteCompletePurchase/");
+const QString kHistory = QStringLiteral("/getAllPurchaseDateWise/");
 
 PurchaseInvoiceRowData line(const QString &sku, const QString &qty)
 {
@@ -355,6 +357,14 @@ private Q_SLOTS:
         m_invoice->setPurchaseID(QStringLiteral("P-1"));
         m_invoice->setOldSupplierID(QStringLiteral("S0"));
         server().setReply(kEdit, {status, body});
+        // The side panel shows 5 March, which now lists seven purchases.
+        PurchaseHistoryProvider history;
+        history.dateText() = QStringLiteral("05-Mar-26");
+        m_invoice->setHistoryProvider(&history);
+        QJsonArray day;
+        for (int i = 0; i < 7; ++i)
+            day.append(QJsonObject{{"purchaseID", QStringLiteral("P-%1").arg(i)}});
+        server().setReply(kHistory, {200, QJsonDocument(day).toJson(QJsonDocument::Compact)});
         if (!reachable)
             ApiConstants::setBaseUrl(unreachableBaseUrl());
         QWidget *page = m_rest->page();
@@ -374,11 +384,23 @@ private Q_SLOTS:
         if (failure.isEmpty()) {
             QVERIFY(m_invoice->isViewMode());
             QCOMPARE(flashText(page), PurchaseSubmissionController::kUpdatedMessage);
-            const QJsonObject sent = QJsonDocument::fromJson(server().requests().last().body).object();
+            QJsonObject sent;
+            for (const RecordedRequest &request : server().requests())
+                if (request.path == kEdit)
+                    sent = QJsonDocument::fromJson(request.body).object();
             QCOMPARE(sent.value("purchaseID").toString(), QStringLiteral("P-1"));
             QCOMPARE(sent.value("oldSupplierID").toString(), QStringLiteral("S0"));
             QVERIFY(sent.value("purchaseInventory").toArray().first().toObject().contains("inventoryID"));
+            // The history of the date shown is reloaded, that date kept.
+            QCOMPARE(server().countFor(kHistory), 1);
+            QCOMPARE(server().requests().last().path, kHistory);
+            QVERIFY(server().requests().last().body.contains("date=2026-03-05"));
+            QCOMPARE(history.purchaseHistoryData().size(), 7);
+            QCOMPARE(history.currentPage(), 1);
+            QCOMPARE(m_invoice->purchaseHistoryDateController(), QStringLiteral("05-Mar-26"));
         } else {
+            QCOMPARE(server().countFor(kHistory), 0);
+            QVERIFY(history.purchaseHistoryData().isEmpty());
             QVERIFY(!m_invoice->isViewMode());
             QCOMPARE(m_invoice->itemsList().size(), 4);
             QCOMPARE(m_invoice->purchaseID(), QStringLiteral("P-1"));

@@ -2,7 +2,6 @@
 // supplier without GSTIN (GST cells emptied as the Aux checkbox does, so the
 // amounts leave GST out), the create-new entry while registration is not
 // there, the Aux checkbox itself and the purchase bill filled for printing.
-#include "core/network/api_constants.h"
 #include "core/views/flash_bar.h"
 #include "purchase/controllers/excel_format_provider.h"
 #include "purchase/controllers/purchase_data_controller.h"
@@ -12,9 +11,8 @@
 #include "purchase/controllers/purchase_supplier_provider.h"
 #include "purchase/models/purchase_invoice_data.h"
 #include "purchase/models/purchase_view_model.h"
-#include "support/app_fixture.h"
 #include "support/log_lines.h"
-#include "support/scripted_server.h"
+#include "support/scripted_rest.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -55,8 +53,8 @@ PurchaseInvoiceRowData workedRow()
 class TestPurchaseSupplierChoice : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppFixture> m_fixture;
-    std::unique_ptr<ScriptedServer> m_server;
+    std::unique_ptr<ScriptedRest> m_rest;
+    ScriptedServer *m_server = nullptr;
     QWidget *m_page = nullptr;
     QWidget *m_child = nullptr;
     PurchaseInvoiceMultiProvider *m_bundle = nullptr;
@@ -71,22 +69,17 @@ class TestPurchaseSupplierChoice : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<AppFixture>();
-        m_server = std::make_unique<ScriptedServer>();
-        ApiConstants::setBaseUrl(m_server->baseUrl());
+        m_rest = std::make_unique<ScriptedRest>();
+        m_server = m_rest->server.get();
         m_server->setReply("/getSupplierExcelFormat/",
                            {200, R"({"globalFormat":{"batch":"Batch No"},"localFormat":{"batch":"BATCH"}})"});
         m_server->setReply("/getRetailPurchaseLastMargin/", {200, R"({"lastMargins":{}})"});
-        m_page = m_fixture->pushPage(QStringLiteral("purchase"));
+        m_page = m_rest->fixture->pushPage(QStringLiteral("purchase"));
         m_child = new QWidget(m_page);
         m_bundle = new PurchaseInvoiceMultiProvider(m_page);
         m_bundle->wire();
     }
-    void cleanup()
-    {
-        m_server.reset();
-        m_fixture.reset();
-    }
+    void cleanup() { m_rest.reset(); }
 
     void supplierWithGstinLoadsFormats()
     {

@@ -1,20 +1,66 @@
 #include "core/calculations/number_text.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace {
 
 // 2^63: the first double beyond the range of qint64.
 constexpr double kWholeLimit = 9223372036854775808.0;
 
+// Digits with an optional minus and fraction ("12", "-0.5", "20.50"), as
+// cells mostly hold them, read without the locale machinery; both readings
+// give the double nearest to the text. Anything else: nothing.
+std::optional<double> plainDecimal(QStringView text)
+{
+    constexpr qsizetype kMaxLength = 40;
+    const qsizetype size = text.size();
+    if (size == 0 || size > kMaxLength)
+        return std::nullopt;
+    char ascii[kMaxLength];
+    qsizetype i = 0;
+    const auto digitAt = [&](qsizetype at) { return at < size && text[at] >= u'0' && text[at] <= u'9'; };
+    if (text[0] == u'-')
+        ascii[i++] = '-';
+    const qsizetype wholeStart = i;
+    while (digitAt(i)) {
+        ascii[i] = char(text[i].unicode());
+        ++i;
+    }
+    const qsizetype wholeDigits = i - wholeStart;
+    // Leading zeros ("007") are left to the full reader.
+    if (wholeDigits == 0 || (wholeDigits > 1 && ascii[wholeStart] == '0'))
+        return std::nullopt;
+    if (i < size) {
+        if (text[i] != u'.' || !digitAt(i + 1))
+            return std::nullopt;
+        ascii[i++] = '.';
+        while (digitAt(i)) {
+            ascii[i] = char(text[i].unicode());
+            ++i;
+        }
+        if (i < size)
+            return std::nullopt;
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(ascii, ascii + size, value);
+    if (error != std::errc() || end != ascii + size)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 std::optional<double> NumberText::toDouble(const QString &text)
 {
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (const std::optional<double> plain = plainDecimal(trimmed))
+        return plain;
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -6,8 +6,13 @@
 #include "core/logging/logger.h"
 #include "core/utils/rounding.h"
 
+#include <QLoggingCategory>
 #include <cmath>
 #include <exception>
+
+// The row arithmetic's steps, written to the log only when this category's
+// debug output is on: the grids work out every row on each keystroke.
+Q_LOGGING_CATEGORY(lcPriceCalc, "brivana.calculations.price", QtWarningMsg)
 
 namespace {
 
@@ -35,6 +40,26 @@ std::optional<Decimal> exact(double x)
     return Decimal::fromDouble(x);
 }
 
+// Sale price of one loose unit, from the pack size read once for the row.
+double saleLoosePrice(const QString &pack, const PackSize::Reading &packSize, double mrp, double discount)
+{
+    if (!packSize.fallbackLog.isEmpty())
+        Logger::writeLog(packSize.fallbackLog);
+    const std::optional<Decimal> units = exact(packSize.value);
+    const std::optional<Decimal> d = exact(discount);
+    const std::optional<Decimal> m = exact(mrp);
+    std::optional<Money> price;
+    if (units && d && m)
+        if (const std::optional<Money> sale = Money::salePrice(*m, *d))
+            price = sale->dividedBy(*units);
+    if (!price) {
+        Logger::writeLog(kServicesTag + QStringLiteral(" error in calculating loose price: ")
+                         + QStringLiteral("not a finite price for pack '") + pack + QStringLiteral("'"));
+        return 0.0;
+    }
+    return price->toDouble();
+}
+
 } // namespace
 
 std::optional<QMap<QString, double>> PriceCalculationFunctions::calculateAmount(
@@ -42,6 +67,44 @@ std::optional<QMap<QString, double>> PriceCalculationFunctions::calculateAmount(
     const QString &gst, const QString &freeQuantity, const QString &mrp, const QString &regularBulkDiscount,
     const QString &regularLooseDiscount, const QString &premiumBulkDiscount, const QString &premiumLooseDiscount,
     const QString &pack)
+{
+    const std::optional<PurchaseRowAmounts> a =
+        calculateRowAmounts(purchaseRate, quantity, discount1, discount2, gst, freeQuantity, mrp, regularBulkDiscount,
+                            regularLooseDiscount, premiumBulkDiscount, premiumLooseDiscount, pack);
+    if (!a)
+        return std::nullopt;
+    QMap<QString, double> result;
+    result.insert(QStringLiteral("amountWithGst"), a->amountWithGst);
+    result.insert(QStringLiteral("amountWithoutGst"), a->amountWithoutGst);
+    result.insert(QStringLiteral("margin"), a->margin);
+    result.insert(QStringLiteral("effectivePurchasePrice"), a->effectivePurchasePrice);
+    result.insert(QStringLiteral("discountAmount1"), a->discountAmount1);
+    result.insert(QStringLiteral("discountAmount2"), a->discountAmount2);
+    result.insert(QStringLiteral("totalDiscountAmount"), a->totalDiscountAmount);
+    result.insert(QStringLiteral("taxableRate"), a->taxableRate);
+    result.insert(QStringLiteral("regBP"), a->regBP);
+    result.insert(QStringLiteral("preBP"), a->preBP);
+    result.insert(QStringLiteral("regLP"), a->regLP);
+    result.insert(QStringLiteral("preLP"), a->preLP);
+    return result;
+}
+
+std::optional<PriceCalculationFunctions::PurchaseRowAmounts> PriceCalculationFunctions::calculateRowAmounts(
+    const QString &purchaseRate, const QString &quantity, const QString &discount1, const QString &discount2,
+    const QString &gst, const QString &freeQuantity, const QString &mrp, const QString &regularBulkDiscount,
+    const QString &regularLooseDiscount, const QString &premiumBulkDiscount, const QString &premiumLooseDiscount,
+    const QString &pack)
+{
+    return calculateRowAmounts(purchaseRate, quantity, discount1, discount2, gst, freeQuantity, mrp,
+                               regularBulkDiscount, regularLooseDiscount, premiumBulkDiscount, premiumLooseDiscount,
+                               pack, PackSize::reading(pack));
+}
+
+std::optional<PriceCalculationFunctions::PurchaseRowAmounts> PriceCalculationFunctions::calculateRowAmounts(
+    const QString &purchaseRate, const QString &quantity, const QString &discount1, const QString &discount2,
+    const QString &gst, const QString &freeQuantity, const QString &mrp, const QString &regularBulkDiscount,
+    const QString &regularLooseDiscount, const QString &premiumBulkDiscount, const QString &premiumLooseDiscount,
+    const QString &pack, const PackSize::Reading &units)
 {
     try {
         const double rate = readNumber(purchaseRate);
@@ -63,29 +126,30 @@ std::optional<QMap<QString, double>> PriceCalculationFunctions::calculateAmount(
         const double margin = m != 0 ? (m - effective) / m * 100 : 0.0;
         const double taxableRate = qty > 0 ? afterDiscount2 / qty : 0.0;
 
-        Logger::writeLog(QStringLiteral("PRICE CALC DEBUG: pRate: ") + shortest(rate) + QStringLiteral(", qty: ")
-                         + shortest(qty) + QStringLiteral(", disc1: ") + shortest(d1) + QStringLiteral(", disc2: ")
-                         + shortest(d2) + QStringLiteral(", initialAmount: ") + shortest(initial)
-                         + QStringLiteral(", afterDisc1: ") + shortest(afterDiscount1)
-                         + QStringLiteral(", afterDisc2: ") + shortest(afterDiscount2)
-                         + QStringLiteral(", taxableRate: ") + shortest(taxableRate));
+        if (lcPriceCalc().isDebugEnabled())
+            Logger::writeLog(QStringLiteral("PRICE CALC DEBUG: pRate: ") + shortest(rate) + QStringLiteral(", qty: ")
+                             + shortest(qty) + QStringLiteral(", disc1: ") + shortest(d1)
+                             + QStringLiteral(", disc2: ") + shortest(d2) + QStringLiteral(", initialAmount: ")
+                             + shortest(initial) + QStringLiteral(", afterDisc1: ") + shortest(afterDiscount1)
+                             + QStringLiteral(", afterDisc2: ") + shortest(afterDiscount2)
+                             + QStringLiteral(", taxableRate: ") + shortest(taxableRate));
 
-        QMap<QString, double> result;
-        result.insert(QStringLiteral("amountWithGst"), Rounding::r2OrZero(withGst));
-        result.insert(QStringLiteral("amountWithoutGst"), Rounding::r2OrZero(afterDiscount2));
-        result.insert(QStringLiteral("margin"), Rounding::r2OrZero(margin));
-        result.insert(QStringLiteral("effectivePurchasePrice"), Rounding::r2OrZero(effective));
-        result.insert(QStringLiteral("discountAmount1"), Rounding::r2OrZero(discountAmount1));
-        result.insert(QStringLiteral("discountAmount2"), Rounding::r2OrZero(discountAmount2));
-        result.insert(QStringLiteral("totalDiscountAmount"), Rounding::r2OrZero(discountAmount1 + discountAmount2));
-        result.insert(QStringLiteral("taxableRate"), Rounding::r2OrZero(taxableRate));
-        result.insert(QStringLiteral("regBP"), Rounding::r2OrZero(calculateSalePrice(readNumber(regularBulkDiscount), m)));
-        result.insert(QStringLiteral("preBP"), Rounding::r2OrZero(calculateSalePrice(readNumber(premiumBulkDiscount), m)));
-        result.insert(QStringLiteral("regLP"),
-                      Rounding::r2OrZero(calculateSaleLoosePrice(pack, m, readNumber(regularLooseDiscount))));
-        result.insert(QStringLiteral("preLP"),
-                      Rounding::r2OrZero(calculateSaleLoosePrice(pack, m, readNumber(premiumLooseDiscount))));
-        return result;
+        PurchaseRowAmounts a;
+        a.amountWithGst = Rounding::r2OrZero(withGst);
+        a.amountWithoutGst = Rounding::r2OrZero(afterDiscount2);
+        a.margin = Rounding::r2OrZero(margin);
+        a.effectivePurchasePrice = Rounding::r2OrZero(effective);
+        a.discountAmount1 = Rounding::r2OrZero(discountAmount1);
+        a.discountAmount2 = Rounding::r2OrZero(discountAmount2);
+        a.totalDiscountAmount = Rounding::r2OrZero(discountAmount1 + discountAmount2);
+        a.taxableRate = Rounding::r2OrZero(taxableRate);
+        a.regBP = Rounding::r2OrZero(calculateSalePrice(readNumber(regularBulkDiscount), m));
+        a.preBP = Rounding::r2OrZero(calculateSalePrice(readNumber(premiumBulkDiscount), m));
+        // The pack is read once for both loose prices; its fallback is logged for each, as each reads it.
+        a.regLP = Rounding::r2OrZero(saleLoosePrice(pack, units, m, readNumber(regularLooseDiscount)));
+        a.preLP = Rounding::r2OrZero(saleLoosePrice(pack, units, m, readNumber(premiumLooseDiscount)));
+        a.quantity = qty;
+        return a;
     } catch (const std::exception &e) {
         Logger::writeLog(kServicesTag + QStringLiteral(" error in calculating amount with gst: ")
                          + QString::fromUtf8(e.what()));
@@ -105,20 +169,7 @@ double PriceCalculationFunctions::calculateSalePrice(double discount, double mrp
 
 double PriceCalculationFunctions::calculateSaleLoosePrice(const QString &pack, double mrp, double discount)
 {
-    const double packValue = PackSize::value(pack);
-    const std::optional<Decimal> units = exact(packValue);
-    const std::optional<Decimal> d = exact(discount);
-    const std::optional<Decimal> m = exact(mrp);
-    std::optional<Money> price;
-    if (units && d && m)
-        if (const std::optional<Money> sale = Money::salePrice(*m, *d))
-            price = sale->dividedBy(*units);
-    if (!price) {
-        Logger::writeLog(kServicesTag + QStringLiteral(" error in calculating loose price: ")
-                         + QStringLiteral("not a finite price for pack '") + pack + QStringLiteral("'"));
-        return 0.0;
-    }
-    return price->toDouble();
+    return saleLoosePrice(pack, PackSize::reading(pack), mrp, discount);
 }
 
 QString PriceCalculationFunctions::calculateLoosePrice(const QString &price, const QString &pack, bool sellLoose)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/calculations/pack_size.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -13,6 +15,25 @@
 // gives 1.01. calculateAmount rounds its doubles with Rounding::r2.
 class PriceCalculationFunctions {
 public:
+    // The twelve amounts of calculateAmount as fields, for the invoice grids
+    // that work them out for every row on each keystroke; quantity is the
+    // quantity text as read.
+    struct PurchaseRowAmounts {
+        double amountWithGst = 0.0;
+        double amountWithoutGst = 0.0;
+        double margin = 0.0;
+        double effectivePurchasePrice = 0.0;
+        double discountAmount1 = 0.0;
+        double discountAmount2 = 0.0;
+        double totalDiscountAmount = 0.0;
+        double taxableRate = 0.0;
+        double regBP = 0.0;
+        double preBP = 0.0;
+        double regLP = 0.0;
+        double preLP = 0.0;
+        double quantity = 0.0;
+    };
+
     // Amounts of a purchase row with two discounts and GST. Keys:
     // "amountWithGst", "amountWithoutGst", "margin", "effectivePurchasePrice",
     // "discountAmount1", "discountAmount2", "totalDiscountAmount", "taxableRate",
@@ -22,6 +43,20 @@ public:
                     const QString &discount2, const QString &gst, const QString &freeQuantity, const QString &mrp,
                     const QString &regularBulkDiscount, const QString &regularLooseDiscount,
                     const QString &premiumBulkDiscount, const QString &premiumLooseDiscount, const QString &pack);
+    // calculateAmount without the map.
+    static std::optional<PurchaseRowAmounts>
+    calculateRowAmounts(const QString &purchaseRate, const QString &quantity, const QString &discount1,
+                        const QString &discount2, const QString &gst, const QString &freeQuantity, const QString &mrp,
+                        const QString &regularBulkDiscount, const QString &regularLooseDiscount,
+                        const QString &premiumBulkDiscount, const QString &premiumLooseDiscount, const QString &pack);
+    // The same with the pack's reading given (PackSize::reading(pack)), for
+    // a caller that reads each pack text of many rows once.
+    static std::optional<PurchaseRowAmounts>
+    calculateRowAmounts(const QString &purchaseRate, const QString &quantity, const QString &discount1,
+                        const QString &discount2, const QString &gst, const QString &freeQuantity, const QString &mrp,
+                        const QString &regularBulkDiscount, const QString &regularLooseDiscount,
+                        const QString &premiumBulkDiscount, const QString &premiumLooseDiscount, const QString &pack,
+                        const PackSize::Reading &packSize);
 
     // r2((100 - discount) * mrp / 100).
     static double calculateSalePrice(double discount, double mrp);

@@ -66,7 +66,25 @@ double Rounding::r2(double x)
 {
     if (!std::isfinite(x))
         return x;
-    return QString::fromStdString(roundedDigits(x, 2)).toDouble() * (std::signbit(x) ? -1.0 : 1.0);
+    const double sign = std::signbit(x) ? -1.0 : 1.0;
+    const double a = std::fabs(x);
+    if (a < 1e13) {
+        // The same decision on the exact value without writing digits: a × 100
+        // is exactly p + e, and p's fraction and one half are multiples of
+        // p's last bit, so only an exact half needs the error's sign.
+        const double p = a * 100.0;
+        const double e = std::fma(a, 100.0, -p);
+        const double whole = std::floor(p);
+        const double fraction = p - whole;
+        const bool up = fraction > 0.5 || (fraction == 0.5 && e >= 0.0);
+        // A whole number of hundredths divided once is the double nearest
+        // to its two-decimal text, as reading that text gives.
+        return (whole + (up ? 1.0 : 0.0)) / 100.0 * sign;
+    }
+    const std::string digits = roundedDigits(a, 2);
+    double value = 0.0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return value * sign;
 }
 
 double Rounding::r2OrZero(double x)

@@ -17,11 +17,7 @@
 
 namespace {
 
-PurchaseDataController::SupplierChoice &supplierChoice()
-{
-    static PurchaseDataController::SupplierChoice choice;
-    return choice;
-}
+constexpr auto kRowsForm = PurchaseDataNormalizeUtil::LineForm::ForRows;
 
 QString textOf(const QJsonObject &map, const char *key)
 {
@@ -57,11 +53,6 @@ PurchaseDataController::PurchaseDataController(PurchaseInvoiceProvider *provider
 {
 }
 
-void PurchaseDataController::setSupplierChoice(SupplierChoice choice)
-{
-    supplierChoice() = std::move(choice);
-}
-
 void PurchaseDataController::checkDiscountValuesAndSet(QJsonObject &line, const QJsonObject &latestEntry,
                                                        bool splitQuantities)
 {
@@ -93,6 +84,8 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     const QPointer<PurchaseInvoiceProvider> provider = m_provider;
     const QPointer<PurchaseItemProvider> items = m_items;
     const QPointer<QWidget> screen = context;
+    // The controller may be a temporary that ends at the first wait.
+    const SupplierChoice choice = m_supplierChoice;
     if (!provider)
         co_return;
     PurchaseInvoiceProvider &invoice = *provider;
@@ -106,15 +99,15 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     const QJsonObject record = data.toObject();
     QJsonObject normalizedData;
     if (source == kAiUpload) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeAiUploadData(record);
+        normalizedData = PurchaseDataNormalizeUtil::normalizeAiUploadData(record, kRowsForm);
     } else if (source == kDraftUpload) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeDraftData(record);
+        normalizedData = PurchaseDataNormalizeUtil::normalizeDraftData(record, kRowsForm);
     } else if (excel) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeExcelExtractedData(data.toArray());
+        normalizedData = PurchaseDataNormalizeUtil::normalizeExcelExtractedData(data.toArray(), kRowsForm);
     } else if (source == kNotInserted) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeNotInsertedCombinationData(data.toArray());
+        normalizedData = PurchaseDataNormalizeUtil::normalizeNotInsertedCombinationData(data.toArray(), kRowsForm);
     } else if (source == kEditPurchase) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeEditPurchaseData(record);
+        normalizedData = PurchaseDataNormalizeUtil::normalizeEditPurchaseData(record, kRowsForm);
         const bool aux = record.value(QLatin1String("isAux")).toBool(false);
         invoice.setIsPurchaseEdit(true);
         invoice.setIsAux(aux);
@@ -153,7 +146,6 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
                 supplier.contactNo = entry.contactNo;
                 supplier.email = entry.email;
                 invoice.setSelectedSupplier(supplier);
-                const SupplierChoice &choice = supplierChoice();
                 fireAndForget(choice ? choice(provider, entry, context, openedFromSidePanel)
                                      : PurchaseDataController(provider).onSelectSupplier(entry, context,
                                                                                          openedFromSidePanel),
@@ -228,10 +220,13 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     QList<PurchaseInvoiceRowData> &rows = provider->itemsList();
     rows.clear();
     rows.reserve(lines.size() + 1);
+    const bool aux = provider->isAux();
+    QHash<QString, QString> expiryCells;
     for (const QJsonValue &value : std::as_const(lines)) {
         QJsonObject line = value.toObject();
-        checkDiscountValuesAndSet(line, latestBySku.value(textOf(line, "skuID")), splitQuantities);
-        rows.append(PurchaseInvoiceRowData::fromJson(line, provider.data()));
+        checkDiscountValuesAndSet(line, latestBySku.isEmpty() ? QJsonObject() : latestBySku.value(textOf(line, "skuID")),
+                                  splitQuantities);
+        rows.append(PurchaseInvoiceRowData::fromJson(line, aux, expiryCells));
     }
     if (items)
         items->notifyListeners();

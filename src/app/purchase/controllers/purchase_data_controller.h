@@ -51,14 +51,15 @@ public:
     // Copies the open invoice into the session's purchase bill to print.
     void setDataToBillModel();
 
-    // The supplier choice a load starts for a known supplier (not waited for):
-    // onSelectSupplier, unless a test set its own here.
+    // The supplier choice this controller's loads start for a known supplier
+    // (not waited for): onSelectSupplier, unless a test set its own here.
     using SupplierChoice = std::function<QCoro::Task<void>(PurchaseInvoiceProvider *provider,
                                                            SupplierSearchModel supplier, QWidget *context,
                                                            bool skipLastMarginFetch)>;
-    static void setSupplierChoice(SupplierChoice choice);
+    void setSupplierChoice(SupplierChoice choice) { m_supplierChoice = std::move(choice); }
 
 private:
     QPointer<PurchaseInvoiceProvider> m_provider;
     QPointer<PurchaseItemProvider> m_items;
+    SupplierChoice m_supplierChoice;
 };

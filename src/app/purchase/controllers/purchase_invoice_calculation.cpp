@@ -1,9 +1,10 @@
 #include "purchase/controllers/purchase_invoice_calculation.h"
 
-#include "core/calculations/number_text.h"
+#include "core/calculations/pack_size.h"
 #include "core/calculations/price_calculation_functions.h"
 #include "purchase/models/purchase_invoice_row_data.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcPurchaseCalc, "brivana.purchase.calculation", QtWarningMsg)
@@ -12,49 +13,63 @@ namespace PurchaseInvoiceCalculation {
 
 namespace {
 
-double number(const QString &text)
+// The pack texts of one pass over the rows, each read once: most rows share a few.
+class PackReadings {
+public:
+    const PackSize::Reading &of(const QString &pack)
+    {
+        auto it = m_readings.constFind(pack);
+        if (it == m_readings.cend())
+            it = m_readings.insert(pack, PackSize::reading(pack));
+        return *it;
+    }
+
+private:
+    QHash<QString, PackSize::Reading> m_readings;
+};
+
+RowShare rowShare(PurchaseInvoiceRowData &row, bool isAux, bool isFinalSubmission, const PackSize::Reading &pack)
 {
-    return NumberText::toDouble(text).value_or(0.0);
+    const PriceCalculationFunctions::PurchaseRowAmounts r =
+        PriceCalculationFunctions::calculateRowAmounts(row.pRate, row.quantity, row.disc1, row.disc2, row.gst,
+                                                       row.free, row.mrp, row.regBulkDiscount, row.regLooseDiscount,
+                                                       row.preBulkDiscount, row.preLooseDiscount, row.pack, pack)
+            .value_or(PriceCalculationFunctions::PurchaseRowAmounts());
+
+    row.amount = isAux ? r.amountWithoutGst : r.amountWithGst;
+    row.effectivePurchasePrice = r.effectivePurchasePrice;
+    row.margin = r.margin;
+    const auto price = [&](const QString &discount, double value) {
+        return isFinalSubmission || !discount.isEmpty() ? value : 0.0;
+    };
+    row.regBulkPrice = price(row.regBulkDiscount, r.regBP);
+    row.regLoosePrice = price(row.regLooseDiscount, r.regLP);
+    row.preBulkPrice = price(row.preBulkDiscount, r.preBP);
+    row.preLoosePrice = price(row.preLooseDiscount, r.preLP);
+
+    RowShare share;
+    share.amountWithoutGst = Money::fromDouble(r.amountWithoutGst);
+    share.totalDiscount = Money::fromDouble(r.totalDiscountAmount);
+    const std::optional<Decimal> rate = Decimal::fromDouble(r.taxableRate);
+    const std::optional<Decimal> count = Decimal::fromDouble(r.quantity);
+    if (rate && count)
+        share.taxable = Money::product(*rate, *count).value_or(Money());
+    return share;
 }
 
 } // namespace
 
 RowShare computeRow(PurchaseInvoiceRowData &row, bool isAux, bool isFinalSubmission)
 {
-    const QMap<QString, double> r =
-        PriceCalculationFunctions::calculateAmount(row.pRate, row.quantity, row.disc1, row.disc2, row.gst, row.free,
-                                                   row.mrp, row.regBulkDiscount, row.regLooseDiscount,
-                                                   row.preBulkDiscount, row.preLooseDiscount, row.pack)
-            .value_or(QMap<QString, double>());
-    const auto at = [&r](const char *key) { return r.value(QLatin1String(key), 0.0); };
-
-    row.amount = isAux ? at("amountWithoutGst") : at("amountWithGst");
-    row.effectivePurchasePrice = at("effectivePurchasePrice");
-    row.margin = at("margin");
-    const auto price = [&](const QString &discount, const char *key) {
-        return isFinalSubmission || !discount.isEmpty() ? at(key) : 0.0;
-    };
-    row.regBulkPrice = price(row.regBulkDiscount, "regBP");
-    row.regLoosePrice = price(row.regLooseDiscount, "regLP");
-    row.preBulkPrice = price(row.preBulkDiscount, "preBP");
-    row.preLoosePrice = price(row.preLooseDiscount, "preLP");
-
-    RowShare share;
-    share.amountWithoutGst = Money::fromDouble(at("amountWithoutGst"));
-    share.totalDiscount = Money::fromDouble(at("totalDiscountAmount"));
-    const double quantity = number(row.quantity);
-    const std::optional<Decimal> rate = Decimal::fromDouble(at("taxableRate"));
-    const std::optional<Decimal> count = Decimal::fromDouble(quantity);
-    if (rate && count)
-        share.taxable = Money::product(*rate, *count).value_or(Money());
-    return share;
+    return rowShare(row, isAux, isFinalSubmission, PackSize::reading(row.pack));
 }
 
 Totals computeInvoice(QList<PurchaseInvoiceRowData> &rows, bool isAux, bool isFinalSubmission)
 {
     Totals totals;
+    PackReadings packs;
     for (PurchaseInvoiceRowData &row : rows) {
-        const RowShare share = computeRow(row, isAux, isFinalSubmission);
+        const RowShare share = rowShare(row, isAux, isFinalSubmission, packs.of(row.pack));
         const Money amount = Money::fromDouble(row.amount);
         totals.totalAmount += amount;
         if (!row.pRate.trimmed().isEmpty() && !row.quantity.trimmed().isEmpty())
@@ -75,8 +90,9 @@ Totals computeInvoice(QList<PurchaseInvoiceRowData> &rows, bool isAux, bool isFi
 Money computeQuick(QList<PurchaseInvoiceRowData> &rows, bool isAux)
 {
     Money total;
+    PackReadings packs;
     for (PurchaseInvoiceRowData &row : rows) {
-        computeRow(row, isAux, false);
+        rowShare(row, isAux, false, packs.of(row.pack));
         total += Money::fromDouble(row.amount);
     }
     return total;

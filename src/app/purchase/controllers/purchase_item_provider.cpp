@@ -1,21 +1,12 @@
 #include "purchase/controllers/purchase_item_provider.h"
 
 #include "core/calculations/calculation_clock.h"
-#include "core/calculations/number_text.h"
-#include "core/calculations/price_calculation_functions.h"
 #include "core/calculations/universal_date_formatter.h"
-#include "core/logging/logger.h"
 #include "core/utils/fire_and_forget.h"
 #include "purchase/controllers/purchase_invoice_calculation.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/controllers/purchase_item_controller.h"
 #include "purchase/models/purchase_invoice_data.h"
-#include "purchase/services/purchase_invoice_services.h"
-
-#include <QJsonArray>
-#include <QJsonObject>
-#include <exception>
-
 
 QList<PurchaseInvoiceRowData> &PurchaseItemProvider::items() const
 {
@@ -128,7 +119,8 @@ QCoro::Task<void> PurchaseItemProvider::fetchLastMarginsForSkus(QStringList skuI
 
     for (const QString &id : std::as_const(chosen))
         m_inFlightMarginSkuIDs.insert(id);
-    const QHash<QString, double> margins = co_await fetchRetailLastMargins(chosen, supplier, invoiceDate, context);
+    const QHash<QString, double> margins =
+        co_await PurchaseItemController(invoice).fetchRetailLastMargins(chosen, supplier, invoiceDate, context);
     if (!self)
         co_return;
     for (const QString &id : std::as_const(chosen))
@@ -148,13 +140,4 @@ QCoro::Task<void> PurchaseItemProvider::fetchLastMarginsForSkus(QStringList skuI
             row.isLastMarginLoading = false;
     }
     notifyListeners();
-}
-
-QCoro::Task<QHash<QString, double>> PurchaseItemProvider::fetchRetailLastMargins(QStringList skuIDs,
-                                                                                 QString supplierID,
-                                                                                 QString invoiceDate,
-                                                                                 QWidget *context)
-{
-    co_return co_await PurchaseItemController(nullptr).fetchRetailLastMargins(std::move(skuIDs), std::move(supplierID),
-                                                                              std::move(invoiceDate), context);
 }

@@ -48,11 +48,6 @@ public:
     // The invoice date for requests, "yyyy-MM-dd": the typed date, else today.
     QString getInvoiceDateForApi() const;
 
-    // {SKU ID: margin %} from "getRetailPurchaseLastMargin/"; empty when a value
-    // is missing or the request fails.
-    static QCoro::Task<QHash<QString, double>> fetchRetailLastMargins(QStringList skuIDs, QString supplierID,
-                                                                     QString invoiceDate, QWidget *context);
-
 private:
     QList<PurchaseInvoiceRowData> &items() const;
     QHash<QString, double> &marginCache() const;

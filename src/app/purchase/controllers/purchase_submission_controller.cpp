@@ -284,6 +284,8 @@ QCoro::Task<void> PurchaseSubmissionController::editPurchase(QWidget *context)
     if (screen)
         showSuccessFlashBar(screen, kUpdatedMessage);
     provider->setIsViewMode(true);
+    // The side panel shows the day's purchases: the edited one changed there too.
+    co_await provider->loadPurchaseHistoryWithContext(provider->purchaseHistoryDateController(), context);
     endLoading(provider);
 }
 

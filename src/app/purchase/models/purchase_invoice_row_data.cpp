@@ -5,60 +5,118 @@
 #include "core/utils/json_values.h"
 #include "core/utils/value_parsing.h"
 
+#include <QHash>
 #include <QJsonValue>
+#include <iterator>
 
 namespace {
 
-QString textAt(const QJsonObject &map, const char *key)
+// The row's texts by their line keys; the flags and the margin are read apart.
+constexpr struct {
+    const char *key;
+    QString PurchaseInvoiceRowData::*field;
+} kTextKeys[] = {
+    {"skuName", &PurchaseInvoiceRowData::itemSearchText},
+    {"batchNo", &PurchaseInvoiceRowData::batch},
+    {"MRP", &PurchaseInvoiceRowData::mrp},
+    {"expiry", &PurchaseInvoiceRowData::expiry},
+    {"purchasedQuantity", &PurchaseInvoiceRowData::quantity},
+    {"freeQuantity", &PurchaseInvoiceRowData::free},
+    {"purchasedPrice", &PurchaseInvoiceRowData::pRate},
+    {"purchaseDiscountPercent", &PurchaseInvoiceRowData::disc1},
+    {"purchaseDiscountPercent2", &PurchaseInvoiceRowData::disc2},
+    {"gst", &PurchaseInvoiceRowData::skuGst},
+    {"hsn", &PurchaseInvoiceRowData::hsn},
+    {"regLD", &PurchaseInvoiceRowData::regLooseDiscount},
+    {"regBD", &PurchaseInvoiceRowData::regBulkDiscount},
+    {"preLD", &PurchaseInvoiceRowData::preLooseDiscount},
+    {"preBD", &PurchaseInvoiceRowData::preBulkDiscount},
+    {"skuID", &PurchaseInvoiceRowData::skuID},
+    {"pack", &PurchaseInvoiceRowData::pack},
+    {"packagingType", &PurchaseInvoiceRowData::packagingType},
+    {"gstPackFlag", &PurchaseInvoiceRowData::gstPackFlag},
+    {"inventoryID", &PurchaseInvoiceRowData::inventoryID},
+    {"oldBatchNo", &PurchaseInvoiceRowData::oldBatchNo},
+    {"bill_product", &PurchaseInvoiceRowData::billProduct},
+};
+
+constexpr struct {
+    const char *key;
+    bool PurchaseInvoiceRowData::*field;
+} kFlagKeys[] = {
+    {"sellLoose", &PurchaseInvoiceRowData::sellLoose},
+    {"isRowEdited", &PurchaseInvoiceRowData::isRowEdited},
+    {"isNewRowAdded", &PurchaseInvoiceRowData::isNewRowAdded},
+    {"forcedInsertion", &PurchaseInvoiceRowData::forcedInsertion},
+};
+
+constexpr int kLastMargin = -1;
+constexpr int kFlag = 1000;
+
+// Line key to its entry: a text's index, kFlag + a flag's index, or kLastMargin.
+const QHash<QString, int> &fieldsByKey()
 {
-    return jsonText(map.value(QLatin1String(key)));
+    static const QHash<QString, int> fields = [] {
+        QHash<QString, int> map;
+        for (int i = 0; i < int(std::size(kTextKeys)); ++i)
+            map.insert(QString::fromLatin1(kTextKeys[i].key), i);
+        for (int i = 0; i < int(std::size(kFlagKeys)); ++i)
+            map.insert(QString::fromLatin1(kFlagKeys[i].key), kFlag + i);
+        map.insert(QStringLiteral("lastMargin"), kLastMargin);
+        return map;
+    }();
+    return fields;
 }
 
-bool flagAt(const QJsonObject &map, const char *key)
+QString expiryCell(const QString &expiry)
 {
-    const QJsonValue value = map.value(QLatin1String(key));
-    return !value.isUndefined() && parseBool(value);
+    return expiry.isEmpty() ? QString() : UniversalDateFormatter::format(expiry, QStringLiteral("dd/MM/yy"));
+}
+
+// One pass over the line's keys: a draft of thousands of lines would
+// otherwise look each of some thirty keys up in every line.
+PurchaseInvoiceRowData rowFromJson(const QJsonObject &map, bool isAux, QHash<QString, QString> *expiryCells)
+{
+    PurchaseInvoiceRowData row;
+    const QHash<QString, int> &fields = fieldsByKey();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        const auto found = fields.constFind(it.key());
+        if (found == fields.cend())
+            continue;
+        const QJsonValueConstRef value = it.value();
+        if (*found == kLastMargin)
+            row.lastMargin = NumberText::toDouble(QJsonValue(value));
+        else if (*found >= kFlag)
+            row.*kFlagKeys[*found - kFlag].field = parseBool(QJsonValue(value));
+        else
+            row.*kTextKeys[*found].field = value.isString() ? value.toString() : jsonText(value);
+    }
+    const QString expiry = row.expiry;
+    if (!expiryCells) {
+        row.expiry = expiryCell(expiry);
+    } else if (const auto known = expiryCells->constFind(expiry); known != expiryCells->cend()) {
+        row.expiry = *known;
+    } else {
+        row.expiry = expiryCell(expiry);
+        expiryCells->insert(expiry, row.expiry);
+    }
+    if (!isAux)
+        row.gst = row.skuGst;
+    row.skuHsn = row.hsn;
+    return row;
 }
 
 } // namespace
 
 PurchaseInvoiceRowData PurchaseInvoiceRowData::fromJson(const QJsonObject &map, bool isAux)
 {
-    PurchaseInvoiceRowData row;
-    row.itemSearchText = textAt(map, "skuName");
-    row.batch = textAt(map, "batchNo");
-    row.mrp = textAt(map, "MRP");
-    const QString expiry = textAt(map, "expiry");
-    row.expiry = expiry.isEmpty() ? QString() : UniversalDateFormatter::format(expiry, QStringLiteral("dd/MM/yy"));
-    row.quantity = textAt(map, "purchasedQuantity");
-    row.free = textAt(map, "freeQuantity");
-    row.pRate = textAt(map, "purchasedPrice");
-    row.disc1 = textAt(map, "purchaseDiscountPercent");
-    row.disc2 = textAt(map, "purchaseDiscountPercent2");
-    row.skuGst = textAt(map, "gst");
-    if (!isAux)
-        row.gst = row.skuGst;
-    row.hsn = textAt(map, "hsn");
-    row.skuHsn = row.hsn;
-    row.regLooseDiscount = textAt(map, "regLD");
-    row.regBulkDiscount = textAt(map, "regBD");
-    row.preLooseDiscount = textAt(map, "preLD");
-    row.preBulkDiscount = textAt(map, "preBD");
+    return rowFromJson(map, isAux, nullptr);
+}
 
-    row.skuID = textAt(map, "skuID");
-    row.pack = textAt(map, "pack");
-    row.packagingType = textAt(map, "packagingType");
-    row.gstPackFlag = textAt(map, "gstPackFlag");
-    row.inventoryID = textAt(map, "inventoryID");
-    row.oldBatchNo = textAt(map, "oldBatchNo");
-    row.billProduct = textAt(map, "bill_product");
-    row.lastMargin = NumberText::toDouble(map.value(QLatin1String("lastMargin")));
-
-    row.sellLoose = flagAt(map, "sellLoose");
-    row.isRowEdited = flagAt(map, "isRowEdited");
-    row.isNewRowAdded = flagAt(map, "isNewRowAdded");
-    row.forcedInsertion = flagAt(map, "forcedInsertion");
-    return row;
+PurchaseInvoiceRowData PurchaseInvoiceRowData::fromJson(const QJsonObject &map, bool isAux,
+                                                        QHash<QString, QString> &expiryCells)
+{
+    return rowFromJson(map, isAux, &expiryCells);
 }
 
 void PurchaseInvoiceRowData::clearRowErasingSkuName()

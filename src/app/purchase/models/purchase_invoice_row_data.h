@@ -2,6 +2,7 @@
 
 #include "widgets/focus_handle.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -80,6 +81,9 @@ struct PurchaseInvoiceRowData {
     // the SKU's GST. A null provider counts as not aux.
     static PurchaseInvoiceRowData fromJson(const QJsonObject &map, const PurchaseInvoiceProvider *provider);
     static PurchaseInvoiceRowData fromJson(const QJsonObject &map, bool isAux);
+    // The same, for a load of many lines: expiryCells keeps each raw expiry
+    // already turned into its cell text, as lines often share a date.
+    static PurchaseInvoiceRowData fromJson(const QJsonObject &map, bool isAux, QHash<QString, QString> &expiryCells);
 
     // Forgets the item: name, HSN, pack, SKU, GST kept beside the cell, loose
     // flag and last margin. The typed numbers, batch, expiry and GST cell stay.
