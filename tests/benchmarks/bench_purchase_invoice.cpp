@@ -5,6 +5,8 @@
 #include "purchase/controllers/purchase_invoice_main_controller.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/controllers/purchase_item_provider.h"
+#include "purchase/services/purchase_request.h"
+#include "core/network/http_response.h"
 #include "root/app_states.h"
 
 #include "offscreen_bench_main.h"
@@ -115,7 +117,10 @@ void BM_Draft5000LinesToRowsAndTotals(benchmark::State &state)
     const QByteArray reply = draftReply(5000);
     Invoice invoice(0);
     for (auto _ : state) {
-        const QJsonObject record = QJsonDocument::fromJson(reply).object();
+        HttpResponse response;
+        response.statusCode = 200;
+        response.body = reply;
+        const QJsonObject record = PurchaseRequest::decode(response).value_or(QJsonValue()).toObject();
         QCoro::waitFor(PurchaseDataController(&invoice.provider)
                            .setBackendDataToView(record, PurchaseDataController::kDraftUpload, nullptr));
     }

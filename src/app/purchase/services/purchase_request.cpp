@@ -1,5 +1,7 @@
 #include "purchase/services/purchase_request.h"
 
+#include "core/network/json_body.h"
+
 #include "core/logging/logger.h"
 #include "core/network/custom_http_client.h"
 
@@ -75,13 +77,8 @@ QJsonObject OrderedJson::toObject() const
 
 std::optional<QJsonValue> decode(const HttpResponse &response)
 {
-    // Scalars are replies too: wrap the body so the parser takes any value.
-    QJsonParseError error;
-    const QByteArray wrapped = QByteArrayLiteral("[") + response.body + QByteArrayLiteral("]");
-    const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-        return std::nullopt;
-    return doc.array().first();
+    // Scalars are replies too; a long reply decodes on several threads.
+    return decodeJsonValue(response.body);
 }
 
 namespace {
