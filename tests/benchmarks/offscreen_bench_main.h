@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <functional>
@@ -13,16 +14,20 @@ namespace OffscreenBench {
 
 // Times every event the UI thread handles from its event loop (nested deliveries count
 // within their outer one): the longest is the longest the thread was kept from its loop.
+// Its receiver's class and those of its parents say which it was.
 class TimedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (m_depth > 0)
+        // Other threads deliver their events through here too; only the UI thread's count.
+        if (m_depth > 0 || QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
         ++m_depth;
         // Read now: a deferred delete takes the receiver with it.
-        const char *const className = receiver ? receiver->metaObject()->className() : "?";
+        QByteArray className = receiver ? receiver->metaObject()->className() : "?";
+        for (QObject *up = receiver ? receiver->parent() : nullptr; up; up = up->parent())
+            className += QByteArray(" in ") + up->metaObject()->className();
         const int type = int(event->type());
         QElapsedTimer clock;
         clock.start();
