@@ -5,8 +5,10 @@
 #include "core/utils/fire_and_forget.h"
 #include "inventory/by_sku/controllers/inventory_controller.h"
 #include "inventory/services/inventory_services.h"
+#include "widgets/focus_helper.h"
 #include "widgets/responsive.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -95,6 +97,8 @@ DeleteConfirmationDialog::DeleteConfirmationDialog(InventoryController *controll
 {
     m_no = findChild<QPushButton *>(QStringLiteral("noButton"));
     m_yes = findChild<QPushButton *>(QStringLiteral("yesButton"));
+    // Enter confirms, Escape (the popup's own) cancels; Tab reaches "No".
+    m_yes->setDefault(true);
     connect(m_no, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_yes, &QPushButton::clicked, this, [this] {
         const QPointer<InventoryController> controller = m_controller;
@@ -106,6 +110,13 @@ DeleteConfirmationDialog::DeleteConfirmationDialog(InventoryController *controll
             }(controller),
                           QStringLiteral("deleting the ticked batches"));
     });
+}
+
+void DeleteConfirmationDialog::showEvent(QShowEvent *event)
+{
+    CommonPopupDialog::showEvent(event);
+    // After the card's own request, which the popup queues as it shows.
+    FocusHelper::requestFocusSafely(m_yes);
 }
 
 QString DeleteConfirmationDialog::message() const
@@ -159,8 +170,18 @@ MultipleEditStatusDialog::MultipleEditStatusDialog(InventoryController *controll
         },
         m_code, holder);
     holder->layout()->addWidget(m_choice);
+    // The arrows pick a status in the closed choice, which leaves Enter to Confirm.
+    m_confirm->setDefault(true);
     connect(m_confirm, &QPushButton::clicked, this,
             [this] { fireAndForget(confirm(), QStringLiteral("changing the status of the ticked batches")); });
+}
+
+void MultipleEditStatusDialog::showEvent(QShowEvent *event)
+{
+    CommonPopupDialog::showEvent(event);
+    // The choice first, after the card's own request.
+    if (auto *choice = m_choice->findChild<QComboBox *>())
+        FocusHelper::requestFocusSafely(choice);
 }
 
 QCoro::Task<void> MultipleEditStatusDialog::confirm()

@@ -3,6 +3,7 @@
 #include "inventory/by_expiry/views/inventory_table_delegates.h"
 #include "inventory/by_sku/views/inventory_table_cells.h"
 
+#include <QKeySequence>
 #include <QPointer>
 #include <QTableView>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <optional>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -114,8 +116,25 @@ public:
     // The cell the keys are on: the grid's current cell while it or its editor has the focus.
     std::optional<InventoryTableCellRef> currentCell() const;
 
+    // The header's actions, run alike by a click and by the screen's key (headerKeys).
+    // Change status and delete act only while a row is ticked; the supplier filter is
+    // lifted when on, else its dialog opens; the batch filter opens with the focus in it.
+    void editStatusOfTicked();
+    void deleteTicked();
+    void tapSupplierFilter();
     void openBatchFilter();
     void closeBatchFilter();
+
+    // The keys of the header's actions, active while the table is on screen in the
+    // active window; the buttons' tooltips name them.
+    struct HeaderKey {
+        QKeySequence keys;
+        QString text;
+        QString action;
+        void (InventoryTable::*run)();
+    };
+    static const QList<HeaderKey> &headerKeys();
+    static bool isHeaderKey(const QKeyEvent *event);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
