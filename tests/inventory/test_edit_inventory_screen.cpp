@@ -639,6 +639,12 @@ private Q_SLOTS:
             // A deleted batch is kept with the status 7.
             QCOMPARE(storedBatch(screen, "INV-000001").value("inventoryStatus").toInt(), cancel ? statusBefore : 7);
             QCOMPARE(int(c->inventoryRows().size()), cancel ? rows : rows - 1);
+            // The keys stay in the grid: on the ticked row's box when kept, on the first
+            // row's box when the rows under the focus went.
+            if (cancel)
+                QTRY_VERIFY(current(screen).has_value());
+            else
+                QTRY_VERIFY(isAt(screen, 0, C::checkbox));
             break;
         }
         case Qt::Key_L: {
@@ -749,6 +755,28 @@ private Q_SLOTS:
             QApplication::sendEvent(QApplication::focusWidget(), &claim);
             QVERIFY(claim.isAccepted());
         }
+    }
+
+    // Every row deleted by keys: the keys go on from "Add Row", under the empty note.
+    void deletingEveryRowLeavesTheKeysOnAddRow()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        InventoryController *c = screen->controller();
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+        c->toggleSelectAll(true);
+        press(Qt::Key_Delete, Qt::ControlModifier);
+        const QPointer<DeleteConfirmationDialog> dialog = openDialog<DeleteConfirmationDialog>();
+        QVERIFY(dialog);
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->yesButton());
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(c->inventoryRows().isEmpty() && !c->isActionRunning(), 10000);
+        QVERIFY(screen->view()->table()->showsEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), screen->view()->addRowButton());
+        // Enter there adds a row, as ever.
+        press(Qt::Key_Return);
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
     }
 
     // With nothing ticked the keys open nothing, as the clicks do.

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QStyleOption>
 #include <algorithm>
+#include <utility>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QGuiApplication>
@@ -784,9 +785,35 @@ InventoryTableKeyboardNav::InventoryTableKeyboardNav(InventoryTable *table, QWid
             });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &InventoryTableKeyboardNav::applicationStateChanged);
+    connect(table->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        // The window's own record: a dialog just closed may not have given the window back its focus yet.
+        QWidget *focus = window()->focusWidget();
+        m_resetUnderFocus = focus && (focus == m_table->view() || m_table->view()->isAncestorOf(focus));
+    });
+    connect(table->model(), &QAbstractItemModel::modelReset, this, &InventoryTableKeyboardNav::keepFocusAfterReset);
     if (InventoryController *controller = table->controller())
         connect(controller, &ChangeNotifier::changed, this, &InventoryTableKeyboardNav::follow);
     follow();
+}
+
+void InventoryTableKeyboardNav::keepFocusAfterReset()
+{
+    if (!std::exchange(m_resetUnderFocus, false))
+        return;
+    // Rows that went from under the focus (a deletion, a filter) leave the grid with no
+    // current cell, where no arrow moves: the keys go on from the first row's box, or
+    // from "Add Row" when no row is left. A load focuses the first row itself.
+    const QPointer<InventoryTableKeyboardNav> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible() || !self->m_table->controller() || self->m_table->controller()->isLoading())
+            return;
+        if (self->m_table->view()->currentIndex().isValid())
+            return;
+        if (self->m_table->controller()->inventoryRows().isEmpty())
+            self->focusAddRow();
+        else
+            self->focusInitial();
+    });
 }
 
 InventoryTableNavigation InventoryTableKeyboardNav::navigation() const

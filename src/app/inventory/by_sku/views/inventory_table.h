@@ -195,6 +195,7 @@ private:
     void restoreLastFocus();
     void applicationStateChanged(Qt::ApplicationState state);
     void follow();
+    void keepFocusAfterReset();
 
     InventoryTable *m_table;
     QPointer<QWidget> m_addRow;
@@ -202,6 +203,8 @@ private:
     std::optional<InventoryTableCellRef> m_lastCell;
     QPointer<QWidget> m_lastFocused;
     bool m_initialFocusDone = false;
+    // The rows were replaced while the grid or its editor had the window's focus.
+    bool m_resetUnderFocus = false;
 };
 
 } // namespace InventoryBySku
