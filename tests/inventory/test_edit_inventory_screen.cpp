@@ -779,6 +779,48 @@ private Q_SLOTS:
         QTRY_VERIFY(isAt(screen, 0, C::checkbox));
     }
 
+    // Tab keeps to the dialogs' own controls: the status choice and Confirm; Yes and No,
+    // with Enter on No changing nothing.
+    void theDialogsTabStops()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        InventoryController *c = screen->controller();
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+        press(Qt::Key_Space);
+        const int rows = int(c->inventoryRows().size());
+        press(Qt::Key_E, Qt::ControlModifier);
+        const QPointer<MultipleEditStatusDialog> status = openDialog<MultipleEditStatusDialog>();
+        QVERIFY(status);
+        QTRY_VERIFY(qobject_cast<QComboBox *>(QApplication::focusWidget()));
+        QWidget *choice = QApplication::focusWidget();
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(status->confirmButton()));
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), choice);
+        press(Qt::Key_Backtab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(status->confirmButton()));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!status || !status->isVisible());
+        QTRY_VERIFY(current(screen).has_value());
+        press(Qt::Key_Delete, Qt::ControlModifier);
+        const QPointer<DeleteConfirmationDialog> remove = openDialog<DeleteConfirmationDialog>();
+        QVERIFY(remove);
+        QTRY_COMPARE(QApplication::focusWidget(), remove->yesButton());
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), remove->noButton());
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), remove->yesButton());
+        press(Qt::Key_Backtab);
+        QTRY_COMPARE(QApplication::focusWidget(), remove->noButton());
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!remove || !remove->isVisible());
+        QTest::qWait(50);
+        QVERIFY(!c->isActionRunning());
+        QCOMPARE(int(c->inventoryRows().size()), rows);
+    }
+
     // With nothing ticked the keys open nothing, as the clicks do.
     void theHeaderKeysNeedATickedRow_data()
     {

@@ -7,7 +7,10 @@
 #include "inventory/services/inventory_services.h"
 #include "widgets/focus_helper.h"
 #include "widgets/responsive.h"
+#include "widgets/styles.h"
 
+#include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +55,23 @@ QPushButton *button(const QString &text, const QString &name)
 {
     auto *b = new QPushButton(text);
     b->setObjectName(name);
+    // The frame shows where the keys are.
+    b->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 12px; border: 1px solid #9E9E9E; border-radius: 4px;"
+                                    " background: white; } QPushButton:focus { border: 2px solid %1; }")
+                         .arg(QColor(AppColors::focus).name()));
     return b;
+}
+
+// Tab and Shift+Tab go round the dialog's own controls: the popup's card and close icon
+// are stops a clerk cannot see. False when the focus is on none of them.
+bool cycleFocus(const QList<QWidget *> &stops, bool next)
+{
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    if (at < 0)
+        return false;
+    const qsizetype n = stops.size();
+    stops.at((at + (next ? 1 : n - 1)) % n)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 QWidget *messageBody(QLabel *label)
@@ -119,6 +138,11 @@ void DeleteConfirmationDialog::showEvent(QShowEvent *event)
     FocusHelper::requestFocusSafely(m_yes);
 }
 
+bool DeleteConfirmationDialog::focusNextPrevChild(bool next)
+{
+    return cycleFocus({m_yes, m_no}, next) || CommonPopupDialog::focusNextPrevChild(next);
+}
+
 QString DeleteConfirmationDialog::message() const
 {
     return kDeleteMessage;
@@ -182,6 +206,12 @@ void MultipleEditStatusDialog::showEvent(QShowEvent *event)
     // The choice first, after the card's own request.
     if (auto *choice = m_choice->findChild<QComboBox *>())
         FocusHelper::requestFocusSafely(choice);
+}
+
+bool MultipleEditStatusDialog::focusNextPrevChild(bool next)
+{
+    QWidget *choice = m_choice->findChild<QComboBox *>();
+    return (choice && cycleFocus({choice, m_confirm}, next)) || CommonPopupDialog::focusNextPrevChild(next);
 }
 
 QCoro::Task<void> MultipleEditStatusDialog::confirm()
