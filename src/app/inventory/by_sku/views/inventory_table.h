@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inventory/by_expiry/views/inventory_table_delegates.h"
+#include "inventory/by_sku/controllers/inventory_controller.h"
 #include "inventory/by_sku/views/inventory_table_cells.h"
 
 #include <QKeySequence>
@@ -20,7 +21,6 @@ class QToolButton;
 
 namespace InventoryBySku {
 
-class InventoryController;
 class InventoryTableModel;
 
 // The cells of the rows: check boxes, texts, the status, discounts over prices and the
