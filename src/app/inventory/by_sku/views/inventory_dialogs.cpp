@@ -56,8 +56,9 @@ QPushButton *button(const QString &text, const QString &name)
     auto *b = new QPushButton(text);
     b->setObjectName(name);
     // The frame shows where the keys are.
-    b->setStyleSheet(QStringLiteral("QPushButton { outline: none; padding: 4px 12px; border: 1px solid #9E9E9E; border-radius: 4px;"
-                                    " background: white; } QPushButton:focus { border: 2px solid %1; }")
+    b->setStyleSheet(QStringLiteral("QPushButton { outline: none; padding: 4px 12px; border: 1px solid #9E9E9E;"
+                                    " border-radius: 4px; background: white; }"
+                                    " QPushButton:focus { border: 2px solid %1; }")
                          .arg(QColor(AppColors::focus).name()));
     return b;
 }

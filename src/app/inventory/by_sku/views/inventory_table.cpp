@@ -526,10 +526,8 @@ InventoryTable::InventoryTable(InventoryController *controller, Callbacks callba
     connect(m_delete, &QToolButton::clicked, this, &InventoryTable::deleteTicked);
     // The header's buttons take no focus and the grid has no stop before its first row,
     // so each action has a key of its own; its button's tooltip names it.
-    const QList<QToolButton *> keyButtons{m_edit, m_delete, m_supplierFilter, m_batchTitle};
-    for (qsizetype i = 0; i < headerKeys().size(); ++i) {
-        const HeaderKey &key = headerKeys().at(i);
-        keyButtons.at(i)->setToolTip(key.action + QStringLiteral(" (") + key.text + QLatin1Char(')'));
+    for (const HeaderKey &key : headerKeys()) {
+        (this->*key.button)->setToolTip(key.action + QStringLiteral(" (") + key.text + QLatin1Char(')'));
         auto *shortcut = new QShortcut(key.keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         shortcut->setAutoRepeat(false);
@@ -626,17 +624,17 @@ void InventoryTable::follow()
 
 const QList<InventoryTable::HeaderKey> &InventoryTable::headerKeys()
 {
-    // In the order of keyButtons in the constructor. None of them is a key of the
-    // shortcut templates' global navigation nor of the frame.
+    // None of them is a key of the shortcut templates' global navigation nor of the frame;
+    // the templates' Ctrl+Delete of the bill and purchase grids acts on those screens only.
     static const QList<HeaderKey> keys{
         {QKeySequence(Qt::CTRL | Qt::Key_E), QStringLiteral("Ctrl+E"), QStringLiteral("Change status"),
-         &InventoryTable::editStatusOfTicked},
+         &InventoryTable::editStatusOfTicked, &InventoryTable::m_edit},
         {QKeySequence(Qt::CTRL | Qt::Key_Delete), QStringLiteral("Ctrl+Delete"), QStringLiteral("Delete batches"),
-         &InventoryTable::deleteTicked},
+         &InventoryTable::deleteTicked, &InventoryTable::m_delete},
         {QKeySequence(Qt::CTRL | Qt::Key_L), QStringLiteral("Ctrl+L"), QStringLiteral("Filter by supplier"),
-         &InventoryTable::tapSupplierFilter},
+         &InventoryTable::tapSupplierFilter, &InventoryTable::m_supplierFilter},
         {QKeySequence(Qt::CTRL | Qt::Key_B), QStringLiteral("Ctrl+B"), QStringLiteral("Filter by batch"),
-         &InventoryTable::openBatchFilter},
+         &InventoryTable::openBatchFilter, &InventoryTable::m_batchTitle},
     };
     return keys;
 }

@@ -132,6 +132,7 @@ public:
         QString text;
         QString action;
         void (InventoryTable::*run)();
+        QToolButton *InventoryTable::*button;
     };
     static const QList<HeaderKey> &headerKeys();
     static bool isHeaderKey(const QKeyEvent *event);
