@@ -4,6 +4,7 @@
 #include "core/network/api_constants.h"
 #include "inventory/by_sku/controllers/inventory_controller.h"
 #include "inventory/by_sku/models/inventory_by_sku_id_row_handlers.h"
+#include "inventory/by_expiry/views/supplier_filter_dialog.h"
 #include "inventory/by_sku/views/edit_inventory_screen.h"
 #include "inventory/by_sku/views/inventory_dialogs.h"
 #include "inventory/by_sku/views/inventory_table.h"
@@ -17,6 +18,8 @@
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
+#include "widgets/buttons/highlighted_button.h"
+#include "widgets/search/common_search.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -81,6 +85,15 @@ QJsonObject storedBatch(QWidget *page, const QString &inventoryID)
         if (b.toObject().value("inventoryID").toString() == inventoryID)
             return b.toObject();
     return {};
+}
+
+// Any of the screen's popups shown now.
+bool aDialogIsShown()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (qobject_cast<QDialog *>(w) && w->isVisible())
+            return true;
+    return false;
 }
 
 template <class T>
@@ -531,6 +544,333 @@ private Q_SLOTS:
         QTRY_VERIFY(isAt(screen, 0, C::mrp));
         GlobalGridFocusService::focusOnGrid(m_fixture->navigator()->currentPage());
         QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+    }
+
+    // ---- the header's actions by keys ----
+
+    // Each key of the header does what a click on its button does, from the ticked row's
+    // box and from inside a cell's editor (a text would take Ctrl+Delete, and on X11
+    // Ctrl+E, for itself); each dialog is answered by keys: its first control has the
+    // focus, Enter confirms, Escape cancels.
+    void theHeaderKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("inEditor");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tooltip");
+        const QString status = "Change status (Ctrl+E)", remove = "Delete batches (Ctrl+Delete)",
+                      supplier = "Filter by supplier (Ctrl+L)", batch = "Filter by batch (Ctrl+B)";
+        QTest::newRow("Ctrl+E on the box, Enter") << int(Qt::Key_E) << false << false << "editStatus" << status;
+        QTest::newRow("Ctrl+E in an editor, Enter") << int(Qt::Key_E) << true << false << "editStatus" << status;
+        QTest::newRow("Ctrl+E, Escape") << int(Qt::Key_E) << false << true << "editStatus" << status;
+        QTest::newRow("Ctrl+Delete on the box, Enter") << int(Qt::Key_Delete) << false << false << "deleteSelected" << remove;
+        QTest::newRow("Ctrl+Delete in an editor, Enter") << int(Qt::Key_Delete) << true << false << "deleteSelected" << remove;
+        QTest::newRow("Ctrl+Delete, Escape") << int(Qt::Key_Delete) << true << true << "deleteSelected" << remove;
+        QTest::newRow("Ctrl+L on the box, Enter") << int(Qt::Key_L) << false << false << "supplierFilter" << supplier;
+        QTest::newRow("Ctrl+L in an editor, Enter") << int(Qt::Key_L) << true << false << "supplierFilter" << supplier;
+        QTest::newRow("Ctrl+L, Escape") << int(Qt::Key_L) << false << true << "supplierFilter" << supplier;
+        QTest::newRow("Ctrl+B on the box") << int(Qt::Key_B) << false << false << "batchFilterTitle" << batch;
+        QTest::newRow("Ctrl+B in an editor") << int(Qt::Key_B) << true << false << "batchFilterTitle" << batch;
+    }
+    void theHeaderKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, inEditor);
+        QFETCH(bool, cancel);
+        QFETCH(QString, button);
+        QFETCH(QString, tooltip);
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        InventoryController *c = screen->controller();
+        InventoryTable *table = screen->view()->table();
+        InventoryTableKeyboardNav *nav = screen->view()->navigation();
+        auto *headerButton = table->findChild<QToolButton *>(button);
+        QVERIFY(headerButton);
+        QCOMPARE(headerButton->toolTip(), tooltip);
+        const int r = rowOf(*c, "INV-000001");
+        QVERIFY(r >= 0);
+        const RowPtr row = c->inventoryRows().at(r);
+        const int rows = int(c->inventoryRows().size());
+        QVERIFY(rows > 1);
+        const int statusBefore = storedBatch(screen, "INV-000001").value("inventoryStatus").toInt();
+        QVERIFY(statusBefore != 2);
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+        nav->focusCellLater({r, C::checkbox, false});
+        QTRY_VERIFY(isAt(screen, r, C::checkbox));
+        press(Qt::Key_Space);
+        QVERIFY(row->checkBox);
+        if (inEditor) {
+            nav->focusCellLater({r, C::mrp, false});
+            QTRY_VERIFY(isAt(screen, r, C::mrp));
+            QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        }
+        const QString mrp = row->mrp;
+        press(key, Qt::ControlModifier);
+        // The editor let the key go: its text is as it was.
+        QCOMPARE(row->mrp, mrp);
+        switch (key) {
+        case Qt::Key_E: {
+            const QPointer<MultipleEditStatusDialog> dialog = openDialog<MultipleEditStatusDialog>();
+            QVERIFY(dialog);
+            QTRY_VERIFY(qobject_cast<QComboBox *>(QApplication::focusWidget()) &&
+                        dialog->isAncestorOf(QApplication::focusWidget()));
+            // Down goes from "Sellable" to "Hold".
+            press(Qt::Key_Down);
+            QCOMPARE(dialog->chosenCode(), QStringLiteral("2"));
+            press(cancel ? Qt::Key_Escape : Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading() && !c->isActionRunning(), 10000);
+            QCOMPARE(storedBatch(screen, "INV-000001").value("inventoryStatus").toInt(), cancel ? statusBefore : 2);
+            const int after = rowOf(*c, "INV-000001");
+            QVERIFY(after >= 0);
+            QCOMPARE(c->inventoryRows().at(after)->inventoryStatus, cancel ? statusBefore : 2);
+            break;
+        }
+        case Qt::Key_Delete: {
+            const QPointer<DeleteConfirmationDialog> dialog = openDialog<DeleteConfirmationDialog>();
+            QVERIFY(dialog);
+            QTRY_COMPARE(QApplication::focusWidget(), dialog->yesButton());
+            press(cancel ? Qt::Key_Escape : Qt::Key_Return);
+            QTRY_VERIFY(!dialog || !dialog->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!c->isActionRunning(), 10000);
+            QCOMPARE(rowOf(*c, "INV-000001") >= 0, cancel);
+            // A deleted batch is kept with the status 7.
+            QCOMPARE(storedBatch(screen, "INV-000001").value("inventoryStatus").toInt(), cancel ? statusBefore : 7);
+            QCOMPARE(int(c->inventoryRows().size()), cancel ? rows : rows - 1);
+            // The keys stay in the grid: on the ticked row's box when kept, on the first
+            // row's box when the rows under the focus went.
+            if (cancel)
+                QTRY_VERIFY(current(screen).has_value());
+            else
+                QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+            break;
+        }
+        case Qt::Key_L: {
+            const QPointer<InventoryByExpiry::SupplierFilterDialog> dialog =
+                openDialog<InventoryByExpiry::SupplierFilterDialog>();
+            QVERIFY(dialog);
+            QLineEdit *field = dialog->search()->field();
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            QSignalSpy taken(dialog->search(), &CommonSearchBase::optionsChanged);
+            QTest::keyClicks(field, row->supplierName);
+            QVERIFY(taken.wait(1000) || !taken.isEmpty());
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            QCOMPARE(dialog->pickedName(), row->supplierName);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog->button()));
+            press(cancel ? Qt::Key_Escape : Qt::Key_Return);
+            QTRY_VERIFY(!dialog || !dialog->isVisible());
+            QCOMPARE(c->isSupplierFilterActive(), !cancel);
+            if (cancel) {
+                QCOMPARE(int(c->inventoryRows().size()), rows);
+                break;
+            }
+            QVERIFY(!c->inventoryRows().isEmpty());
+            for (const RowPtr &shown : c->inventoryRows())
+                QCOMPARE(shown->supplierName, row->supplierName);
+            // Pressed again it lifts the filter, as a click on the lit filter does.
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == m_fixture->window());
+            press(key, Qt::ControlModifier);
+            QVERIFY(!c->isSupplierFilterActive());
+            QCOMPARE(int(c->inventoryRows().size()), rows);
+            QTest::qWait(50);
+            QVERIFY(!aDialogIsShown());
+            break;
+        }
+        case Qt::Key_B: {
+            QLineEdit *field = table->batchFilterField();
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            QVERIFY(table->isBatchFilterOpen());
+            QTest::keyClicks(field, row->batchNo.toLower());
+            QVERIFY(int(c->inventoryRows().size()) < rows);
+            for (const RowPtr &shown : c->inventoryRows())
+                QVERIFY(shown->batchNo.contains(row->batchNo, Qt::CaseInsensitive));
+            // Up and Down stay in the field; Enter goes to the grid's first cell, the filter open.
+            press(Qt::Key_Up);
+            press(Qt::Key_Down);
+            QTest::qWait(20);
+            QCOMPARE(QApplication::focusWidget(), field);
+            press(Qt::Key_Return);
+            QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+            QVERIFY(table->isBatchFilterOpen());
+            QCOMPARE(field->text(), row->batchNo.toLower());
+            // The key brings the focus back to the open field, and Escape there closes the
+            // screen, as from every control of the table.
+            press(key, Qt::ControlModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            const int depth = m_fixture->navigator()->depth();
+            press(Qt::Key_Escape);
+            QTRY_COMPARE(m_fixture->navigator()->depth(), depth - 1);
+            break;
+        }
+        default:
+            QFAIL("a key without its check");
+        }
+    }
+
+    // A text claims some Ctrl keys before any shortcut sees them (on X11 Ctrl+E goes to the
+    // end of the line), which the offscreen platform does not do: the cell editors and the
+    // batch filter refuse those claims for the header's keys only, and keep their own.
+    void theTextsLeaveTheHeaderKeysAlone_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("header");
+        QTest::newRow("Ctrl+E") << int(Qt::Key_E) << true;
+        QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << true;
+        QTest::newRow("Ctrl+L") << int(Qt::Key_L) << true;
+        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << true;
+        QTest::newRow("Ctrl+A selects in the text") << int(Qt::Key_A) << false;
+        QTest::newRow("Ctrl+C copies") << int(Qt::Key_C) << false;
+        QTest::newRow("Ctrl+V pastes") << int(Qt::Key_V) << false;
+        QTest::newRow("Ctrl+X cuts") << int(Qt::Key_X) << false;
+    }
+    void theTextsLeaveTheHeaderKeysAlone()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, header);
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        InventoryTable *table = screen->view()->table();
+        screen->view()->navigation()->focusCellLater({0, C::mrp, false});
+        QTRY_VERIFY(isAt(screen, 0, C::mrp));
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit *>(editor));
+        table->openBatchFilter();
+        const QList<std::pair<QObject *, QWidget *>> texts{{table->delegate(), editor},
+                                                          {screen->view()->navigation(), table->batchFilterField()}};
+        for (const auto &[filter, text] : texts) {
+            QKeyEvent claim(QEvent::ShortcutOverride, key, Qt::ControlModifier);
+            QCOMPARE(filter->eventFilter(text, &claim), header);
+            if (header)
+                QVERIFY(!claim.isAccepted());
+        }
+        // Handed on for real, the editor still takes its own keys.
+        if (!header) {
+            screen->view()->navigation()->focusCellLater({0, C::mrp, false});
+            QTRY_VERIFY(isAt(screen, 0, C::mrp));
+            QKeyEvent claim(QEvent::ShortcutOverride, key, Qt::ControlModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &claim);
+            QVERIFY(claim.isAccepted());
+        }
+    }
+
+    // Every row deleted by keys: the keys go on from "Add Row", under the empty note.
+    void deletingEveryRowLeavesTheKeysOnAddRow()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        InventoryController *c = screen->controller();
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+        c->toggleSelectAll(true);
+        press(Qt::Key_Delete, Qt::ControlModifier);
+        const QPointer<DeleteConfirmationDialog> dialog = openDialog<DeleteConfirmationDialog>();
+        QVERIFY(dialog);
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->yesButton());
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(c->inventoryRows().isEmpty() && !c->isActionRunning(), 10000);
+        QVERIFY(screen->view()->table()->showsEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), screen->view()->addRowButton());
+        // Enter there adds a row, as ever.
+        press(Qt::Key_Return);
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+    }
+
+    // Tab keeps to the dialogs' own controls: the status choice and Confirm; Yes and No,
+    // with Enter on No changing nothing.
+    void theDialogsTabStops()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        InventoryController *c = screen->controller();
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+        press(Qt::Key_Space);
+        const int rows = int(c->inventoryRows().size());
+        press(Qt::Key_E, Qt::ControlModifier);
+        const QPointer<MultipleEditStatusDialog> status = openDialog<MultipleEditStatusDialog>();
+        QVERIFY(status);
+        QTRY_VERIFY(qobject_cast<QComboBox *>(QApplication::focusWidget()));
+        QWidget *choice = QApplication::focusWidget();
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(status->confirmButton()));
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), choice);
+        press(Qt::Key_Backtab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(status->confirmButton()));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!status || !status->isVisible());
+        QTRY_VERIFY(current(screen).has_value());
+        press(Qt::Key_Delete, Qt::ControlModifier);
+        const QPointer<DeleteConfirmationDialog> remove = openDialog<DeleteConfirmationDialog>();
+        QVERIFY(remove);
+        QTRY_COMPARE(QApplication::focusWidget(), remove->yesButton());
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), remove->noButton());
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), remove->yesButton());
+        press(Qt::Key_Backtab);
+        QTRY_COMPARE(QApplication::focusWidget(), remove->noButton());
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!remove || !remove->isVisible());
+        QTest::qWait(50);
+        QVERIFY(!c->isActionRunning());
+        QCOMPARE(int(c->inventoryRows().size()), rows);
+    }
+
+    // With nothing ticked the keys open nothing, as the clicks do.
+    void theHeaderKeysNeedATickedRow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+E") << int(Qt::Key_E);
+        QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete);
+    }
+    void theHeaderKeysNeedATickedRow()
+    {
+        QFETCH(int, key);
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+        QCOMPARE(screen->controller()->selectedCount(), 0);
+        press(key, Qt::ControlModifier);
+        QTest::qWait(100);
+        QVERIFY(!aDialogIsShown());
+        QVERIFY(isAt(screen, 0, C::checkbox));
+    }
+
+    // With another page over the screen its keys do nothing; back on it they work again.
+    void theHeaderKeysActOnlyOnTheCurrentPage()
+    {
+        startStandIn();
+        EditInventoryScreen *screen = open(false);
+        QVERIFY(screen);
+        InventoryController *c = screen->controller();
+        QTRY_VERIFY(isAt(screen, 0, C::checkbox));
+        press(Qt::Key_Space);
+        QCOMPARE(c->selectedCount(), 1);
+        QWidget *other = m_fixture->pushPage(QStringLiteral("other"));
+        // A button there, which claims no key for itself.
+        auto *focused = new QPushButton(QStringLiteral("Elsewhere"), other);
+        focused->show();
+        focused->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+        QVERIFY(!screen->isVisible());
+        for (const Qt::Key key : {Qt::Key_E, Qt::Key_Delete, Qt::Key_L, Qt::Key_B}) {
+            QTest::keyClick(focused, key, Qt::ControlModifier);
+            QTest::qWait(50);
+            QVERIFY2(!aDialogIsShown(), qPrintable(QKeySequence(key).toString()));
+        }
+        QVERIFY(!screen->view()->table()->isBatchFilterOpen());
+        QVERIFY(!c->isSupplierFilterActive());
+        QCOMPARE(QApplication::focusWidget(), focused);
+        m_fixture->navigator()->pop();
+        QTRY_VERIFY(screen->isVisible());
+        QTest::keyClick(m_fixture->window(), Qt::Key_B, Qt::ControlModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), screen->view()->table()->batchFilterField());
     }
 
     // Ticked batches get a status through the dialog, then are deleted through the

@@ -5,8 +5,13 @@
 #include "core/utils/fire_and_forget.h"
 #include "inventory/by_sku/controllers/inventory_controller.h"
 #include "inventory/services/inventory_services.h"
+#include "widgets/focus_helper.h"
 #include "widgets/responsive.h"
+#include "widgets/styles.h"
 
+#include <QApplication>
+#include <QColor>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -50,7 +55,24 @@ QPushButton *button(const QString &text, const QString &name)
 {
     auto *b = new QPushButton(text);
     b->setObjectName(name);
+    // The frame shows where the keys are.
+    b->setStyleSheet(QStringLiteral("QPushButton { outline: none; padding: 4px 12px; border: 1px solid #9E9E9E;"
+                                    " border-radius: 4px; background: white; }"
+                                    " QPushButton:focus { border: 2px solid %1; }")
+                         .arg(QColor(AppColors::focus).name()));
     return b;
+}
+
+// Tab and Shift+Tab go round the dialog's own controls: the popup's card and close icon
+// are stops a clerk cannot see. False when the focus is on none of them.
+bool cycleFocus(const QList<QWidget *> &stops, bool next)
+{
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    if (at < 0)
+        return false;
+    const qsizetype n = stops.size();
+    stops.at((at + (next ? 1 : n - 1)) % n)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 QWidget *messageBody(QLabel *label)
@@ -95,6 +117,8 @@ DeleteConfirmationDialog::DeleteConfirmationDialog(InventoryController *controll
 {
     m_no = findChild<QPushButton *>(QStringLiteral("noButton"));
     m_yes = findChild<QPushButton *>(QStringLiteral("yesButton"));
+    // Enter confirms, Escape (the popup's own) cancels; Tab reaches "No".
+    m_yes->setDefault(true);
     connect(m_no, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_yes, &QPushButton::clicked, this, [this] {
         const QPointer<InventoryController> controller = m_controller;
@@ -106,6 +130,18 @@ DeleteConfirmationDialog::DeleteConfirmationDialog(InventoryController *controll
             }(controller),
                           QStringLiteral("deleting the ticked batches"));
     });
+}
+
+void DeleteConfirmationDialog::showEvent(QShowEvent *event)
+{
+    CommonPopupDialog::showEvent(event);
+    // After the card's own request, which the popup queues as it shows.
+    FocusHelper::requestFocusSafely(m_yes);
+}
+
+bool DeleteConfirmationDialog::focusNextPrevChild(bool next)
+{
+    return cycleFocus({m_yes, m_no}, next) || CommonPopupDialog::focusNextPrevChild(next);
 }
 
 QString DeleteConfirmationDialog::message() const
@@ -159,8 +195,24 @@ MultipleEditStatusDialog::MultipleEditStatusDialog(InventoryController *controll
         },
         m_code, holder);
     holder->layout()->addWidget(m_choice);
+    // The arrows pick a status in the closed choice, which leaves Enter to Confirm.
+    m_confirm->setDefault(true);
     connect(m_confirm, &QPushButton::clicked, this,
             [this] { fireAndForget(confirm(), QStringLiteral("changing the status of the ticked batches")); });
+}
+
+void MultipleEditStatusDialog::showEvent(QShowEvent *event)
+{
+    CommonPopupDialog::showEvent(event);
+    // The choice first, after the card's own request.
+    if (auto *choice = m_choice->findChild<QComboBox *>())
+        FocusHelper::requestFocusSafely(choice);
+}
+
+bool MultipleEditStatusDialog::focusNextPrevChild(bool next)
+{
+    QWidget *choice = m_choice->findChild<QComboBox *>();
+    return (choice && cycleFocus({choice, m_confirm}, next)) || CommonPopupDialog::focusNextPrevChild(next);
 }
 
 QCoro::Task<void> MultipleEditStatusDialog::confirm()

@@ -30,6 +30,10 @@ public:
     QPushButton *noButton() const { return m_no; }
     QString message() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
 private:
     QPointer<InventoryController> m_controller;
     QPushButton *m_yes = nullptr;
@@ -53,6 +57,10 @@ public:
     QPushButton *confirmButton() const { return m_confirm; }
     // Sets the status and closes when the server answered.
     QCoro::Task<void> confirm();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QPointer<InventoryController> m_controller;

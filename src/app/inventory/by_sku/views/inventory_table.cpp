@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QStyleOption>
 #include <algorithm>
+#include <utility>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QGuiApplication>
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStringListModel>
 #include <QTimer>
@@ -69,6 +71,17 @@ QString salesHint(C col)
     default:
         return QStringLiteral("PB");
     }
+}
+
+// A text claims some Ctrl keys for itself (Ctrl+Delete deletes a word, and on X11
+// Ctrl+E goes to the end): in the grid's editors and the batch filter, the header's
+// keys go to the header instead. True when the event was such a claim, now refused.
+bool leavesKeyToTheHeader(QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride || !InventoryTable::isHeaderKey(static_cast<QKeyEvent *>(event)))
+        return false;
+    event->ignore();
+    return true;
 }
 
 QToolButton *iconButton(AppIcons::Kind kind, int size, const QString &name, QWidget *parent)
@@ -266,6 +279,8 @@ void InventoryGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOp
 
 bool InventoryGridDelegate::eventFilter(QObject *watched, QEvent *event)
 {
+    if (leavesKeyToTheHeader(event))
+        return true;
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (keyHandler && keyHandler(key))
@@ -489,14 +504,7 @@ InventoryTable::InventoryTable(InventoryController *controller, Callbacks callba
         if (m_controller)
             m_controller->toggleSelectAll(ticked);
     });
-    connect(m_supplierFilter, &QToolButton::clicked, this, [this] {
-        if (!m_controller)
-            return;
-        if (m_controller->isSupplierFilterActive())
-            m_controller->resetFilterBySupplier();
-        else if (m_callbacks.onSupplierFilterTap)
-            m_callbacks.onSupplierFilterTap();
-    });
+    connect(m_supplierFilter, &QToolButton::clicked, this, &InventoryTable::tapSupplierFilter);
     connect(m_batchTitle, &QToolButton::clicked, this, &InventoryTable::openBatchFilter);
     connect(m_batchField, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (m_controller)
@@ -514,14 +522,17 @@ InventoryTable::InventoryTable(InventoryController *controller, Callbacks callba
             m_controller->filterByBatchNo(QString());
         closeBatchFilter();
     });
-    connect(m_edit, &QToolButton::clicked, this, [this] {
-        if (m_controller && m_controller->selectedCount() > 0 && m_callbacks.onEditStatusTap)
-            m_callbacks.onEditStatusTap();
-    });
-    connect(m_delete, &QToolButton::clicked, this, [this] {
-        if (m_controller && m_controller->selectedCount() > 0 && m_callbacks.onDeleteTap)
-            m_callbacks.onDeleteTap();
-    });
+    connect(m_edit, &QToolButton::clicked, this, &InventoryTable::editStatusOfTicked);
+    connect(m_delete, &QToolButton::clicked, this, &InventoryTable::deleteTicked);
+    // The header's buttons take no focus and the grid has no stop before its first row,
+    // so each action has a key of its own; its button's tooltip names it.
+    for (const HeaderKey &key : headerKeys()) {
+        (this->*key.button)->setToolTip(key.action + QStringLiteral(" (") + key.text + QLatin1Char(')'));
+        auto *shortcut = new QShortcut(key.keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, key.run);
+    }
     connect(m_view, &InventoryGridView::cellActivated, this, [this](int r, InventoryTableCol col, bool byKey) {
         const RowPtr row = m_model->rowAt(r);
         if (!row || !m_controller)
@@ -609,6 +620,52 @@ void InventoryTable::follow()
                                              m_controller->isSupplierFilterActive() ? QColor(AppColors::focus)
                                                                                     : QColor(Qt::black)));
     m_delete->setIcon(AppIcons::icon(m_controller->isDeleting() ? AppIcons::Kind::Refresh : AppIcons::Kind::Delete));
+}
+
+const QList<InventoryTable::HeaderKey> &InventoryTable::headerKeys()
+{
+    // None of them is a key of the shortcut templates' global navigation nor of the frame;
+    // the templates' Ctrl+Delete of the bill and purchase grids acts on those screens only.
+    static const QList<HeaderKey> keys{
+        {QKeySequence(Qt::CTRL | Qt::Key_E), QStringLiteral("Ctrl+E"), QStringLiteral("Change status"),
+         &InventoryTable::editStatusOfTicked, &InventoryTable::m_edit},
+        {QKeySequence(Qt::CTRL | Qt::Key_Delete), QStringLiteral("Ctrl+Delete"), QStringLiteral("Delete batches"),
+         &InventoryTable::deleteTicked, &InventoryTable::m_delete},
+        {QKeySequence(Qt::CTRL | Qt::Key_L), QStringLiteral("Ctrl+L"), QStringLiteral("Filter by supplier"),
+         &InventoryTable::tapSupplierFilter, &InventoryTable::m_supplierFilter},
+        {QKeySequence(Qt::CTRL | Qt::Key_B), QStringLiteral("Ctrl+B"), QStringLiteral("Filter by batch"),
+         &InventoryTable::openBatchFilter, &InventoryTable::m_batchTitle},
+    };
+    return keys;
+}
+
+bool InventoryTable::isHeaderKey(const QKeyEvent *event)
+{
+    const QKeySequence pressed(event->keyCombination());
+    return std::any_of(headerKeys().begin(), headerKeys().end(),
+                       [&pressed](const HeaderKey &key) { return key.keys == pressed; });
+}
+
+void InventoryTable::editStatusOfTicked()
+{
+    if (m_controller && m_controller->selectedCount() > 0 && m_callbacks.onEditStatusTap)
+        m_callbacks.onEditStatusTap();
+}
+
+void InventoryTable::deleteTicked()
+{
+    if (m_controller && m_controller->selectedCount() > 0 && m_callbacks.onDeleteTap)
+        m_callbacks.onDeleteTap();
+}
+
+void InventoryTable::tapSupplierFilter()
+{
+    if (!m_controller)
+        return;
+    if (m_controller->isSupplierFilterActive())
+        m_controller->resetFilterBySupplier();
+    else if (m_callbacks.onSupplierFilterTap)
+        m_callbacks.onSupplierFilterTap();
 }
 
 void InventoryTable::openBatchFilter()
@@ -726,9 +783,35 @@ InventoryTableKeyboardNav::InventoryTableKeyboardNav(InventoryTable *table, QWid
             });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &InventoryTableKeyboardNav::applicationStateChanged);
+    connect(table->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        // The window's own record: a dialog just closed may not have given the window back its focus yet.
+        QWidget *focus = window()->focusWidget();
+        m_resetUnderFocus = focus && (focus == m_table->view() || m_table->view()->isAncestorOf(focus));
+    });
+    connect(table->model(), &QAbstractItemModel::modelReset, this, &InventoryTableKeyboardNav::keepFocusAfterReset);
     if (InventoryController *controller = table->controller())
         connect(controller, &ChangeNotifier::changed, this, &InventoryTableKeyboardNav::follow);
     follow();
+}
+
+void InventoryTableKeyboardNav::keepFocusAfterReset()
+{
+    if (!std::exchange(m_resetUnderFocus, false))
+        return;
+    // Rows that went from under the focus (a deletion, a filter) leave the grid with no
+    // current cell, where no arrow moves: the keys go on from the first row's box, or
+    // from "Add Row" when no row is left. A load focuses the first row itself.
+    const QPointer<InventoryTableKeyboardNav> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible() || !self->m_table->controller() || self->m_table->controller()->isLoading())
+            return;
+        if (self->m_table->view()->currentIndex().isValid())
+            return;
+        if (self->m_table->controller()->inventoryRows().isEmpty())
+            self->focusAddRow();
+        else
+            self->focusInitial();
+    });
 }
 
 InventoryTableNavigation InventoryTableKeyboardNav::navigation() const
@@ -947,6 +1030,8 @@ bool InventoryTableKeyboardNav::handleKey(QKeyEvent *event)
 
 bool InventoryTableKeyboardNav::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_table->batchFilterField() && leavesKeyToTheHeader(event))
+        return true;
     if (event->type() == QEvent::KeyPress && (watched == m_addRow || watched == m_table->batchFilterField()))
         if (handleKey(static_cast<QKeyEvent *>(event)))
             return true;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "inventory/by_expiry/views/inventory_table_delegates.h"
+#include "inventory/by_sku/controllers/inventory_controller.h"
 #include "inventory/by_sku/views/inventory_table_cells.h"
 
+#include <QKeySequence>
 #include <QPointer>
 #include <QTableView>
 #include <QWidget>
@@ -10,6 +12,7 @@
 #include <optional>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,7 +21,6 @@ class QToolButton;
 
 namespace InventoryBySku {
 
-class InventoryController;
 class InventoryTableModel;
 
 // The cells of the rows: check boxes, texts, the status, discounts over prices and the
@@ -114,8 +116,26 @@ public:
     // The cell the keys are on: the grid's current cell while it or its editor has the focus.
     std::optional<InventoryTableCellRef> currentCell() const;
 
+    // The header's actions, run alike by a click and by the screen's key (headerKeys).
+    // Change status and delete act only while a row is ticked; the supplier filter is
+    // lifted when on, else its dialog opens; the batch filter opens with the focus in it.
+    void editStatusOfTicked();
+    void deleteTicked();
+    void tapSupplierFilter();
     void openBatchFilter();
     void closeBatchFilter();
+
+    // The keys of the header's actions, active while the table is on screen in the
+    // active window; the buttons' tooltips name them.
+    struct HeaderKey {
+        QKeySequence keys;
+        QString text;
+        QString action;
+        void (InventoryTable::*run)();
+        QToolButton *InventoryTable::*button;
+    };
+    static const QList<HeaderKey> &headerKeys();
+    static bool isHeaderKey(const QKeyEvent *event);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -176,6 +196,7 @@ private:
     void restoreLastFocus();
     void applicationStateChanged(Qt::ApplicationState state);
     void follow();
+    void keepFocusAfterReset();
 
     InventoryTable *m_table;
     QPointer<QWidget> m_addRow;
@@ -183,6 +204,8 @@ private:
     std::optional<InventoryTableCellRef> m_lastCell;
     QPointer<QWidget> m_lastFocused;
     bool m_initialFocusDone = false;
+    // The rows were replaced while the grid or its editor had the window's focus.
+    bool m_resetUnderFocus = false;
 };
 
 } // namespace InventoryBySku
