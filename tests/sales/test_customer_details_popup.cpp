@@ -270,13 +270,14 @@ private Q_SLOTS:
         searchFor(QStringLiteral("Zara Quartz"));
         popup->searchBox()->choose(popup->searchBox()->optionCount() - 1);
         QTRY_VERIFY(openDialog<CustomerInputDialog>(m_fixture->window()));
-        CustomerInputDialog *dialog = openDialog<CustomerInputDialog>(m_fixture->window());
+        // The popup's dialog deletes itself once closed.
+        QPointer<CustomerInputDialog> dialog = openDialog<CustomerInputDialog>(m_fixture->window());
         QTRY_VERIFY(dialog->editor(CustomerInputDialog::Field::MobileNo)->hasFocus());
         QTest::keyClicks(dialog->editor(CustomerInputDialog::Field::MobileNo), QStringLiteral("9812300077"));
         dialog->showMoreDetails();
         QTest::keyClicks(dialog->editor(CustomerInputDialog::Field::City), QStringLiteral("Udupi"));
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 5000);
         const QString userID = m_tab->selectedCustomer.userID;
         QVERIFY2(userID.startsWith(QStringLiteral("CUS-")), qPrintable(userID));
         QCOMPARE(m_tab->customerNameController, QStringLiteral("Zara Quartz"));
