@@ -12,10 +12,11 @@ std::optional<QJsonValue> decodeJsonValue(const QByteArray &text, QString *error
 {
     const QByteArray trimmed = text.trimmed();
     const bool container = trimmed.startsWith('{') || trimmed.startsWith('[');
-    // A stock summary holds every batch of the store, a draft thousands of lines: their
-    // long lists are decoded on several threads. Any other text, or one that is not JSON, takes the usual way.
-    constexpr qsizetype kLarge = qsizetype(1) << 20;
-    constexpr qsizetype kPiece = qsizetype(256) << 10;
+    // A stock summary holds every batch of the store: its long lists are decoded on
+    // several threads. Any other text, or one that is not JSON, takes the usual way.
+    // Below a few megabytes, handing pieces to other threads costs about what it saves.
+    constexpr qsizetype kLarge = qsizetype(4) << 20;
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
     if (container && trimmed.size() >= kLarge) {
         if (const std::optional<QJsonDocument> doc = ParallelJsonDecoder::decode(trimmed, kPiece))
             return doc->isObject() ? QJsonValue(doc->object()) : QJsonValue(doc->array());
