@@ -238,7 +238,10 @@ QCoro::Task<bool> AddInventoryImport::extractData(QPointer<AddInventoryModel> pa
             showWarningFlashBar(screen.data(), notes.join(QLatin1Char(' ')));
         co_return true;
     } catch (const std::exception &error) {
-        const QString message = QString::fromUtf8(error.what());
+        QString message = QString::fromUtf8(error.what());
+        const auto *fileError = dynamic_cast<const FileRowsError *>(&error);
+        if (fileError && fileError->kind() == FileRowsError::Kind::UnsupportedExtension)
+            message += QStringLiteral(". Only .xlsx, .xls and .csv files can be read.");
         Logger::writeLog(kInventoryTag + QStringLiteral(" error in parsing data from excel: ") + message);
         showWarningFlashBar(screen.data(), message);
     }
