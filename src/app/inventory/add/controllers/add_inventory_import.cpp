@@ -65,12 +65,37 @@ ColumnPlan planOf(const ExcelFormatModel &format)
     return plan;
 }
 
-QString rewritten(const QString &date, const QString &pattern, const char *source)
-{
-    if (date.isEmpty())
-        return {};
-    return UniversalDateFormatter::format(date, pattern, {.sourceLocation = QString::fromLatin1(source)});
-}
+// The dates of one column rewritten into one pattern. A supplier's file repeats a few
+// dates over many rows, so each distinct text is rewritten once.
+class DateColumn {
+public:
+    DateColumn(QString pattern, const char *source) : m_pattern(std::move(pattern)), m_source(QString::fromLatin1(source)) {}
+    QString rewritten(const QString &date)
+    {
+        if (date.isEmpty())
+            return {};
+        auto known = m_rewritten.constFind(date);
+        if (known == m_rewritten.constEnd())
+            known = m_rewritten.insert(date, UniversalDateFormatter::format(date, m_pattern, {.sourceLocation = m_source}));
+        return *known;
+    }
+    // Whether a rewritten text is a date of the pattern (empty counts as readable).
+    bool readable(const QString &text)
+    {
+        if (text.isEmpty())
+            return true;
+        auto known = m_readable.constFind(text);
+        if (known == m_readable.constEnd())
+            known = m_readable.insert(text, UniversalDateFormatter::parseStrict(text, m_pattern).has_value());
+        return *known;
+    }
+
+private:
+    QString m_pattern;
+    QString m_source;
+    QHash<QString, QString> m_rewritten;
+    QHash<QString, bool> m_readable;
+};
 
 QString orZero(const QString &text)
 {
@@ -87,10 +112,6 @@ bool readableWhole(const QString &text)
     return text.isEmpty() || NumberText::toWhole(text).has_value();
 }
 
-bool readableDate(const QString &text, const QString &pattern)
-{
-    return text.isEmpty() || UniversalDateFormatter::parseStrict(text, pattern).has_value();
-}
 
 // A mapping value that says something: not blank, "null" or "0".
 bool overrides(const QJsonValue &value)
@@ -291,6 +312,9 @@ ImportedRows AddInventoryImport::buildRowMaps(const FileRows &rows, const ExcelF
     const QString todayText = UniversalDateFormatter::write(today, QStringLiteral("dd-MMM-yy")).value_or(QString());
     const QJsonObject noSupplier = InventorySupplierSearchModel().toJson();
 
+    DateColumn expiries(QStringLiteral("MM/yy"), "ManageInventory -> extractData -> expiryVal");
+    DateColumn purchaseDates(QStringLiteral("dd-MMM-yy"), "ManageInventory -> extractData -> purchaseDateVal");
+    DateColumn mfgDates(QStringLiteral("MM/yy"), "ManageInventory -> extractData -> mfgDateVal");
     ImportedRows imported;
     for (qsizetype r = first; r < rows.size(); ++r) {
         const FileRow cells = rows.at(r);
@@ -300,15 +324,12 @@ ImportedRows AddInventoryImport::buildRowMaps(const FileRows &rows, const ExcelF
             continue;
         // A missing expiry stays missing, so the grid asks for it rather than
         // booking the batch as expired this month.
-        const QString expiry = rewritten(cell(plan.expiry), QStringLiteral("MM/yy"),
-                                         "ManageInventory -> extractData -> expiryVal");
+        const QString expiry = expiries.rewritten(cell(plan.expiry));
         QString purchaseDate = cell(plan.purchaseDate);
         if (purchaseDate.isEmpty())
             purchaseDate = todayText;
-        purchaseDate = rewritten(purchaseDate, QStringLiteral("dd-MMM-yy"),
-                                 "ManageInventory -> extractData -> purchaseDateVal");
-        const QString mfgDate =
-            rewritten(cell(plan.mfgDate), QStringLiteral("MM/yy"), "ManageInventory -> extractData -> mfgDateVal");
+        purchaseDate = purchaseDates.rewritten(purchaseDate);
+        const QString mfgDate = mfgDates.rewritten(cell(plan.mfgDate));
         const QString supplierName = cell(plan.supplier);
         const auto supplier = supplierByName.constFind(supplierName);
         const bool known = !supplierName.isEmpty() && supplier != supplierByName.constEnd();
@@ -350,8 +371,7 @@ ImportedRows AddInventoryImport::buildRowMaps(const FileRows &rows, const ExcelF
         const bool readable = readableWhole(quantity) && readableWhole(tablets) && readableNumber(mrp)
             && readableNumber(price) && readableNumber(margin)
             && std::all_of(discounts.cbegin(), discounts.cend(), readableNumber)
-            && readableDate(expiry, QStringLiteral("MM/yy")) && readableDate(mfgDate, QStringLiteral("MM/yy"))
-            && readableDate(purchaseDate, QStringLiteral("dd-MMM-yy"));
+            && expiries.readable(expiry) && mfgDates.readable(mfgDate) && purchaseDates.readable(purchaseDate);
         imported.rowMaps.append(map);
         imported.products.append(QJsonObject{{QStringLiteral("product"), name}});
         if (!readable)
