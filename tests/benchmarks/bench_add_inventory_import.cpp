@@ -4,7 +4,6 @@
 // put into the page in one go; and one keystroke in a cell of that page (the row's
 // prices and the page's totals worked out again).
 #include "core/calculations/calculation_clock.h"
-#include "core/logging/logger.h"
 #include "inventory/add/controllers/add_inventory_import.h"
 #include "inventory/add/models/add_inventory_model.h"
 #include "inventory/controllers/add_inventory_controllers.h"
@@ -120,7 +119,9 @@ std::unique_ptr<Fixture> &fixtureSlot()
 
 QCoro::Task<std::optional<QJsonArray>> mappingFromMemory(QString, QWidget *)
 {
-    co_return fixtureSlot()->mapping;
+    // A copy: co_return may move from the value it is given.
+    QJsonArray reply = fixtureSlot()->mapping;
+    co_return reply;
 }
 
 Fixture &fixture()
@@ -157,8 +158,9 @@ void importFile(benchmark::State &state, const QString &path)
     if (!ok || page.rowCount() != kRows + 1 || page.itemsList().at(0).skuID != QStringLiteral("SKU-0")
         || page.itemsList().at(2).hasSku()) {
         static QByteArray why;
-        why = "the page does not hold every row as mapped: " + QByteArray::number(page.rowCount()) + " rows; "
-            + Logger::bufferedLines().value(Logger::bufferedLines().size() - 1).toUtf8();
+        why = "the page does not hold every row as mapped: " + QByteArray::number(page.rowCount())
+            + " rows, the first mapped to "
+            + (page.rowCount() > 2 ? page.itemsList().at(0).skuID.toUtf8() : QByteArray());
         state.SkipWithError(why.constData());
     }
 }

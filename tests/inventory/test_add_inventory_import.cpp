@@ -468,6 +468,13 @@ private Q_SLOTS:
         QVERIFY(!m_page->isFileProcessing);
         QCOMPARE(m_page->selectedFileName, QString());
         QCOMPARE(m_page->excelFilePath, path);
+
+        // The same file again is mapped again.
+        m_page->setItemsList({InventoryRowData()});
+        QVERIFY(waitForTask(AddInventoryImport::onClickProcessFile(m_page.get(), &provider, m_rest->page())));
+        QCOMPARE(m_page->rowCount(), 4);
+        QCOMPARE(m_page->itemsList().at(0).skuID, QStringLiteral("SKU-1"));
+        QCOMPARE(server().countFor(kMapping), 2);
     }
 
     // A mapping service that fails or answers nonsense: the rows still arrive, without
