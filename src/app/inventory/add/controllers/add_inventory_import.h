@@ -72,7 +72,8 @@ public:
                                      const QList<InventorySupplierSearchModel> &suppliers, const QDate &today);
     // The mapping request's body: the products and the invoice's supplier.
     static QString mappingRequest(const QJsonArray &products, const QString &supplierID);
-    // The mapping reply laid over the row maps, position by position (Part's overrides).
+    // The mapping reply laid over the row maps, position by position: the SKU, a pack and
+    // name that are not blank, discounts other than "0" and "null", and sellLoose.
     static void applySkuMapping(QJsonArray &rowMaps, const QJsonArray &reply);
     // Asks the REST service for the SKUs of the names; nothing when it cannot be had,
     // and the row maps stay as they were.
