@@ -202,6 +202,44 @@ private Q_SLOTS:
         QVERIFY(readOnly.field()->isReadOnly());
         QVERIFY(!readOnly.field()->isEnabled());
         QVERIFY(!readOnly.validate().has_value());
+        // Edit turns a read-only field into an editable one and back.
+        readOnly.setReadOnly(false);
+        QVERIFY(!readOnly.field()->isReadOnly());
+        QVERIFY(readOnly.field()->isEnabled());
+        readOnly.setReadOnly(true);
+        QVERIFY(readOnly.isReadOnly());
+        QVERIFY(!readOnly.field()->isEnabled());
+    }
+
+    // Enter in the field does nothing: it never reaches the form around it (a
+    // dialog's button), while other keys type as usual.
+    void textToTextEnterDoesNothing()
+    {
+        QWidget form;
+        int entersSeen = 0;
+        struct EnterCounter : QObject {
+            int *seen;
+            explicit EnterCounter(int *s) : seen(s) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::KeyPress) {
+                    const int key = static_cast<QKeyEvent *>(event)->key();
+                    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                        ++*seen;
+                }
+                return false;
+            }
+        } counter(&entersSeen);
+        auto *widget = new TextToTextEditingWidget(QStringLiteral("Column"), false, true, 80, 120, 800, 1000, {}, &form);
+        form.installEventFilter(&counter);
+        int returns = 0;
+        connect(widget->field(), &QLineEdit::returnPressed, this, [&returns] { ++returns; });
+        QTest::keyClicks(widget->field(), QStringLiteral("AB"));
+        QTest::keyClick(widget->field(), Qt::Key_Return);
+        QTest::keyClick(widget->field(), Qt::Key_Enter);
+        QCOMPARE(widget->text(), QStringLiteral("AB"));
+        QCOMPARE(returns, 0);
+        QCOMPARE(entersSeen, 0);
     }
 
     void salesColumns_data()

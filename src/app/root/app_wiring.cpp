@@ -14,6 +14,7 @@
 #include "migration/services/migration_services.h"
 #include "printing/controllers/print_preview_controller.h"
 #include "purchase/controllers/purchase_dialog_runner.h"
+#include "purchase/services/purchase_mapping_service.h"
 #include "purchase/services/purchase_services.h"
 #include "sales/controllers/main_sales_controllers.h"
 #include "sales/model/extra_online_discount.h"
@@ -150,7 +151,8 @@ void wireSubsystems()
     SkuUploadServices::setInsertFinalInventory(&insertFinalInventoryService);
     SkuUploadServices::setUpdateMigrationStatus(&updateMigrationStatusSqlite);
     // The inventory reaches purchase, which stands above it, through these.
-    InventoryServices::setPurchaseHooks({&getSupplierByIDService, &updatePurchaseListUI, &getSuppliersService});
+    InventoryServices::setPurchaseHooks({&getSupplierByIDService, &updatePurchaseListUI, &getSuppliersService,
+                                         &getPurchaseMappingService, &getExcelIndex, &selectedSupplierID});
     // The inventory home asks stock transfer, which stands above it, for its stores.
     InventoryHome::InventoryHomeView::setHooks({[](QWidget *context) {
         return SharedStates::get<TransferInventoryProvider>()->fetchStores(context);

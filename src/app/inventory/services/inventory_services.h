@@ -27,6 +27,14 @@ struct InventoryPurchaseHooks {
     // The store's supplier maps as "get_suppliers/" gives them; nothing when it cannot
     // be had.
     std::function<QCoro::Task<std::optional<QJsonValue>>(QWidget *context)> getSuppliersService;
+    // The SKUs of imported names ({"bill_products", "supplierID"} as JSON text): a list
+    // aligned with "bill_products"; nothing when it cannot be had.
+    std::function<QCoro::Task<std::optional<QJsonArray>>(QString bodyJson, QWidget *context)>
+        getPurchaseMappingService = {};
+    // Column letters as a 0-based index; nothing for a text that is not letters.
+    std::function<std::optional<int>(const QString &letters)> getExcelIndex = {};
+    // The supplier ID chosen on the purchase invoice; empty when none.
+    std::function<QString()> selectedSupplierID = {};
 };
 
 // What "handlePurchaseReturnFromInventory/" tells the user: the message and whether

@@ -5,6 +5,7 @@
 #include "widgets/text/elided_label.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -45,9 +46,8 @@ TextToTextEditingWidget::TextToTextEditingWidget(const QString &label, bool read
         m_field->setFixedWidth(qRound(fieldWidth));
     else
         m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_field->setReadOnly(readOnly);
-    if (readOnly)
-        m_field->setEnabled(false);
+    m_field->installEventFilter(this);
+    setReadOnly(readOnly);
     row->addWidget(m_field, labelWidth != 0 ? 1 : 0, Qt::AlignLeft);
 
     m_error = new QLabel(this);
@@ -73,6 +73,29 @@ void TextToTextEditingWidget::setEditing(bool editing)
 {
     m_editing = editing;
     applyFieldLook();
+}
+
+bool TextToTextEditingWidget::isReadOnly() const
+{
+    return m_field->isReadOnly();
+}
+
+void TextToTextEditingWidget::setReadOnly(bool readOnly)
+{
+    m_field->setReadOnly(readOnly);
+    m_field->setEnabled(!readOnly);
+}
+
+bool TextToTextEditingWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TextToTextEditingWidget::applyFieldLook()

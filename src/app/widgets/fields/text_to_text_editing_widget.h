@@ -10,7 +10,9 @@ class ElidedLabel;
 
 // "label:" followed by a text field on one line. The label part is
 // labelWidth wide, or shares the free space when labelWidth is 0; the field
-// is fieldWidth wide when above 0. While editing the field is underlined.
+// is fieldWidth wide when above 0. While editing (showBorder) the field is
+// underlined and padded; a read-only field is also disabled. Enter in the
+// field does nothing, so it never presses a dialog's button.
 class TextToTextEditingWidget : public QWidget {
     Q_OBJECT
 public:
@@ -26,10 +28,15 @@ public:
 
     bool isEditing() const { return m_editing; }
     void setEditing(bool editing);
+    bool isReadOnly() const;
+    void setReadOnly(bool readOnly);
 
     // Runs the validator (every text passes without one); shows and returns the message.
     std::optional<QString> validate();
     QString errorText() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyFieldLook();

@@ -37,6 +37,30 @@ const std::array<std::pair<const char *, Field>, 19> kRecordFields{{
 
 } // namespace
 
+const QList<ExcelFormatModel::ColumnField> &ExcelFormatModel::columnFields()
+{
+    static const QList<ColumnField> fields{
+        {"skuNameIndex", "Item Name", 3, &ExcelFormatModel::skuNameIndex},
+        {"packIndex", "Pack", 3, &ExcelFormatModel::packIndex},
+        {"purchaseDateIndex", "Purchase Date", 3, &ExcelFormatModel::purchaseDateIndex},
+        {"supplierIndex", "Supplier", 3, &ExcelFormatModel::supplierIndex},
+        {"batchIndex", "Batch", 4, &ExcelFormatModel::batchIndex},
+        {"mfgDateIndex", "Mfg. Date", 4, &ExcelFormatModel::mfgDateIndex},
+        {"expiryIndex", "Exp. Date", 4, &ExcelFormatModel::expiryIndex},
+        {"statusIndex", "Status", 4, &ExcelFormatModel::statusIndex},
+        {"quantityBulkIndex", "Quantity (Bulk)", 5, &ExcelFormatModel::quantityBulkIndex},
+        {"quantityLooseIndex", "Quantity (Loose)", 5, &ExcelFormatModel::quantityLooseIndex},
+        {"effPPriceIndex", "Eff. P. Price", 5, &ExcelFormatModel::effPPriceIndex},
+        {"MRPIndex", "MRP", 5, &ExcelFormatModel::MRPIndex},
+        {"marginIndex", "Margin", 6, &ExcelFormatModel::marginIndex},
+        {"regLDIndex", "Sales Dis (RL)", 7, &ExcelFormatModel::regLDIndex},
+        {"regBDIndex", "Sales Dis. (RB)", 7, &ExcelFormatModel::regBDIndex},
+        {"preLDIndex", "Sales Dis. (PL)", 7, &ExcelFormatModel::preLDIndex},
+        {"preBDIndex", "Sales Dis. (PB)", 7, &ExcelFormatModel::preBDIndex},
+    };
+    return fields;
+}
+
 ExcelFormatModel ExcelFormatModel::getDefaultNewFormat()
 {
     ExcelFormatModel format;

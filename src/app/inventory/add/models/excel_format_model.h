@@ -37,6 +37,17 @@ struct ExcelFormatModel {
 
     static QString createNewFormatName() { return QStringLiteral("Create New Format"); }
 
+    // One column letter of the format: its record key, the label the format dialog
+    // shows it under, the dialog's line (3 to 7) and the field.
+    struct ColumnField {
+        const char *key;
+        const char *label;
+        int line;
+        QString ExcelFormatModel::*field;
+    };
+    // The column letters in the order the format dialog shows them.
+    static const QList<ColumnField> &columnFields();
+
     // The blank entry listed as "Create New Format".
     static ExcelFormatModel getDefaultNewFormat();
     // The twenty texts and the ID copied; not saving.

@@ -14,6 +14,15 @@ InventorySupplierSearchModel InventorySupplierSearchModel::setSupplierSearchData
     return model;
 }
 
+QJsonObject InventorySupplierSearchModel::toJson() const
+{
+    return QJsonObject{{QStringLiteral("supplierID"), supplierID}, {QStringLiteral("entityName"), entityName},
+                       {QStringLiteral("gst"), gst},           {QStringLiteral("unitNo"), unitNo},
+                       {QStringLiteral("street"), street},     {QStringLiteral("locality"), locality},
+                       {QStringLiteral("area"), area},         {QStringLiteral("city"), city},
+                       {QStringLiteral("pin"), pin},           {QStringLiteral("state"), state}};
+}
+
 QString InventorySupplierSearchModel::supplierAddress() const
 {
     return joined();

@@ -19,6 +19,9 @@ struct InventorySupplierSearchModel : SupplierAddress {
     // missing). Contact keys are not kept.
     static InventorySupplierSearchModel setSupplierSearchDataToModel(const QJsonObject &supplier);
 
+    // The record setSupplierSearchDataToModel reads back as this supplier.
+    QJsonObject toJson() const;
+
     // The non-empty address parts, unit to state, joined with ", ".
     QString supplierAddress() const;
 
