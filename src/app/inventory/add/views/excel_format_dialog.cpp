@@ -257,8 +257,8 @@ QCoro::Task<bool> ExcelFormatDialog::save()
         co_return false;
     }
     setSaving(true);
-    const std::optional<QJsonObject> reply =
-        co_await AddInventoryServices::saveExcelFormatsService(format.toRecord(), screen ? screen.data() : this);
+    QWidget *const context = screen ? screen.data() : static_cast<QWidget *>(this);
+    const std::optional<QJsonObject> reply = co_await AddInventoryServices::saveExcelFormatsService(format.toRecord(), context);
     bool saved = false;
     if (reply && page) {
         co_await AddInventoryImport::getExcelFormatList(page, screen.data());
