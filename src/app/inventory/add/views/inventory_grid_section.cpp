@@ -376,6 +376,15 @@ bool InventoryGridView::edit(const QModelIndex &index, EditTrigger trigger, QEve
     return QTableView::edit(index, trigger, event);
 }
 
+bool InventoryGridView::focusNextPrevChild(bool next)
+{
+    // The item view turns this into a Tab key for its navigation; a hidden editor's
+    // focus leaving during a reset must not walk the grid.
+    if (m_resetting)
+        return true;
+    return QTableView::focusNextPrevChild(next);
+}
+
 // ---- section ----
 
 InventoryGridSection::InventoryGridSection(AddInventoryModel *page, AddInventoryProvider *provider, QWidget *parent)
@@ -389,6 +398,8 @@ InventoryGridSection::InventoryGridSection(AddInventoryModel *page, AddInventory
     m_delegate = new InventoryGridDelegate(this, m_model, this);
     m_view->setItemDelegate(m_delegate);
     m_view->keyHandler = [this](QKeyEvent *event) { return handleKey(event); };
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, m_view, [this] { m_view->setResetting(true); });
+    connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] { m_view->setResetting(false); });
 
     buildHeader();
 

@@ -62,6 +62,8 @@ public:
 
     std::function<bool(QKeyEvent *)> keyHandler;
     using QTableView::edit;
+    // While the rows are replaced the editor with the focus is hidden: that is no Tab.
+    void setResetting(bool resetting) { m_resetting = resetting; }
 
 Q_SIGNALS:
     void auxToggled(int row);
@@ -73,6 +75,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    bool m_resetting = false;
 };
 
 // The entry grid of the add-inventory screen: the column titles, the rows of the page
