@@ -49,12 +49,22 @@ bool hasGridCell(const InventoryRowData &row, InventoryGridCol col, bool showDis
 std::vector<InventoryGridCellRef> buildVisibleCellRefs(const AddInventoryModel &page, bool readOnly,
                                                        bool showDiscounts)
 {
+    return buildVisibleCellRefs(page, readOnly, showDiscounts, 0, page.rowCount() - 1);
+}
+
+std::vector<InventoryGridCellRef> buildVisibleCellRefs(const AddInventoryModel &page, bool readOnly,
+                                                       bool showDiscounts, int firstRow, int lastRow)
+{
     std::vector<InventoryGridCellRef> cells;
     if (readOnly)
         return cells;
     const QList<InventoryRowData> &rows = page.itemsList();
-    cells.reserve(size_t(rows.size()) * std::size(kColumns));
-    for (int r = 0; r < rows.size(); ++r)
+    firstRow = std::max(0, firstRow);
+    lastRow = std::min(int(rows.size()) - 1, lastRow);
+    if (lastRow < firstRow)
+        return cells;
+    cells.reserve(size_t(lastRow - firstRow + 1) * std::size(kColumns));
+    for (int r = firstRow; r <= lastRow; ++r)
         for (const C col : kColumns)
             if (hasGridCell(rows.at(r), col, showDiscounts))
                 cells.push_back({r, col});

@@ -51,6 +51,10 @@ bool hasGridCell(const InventoryRowData &row, InventoryGridCol col, bool showDis
 // The cells of every row in traversal order; none while the grid is read-only.
 std::vector<InventoryGridCellRef> buildVisibleCellRefs(const AddInventoryModel &page, bool readOnly,
                                                        bool showDiscounts);
+// The same for the rows firstRow to lastRow only: a move goes at most one row away,
+// so a key on a page of many rows looks at three.
+std::vector<InventoryGridCellRef> buildVisibleCellRefs(const AddInventoryModel &page, bool readOnly,
+                                                       bool showDiscounts, int firstRow, int lastRow);
 
 // The cell checks of the grid's form, row by row (item, supplier, expiry, quantity,
 // MRP, effective price): each failure adds its message, which names the row from 1,

@@ -676,6 +676,15 @@ InventoryGridNavigation InventoryGridSection::navigation() const
     return InventoryGridNavigation(buildVisibleCellRefs(*m_page, m_model->isReadOnly(), m_model->showsDiscounts()));
 }
 
+InventoryGridNavigation InventoryGridSection::navigationAround(const std::optional<InventoryGridCellRef> &current) const
+{
+    if (!m_page)
+        return {};
+    const int row = current ? current->row : 0;
+    return InventoryGridNavigation(buildVisibleCellRefs(*m_page, m_model->isReadOnly(), m_model->showsDiscounts(),
+                                                        row - 1, row + 1));
+}
+
 std::optional<InventoryGridCellRef> InventoryGridSection::currentCell() const
 {
     QWidget *focus = QApplication::focusWidget();
@@ -725,10 +734,10 @@ void InventoryGridSection::focusCellLater(const InventoryGridCellRef &cell, int 
 
 void InventoryGridSection::moveNext()
 {
-    const InventoryGridNavigation nav = navigation();
+    const auto current = currentCell();
+    const InventoryGridNavigation nav = navigationAround(current);
     if (nav.isEmpty())
         return;
-    const auto current = currentCell();
     if (!current) {
         focusCellLater(nav.cells().front());
         return;
@@ -740,10 +749,10 @@ void InventoryGridSection::moveNext()
 
 void InventoryGridSection::movePrevious()
 {
-    const InventoryGridNavigation nav = navigation();
+    const auto current = currentCell();
+    const InventoryGridNavigation nav = navigationAround(current);
     if (nav.isEmpty())
         return;
-    const auto current = currentCell();
     if (!current) {
         focusCellLater(nav.cells().front());
         return;
@@ -755,10 +764,10 @@ void InventoryGridSection::movePrevious()
 
 void InventoryGridSection::moveVertical(bool down)
 {
-    const InventoryGridNavigation nav = navigation();
+    const auto current = currentCell();
+    const InventoryGridNavigation nav = navigationAround(current);
     if (nav.isEmpty())
         return;
-    const auto current = currentCell();
     if (!current) {
         focusCellLater(nav.cells().front());
         return;

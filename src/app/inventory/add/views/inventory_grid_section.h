@@ -111,6 +111,9 @@ public:
     void setScreenKeys(std::function<bool(QKeyEvent *)> screenKeys) { m_screenKeys = std::move(screenKeys); }
 
     InventoryGridNavigation navigation() const;
+    // The cells of the rows a key can reach from the current cell (all rows' first
+    // cell when none is current).
+    InventoryGridNavigation navigationAround(const std::optional<InventoryGridCellRef> &current) const;
     // The cell the keys are on: the current cell while the rows or an editor have the focus.
     std::optional<InventoryGridCellRef> currentCell() const;
     // Scrolls the cell into view, makes it current and gives back the widget that takes
