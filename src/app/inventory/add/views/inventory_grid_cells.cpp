@@ -4,6 +4,8 @@
 #include "inventory/add/models/add_inventory_model.h"
 
 #include <QSet>
+#include <algorithm>
+#include <iterator>
 
 namespace InventoryAdd {
 

@@ -50,6 +50,16 @@ InventoryGridModel::InventoryGridModel(AddInventoryModel *page, AddInventoryProv
             m_keys.append(row.rowKey);
 }
 
+AddInventoryModel *InventoryGridModel::page() const
+{
+    return m_page;
+}
+
+AddInventoryProvider *InventoryGridModel::provider() const
+{
+    return m_provider;
+}
+
 int InventoryGridModel::columnOf(InventoryGridCol col)
 {
     for (const auto &entry : kNavColumns)

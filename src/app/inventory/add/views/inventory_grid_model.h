@@ -3,6 +3,7 @@
 #include "inventory/add/views/inventory_grid_cells.h"
 
 #include <QAbstractTableModel>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QVector>
@@ -62,8 +63,8 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    AddInventoryModel *page() const { return m_page; }
-    AddInventoryProvider *provider() const { return m_provider; }
+    AddInventoryModel *page() const;
+    AddInventoryProvider *provider() const;
     // While a file's rows come in or a draft is saved no cell but Aux takes input.
     bool isReadOnly() const;
     bool showsDiscounts() const;

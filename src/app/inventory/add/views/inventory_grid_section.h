@@ -4,11 +4,13 @@
 #include "inventory/by_expiry/views/inventory_table_delegates.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QPointer>
 #include <QTableView>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class AddInventoryProvider;
 class BusySpinner;
