@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -372,6 +373,38 @@ private Q_SLOTS:
         // Space still ticks the box.
         QTest::keyClick(m_grid->view(), Qt::Key_Space);
         QVERIFY(m_page->row(0)->isAux);
+    }
+
+    // A status chosen moves the keys on to the effective price a moment later.
+    void statusChoiceMovesOn()
+    {
+        setRows({skuRow(QStringLiteral("S1"), true), InventoryRowData()});
+        QWidget *w = m_grid->bindCell({0, C::status});
+        auto *combo = qobject_cast<QComboBox *>(w);
+        QVERIFY(combo);
+        combo->setFocus();
+        QTRY_VERIFY(combo->hasFocus());
+        const int hold = combo->findText(QStringLiteral("Hold"));
+        QVERIFY(hold >= 0);
+        combo->setCurrentIndex(hold);
+        Q_EMIT combo->activated(hold);
+        QCOMPARE(m_page->row(0)->status, QStringLiteral("Hold"));
+        QTRY_COMPARE(m_grid->currentCell(), std::optional<InventoryGridCellRef>(InventoryGridCellRef{0, C::effPrice}));
+    }
+
+    // The delete button by mouse: the row goes and the row now at its place takes the keys.
+    void deleteButtonByMouse()
+    {
+        setRows({skuRow(QStringLiteral("S1"), true), skuRow(QStringLiteral("S2"), false), InventoryRowData()});
+        QTableView *view = m_grid->view();
+        const QRect cell = view->visualRect(m_grid->model()->index(0, M::Delete));
+        QVERIFY(cell.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCOMPARE(m_page->rowCount(), 2);
+        QCOMPARE(m_page->row(0)->skuID, QStringLiteral("S2"));
+        QCOMPARE(m_page->totalQuantityBulk, 2);
+        QTRY_COMPARE(m_grid->currentCell(), std::optional<InventoryGridCellRef>(InventoryGridCellRef{0, C::itemName}));
+        QCOMPARE(view->model()->index(0, M::SNo).data().toString(), QStringLiteral("1"));
     }
 
     void auxHeaderTicksAllButTheLastRow()
