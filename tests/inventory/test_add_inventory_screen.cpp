@@ -4,6 +4,7 @@
 // first-row key, the grid-focus key and the return to the application.
 #include "core/calculations/calculation_clock.h"
 #include "core/navigation/navigator.h"
+#include "core/platform/held_keys.h"
 #include "core/navigation/screen_factory.h"
 #include "inventory/add/models/add_inventory_model.h"
 #include "inventory/add/views/add_inventory_view.h"
@@ -223,6 +224,34 @@ private Q_SLOTS:
         QTest::qWait(20);
         view->applicationStateChanged(Qt::ApplicationActive);
         QTRY_COMPARE(cellOf(view), std::optional<InventoryGridCellRef>(InventoryGridCellRef{1, C::itemName}));
+    }
+
+    // Left Control and B, held as the platform tells them, toggle the panel from the
+    // grid; the right Control does not.
+    void leftControlB_data()
+    {
+        QTest::addColumn<quint32>("control");
+        QTest::addColumn<bool>("toggles");
+        QTest::newRow("left Control") << quint32(HeldKeys::kXkbControlL) << true;
+        QTest::newRow("right Control") << quint32(HeldKeys::kXkbControlR) << false;
+    }
+    void leftControlB()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the native codes here are X11's");
+#endif
+        QFETCH(quint32, control);
+        QFETCH(bool, toggles);
+        AddInventoryView *view = open();
+        QTRY_COMPARE(cellOf(view), std::optional<InventoryGridCellRef>(InventoryGridCellRef{0, C::itemName}));
+        HeldKeys::releaseAll();
+        QWidget *field = QApplication::focusWidget();
+        QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 37, control, 0);
+        QApplication::sendEvent(field, &ctrl);
+        QKeyEvent b(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier, 56, 0x62, 0);
+        QApplication::sendEvent(field, &b);
+        QCOMPARE(view->provider()->isBulkUploadView(), toggles);
+        HeldKeys::releaseAll();
     }
 
     void ctrlBTogglesTheBulkUploadState()
