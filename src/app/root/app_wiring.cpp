@@ -79,8 +79,7 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
         {QStringLiteral("SalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
         {QStringLiteral("SmallSalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
         {QStringLiteral("PurchaseInvoiceMainView"), {QStringLiteral("Purchase"), QStringLiteral("Purchase")}},
-        // The inventory home's "+" menu opens these; the transfer order is stock transfer's.
-        {QStringLiteral("AddInventoryView"), {QStringLiteral("Inventory"), QStringLiteral("Inventory")}},
+        // The inventory home's "+" menu opens this; the transfer order is stock transfer's.
         {QStringLiteral("CreateTransferInventoryScreen"), {QStringLiteral("Inventory"), QStringLiteral("Stock Transfer")}},
     };
     QWidget *page = nullptr;

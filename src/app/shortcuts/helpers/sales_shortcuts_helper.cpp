@@ -3,6 +3,7 @@
 #include "shortcuts/helpers/screen_shortcuts_helper.h"
 
 #include "shortcuts/services/shortcut_manager.h"
+#include "shortcuts/views/keyboard_shortcuts_dialog.h"
 
 #include <QKeyEvent>
 
@@ -74,12 +75,5 @@ QList<QVariantMap> SalesShortcutsHelper::getSalesShortcuts(bool withSubmit)
 
 QString SalesShortcutsHelper::tooltipMessage(bool withSubmit)
 {
-    const QList<QVariantMap> shortcuts = getSalesShortcuts(withSubmit);
-    if (shortcuts.isEmpty())
-        return QStringLiteral("No shortcuts configured");
-    QString text = QStringLiteral("Keyboard Shortcuts:\n");
-    for (const QVariantMap &shortcut : shortcuts)
-        text += QStringLiteral("• ") + shortcut.value(QStringLiteral("keys")).toString() + QStringLiteral(": ")
-                + shortcut.value(QStringLiteral("description")).toString() + QLatin1Char('\n');
-    return text;
+    return KeyboardShortcutsDialog::tooltipMessage(getSalesShortcuts(withSubmit));
 }

@@ -173,3 +173,14 @@ QPointer<KeyboardShortcutsDialog> KeyboardShortcutsDialog::show(QWidget *context
     dialog->open();
     return dialog;
 }
+
+QString KeyboardShortcutsDialog::tooltipMessage(const QList<QVariantMap> &shortcuts)
+{
+    if (shortcuts.isEmpty())
+        return QStringLiteral("No shortcuts configured");
+    QString text = QStringLiteral("Keyboard Shortcuts:\n");
+    for (const QVariantMap &shortcut : shortcuts)
+        text += QStringLiteral("• ") + shortcut.value(QStringLiteral("keys")).toString() + QStringLiteral(": ")
+                + shortcut.value(QStringLiteral("description")).toString() + QLatin1Char('\n');
+    return text;
+}

@@ -28,6 +28,9 @@ public:
     // dialog deletes itself after it closes, so nobody waits for it.
     static QPointer<KeyboardShortcutsDialog> show(QWidget *context, QList<QVariantMap> shortcuts);
     using QDialog::show;
+    // The keyboard icon's tooltip over the same entries: "Keyboard Shortcuts:\n" and
+    // "• keys: description\n" each, or "No shortcuts configured".
+    static QString tooltipMessage(const QList<QVariantMap> &shortcuts);
 
     QList<QVariantMap> shortcuts() const { return m_shortcuts; }
     FocusableButton *okButton() const { return m_ok; }
