@@ -16,6 +16,9 @@
 #include "widgets/buttons/top_action_button.h"
 #include "support/log_lines.h"
 #include "support/scripted_rest.h"
+#include "support/machine_skip.h"
+#include "inventory/add/views/bulk_upload_view_add_inventory.h"
+#include "widgets/dropdowns/common_single_select_dropdown.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -99,6 +102,37 @@ private Q_SLOTS:
     {
         m_rest.reset();
         CalculationClock::reset();
+    }
+
+    // The bulk-upload panel sits on the screen with the store's saved formats, fetched at
+    // opening; rows a file put into the page reach the grid and the keys its first item.
+    void theBulkUploadPanelIsOnTheScreen()
+    {
+        QJsonObject format{{"inventoryExcelFormatID", "IXF-0001"}, {"formatName", "Demo stock file"},
+                           {"rowStartIndex", "2"}, {"skuNameIndex", "A"}};
+        server().setReply(QStringLiteral("/getExcelFormat/"),
+                          {200, QJsonDocument(QJsonObject{{"excelFormats", QJsonArray{format}}}).toJson()});
+        AddInventoryView *view = open();
+        QVERIFY(view);
+        auto *panel = view->findChild<BulkUploadViewAddInventory *>();
+        QVERIFY(panel);
+        QCOMPARE(view->bulkUploadPanel(), panel);
+        QTRY_COMPARE(requestsTo(QStringLiteral("/getExcelFormat/")), 1);
+        // The blank "Create New Format" entry, then the store's own.
+        QTRY_COMPARE(view->page()->availableExcelFormats.size(), 2);
+        QCOMPARE(view->page()->availableExcelFormats.constLast().formatName, QStringLiteral("Demo stock file"));
+        QCOMPARE(panel->formatDropdown()->count(), 2);
+        QTRY_COMPARE(view->grid()->model()->rowCount(), view->page()->rowCount());
+
+        // As a processed file leaves the page: three rows, the grid follows.
+        QList<InventoryRowData> rows(3);
+        for (int i = 0; i < 3; ++i)
+            rows[i].itemName = QStringLiteral("Imported %1").arg(i);
+        view->page()->setItemsList(rows);
+        Q_EMIT panel->rowsImported();
+        QTRY_COMPARE(view->grid()->model()->rowCount(), 3);
+        QTRY_COMPARE(cellOf(view), std::optional<InventoryGridCellRef>(InventoryGridCellRef{0, C::itemName}));
+        navigator()->pop();
     }
 
     // By name, not the pending page; the draft fills the grid and the keys land in the
@@ -238,7 +272,7 @@ private Q_SLOTS:
     void leftControlB()
     {
 #ifdef Q_OS_WIN
-        QSKIP("the native codes here are X11's");
+        SKIP_MACHINE_LACKS(QStringLiteral("X11's native key codes, which this test sends"));
 #endif
         QFETCH(quint32, control);
         QFETCH(bool, toggles);

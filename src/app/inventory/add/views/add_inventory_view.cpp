@@ -4,9 +4,11 @@
 #include "core/navigation/screen_factory.h"
 #include "core/utils/fire_and_forget.h"
 #include "inventory/add/controllers/add_inventory_drafts.h"
+#include "inventory/add/controllers/add_inventory_import.h"
 #include "inventory/add/controllers/add_inventory_item_search.h"
 #include "inventory/add/controllers/add_inventory_submission.h"
 #include "inventory/add/models/add_inventory_model.h"
+#include "inventory/add/views/bulk_upload_view_add_inventory.h"
 #include "inventory/add/views/inventory_grid_model.h"
 #include "inventory/add/views/inventory_grid_section.h"
 #include "inventory/controllers/add_inventory_provider.h"
@@ -20,6 +22,7 @@
 #include "widgets/focus_helper.h"
 #include "widgets/frame/common_structure_view.h"
 #include "widgets/mouse_free_flow.h"
+#include "widgets/responsive.h"
 #include "widgets/styles.h"
 
 #include <QApplication>
@@ -195,10 +198,19 @@ AddInventoryView::AddInventoryView(QWidget *parent) : QWidget(parent), m_page(&A
     m_grid = new InventoryGridSection(m_page, m_provider);
     m_icons = new TopIconsRowAddInventory(m_provider, m_grid, m_content);
     column->addWidget(m_icons);
-    if (ScreenFactory::isRegistered(kBulkUploadPanel)) {
-        m_bulkPanel = ScreenFactory::create(kBulkUploadPanel, {QVariant::fromValue<QObject *>(this)});
-        if (m_bulkPanel)
-            column->addWidget(m_bulkPanel);
+    {
+        // Sized by the window the screen opens in, 1.38 times as wide for the panel's parts.
+        const QSizeF window = Responsive::windowSize(this);
+        auto *bulk = new BulkUploadViewAddInventory(m_page, m_provider, window.height(), window.width() * 1.38, m_content);
+        bulk->setObjectName(kBulkUploadPanel);
+        m_bulkPanel = bulk;
+        column->addWidget(m_bulkPanel);
+        // A file's rows replace the grid's; the keys go on to the first row's item.
+        connect(bulk, &BulkUploadViewAddInventory::rowsImported, this, [this] {
+            m_grid->model()->follow();
+            focusItemCellOf(0, 0);
+        });
+        connect(bulk, &BulkUploadViewAddInventory::focusFirstItemRequested, this, [this] { focusItemCellOf(0, 0); });
     }
     column->addWidget(m_grid, 1);
 
@@ -282,9 +294,13 @@ QCoro::Task<void> AddInventoryView::functionToCall()
     fireAndForget(fetchDrafts(), QStringLiteral("loading the add-inventory draft"));
     if (page && page->availableSuppliersList.isEmpty())
         co_await AddInventoryItemSearch::getAvailableSuppliersList(page, this);
-    // The saved column formats are loaded by the bulk-upload panel with its format list.
-    if (self)
+    if (page && self)
+        co_await AddInventoryImport::getExcelFormatList(page, self.data());
+    if (self) {
+        if (auto *bulk = qobject_cast<BulkUploadViewAddInventory *>(self->m_bulkPanel))
+            bulk->buildView();
         self->m_grid->model()->follow();
+    }
 }
 
 QCoro::Task<void> AddInventoryView::fetchDrafts()
