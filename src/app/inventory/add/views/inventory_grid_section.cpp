@@ -124,16 +124,6 @@ InventoryGridDelegate::InventoryGridDelegate(InventoryGridSection *section, Inve
 {
 }
 
-QRect InventoryGridDelegate::discountRect(const QRect &cell)
-{
-    return QRect(cell.left() + 1, cell.top() + 2, cell.width() - 2, cell.height() / 2 - 2);
-}
-
-QRect InventoryGridDelegate::priceRect(const QRect &cell)
-{
-    return QRect(cell.left() + 1, cell.top() + cell.height() / 2, cell.width() - 2, cell.height() / 2 - 2);
-}
-
 void InventoryGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->fillRect(option.rect, Qt::white);

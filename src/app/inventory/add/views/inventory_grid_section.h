@@ -44,8 +44,6 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 
-    static QRect discountRect(const QRect &cell);
-    static QRect priceRect(const QRect &cell);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -110,6 +110,16 @@ void InventoryCellDelegate::paintRowLine(QPainter *painter, const QRect &rect)
     painter->restore();
 }
 
+QRect InventoryCellDelegate::discountRect(const QRect &cell)
+{
+    return QRect(cell.left() + 1, cell.top() + 2, cell.width() - 2, cell.height() / 2 - 2);
+}
+
+QRect InventoryCellDelegate::priceRect(const QRect &cell)
+{
+    return QRect(cell.left() + 1, cell.top() + cell.height() / 2, cell.width() - 2, cell.height() / 2 - 2);
+}
+
 void InventoryCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;

@@ -39,6 +39,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // Where a sales cell's discount (upper) and price (lower) are drawn in a cell of two lines.
+    static QRect discountRect(const QRect &cell);
+    static QRect priceRect(const QRect &cell);
+
 protected:
     static void paintRowBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
     static void paintRowLine(QPainter *painter, const QRect &rect);

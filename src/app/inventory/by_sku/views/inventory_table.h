@@ -42,9 +42,6 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 
-    // Where a sales cell's discount (upper) and price (lower) are drawn.
-    static QRect discountRect(const QRect &cell);
-    static QRect priceRect(const QRect &cell);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
