@@ -16,7 +16,18 @@ const char *const kTimedOutProperty = "brivanaTimedOut";
 // body in one go copies all of it at once and stalls the UI thread.
 class BodyBuffer : public QObject {
 public:
-    explicit BodyBuffer(QNetworkReply *reply) : QObject(reply), m_reply(reply) {}
+    explicit BodyBuffer(QNetworkReply *reply) : QObject(reply), m_reply(reply)
+    {
+        // The next step is a timer, not a posted call: the event loop runs timers only
+        // when no posted call waits, so a chain of posted steps would hold back every
+        // other timer of the UI (spinners, clocks) until the whole body is read.
+        m_next.setSingleShot(true);
+        m_next.setInterval(0);
+        connect(&m_next, &QTimer::timeout, this, [this] {
+            m_scheduled = false;
+            readSoon();
+        });
+    }
     QByteArray data;
 
     // Reads up to one step straight into the buffer's room; true when more is waiting.
@@ -41,14 +52,12 @@ public:
         if (m_scheduled || !readStep())
             return;
         m_scheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            m_scheduled = false;
-            readSoon();
-        });
+        m_next.start();
     }
 
 private:
     QNetworkReply *m_reply;
+    QTimer m_next;
     bool m_scheduled = false;
 };
 
