@@ -138,8 +138,8 @@ private Q_SLOTS:
         QAbstractButton *icon = view->scaffold()->optionsButton();
         QTest::mouseClick(icon, Qt::LeftButton);
         QVERIFY(menuShown(view));
-        // A click leaves the keys where they were.
-        QVERIFY(!view->plusMenu()->addInventoryEntry()->hasFocus());
+        // Opened by a click too, the menu has the keys: Enter opens its first entry.
+        QTRY_VERIFY(view->plusMenu()->addInventoryEntry()->hasFocus());
         QTest::mouseClick(icon, Qt::LeftButton);
         QVERIFY(!CommonStructureView::showOptionWidget);
         QVERIFY(!popup(view)->isVisible());

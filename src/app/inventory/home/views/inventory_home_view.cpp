@@ -348,11 +348,10 @@ void InventoryHomeView::updateShowAddButton()
 void InventoryHomeView::togglePlusMenu()
 {
     const bool open = !CommonStructureView::showOptionWidget;
-    // Pressed by its key, the icon hands the keys on to the menu; a click leaves them.
-    QAbstractButton *icon = m_scaffold ? m_scaffold->optionsButton() : nullptr;
-    const bool byKey = icon && icon->hasFocus();
     CommonStructureView::setShowOptionWidget(open);
-    if (open && byKey && m_plusMenu)
+    // The open menu has the keys, however it was opened: left in the search bar, Enter
+    // would search instead of opening the entry the menu shows.
+    if (open && m_plusMenu)
         m_plusMenu->focusFirstEntry();
 }
 
