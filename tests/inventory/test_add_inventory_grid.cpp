@@ -556,6 +556,11 @@ private Q_SLOTS:
         QVERIFY(m_page->row(0)->sellLoose);
         QCOMPARE(m_page->rowCount(), 2);
         QTRY_COMPARE(m_grid->currentCell(), std::optional<InventoryGridCellRef>(InventoryGridCellRef{0, C::purchaseDate}));
+        // The keys are in that cell, not only the grid's current index on it.
+        QTRY_VERIFY(QApplication::focusWidget() && m_grid->isAncestorOf(QApplication::focusWidget()));
+        QTest::qWait(300);
+        QVERIFY2(QApplication::focusWidget() && m_grid->isAncestorOf(QApplication::focusWidget()),
+                 QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
         QVERIFY(m_page->inventoryItemSearchList.isEmpty());
     }
 

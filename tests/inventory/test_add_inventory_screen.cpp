@@ -19,6 +19,8 @@
 #include "support/machine_skip.h"
 #include "inventory/add/views/bulk_upload_view_add_inventory.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
+#include "widgets/search/common_search.h"
+#include "core/state/search_request_counter.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -102,6 +104,37 @@ private Q_SLOTS:
     {
         m_rest.reset();
         CalculationClock::reset();
+    }
+
+    // On the screen, as in the demo: an item chosen by Enter leaves the keys in the row's
+    // purchase date, never elsewhere in the window (the store switcher is a Tab away).
+    void anItemChosenByEnterKeepsTheKeysInTheGrid()
+    {
+        AddInventoryView *view = open();
+        QVERIFY(view);
+        QTRY_COMPARE(cellOf(view), std::optional<InventoryGridCellRef>(InventoryGridCellRef{0, C::itemName}));
+        const qint64 number = SearchRequestCounter::current() + 1;
+        const QJsonObject hit{{"skuID", "SKU-9"}, {"medicine_name", "Parsanvo 250 60 ml"}, {"pack", "60 ml"},
+                              {"sellLoose", false}, {"category", "Syrup"}};
+        server().setReply(QStringLiteral("/searchProductForSales/"),
+                          {200, QJsonDocument(QJsonObject{{"result", QJsonArray{hit}}, {"requestID", number}}).toJson()});
+        view->grid()->model()->follow();
+        const int last = view->page()->rowCount() - 1;
+        QWidget *field = view->grid()->bindCell({last, C::itemName});
+        QVERIFY(field);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("Pars"));
+        CommonSearchBase *box = nullptr;
+        QTRY_VERIFY((box = view->grid()->openSearch()) && box->isListShown());
+        QTest::keyClick(box->field(), Qt::Key_Return);
+        QTRY_COMPARE(view->page()->row(last)->skuID, QStringLiteral("SKU-9"));
+        QTest::qWait(600);
+        QTRY_COMPARE(cellOf(view), std::optional<InventoryGridCellRef>(InventoryGridCellRef{last, C::purchaseDate}));
+        QTest::qWait(600);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && view->grid()->isAncestorOf(focus), focus ? focus->metaObject()->className() : "no focus");
+        navigator()->pop();
     }
 
     // The bulk-upload panel sits on the screen with the store's saved formats, fetched at

@@ -389,8 +389,33 @@ InventoryGridSection::InventoryGridSection(AddInventoryModel *page, AddInventory
     m_delegate = new InventoryGridDelegate(this, m_model, this);
     m_view->setItemDelegate(m_delegate);
     m_view->keyHandler = [this](QKeyEvent *event) { return handleKey(event); };
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, m_view, [this] { m_view->setResetting(true); });
-    connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] { m_view->setResetting(false); });
+    // A refill of the rows (an item's batches arriving, a draft loading) drops the cell
+    // editors; the keys would go to the window's next widget, so the cell that had them
+    // gets them back.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, m_view, [this] {
+        m_view->setResetting(true);
+        QWidget *focus = QApplication::focusWidget();
+        const bool hadKeys = focus && (focus == m_view || m_view->isAncestorOf(focus));
+        m_cellBeforeReset.reset();
+        if (m_pendingFocus)
+            m_cellBeforeReset = m_pendingFocus;
+        else if (hadKeys)
+            m_cellBeforeReset = currentCell() ? currentCell() : m_lastCell;
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] {
+        m_view->setResetting(false);
+            if (!m_cellBeforeReset)
+            return;
+        InventoryGridCellRef cell = *m_cellBeforeReset;
+        m_cellBeforeReset.reset();
+        const int rows = m_model->rowCount();
+        if (rows <= 0) {
+            m_view->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        cell.row = std::min(cell.row, rows - 1);
+        focusCellLater(cell);
+    });
 
     buildHeader();
 
@@ -713,13 +738,41 @@ void InventoryGridSection::focusCellLater(const InventoryGridCellRef &cell, int 
     if (QWidget *focus = QApplication::focusWidget())
         if (focus == m_view || m_view->isAncestorOf(focus))
             focus->clearFocus();
+    // Only the latest request moves the keys; an older one still retrying gives up.
+    const quint64 request = ++m_focusRequest;
+    m_pendingFocus = cell;
     const QPointer<InventoryGridSection> self(this);
-    QTimer::singleShot(delayMs, this, [self, cell] {
-        if (!self)
-            return;
-        if (QWidget *w = self->bindCell(cell))
-            if (FocusHelper::canTakeFocus(w) && !w->hasFocus())
-                w->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(delayMs, this, [self, cell, request] {
+        if (self)
+            self->focusCellNow(cell, request, 0);
+    });
+}
+
+void InventoryGridSection::focusCellNow(const InventoryGridCellRef &cell, quint64 request, int attempt)
+{
+    if (request != m_focusRequest)
+        return;
+    // A cell of a row that was just added or refilled shows its editor a turn or two
+    // later; until then the keys stay with the grid, never with the next widget of the
+    // window (the top bar, the store switcher).
+    constexpr int kAttempts = 10;
+    QWidget *w = bindCell(cell);
+    if (w && FocusHelper::canTakeFocus(w)) {
+        m_pendingFocus.reset();
+        if (!w->hasFocus())
+            w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    if (!m_view->hasFocus() && isVisible())
+        m_view->setFocus(Qt::OtherFocusReason);
+    if (attempt + 1 >= kAttempts) {
+        m_pendingFocus.reset();
+        return;
+    }
+    const QPointer<InventoryGridSection> self(this);
+    QTimer::singleShot(10, this, [self, cell, request, attempt] {
+        if (self)
+            self->focusCellNow(cell, request, attempt + 1);
     });
 }
 
@@ -866,8 +919,14 @@ void InventoryGridSection::trackFocus(QWidget *, QWidget *now)
 {
     if (!now || (now != m_view && !m_view->isAncestorOf(now)))
         return;
-    if (const auto cell = currentCell())
+    const auto cell = currentCell();
+    if (cell)
         m_lastCell = cell;
+    // A cell given the keys by anyone else ends a request still waiting for its cell.
+    if (now != m_view && m_pendingFocus && cell != m_pendingFocus) {
+            m_pendingFocus.reset();
+        ++m_focusRequest;
+    }
 }
 
 bool InventoryGridSection::eventFilter(QObject *watched, QEvent *event)

@@ -157,6 +157,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void focusCellNow(const InventoryGridCellRef &cell, quint64 request, int attempt);
     void buildHeader();
     void layoutColumns();
     void follow();
@@ -186,6 +187,9 @@ private:
     QPointer<CommonSearchBase> m_itemSearch;
     QPointer<CommonSearchBase> m_supplierSearch;
     std::optional<InventoryGridCellRef> m_lastCell;
+    std::optional<InventoryGridCellRef> m_cellBeforeReset;
+    std::optional<InventoryGridCellRef> m_pendingFocus;
+    quint64 m_focusRequest = 0;
     std::function<void()> m_focusDraftButton;
     std::function<bool(QKeyEvent *)> m_screenKeys;
     bool m_wasReadOnly = false;
