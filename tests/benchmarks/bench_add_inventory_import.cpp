@@ -1,11 +1,13 @@
 // The inventory import as a user feels it, with a supplier file of 100,000 rows of 16
 // columns (.xlsx and .csv): the file read through a column format, the names mapped
 // (the mapping service's reply fed from memory, two rows in three mapped) and the rows
-// put into the page in one go; and one keystroke in a cell of that page (the row's
+// put into the page in one go, also with the grid showing the page and drawn; and one keystroke in a cell of that page (the row's
 // prices and the page's totals worked out again).
 #include "core/calculations/calculation_clock.h"
 #include "inventory/add/controllers/add_inventory_import.h"
 #include "inventory/add/models/add_inventory_model.h"
+#include "inventory/add/views/inventory_grid_section.h"
+#include "inventory/controllers/add_inventory_provider.h"
 #include "inventory/controllers/add_inventory_controllers.h"
 #include "inventory/services/inventory_services.h"
 
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -148,13 +151,35 @@ Fixture &fixture()
     return *made;
 }
 
-void importFile(benchmark::State &state, const QString &path)
+// With `onScreen`, the page is shown by the add-inventory grid, and each import ends
+// when the grid has followed the new rows and drawn them.
+void importFile(benchmark::State &state, const QString &path, bool onScreen = false)
 {
     AddInventoryModel page;
     page.selectedExcelFormat = format();
+    std::unique_ptr<QWidget> window;
+    InventoryGridSection *section = nullptr;
+    if (onScreen) {
+        window = std::make_unique<QWidget>();
+        auto *provider = new AddInventoryProvider(&page, window.get());
+        section = new InventoryGridSection(&page, provider, window.get());
+        window->resize(1366, 768);
+        section->resize(1366, 700);
+        window->show();
+        QCoreApplication::processEvents();
+        OffscreenBench::timedApp()->resetLongestEvent();
+    }
     bool ok = true;
-    for (auto _ : state)
+    for (auto _ : state) {
         ok = QCoro::waitFor(AddInventoryImport::extractData(&page, path, nullptr)) && ok;
+        if (section) {
+            QCoreApplication::processEvents();
+            section->view()->viewport()->repaint();
+            ok = ok && section->view()->model()->rowCount() == page.rowCount();
+        }
+    }
+    if (section)
+        state.counters["longest_event_ms"] = OffscreenBench::timedApp()->longestEventMs();
     if (!ok || page.rowCount() != kRows + 1 || page.itemsList().at(0).skuID != QStringLiteral("SKU-0")
         || page.itemsList().at(2).hasSku()) {
         static QByteArray why;
@@ -176,6 +201,18 @@ void BM_ImportCsv(benchmark::State &state)
     importFile(state, fixture().csv);
 }
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportXlsxOnScreen(benchmark::State &state)
+{
+    importFile(state, fixture().xlsx, true);
+}
+BENCHMARK(BM_ImportXlsxOnScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportCsvOnScreen(benchmark::State &state)
+{
+    importFile(state, fixture().csv, true);
+}
+BENCHMARK(BM_ImportCsvOnScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A digit typed into the MRP of a row in the middle of an imported page.
 void BM_KeystrokeOnImportedPage(benchmark::State &state)

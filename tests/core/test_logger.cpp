@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 namespace {
@@ -51,10 +52,52 @@ private Q_SLOTS:
         QVERIFY(line.endsWith(QStringLiteral("...")));
         static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}(\\d{3})? a"));
         QVERIFY2(stamp.match(line).hasMatch(), qPrintable(line.left(40)));
-        Logger::writeLog(QStringLiteral("short"));
-        QVERIFY(Logger::bufferedLines().last().endsWith(QStringLiteral(" short")));
+        // The stamp is the time of writing, to the millisecond.
+        for (int i = 0; i < 50; ++i) {
+            const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+            Logger::writeLog(QStringLiteral("short"));
+            const QDateTime after = QDateTime::currentDateTime().addMSecs(1);
+            const QString written = Logger::bufferedLines().last();
+            QVERIFY(written.endsWith(QStringLiteral(" short")));
+            const QDateTime at = QDateTime::fromString(written.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            QVERIFY2(at.isValid() && at >= before && at <= after, qPrintable(written));
+        }
         QCOMPARE(trimMessage(QString(400, QLatin1Char('b'))).size(), 400);
         QCOMPARE(trimMessage(QString(401, QLatin1Char('b'))), QString(400, QLatin1Char('b')) + QStringLiteral("..."));
+    }
+
+    // Lines written on a pool thread under a capture stay out of the log until the UI
+    // thread writes them, in their order; an inner capture gives the outer one back.
+    void aCaptureHoldsItsThreadsLines()
+    {
+        const qsizetype before = Logger::bufferedLines().size();
+        QList<LogCapture::Line> taken;
+        QList<LogCapture::Line> inner;
+        QFuture<void> done = QtConcurrent::run([&] {
+            LogCapture capture;
+            Logger::writeLog(QStringLiteral("first"));
+            {
+                LogCapture nested;
+                Logger::writeLog(QStringLiteral("nested"));
+                inner = nested.takeLines();
+            }
+            Logger::writeLog(QStringLiteral("second"), true);
+            taken = capture.takeLines();
+        });
+        done.waitForFinished();
+        QCOMPARE(Logger::bufferedLines().size(), before);
+        QCOMPARE(inner.size(), 1);
+        QCOMPARE(inner.first().message, QStringLiteral("nested"));
+        QCOMPARE(taken.size(), 2);
+        QVERIFY(taken.at(1).printConsole);
+        Logger::writeCaptured(taken);
+        const QStringList lines = Logger::bufferedLines();
+        QCOMPARE(lines.size(), before + 2);
+        QVERIFY(lines.at(before).endsWith(QStringLiteral(" first")));
+        QVERIFY(lines.at(before + 1).endsWith(QStringLiteral(" second")));
+        // The UI thread's own lines were never captured.
+        Logger::writeLog(QStringLiteral("own"));
+        QVERIFY(Logger::bufferedLines().last().endsWith(QStringLiteral(" own")));
     }
 
     void continuesWithHighestNumberOfToday()

@@ -6,6 +6,7 @@
 #include "inventory/add/models/inventory_row_data.h"
 #include "inventory/controllers/add_inventory_controllers.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace InventoryAdd;
@@ -241,6 +242,97 @@ private Q_SLOTS:
         AddInventoryControllers::calculateTotalInventory(page);
         QCOMPARE(page.totalQuantityBulk, qint64(5));
         QCOMPARE(page.totalQuantityLoose, qint64(5));
+    }
+
+    // The totals follow every way a page's rows change, between and after the counts:
+    // random edits through row() and rowByKey(), appends, deletions, a new list, the Aux
+    // header, each checked against a count of its own.
+    void totalsFollowEveryChangeOfThePage()
+    {
+        AddInventoryModel page;
+        QRandomGenerator random(20261217);
+        const auto quantity = [&random]() -> QString {
+            switch (random.bounded(5)) {
+            case 0: return QString();
+            case 1: return QStringLiteral("x");
+            case 2: return QStringLiteral(" %1 ").arg(random.bounded(50));
+            default: return QString::number(random.bounded(1000));
+            }
+        };
+        const auto recount = [&page] {
+            qint64 bulk = 0, loose = 0;
+            for (const InventoryRowData &row : page.itemsList()) {
+                bulk += row.quantityBulk.trimmed().toLongLong();
+                loose += row.quantityLoose.trimmed().toLongLong();
+            }
+            return std::pair<qint64, qint64>(bulk, loose);
+        };
+        QList<InventoryRowData> start;
+        for (int i = 0; i < 40; ++i) {
+            InventoryRowData row;
+            row.quantityBulk = quantity();
+            row.quantityLoose = quantity();
+            start.append(row);
+        }
+        page.setItemsList(start);
+        for (int step = 0; step < 3000; ++step) {
+            const int count = page.rowCount();
+            switch (random.bounded(8)) {
+            case 0: case 1: case 2:
+                if (count > 0)
+                    page.row(random.bounded(count))->quantityBulk = quantity();
+                break;
+            case 3:
+                if (count > 0)
+                    if (InventoryRowData *row = page.rowByKey(page.itemsList().at(random.bounded(count)).rowKey))
+                        row->quantityLoose = quantity();
+                break;
+            case 4: {
+                InventoryRowData row;
+                row.quantityBulk = quantity();
+                page.appendRow(row);
+                break;
+            }
+            case 5:
+                if (count > 0)
+                    page.removeRowAt(random.bounded(count));
+                break;
+            case 6:
+                AddInventoryControllers::onSelectParentAuxBox(page, random.bounded(2) == 0);
+                break;
+            default:
+                if (random.bounded(20) == 0)
+                    page.setItemsList(start);
+                break;
+            }
+            // A pointer kept from before the count and written after it still counts.
+            InventoryRowData *kept = count > 0 ? page.row(0) : nullptr;
+            AddInventoryControllers::calculateTotalInventory(page);
+            if (kept && random.bounded(4) == 0) {
+                kept->quantityBulk = quantity();
+                AddInventoryControllers::calculateTotalInventory(page);
+            }
+            const auto [bulk, loose] = recount();
+            QCOMPARE(page.totalQuantityBulk, bulk);
+            QCOMPARE(page.totalQuantityLoose, loose);
+        }
+    }
+
+    // A row found by its key, whether the keys are in order or not.
+    void rowsAreFoundByTheirKeys()
+    {
+        AddInventoryModel page;
+        page.setItemsList(QList<InventoryRowData>(50));
+        page.removeRowAt(10);
+        page.appendEmptyRow();
+        for (int i = 0; i < page.rowCount(); ++i)
+            QCOMPARE(page.indexOfKey(page.itemsList().at(i).rowKey), i);
+        QCOMPARE(page.indexOfKey(0), -1);
+        QCOMPARE(page.indexOfKey(page.itemsList().last().rowKey + 1), -1);
+        // A key written over by hand breaks the order; the row is still found.
+        page.row(3)->rowKey = 1000000;
+        QCOMPARE(page.indexOfKey(1000000), 3);
+        QCOMPARE(page.rowByKey(page.itemsList().at(40).rowKey), page.row(40));
     }
 
     void theAuxHeaderMarksAllButTheEmptyLastRow()

@@ -5,6 +5,8 @@
 #include "core/calculations/calculation_clock.h"
 #include "core/network/api_constants.h"
 #include "core/views/flash_bar.h"
+#include "core/logging/logger.h"
+#include "inventory/add/controllers/add_inventory_drafts.h"
 #include "inventory/add/controllers/add_inventory_import.h"
 #include "inventory/add/models/add_inventory_model.h"
 #include "inventory/controllers/add_inventory_provider.h"
@@ -254,6 +256,73 @@ private Q_SLOTS:
             products.append(p.toObject().value("product").toString());
         QCOMPARE(got, names);
         QCOMPARE(products, names);
+    }
+
+    // A file of many rows is read in slices: the rows, their positions, the unreadable
+    // ones, the statuses and the log lines come out in file order, as from one pass.
+    void manyRowsKeepTheirOrder()
+    {
+        Logger::resetForTesting();
+        FileRows rows{cellsOf(kHeader)};
+        QStringList names;
+        QList<int> unreadable;
+        QStringList statuses;
+        QStringList discountLog;
+        for (int i = 0; i < 10000; ++i) {
+            const bool skipped = i % 997 == 5;
+            const QString name = skipped ? QString() : QStringLiteral("Item %1").arg(i);
+            const bool bad = i % 1231 == 7;
+            const bool expired = i % 3 == 0;
+            const QString discount = i % 500 == 1 ? QStringLiteral("5") : QString();
+            rows.append(cellsOf({name, "10 Tablets", QStringLiteral("B%1").arg(i), expired ? "01/20" : "03/29",
+                                 bad ? "two" : "2", "", "", "", "", "90", "", "", "", discount}));
+            if (skipped)
+                continue;
+            names.append(name);
+            statuses.append(expired ? QStringLiteral("Expired") : QStringLiteral("Sellable"));
+            if (bad)
+                unreadable.append(int(names.size()));
+            if (!discount.isEmpty())
+                discountLog.append(name);
+        }
+        const ImportedRows imported = AddInventoryImport::buildRowMaps(rows, sampleFormat(), {}, QDate(2026, 12, 17));
+        QStringList got;
+        for (const QJsonValue &map : imported.rowMaps)
+            got.append(map.toObject().value("skuName").toString());
+        QCOMPARE(got, names);
+        QCOMPARE(imported.products.size(), names.size());
+        QCOMPARE(imported.products.last().toObject().value("product").toString(), names.last());
+        QCOMPARE(imported.unreadableRows, unreadable);
+        const auto logged = [](const QString &mark) {
+            QStringList found;
+            for (const QString &line : Logger::bufferedLines()) {
+                const qsizetype at = line.indexOf(mark);
+                if (at >= 0)
+                    found.append(line.mid(at + mark.size()).section(QLatin1Char(':'), 0, 0));
+            }
+            return found;
+        };
+        QCOMPARE(logged(QStringLiteral("CSV extracted reg/pre for ")), discountLog);
+
+        Logger::resetForTesting();
+        AddInventoryModel page;
+        AddInventoryDrafts::setBackendDataToView(page, imported.rowMaps, QStringLiteral("excelUpload"));
+        QCOMPARE(page.rowCount(), names.size() + 1);
+        QStringList pageNames;
+        QStringList pageStatuses;
+        for (int i = 0; i + 1 < page.rowCount(); ++i) {
+            pageNames.append(page.itemsList().at(i).itemName);
+            pageStatuses.append(page.itemsList().at(i).status);
+        }
+        QCOMPARE(pageNames, names);
+        QCOMPARE(pageStatuses, statuses);
+        QCOMPARE(page.totalQuantityBulk, qint64(2 * (names.size() - unreadable.size())));
+        QVERIFY(page.isExcelUploaded);
+        QStringList added;
+        for (const QString &line : Logger::bufferedLines())
+            if (const qsizetype at = line.indexOf(QStringLiteral("Adding data into model for skuName- ")); at >= 0)
+                added.append(line.mid(at + 36));
+        QCOMPARE(added, names);
     }
 
     // Of two suppliers with one name the later counts; its record travels with the row.

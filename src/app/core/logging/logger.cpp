@@ -66,15 +66,53 @@ QString Logger::addDateTimeToLogMessage(const QString &message)
         cachedSecond = second;
         cachedStamp = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    QString stamp = cachedStamp + QLatin1Char('.')
-        + QStringLiteral("%1").arg(static_cast<int>((micros / 1000) % 1000), 3, 10, QLatin1Char('0'));
-    if (const int us = static_cast<int>(micros % 1000); us != 0)
-        stamp += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
-    return stamp + QLatin1Char(' ') + message;
+    // Digits written by hand: a file import logs a line or two per row.
+    char digits[8];
+    const auto put3 = [&digits](int at, int value) {
+        digits[at] = char('0' + value / 100);
+        digits[at + 1] = char('0' + value / 10 % 10);
+        digits[at + 2] = char('0' + value % 10);
+    };
+    digits[0] = '.';
+    put3(1, static_cast<int>((micros / 1000) % 1000));
+    qsizetype length = 4;
+    if (const int us = static_cast<int>(micros % 1000); us != 0) {
+        put3(4, us);
+        length = 7;
+    }
+    digits[length] = ' ';
+    QString line;
+    line.reserve(cachedStamp.size() + length + 1 + message.size());
+    line.append(cachedStamp).append(QLatin1StringView(digits, length + 1)).append(message);
+    return line;
+}
+
+namespace {
+thread_local LogCapture *t_capture = nullptr;
+}
+
+LogCapture::LogCapture() : m_outer(t_capture)
+{
+    t_capture = this;
+}
+
+LogCapture::~LogCapture()
+{
+    t_capture = m_outer;
+}
+
+void Logger::writeCaptured(const QList<LogCapture::Line> &lines)
+{
+    for (const LogCapture::Line &line : lines)
+        writeLog(line.message, line.printConsole);
 }
 
 void Logger::writeLog(const QString &message, bool printConsole)
 {
+    if (t_capture) {
+        t_capture->m_lines.append({message, printConsole});
+        return;
+    }
     const QString line = trimMessage(addDateTimeToLogMessage(message));
     auto &s = state();
     s.buffer.append(line);

@@ -53,12 +53,7 @@ void AddInventoryControllers::calculateEffp(Row &row)
 
 void AddInventoryControllers::calculateTotalInventory(Page &page)
 {
-    qint64 bulk = 0;
-    qint64 loose = 0;
-    for (const InventoryRowData &row : page.itemsList()) {
-        bulk += wholeOr0(row.quantityBulk);
-        loose += wholeOr0(row.quantityLoose);
-    }
+    const auto [bulk, loose] = page.quantityTotals(&wholeOr0);
     page.totalQuantityBulk = bulk;
     page.totalQuantityLoose = loose;
 }
@@ -136,8 +131,7 @@ QString AddInventoryControllers::getStatusText(int code)
 
 void AddInventoryControllers::onSelectParentAuxBox(Page &page, bool value)
 {
-    for (int i = 0; i + 1 < page.rowCount(); ++i)
-        page.row(i)->isAux = value;
+    page.setAuxOfFilledRows(value);
 }
 
 bool AddInventoryControllers::validationBeforeInventoryFunction(Page &page,

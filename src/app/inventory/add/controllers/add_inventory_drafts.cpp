@@ -2,6 +2,7 @@
 
 #include "core/logging/logger.h"
 #include "core/utils/json_values.h"
+#include "core/utils/parallel_slices.h"
 #include "core/views/flash_bar.h"
 #include "inventory/add/controllers/add_inventory_submission.h"
 #include "inventory/add/models/add_inventory_model.h"
@@ -9,9 +10,12 @@
 #include "inventory/controllers/add_inventory_controllers.h"
 #include "inventory/controllers/add_inventory_provider.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QWidget>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace InventoryAdd {
 
@@ -94,14 +98,55 @@ void AddInventoryDrafts::setBackendDataToView(AddInventoryModel &page, const QJs
 {
     Logger::writeLog(kInventoryTag + QStringLiteral(" setting backend data to view called from source: ") + source);
     page.negativeInventoryPopupDismissed = false;
+    // A file of many rows repeats a few dates: each distinct text is read once per slice,
+    // and the status an expiry gives is worked out once. The rows are read in slices on
+    // the pool's threads, each keeping its log lines, and joined in order.
+    struct ExpiryStatus {
+        QStringList options;
+        QString status;
+    };
+    struct Slice {
+        QList<InventoryRowData> rows;
+        QList<LogCapture::Line> log;
+    };
+    constexpr qsizetype kSliceRows = 4096;
+    const qsizetype count = rowMaps.size();
+    std::vector<Slice> slices(size_t((count + kSliceRows - 1) / kSliceRows));
+    inParallelSlices(count, kSliceRows, [&](qsizetype from, qsizetype to) {
+        Slice &out = slices[size_t(from / kSliceRows)];
+        LogCapture capture;
+        InventoryRowData::DateMemo dates;
+        QHash<QString, std::optional<ExpiryStatus>> statusOfExpiry;
+        out.rows.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) {
+            InventoryRowData row = InventoryRowData::fromJson(rowMaps.at(i).toObject(), &dates);
+            auto known = statusOfExpiry.constFind(row.expiry);
+            if (known == statusOfExpiry.constEnd()) {
+                // onChangeExpiry sets a status only for a readable expiry.
+                InventoryRowData probe;
+                probe.status.clear();
+                AddInventoryControllers::onChangeExpiry(row.expiry, probe);
+                std::optional<ExpiryStatus> outcome;
+                if (!probe.status.isEmpty())
+                    outcome = ExpiryStatus{probe.statusOptions, probe.status};
+                known = statusOfExpiry.insert(row.expiry, outcome);
+            }
+            if (*known) {
+                row.statusOptions = (*known)->options;
+                row.status = (*known)->status;
+            }
+            out.rows.append(std::move(row));
+        }
+        out.log = capture.takeLines();
+    });
+    if (count > 0 && source == QLatin1String("excelUpload"))
+        page.isExcelUploaded = true;
     QList<InventoryRowData> rows;
-    rows.reserve(rowMaps.size() + 1);
-    for (const QJsonValue &map : rowMaps) {
-        InventoryRowData row = InventoryRowData::fromJson(map.toObject());
-        AddInventoryControllers::onChangeExpiry(row.expiry, row);
-        if (source == QLatin1String("excelUpload"))
-            page.isExcelUploaded = true;
-        rows.append(std::move(row));
+    rows.reserve(count + 1);
+    for (Slice &slice : slices) {
+        Logger::writeCaptured(slice.log);
+        for (InventoryRowData &row : slice.rows)
+            rows.append(std::move(row));
     }
     rows.append(InventoryRowData());
     page.setItemsList(std::move(rows));

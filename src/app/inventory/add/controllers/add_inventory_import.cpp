@@ -3,7 +3,9 @@
 #include "core/calculations/calculation_clock.h"
 #include "core/calculations/excel_column.h"
 #include "core/calculations/number_text.h"
+#include "core/calculations/date_column.h"
 #include "core/calculations/universal_date_formatter.h"
+#include "core/utils/parallel_slices.h"
 #include "core/logging/logger.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/reusable_methods.h"
@@ -64,38 +66,6 @@ ColumnPlan planOf(const ExcelFormatModel &format)
     plan.preBD = at("preBDIndex");
     return plan;
 }
-
-// The dates of one column rewritten into one pattern. A supplier's file repeats a few
-// dates over many rows, so each distinct text is rewritten once.
-class DateColumn {
-public:
-    DateColumn(QString pattern, const char *source) : m_pattern(std::move(pattern)), m_source(QString::fromLatin1(source)) {}
-    QString rewritten(const QString &date)
-    {
-        if (date.isEmpty())
-            return {};
-        auto known = m_rewritten.constFind(date);
-        if (known == m_rewritten.constEnd())
-            known = m_rewritten.insert(date, UniversalDateFormatter::format(date, m_pattern, {.sourceLocation = m_source}));
-        return *known;
-    }
-    // Whether a rewritten text is a date of the pattern (empty counts as readable).
-    bool readable(const QString &text)
-    {
-        if (text.isEmpty())
-            return true;
-        auto known = m_readable.constFind(text);
-        if (known == m_readable.constEnd())
-            known = m_readable.insert(text, UniversalDateFormatter::parseStrict(text, m_pattern).has_value());
-        return *known;
-    }
-
-private:
-    QString m_pattern;
-    QString m_source;
-    QHash<QString, QString> m_rewritten;
-    QHash<QString, bool> m_readable;
-};
 
 QString orZero(const QString &text)
 {
@@ -306,76 +276,104 @@ ImportedRows AddInventoryImport::buildRowMaps(const FileRows &rows, const ExcelF
 {
     const int first = firstDataRow(format.rowStartIndex);
     const ColumnPlan plan = planOf(format);
-    QHash<QString, InventorySupplierSearchModel> supplierByName;
+    // Each supplier's record written once, not once per row.
+    QHash<QString, QJsonObject> supplierByName;
     for (const InventorySupplierSearchModel &supplier : suppliers)
-        supplierByName.insert(supplier.entityName, supplier);
+        supplierByName.insert(supplier.entityName, supplier.toJson());
     const QString todayText = UniversalDateFormatter::write(today, QStringLiteral("dd-MMM-yy")).value_or(QString());
     const QJsonObject noSupplier = InventorySupplierSearchModel().toJson();
 
-    DateColumn expiries(QStringLiteral("MM/yy"), "ManageInventory -> extractData -> expiryVal");
-    DateColumn purchaseDates(QStringLiteral("dd-MMM-yy"), "ManageInventory -> extractData -> purchaseDateVal");
-    DateColumn mfgDates(QStringLiteral("MM/yy"), "ManageInventory -> extractData -> mfgDateVal");
+    // The rows are read in slices on the pool's threads; each slice keeps its own date
+    // memos and log lines, and the slices are joined in file order.
+    struct Slice {
+        QList<QJsonObject> maps;
+        QList<int> unreadable; // positions from 1 within the slice
+        QList<LogCapture::Line> log;
+    };
+    const qsizetype count = std::max<qsizetype>(0, rows.size() - first);
+    constexpr qsizetype kSliceRows = 4096;
+    std::vector<Slice> slices(size_t((count + kSliceRows - 1) / kSliceRows));
+    inParallelSlices(count, kSliceRows, [&](qsizetype from, qsizetype to) {
+        Slice &out = slices[size_t(from / kSliceRows)];
+        LogCapture capture;
+        DateColumn expiries(QStringLiteral("MM/yy"), QStringLiteral("ManageInventory -> extractData -> expiryVal"));
+        DateColumn purchaseDates(QStringLiteral("dd-MMM-yy"),
+                                 QStringLiteral("ManageInventory -> extractData -> purchaseDateVal"));
+        DateColumn mfgDates(QStringLiteral("MM/yy"), QStringLiteral("ManageInventory -> extractData -> mfgDateVal"));
+        out.maps.reserve(to - from);
+        for (qsizetype r = first + from; r < first + to; ++r) {
+            const FileRow &cells = rows.at(r);
+            const auto cell = [&cells](int column) { return getCellValue(column, cells); };
+            const QString name = cell(plan.skuName);
+            if (name.isEmpty())
+                continue;
+            // A missing expiry stays missing, so the grid asks for it rather than
+            // booking the batch as expired this month.
+            const QString expiry = expiries.rewritten(cell(plan.expiry));
+            QString purchaseDate = cell(plan.purchaseDate);
+            if (purchaseDate.isEmpty())
+                purchaseDate = todayText;
+            purchaseDate = purchaseDates.rewritten(purchaseDate);
+            const QString mfgDate = mfgDates.rewritten(cell(plan.mfgDate));
+            const QString supplierName = cell(plan.supplier);
+            const auto supplier = supplierName.isEmpty() ? supplierByName.constEnd() : supplierByName.constFind(supplierName);
+            const bool known = supplier != supplierByName.constEnd();
+            const std::array<QString, 4> discounts{cell(plan.regLD), cell(plan.regBD), cell(plan.preLD),
+                                                   cell(plan.preBD)};
+            const QString quantity = cell(plan.quantityBulk);
+            const QString tablets = cell(plan.quantityLoose);
+            const QString mrp = cell(plan.mrp);
+            const QString price = cell(plan.effPPrice);
+            const QString margin = cell(plan.margin);
+
+            QJsonObject map;
+            map.insert(QStringLiteral("skuName"), name);
+            map.insert(QStringLiteral("skuID"), QString());
+            map.insert(QStringLiteral("pack"), cell(plan.pack));
+            map.insert(QStringLiteral("batch"), cell(plan.batch));
+            map.insert(QStringLiteral("expDate"), expiry);
+            map.insert(QStringLiteral("quantity"), orZero(quantity));
+            map.insert(QStringLiteral("tablets"), tablets);
+            map.insert(QStringLiteral("purchaseDate"), purchaseDate);
+            map.insert(QStringLiteral("mfgDate"), mfgDate);
+            map.insert(QStringLiteral("inventoryStatus"), cell(plan.status));
+            map.insert(QStringLiteral("mrp"), mrp);
+            map.insert(QStringLiteral("supplierName"), known ? supplierName : QString());
+            map.insert(QStringLiteral("selectedSupplier"), known ? *supplier : noSupplier);
+            map.insert(QStringLiteral("effectivePurchasePrice"), price);
+            map.insert(QStringLiteral("margin"), margin);
+            map.insert(QStringLiteral("regLD"), orZero(discounts[0]));
+            map.insert(QStringLiteral("regBD"), orZero(discounts[1]));
+            map.insert(QStringLiteral("preLD"), orZero(discounts[2]));
+            map.insert(QStringLiteral("preBD"), orZero(discounts[3]));
+            map.insert(QStringLiteral("sellLoose"), false);
+            map.insert(QStringLiteral("bill_product"), name);
+            if (std::any_of(discounts.cbegin(), discounts.cend(), [](const QString &d) { return !d.isEmpty(); }))
+                Logger::writeLog(kInventoryTag + QStringLiteral(" CSV extracted reg/pre for ") + name
+                                 + QStringLiteral(": regLD=") + discounts[0] + QStringLiteral(", regBD=") + discounts[1]
+                                 + QStringLiteral(", preLD=") + discounts[2] + QStringLiteral(", preBD=") + discounts[3]);
+
+            const bool readable = readableWhole(quantity) && readableWhole(tablets) && readableNumber(mrp)
+                && readableNumber(price) && readableNumber(margin)
+                && std::all_of(discounts.cbegin(), discounts.cend(), readableNumber)
+                && expiries.readable(expiry) && mfgDates.readable(mfgDate) && purchaseDates.readable(purchaseDate);
+            out.maps.append(std::move(map));
+            if (!readable)
+                out.unreadable.append(int(out.maps.size()));
+        }
+        out.log = capture.takeLines();
+    });
+
     ImportedRows imported;
-    for (qsizetype r = first; r < rows.size(); ++r) {
-        const FileRow cells = rows.at(r);
-        const auto cell = [&cells](int column) { return getCellValue(column, cells); };
-        const QString name = cell(plan.skuName);
-        if (name.isEmpty())
-            continue;
-        // A missing expiry stays missing, so the grid asks for it rather than
-        // booking the batch as expired this month.
-        const QString expiry = expiries.rewritten(cell(plan.expiry));
-        QString purchaseDate = cell(plan.purchaseDate);
-        if (purchaseDate.isEmpty())
-            purchaseDate = todayText;
-        purchaseDate = purchaseDates.rewritten(purchaseDate);
-        const QString mfgDate = mfgDates.rewritten(cell(plan.mfgDate));
-        const QString supplierName = cell(plan.supplier);
-        const auto supplier = supplierByName.constFind(supplierName);
-        const bool known = !supplierName.isEmpty() && supplier != supplierByName.constEnd();
-        const std::array<QString, 4> discounts{cell(plan.regLD), cell(plan.regBD), cell(plan.preLD),
-                                               cell(plan.preBD)};
-        const QString quantity = cell(plan.quantityBulk);
-        const QString tablets = cell(plan.quantityLoose);
-        const QString mrp = cell(plan.mrp);
-        const QString price = cell(plan.effPPrice);
-        const QString margin = cell(plan.margin);
-
-        QJsonObject map;
-        map.insert(QStringLiteral("skuName"), name);
-        map.insert(QStringLiteral("skuID"), QString());
-        map.insert(QStringLiteral("pack"), cell(plan.pack));
-        map.insert(QStringLiteral("batch"), cell(plan.batch));
-        map.insert(QStringLiteral("expDate"), expiry);
-        map.insert(QStringLiteral("quantity"), orZero(quantity));
-        map.insert(QStringLiteral("tablets"), tablets);
-        map.insert(QStringLiteral("purchaseDate"), purchaseDate);
-        map.insert(QStringLiteral("mfgDate"), mfgDate);
-        map.insert(QStringLiteral("inventoryStatus"), cell(plan.status));
-        map.insert(QStringLiteral("mrp"), mrp);
-        map.insert(QStringLiteral("supplierName"), known ? supplierName : QString());
-        map.insert(QStringLiteral("selectedSupplier"), known ? supplier->toJson() : noSupplier);
-        map.insert(QStringLiteral("effectivePurchasePrice"), price);
-        map.insert(QStringLiteral("margin"), margin);
-        map.insert(QStringLiteral("regLD"), orZero(discounts[0]));
-        map.insert(QStringLiteral("regBD"), orZero(discounts[1]));
-        map.insert(QStringLiteral("preLD"), orZero(discounts[2]));
-        map.insert(QStringLiteral("preBD"), orZero(discounts[3]));
-        map.insert(QStringLiteral("sellLoose"), false);
-        map.insert(QStringLiteral("bill_product"), name);
-        if (std::any_of(discounts.cbegin(), discounts.cend(), [](const QString &d) { return !d.isEmpty(); }))
-            Logger::writeLog(kInventoryTag + QStringLiteral(" CSV extracted reg/pre for ") + name
-                             + QStringLiteral(": regLD=") + discounts[0] + QStringLiteral(", regBD=") + discounts[1]
-                             + QStringLiteral(", preLD=") + discounts[2] + QStringLiteral(", preBD=") + discounts[3]);
-
-        const bool readable = readableWhole(quantity) && readableWhole(tablets) && readableNumber(mrp)
-            && readableNumber(price) && readableNumber(margin)
-            && std::all_of(discounts.cbegin(), discounts.cend(), readableNumber)
-            && expiries.readable(expiry) && mfgDates.readable(mfgDate) && purchaseDates.readable(purchaseDate);
-        imported.rowMaps.append(map);
-        imported.products.append(QJsonObject{{QStringLiteral("product"), name}});
-        if (!readable)
-            imported.unreadableRows.append(int(imported.rowMaps.size()));
+    for (Slice &slice : slices) {
+        Logger::writeCaptured(slice.log);
+        const int before = int(imported.rowMaps.size());
+        for (const int at : std::as_const(slice.unreadable))
+            imported.unreadableRows.append(before + at);
+        for (const QJsonObject &map : std::as_const(slice.maps)) {
+            imported.products.append(QJsonObject{{QStringLiteral("product"), map.value(QLatin1String("skuName"))}});
+            imported.rowMaps.append(map);
+        }
     }
     return imported;
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace InventoryAdd {
 
@@ -27,7 +29,7 @@ public:
     // The grid's rows in display order.
     const QList<InventoryRowData> &itemsList() const { return m_itemsList; }
     int rowCount() const { return int(m_itemsList.size()); }
-    // The row at a position; null outside the list.
+    // The row at a position, to be changed; null outside the list.
     InventoryRowData *row(int index);
     // The row a key names; null once it has left the page.
     InventoryRowData *rowByKey(quint64 key);
@@ -39,6 +41,15 @@ public:
     void appendRow(InventoryRowData row);
     void appendEmptyRow() { appendRow(InventoryRowData()); }
     void removeRowAt(int index);
+    // The aux flag of every row but the trailing empty one.
+    void setAuxOfFilledRows(bool value);
+
+    // The sums of the rows' pack and loose quantities, each text read by `whole`
+    // (always the same function). A row's texts are read again only once it has been
+    // handed out by row() or rowByKey(), so a keystroke on a page of 100,000 rows
+    // reads the rows it may have changed, not the page.
+    using WholeReader = qint64 (*)(const QString &);
+    std::pair<qint64, qint64> quantityTotals(WholeReader whole);
 
     // The field checks of the grid's form, which add their own messages: set by the
     // grid while it is shown. Nothing when no form is on screen.
@@ -70,8 +81,18 @@ public:
 private:
     InventoryRowData stamped(InventoryRowData row);
 
+    void touch(int index);
+    void forgetQuantities();
+
     QList<InventoryRowData> m_itemsList;
     quint64 m_lastRowKey = 0;
+    // The quantities read per row, and their sums over the rows not handed out since.
+    bool m_quantitiesRead = false;
+    std::vector<std::pair<qint64, qint64>> m_quantities;
+    std::vector<bool> m_touched;
+    std::vector<int> m_touchedRows;
+    qint64 m_settledBulk = 0;
+    qint64 m_settledLoose = 0;
     QPointer<QObject> m_form;
     std::function<bool()> m_formChecks;
 };

@@ -3,20 +3,12 @@
 #include "core/calculations/number_text.h"
 #include "core/calculations/pack_size.h"
 #include "core/calculations/price_calculation_functions.h"
-#include "core/calculations/universal_date_formatter.h"
 #include "core/logging/logger.h"
 #include "core/utils/value_parsing.h"
 
 namespace InventoryAdd {
 
 namespace {
-
-QString reformatted(const QString &date, const QString &pattern, const char *source)
-{
-    if (date.isEmpty())
-        return {};
-    return UniversalDateFormatter::format(date, pattern, {.sourceLocation = QString::fromLatin1(source)});
-}
 
 // A price or percentage worked out as a double, written with two decimals.
 QString twoDecimals(double value)
@@ -31,7 +23,7 @@ double numberOf(const QString &text)
 
 } // namespace
 
-InventoryRowData InventoryRowData::fromJson(const QJsonObject &map)
+InventoryRowData InventoryRowData::fromJson(const QJsonObject &map, DateMemo *dates)
 {
     const auto text = [&map](const char *key, const QString &fallback = {}) {
         const QJsonValue value = map.value(QLatin1String(key));
@@ -40,10 +32,16 @@ InventoryRowData InventoryRowData::fromJson(const QJsonObject &map)
     Logger::writeLog(QStringLiteral("Adding data into model for skuName- ") + text("skuName"));
 
     InventoryRowData row;
-    row.expiry = reformatted(text("expDate"), QStringLiteral("MM/yy"), "AddInventory -> fromJson -> expiryDate");
-    row.purchaseDate =
-        reformatted(text("purchaseDate"), QStringLiteral("dd-MMM-yy"), "AddInventory -> fromJson -> purchaseDate");
-    row.mfgDate = reformatted(text("mfgDate"), QStringLiteral("MM/yy"), "AddInventory -> fromJson -> mfgDate");
+    if (dates) {
+        row.expiry = dates->expiry.rewritten(text("expDate"));
+        row.purchaseDate = dates->purchaseDate.rewritten(text("purchaseDate"));
+        row.mfgDate = dates->mfgDate.rewritten(text("mfgDate"));
+    } else {
+        DateMemo once;
+        row.expiry = once.expiry.rewritten(text("expDate"));
+        row.purchaseDate = once.purchaseDate.rewritten(text("purchaseDate"));
+        row.mfgDate = once.mfgDate.rewritten(text("mfgDate"));
+    }
     row.itemName = text("skuName");
     row.batch = text("batch");
     row.pack = text("pack");

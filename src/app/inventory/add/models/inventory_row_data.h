@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calculations/date_column.h"
 #include "core/calculations/money.h"
 #include "core/models/inventory_status.h"
 #include "inventory/add/models/inventory_item_search_model.h"
@@ -48,9 +49,17 @@ struct InventoryRowData {
     // AddInventoryModel, 0 for a row no page holds.
     quint64 rowKey = 0;
 
+    // The date columns of a batch of rows read by fromJson, each distinct text
+    // rewritten once.
+    struct DateMemo {
+        DateColumn expiry{QStringLiteral("MM/yy"), QStringLiteral("AddInventory -> fromJson -> expiryDate")};
+        DateColumn purchaseDate{QStringLiteral("dd-MMM-yy"), QStringLiteral("AddInventory -> fromJson -> purchaseDate")};
+        DateColumn mfgDate{QStringLiteral("MM/yy"), QStringLiteral("AddInventory -> fromJson -> mfgDate")};
+    };
     // A row from a stored draft row or an imported row map; its prices are worked
-    // out again from its texts.
-    static InventoryRowData fromJson(const QJsonObject &map);
+    // out again from its texts. A memo shared over a batch saves reading its
+    // repeated dates again.
+    static InventoryRowData fromJson(const QJsonObject &map, DateMemo *dates = nullptr);
     // The status text of a code; "Sellable" for a code outside the table.
     static QString statusText(qint64 code);
 

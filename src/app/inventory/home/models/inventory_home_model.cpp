@@ -1,11 +1,11 @@
 #include "inventory/home/models/inventory_home_model.h"
 
 #include "core/calculations/number_text.h"
+#include "core/utils/parallel_slices.h"
 #include "core/utils/value_parsing.h"
 
 #include <QJsonValue>
 #include <QFuture>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <algorithm>
@@ -82,20 +82,11 @@ std::vector<qsizetype> expiryOrder(const std::vector<qint64> &keys)
     return order;
 }
 
-// Runs read(from, to) over [0, count) in slices on the pool's threads (the caller is already
-// off the UI thread).
+// Slices of the rows on the pool's threads (the caller is already off the UI thread).
 template <class Read>
 void inSlices(qsizetype count, Read read)
 {
-    QList<std::pair<qsizetype, qsizetype>> slices;
-    for (qsizetype from = 0; from < count; from += kSlice)
-        slices.append({from, std::min(count, from + kSlice)});
-    const auto run = [&read](const std::pair<qsizetype, qsizetype> &slice) { read(slice.first, slice.second); };
-    if (slices.size() > 1)
-        QtConcurrent::blockingMap(slices, run);
-    else
-        for (const auto &slice : std::as_const(slices))
-            run(slice);
+    inParallelSlices(count, kSlice, read);
 }
 
 } // namespace
