@@ -329,6 +329,10 @@ private Q_SLOTS:
         view->toggleBulkUpload();
         QVERIFY(view->provider()->isBulkUploadView());
         QVERIFY(view->page()->isBulkUploadView);
+        // Opened, the panel has the keys on its format choice.
+        auto *bulk = qobject_cast<BulkUploadViewAddInventory *>(view->bulkUploadPanel());
+        QVERIFY(bulk);
+        QTRY_VERIFY(bulk->formatDropdown()->hasFocus());
         view->toggleBulkUpload();
         QVERIFY(!view->provider()->isBulkUploadView());
         QTRY_COMPARE(cellOf(view), std::optional<InventoryGridCellRef>(InventoryGridCellRef{0, C::itemName}));

@@ -9,6 +9,7 @@
 #include "inventory/add/controllers/add_inventory_submission.h"
 #include "inventory/add/models/add_inventory_model.h"
 #include "inventory/add/views/bulk_upload_view_add_inventory.h"
+#include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "inventory/add/views/inventory_grid_model.h"
 #include "inventory/add/views/inventory_grid_section.h"
 #include "inventory/controllers/add_inventory_provider.h"
@@ -355,8 +356,10 @@ void AddInventoryView::toggleBulkUpload()
 {
     m_provider->toggleBulkUploadView();
     if (m_provider->isBulkUploadView()) {
-        if (m_bulkPanel)
-            FocusHelper::requestFocusSafely(m_bulkPanel);
+        // The keys go to the format choice, the panel's first control (the panel itself
+        // takes none).
+        if (auto *bulk = qobject_cast<BulkUploadViewAddInventory *>(m_bulkPanel))
+            FocusHelper::requestFocusSafely(bulk->formatDropdown());
     } else {
         focusItemCellOf(0, 0);
     }
