@@ -142,10 +142,18 @@ private Q_SLOTS:
         QVERIFY(view->browseButton()->isEnabled());
         QCOMPARE(view->formatButton()->text(), QStringLiteral("View Format"));
         QVERIFY(!view->processButton()->isEnabled());
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        // Cancelled: the keys are back on Browse.
+        m_platform.fileDialogs->openAnswer.clear();
+        waitForTask(view->browse());
+        QTRY_VERIFY(view->browseButton()->hasFocus());
         m_platform.fileDialogs->openAnswer = writeCsv();
         waitForTask(view->browse());
         QCOMPARE(view->fileLine()->text(), QStringLiteral("bill.csv"));
         QVERIFY(view->processButton()->isEnabled());
+        // A file chosen: the keys go on to Process File.
+        QTRY_VERIFY(view->processButton()->hasFocus());
     }
 
     // View Format drops edits of an unsaved opening and opens read-only; Create New

@@ -10,6 +10,7 @@
 #include "widgets/buttons/raised_button.h"
 #include "widgets/dialogs/warning_dialog.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
+#include "widgets/focus_helper.h"
 #include "widgets/mouse_free_flow.h"
 #include "widgets/styles.h"
 
@@ -189,6 +190,9 @@ QCoro::Task<void> BulkUploadViewAddInventory::browse()
     if (!self)
         co_return;
     buildView();
+    // Back from the dialog the keys go on to Process File once a file is chosen, else
+    // back to Browse; left alone they would be nowhere.
+    FocusHelper::requestFocusSafely(m_process->isEnabled() ? static_cast<QWidget *>(m_process) : m_browse);
     Logger::writeLog(kInventoryTag + QStringLiteral(" setting state for pick excel file"));
 }
 
