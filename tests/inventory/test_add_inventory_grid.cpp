@@ -428,6 +428,17 @@ private Q_SLOTS:
         press(Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(FlashBar::current(m_rest->fixture->window())->text(), QStringLiteral("Can not delete an empty row"));
         QCOMPARE(m_page->rowCount(), 2);
+        // A file's row that no SKU matched is not empty: it shows its name, and goes.
+        {
+            InventoryRowData unmatched;
+            unmatched.itemName = QStringLiteral("Herbacalm Syrup 100 ml");
+            unmatched.quantityBulk = QStringLiteral("6");
+            setRows({skuRow(QStringLiteral("S1"), true), unmatched, InventoryRowData()});
+            m_grid->deleteRow(1, false);
+            QCOMPARE(m_page->rowCount(), 2);
+            QCOMPARE(m_page->itemsList().at(0).skuID, QStringLiteral("S1"));
+            setRows({skuRow(QStringLiteral("S1"), true), InventoryRowData()});
+        }
         // The last filled row goes: the empty row moves up and takes the focus.
         focus({0, C::batch});
         press(Qt::Key_Delete, Qt::ShiftModifier);

@@ -1007,7 +1007,10 @@ void InventoryGridSection::deleteRow(int row, bool byKey)
         showWarningFlashBar(this, QStringLiteral("At least one item is required"));
         return;
     }
-    if (m_page->row(row)->skuID.isEmpty()) {
+    // A row is empty only without a SKU and without an item text: a file's row that no SKU
+    // matched shows its name and quantities and can go like any other.
+    const InventoryRowData &target = m_page->itemsList().at(row);
+    if (target.skuID.isEmpty() && target.itemName.trimmed().isEmpty()) {
         showWarningFlashBar(this, byKey ? QStringLiteral("Can not delete an empty row")
                                         : QStringLiteral("Cannot delete an empty row"));
         return;
