@@ -304,6 +304,34 @@ private Q_SLOTS:
         };
         QCOMPARE(logged(QStringLiteral("CSV extracted reg/pre for ")), discountLog);
 
+        // The mapping, also in slices: every third row gets a SKU, and every 2,100th an RB.
+        QJsonArray reply;
+        QStringList skus;
+        QStringList overwritten;
+        for (int i = 0; i < names.size(); ++i) {
+            QJsonObject entry;
+            if (i % 3 == 0) {
+                entry.insert("skuID", QStringLiteral("SKU-%1").arg(i));
+                if (i % 700 == 0) {
+                    entry.insert("regBD", "7");
+                    overwritten.append(QString::number(i));
+                }
+            }
+            skus.append(entry.value("skuID").toString());
+            reply.append(entry);
+        }
+        ImportedRows mapped = imported;
+        Logger::resetForTesting();
+        AddInventoryImport::applySkuMapping(mapped.rowMaps, reply);
+        QStringList gotSkus;
+        for (const QJsonValue &map : mapped.rowMaps)
+            gotSkus.append(map.toObject().value("skuID").toString());
+        QCOMPARE(gotSkus, skus);
+        QCOMPARE(mapped.rowMaps.at(2100).toObject().value("regBD").toString(), QStringLiteral("7"));
+        QCOMPARE(mapped.rowMaps.at(2101).toObject().value("regBD").toString(), QStringLiteral("0"));
+        QCOMPARE(mapped.rowMaps.at(701).toObject().value("skuName").toString(), names.at(701));
+        QCOMPARE(logged(QStringLiteral("Mapping overwrote regBD for item ")), overwritten);
+
         Logger::resetForTesting();
         AddInventoryModel page;
         AddInventoryDrafts::setBackendDataToView(page, imported.rowMaps, QStringLiteral("excelUpload"));

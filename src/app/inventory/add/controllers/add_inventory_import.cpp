@@ -389,32 +389,51 @@ void AddInventoryImport::applySkuMapping(QJsonArray &rowMaps, const QJsonArray &
 {
     static const std::array<const char *, 4> kDiscounts{"regBD", "preBD", "regLD", "preLD"};
     const qsizetype count = std::min(reply.size(), rowMaps.size());
-    for (qsizetype i = 0; i < count; ++i) {
-        const QJsonObject entry = reply.at(i).toObject();
-        if (!entry.contains(QLatin1String("skuID")))
-            continue;
-        QJsonObject map = rowMaps.at(i).toObject();
-        map.insert(QStringLiteral("skuID"), NumberText::textOf(entry.value(QLatin1String("skuID"))));
-        const QString pack = NumberText::textOf(entry.value(QLatin1String("pack")));
-        if (!pack.trimmed().isEmpty())
-            map.insert(QStringLiteral("pack"), pack);
-        const QString name = NumberText::textOf(entry.value(QLatin1String("medicine_name")));
-        if (!name.trimmed().isEmpty())
-            map.insert(QStringLiteral("skuName"), name);
-        for (const char *key : kDiscounts) {
-            const QJsonValue value = entry.value(QLatin1String(key));
-            if (!overrides(value))
+    // The mapped records are made in slices on the pool's threads, each slice keeping its
+    // log lines; they are put in place and logged in row order afterwards.
+    struct Slice {
+        QList<std::pair<qsizetype, QJsonObject>> mapped;
+        QList<LogCapture::Line> log;
+    };
+    constexpr qsizetype kSliceRows = 4096;
+    std::vector<Slice> slices(size_t((count + kSliceRows - 1) / kSliceRows));
+    const QJsonArray &maps = rowMaps;
+    inParallelSlices(count, kSliceRows, [&](qsizetype from, qsizetype to) {
+        Slice &out = slices[size_t(from / kSliceRows)];
+        LogCapture capture;
+        for (qsizetype i = from; i < to; ++i) {
+            const QJsonObject entry = reply.at(i).toObject();
+            if (!entry.contains(QLatin1String("skuID")))
                 continue;
-            const QString was = NumberText::textOf(map.value(QLatin1String(key)));
-            const QString now = NumberText::textOf(value).trimmed();
-            Logger::writeLog(kInventoryTag + QStringLiteral(" Mapping overwrote ") + QString::fromLatin1(key)
-                             + QStringLiteral(" for item ") + QString::number(i) + QStringLiteral(": ") + was
-                             + QStringLiteral(" -> ") + now);
-            map.insert(QString::fromLatin1(key), now);
+            QJsonObject map = maps.at(i).toObject();
+            map.insert(QStringLiteral("skuID"), NumberText::textOf(entry.value(QLatin1String("skuID"))));
+            const QString pack = NumberText::textOf(entry.value(QLatin1String("pack")));
+            if (!pack.trimmed().isEmpty())
+                map.insert(QStringLiteral("pack"), pack);
+            const QString name = NumberText::textOf(entry.value(QLatin1String("medicine_name")));
+            if (!name.trimmed().isEmpty())
+                map.insert(QStringLiteral("skuName"), name);
+            for (const char *key : kDiscounts) {
+                const QJsonValue value = entry.value(QLatin1String(key));
+                if (!overrides(value))
+                    continue;
+                const QString was = NumberText::textOf(map.value(QLatin1String(key)));
+                const QString now = NumberText::textOf(value).trimmed();
+                Logger::writeLog(kInventoryTag + QStringLiteral(" Mapping overwrote ") + QString::fromLatin1(key)
+                                 + QStringLiteral(" for item ") + QString::number(i) + QStringLiteral(": ") + was
+                                 + QStringLiteral(" -> ") + now);
+                map.insert(QString::fromLatin1(key), now);
+            }
+            if (entry.contains(QLatin1String("sellLoose")))
+                map.insert(QStringLiteral("sellLoose"), parseBool(entry.value(QLatin1String("sellLoose"))));
+            out.mapped.append({i, std::move(map)});
         }
-        if (entry.contains(QLatin1String("sellLoose")))
-            map.insert(QStringLiteral("sellLoose"), parseBool(entry.value(QLatin1String("sellLoose"))));
-        rowMaps[i] = map;
+        out.log = capture.takeLines();
+    });
+    for (Slice &slice : slices) {
+        Logger::writeCaptured(slice.log);
+        for (auto &[at, map] : slice.mapped)
+            rowMaps[at] = std::move(map);
     }
 }
 
