@@ -64,6 +64,11 @@ for _ in $(seq 1 3000); do
   kill -0 "$DEMO_PID" 2>/dev/null || { echo "run-demo.sh ended early; see $LOG" >&2; exit 1; }
   sleep 0.2
 done
+# The screen's number is written a moment after the line above may show.
+for _ in $(seq 1 150); do
+  [ -n "$(tr -dc '0-9' <"$RUN_DIR/display" 2>/dev/null)" ] && break
+  sleep 0.2
+done
 export DISPLAY=":$(tr -dc '0-9' <"$RUN_DIR/display")" XAUTHORITY="$RUN_DIR/Xauthority"
 # The window maps a moment after the process starts.
 for _ in $(seq 1 150); do
