@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
@@ -390,6 +391,35 @@ private Q_SLOTS:
         Q_EMIT combo->activated(hold);
         QCOMPARE(m_page->row(0)->status, QStringLiteral("Hold"));
         QTRY_COMPARE(m_grid->currentCell(), std::optional<InventoryGridCellRef>(InventoryGridCellRef{0, C::effPrice}));
+    }
+
+    // The status choice is see-through: the cell under it paints no text of its own while it is open.
+    void anOpenEditorHidesTheCellsText()
+    {
+        setRows({skuRow(QStringLiteral("S1"), true), InventoryRowData()});
+        QTableView *view = m_grid->view();
+        const QModelIndex status = m_grid->model()->index(0, M::Status);
+        QVERIFY(!status.data().toString().isEmpty());
+        const auto paintedInk = [&] {
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.widget = view;
+            option.rect = QRect(QPoint(0, 0), view->visualRect(status).size());
+            QImage image(option.rect.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            view->itemDelegateForIndex(status)->paint(&painter, option, status);
+            painter.end();
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += qGray(image.pixel(x, y)) < 128;
+            return ink;
+        };
+        QVERIFY(paintedInk() > 0);
+        QVERIFY(qobject_cast<QComboBox *>(m_grid->bindCell({0, C::status})));
+        QVERIFY(view->indexWidget(status));
+        QCOMPARE(paintedInk(), 0);
     }
 
     // The delete button by mouse: the row goes and the row now at its place takes the keys.

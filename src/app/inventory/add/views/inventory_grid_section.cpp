@@ -170,6 +170,9 @@ void InventoryGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
             break;
         }
         default: {
+            // An open editor shows the text itself; some (the status choice) are see-through.
+            if (view && view->indexWidget(index))
+                break;
             QString text = index.data().toString();
             if (column == M::Margin && !text.isEmpty())
                 text += QLatin1Char('%');
