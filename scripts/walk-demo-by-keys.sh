@@ -33,10 +33,14 @@ cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"
 # sign-in), never the user's.
 DATA_DIR=$(mktemp -d "${TMPDIR:-/tmp}/brivana-walk.XXXXXX")
 mkdir -p "$DATA_DIR/config" "$DATA_DIR/data" "$DATA_DIR/cache" "$DATA_DIR/documents"
+# Its own runtime folder too, so the app's one-instance lock is the walk's and
+# another copy of the app running on this machine does not stop it.
+mkdir -m 700 "$DATA_DIR/runtime"
 LOG=$OUT/run-demo.log
 env -u DISPLAY -u WAYLAND_DISPLAY BUILD_DIR="$BUILD_DIR" BRIVANA_DATA_DIR="$DATA_DIR" \
   BRIVANA_BACKEND_PORT=0 BRIVANA_BACKEND_MONGO_PORT=0 \
   XDG_CONFIG_HOME="$DATA_DIR/config" XDG_DATA_HOME="$DATA_DIR/data" XDG_CACHE_HOME="$DATA_DIR/cache" \
+  XDG_RUNTIME_DIR="$DATA_DIR/runtime" \
   BRIVANA_DOCUMENTS_DIR="$DATA_DIR/documents" \
   setsid bash scripts/run-demo.sh >"$LOG" 2>&1 </dev/null &
 DEMO_PID=$!
@@ -67,12 +71,14 @@ done
 # The screen's number is written a moment after the line above may show.
 for _ in $(seq 1 150); do
   [ -n "$(tr -dc '0-9' <"$RUN_DIR/display" 2>/dev/null)" ] && break
+  kill -0 "$DEMO_PID" 2>/dev/null || { echo "run-demo.sh ended early; see $LOG" >&2; exit 1; }
   sleep 0.2
 done
 export DISPLAY=":$(tr -dc '0-9' <"$RUN_DIR/display")" XAUTHORITY="$RUN_DIR/Xauthority"
 # The window maps a moment after the process starts.
 for _ in $(seq 1 150); do
   xdotool search --onlyvisible --name . >/dev/null 2>&1 && break
+  kill -0 "$DEMO_PID" 2>/dev/null || { echo "run-demo.sh ended early; see $LOG" >&2; exit 1; }
   sleep 0.2
 done
 sleep 3

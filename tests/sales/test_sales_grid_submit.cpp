@@ -23,6 +23,7 @@
 #include "widgets/buttons/highlighted_button.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <cmath>
@@ -210,6 +211,58 @@ private Q_SLOTS:
         QVERIFY(grid.tab->errorProvider->errors.contains(message));
         QTRY_VERIFY(grid.section->shownErrors().contains(message));
         QVERIFY(!grid.tab->isSubmitLoading);
+    }
+
+    // Submit pressed by keys and refused: the keys go to the first cell that failed its
+    // check, not to whatever control follows the greyed button.
+    void aRefusedBillGivesTheKeysToTheFailingCell_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("the item row's GST") << "gst";
+        QTest::newRow("a batch row's MRP, the line over two batches") << "batch mrp";
+        QTest::newRow("the first of two failing cells") << "discount and gst";
+    }
+
+    void aRefusedBillGivesTheKeysToTheFailingCell()
+    {
+        QFETCH(QString, failing);
+        auto row = soldRow(QStringLiteral("5"));
+        // The handle is looked up on the tab's rows as they stand after the refusal.
+        std::function<const FocusHandle *(const SalesGridData &)> expected;
+        if (failing == QLatin1String("gst")) {
+            row->gst = QStringLiteral("12");
+            expected = [](const SalesGridData &r) { return &r.gstFocus; };
+        } else if (failing == QLatin1String("discount and gst")) {
+            row->discount = QStringLiteral("150");
+            row->gst = QStringLiteral("12");
+            expected = [](const SalesGridData &r) { return &r.discountFocus; };
+        } else {
+            // As a sale beyond the stock leaves it: the placeholder batch without an MRP.
+            auto placeholder = std::make_shared<SalesMultipleBatchGridData>(*row->multipleBatches.first());
+            placeholder->batchNo = placeholder->batchInventory.batchNo = QStringLiteral("Dummy001");
+            placeholder->batchInventory.inventoryID = QStringLiteral("Dummy001");
+            placeholder->mrp = QStringLiteral("0");
+            placeholder->sellRate = QStringLiteral("0");
+            row->multipleBatches.append(placeholder);
+            row->hasMultipleBatches = true;
+            row->mrp = row->discount = row->sellRate = QStringLiteral("*");
+            expected = [](const SalesGridData &r) { return &r.multipleBatches.at(1)->mrpFocus; };
+        }
+        Opened grid = open({row});
+        grid.tab->paymentModeAmounts = {{QStringLiteral("Cash"), qint64(grid.tab->totalAmountNet.roundedRupees())}};
+        grid.section->refreshNow();
+        QVERIFY(grid.section->isSubmitEnabled());
+        QPushButton *submit = grid.section->submitButton();
+        submit->setFocus();
+        QTRY_VERIFY(submit->hasFocus());
+        QTest::keyClick(submit, Qt::Key_Return);
+        QTRY_VERIFY(!grid.tab->errorProvider->errors.isEmpty());
+        QTRY_VERIFY(!grid.tab->isSubmitLoading);
+        QVERIFY(grid.tab->invoiceID.isEmpty());
+        QCOMPARE(grid.tab->itemsList.size(), 1);
+        const FocusHandle *handle = expected(*grid.tab->itemsList.at(0));
+        QTRY_VERIFY(handle->isBound());
+        QTRY_VERIFY(handle->hasFocus());
     }
 };
 

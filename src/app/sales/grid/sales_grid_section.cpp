@@ -812,6 +812,15 @@ QCoro::Task<void> SalesGridSection::submit()
             SalesTabFocus::of(t)->customerSearchFocus.requestFocus();
         self->notify();
         self->refreshNow();
+        // A refused one gives the keys to the first cell its checks failed, or back to
+        // Submit: the greyed button lost them to the window's next control (the store
+        // switcher, where Enter opens the store list).
+        // Asked once the rows the refusal rebuilt are in place.
+        if (!t->itemsList.isEmpty() && !t->errorProvider->errors.isEmpty())
+            QTimer::singleShot(0, self, [self] {
+                if (self && !self->focusFirstFailure())
+                    self->focusSubmitWhenPaid();
+            });
     }
 }
 
@@ -1076,29 +1085,66 @@ bool SalesGridSection::validateForm()
     SalesErrorProvider &errors = *t->errorProvider;
     bool valid = true;
     m_marks.clear();
-    auto check = [&](int n, const void *key, Checks::Cell cell, const QString &message) {
+    m_firstFailure.reset();
+    auto check = [&](int n, const std::shared_ptr<SalesGridData> &row,
+                     const std::shared_ptr<SalesMultipleBatchGridData> &batchRow, Checks::Cell cell,
+                     const QString &message) {
         if (message.isEmpty())
             return;
         errors.addError(Checks::rowMessage(n, message));
-        m_marks.insert(CellMark{key, cell});
+        m_marks.insert(CellMark{batchRow ? static_cast<const void *>(batchRow.get()) : row.get(), cell});
+        if (!m_firstFailure)
+            m_firstFailure = FirstFailure{row, batchRow, batchRow != nullptr, cell};
         valid = false;
     };
     for (int i = 0; i < t->itemsList.size(); ++i) {
-        const SalesGridData &row = *t->itemsList.at(i);
-        if (row.skuID.isEmpty())
+        const std::shared_ptr<SalesGridData> &row = t->itemsList.at(i);
+        if (row->skuID.isEmpty())
             continue;
         const int n = i + 1;
         for (const Checks::Cell cell : Checks::kItemRowCells)
-            check(n, &row, cell, Checks::itemRowCell(row, cell));
+            check(n, row, nullptr, cell, Checks::itemRowCell(*row, cell));
         // What a line over several batches sells is its batch rows, listed or not.
-        if (row.multipleBatches.size() >= 2)
-            for (const auto &batchRow : row.multipleBatches)
+        if (row->multipleBatches.size() >= 2)
+            for (const auto &batchRow : row->multipleBatches)
                 for (const Checks::Cell cell : Checks::kBatchRowCells)
-                    check(n, batchRow.get(), cell, Checks::batchRowCell(*batchRow, cell));
+                    check(n, row, batchRow, cell, Checks::batchRowCell(*batchRow, cell));
     }
     applyMarks();
     requestRefresh();
     return valid;
+}
+
+bool SalesGridSection::focusFirstFailure()
+{
+    if (!m_firstFailure)
+        return false;
+    using Cell = SalesGridCellChecks::Cell;
+    const std::shared_ptr<SalesGridData> row = m_firstFailure->row.lock();
+    if (!row)
+        return false;
+    const FocusHandle *handle = nullptr;
+    if (m_firstFailure->inBatchRow) {
+        const std::shared_ptr<SalesMultipleBatchGridData> batch = m_firstFailure->batchRow.lock();
+        if (!batch)
+            return false;
+        switch (m_firstFailure->cell) {
+        case Cell::Mrp: handle = &batch->mrpFocus; break;
+        case Cell::Discount: handle = &batch->discountFocus; break;
+        case Cell::SellRate: handle = &batch->sellRateFocus; break;
+        case Cell::Expiry: handle = &batch->expiryFocus; break;
+        case Cell::Gst: break;
+        }
+    } else {
+        switch (m_firstFailure->cell) {
+        case Cell::Expiry: handle = &row->expiryDateFocus; break;
+        case Cell::Mrp: handle = &row->mrpFocus; break;
+        case Cell::Discount: handle = &row->discountFocus; break;
+        case Cell::SellRate: handle = &row->sellRateFocus; break;
+        case Cell::Gst: handle = &row->gstFocus; break;
+        }
+    }
+    return handle && handle->requestFocus();
 }
 
 void SalesGridSection::applyMarks()

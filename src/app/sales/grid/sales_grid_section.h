@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CommonSalesProvider;
 class HighlightedButton;
@@ -233,6 +234,17 @@ private:
     };
     QSet<CellMark> m_marks;
     bool m_marksShown = false;
+    // The first cell the last form check failed, in the order of its messages:
+    // a refused submission gives it the keys.
+    struct FirstFailure {
+        std::weak_ptr<SalesGridData> row;
+        std::weak_ptr<SalesMultipleBatchGridData> batchRow;
+        bool inBatchRow = false;
+        SalesGridCellChecks::Cell cell = SalesGridCellChecks::Cell::Expiry;
+    };
+    std::optional<FirstFailure> m_firstFailure;
+    // Gives the keys to that cell; false when it is gone or not shown.
+    bool focusFirstFailure();
     QToolButton *m_clip = nullptr;
     QWidget *m_tags = nullptr;
     QList<BottomTagsContainer::Tag> m_shownTags;
