@@ -382,7 +382,7 @@ private:
                               "deleteCompletePurchase/", "searchProductForPurchases/", "getSupplierExcelFormat/",
                               "saveSupplierLocalFormat/", "getLatestPurchaseForSkuID/", "getRetailPurchaseLastMargin/",
                               "saveExcelLocalFormat/", "getExcelFormat/", "saveInventoryDraft/", "getInventoryDrafts/",
-                              "getPurchaseSkuMapping/"})
+                              "getPurchaseSkuMapping/", "getAllPurchaseDateWise/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 
