@@ -134,7 +134,11 @@ AdditionalCostChips::AdditionalCostChips(PurchaseInvoiceProvider *invoice, QWidg
 
 QList<AdditionalCostChip *> AdditionalCostChips::chips() const
 {
-    return findChildren<AdditionalCostChip *>(QString(), Qt::FindDirectChildrenOnly);
+    QList<AdditionalCostChip *> shown;
+    for (const QPointer<AdditionalCostChip> &chip : m_chips)
+        if (chip)
+            shown.append(chip);
+    return shown;
 }
 
 void AdditionalCostChips::buildView()
@@ -150,21 +154,29 @@ void AdditionalCostChips::buildView()
     for (qsizetype i = 0; i < before.size(); ++i)
         if (before.at(i)->hasFocus())
             focused = int(i);
+    // A chip may be removing itself from its own key handler: it goes later.
     while (QLayoutItem *item = m_row->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
+    m_chips.clear();
     m_shown = costs;
     m_shownViewMode = m_invoice->isViewMode();
     m_built = true;
     for (int i = 0; i < costs.size(); ++i) {
         QWidget *chip = showAdditionalCostWidget(i, m_invoice, this);
         if (auto *own = qobject_cast<AdditionalCostChip *>(chip)) {
+            m_chips.append(own);
             connect(own, &AdditionalCostChip::moveRequested, this, [this, own](int step) {
                 focusChip(int(chips().indexOf(own)) + step);
             });
         }
         m_row->addWidget(chip);
+        if (isVisible())
+            chip->show();
     }
     m_row->addStretch(1);
     if (focused >= 0)

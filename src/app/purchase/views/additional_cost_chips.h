@@ -66,6 +66,7 @@ private:
 
     QPointer<PurchaseInvoiceProvider> m_invoice;
     QHBoxLayout *m_row = nullptr;
+    QList<QPointer<AdditionalCostChip>> m_chips;
     QList<AdditionalCost> m_shown;
     bool m_shownViewMode = false;
     bool m_built = false;
