@@ -62,6 +62,7 @@ void registerAllHandlers(BackendServer &server)
     registerSalesHistoryHandlers(server);
     registerSalesOrderHandlers(server);
     registerMigrationHandlers(server);
+    registerPurchaseHistoryHandlers(server);
 
     for (const RoleWrite &write : kRoleWrites) {
         QStringList orKeys;

@@ -44,6 +44,8 @@ ItemSearchRequest readItemSearch(ApiRequest &request);
 void registerInventoryHandlers(BackendServer &server);
 // The data migration's inventory booking and status (handlers_migration.cpp).
 void registerMigrationHandlers(BackendServer &server);
+// The day's stored purchases of the purchase invoice's side panel (handlers_purchase_history.cpp).
+void registerPurchaseHistoryHandlers(BackendServer &server);
 
 // The day's sales history, updates of stored sales and returns, the compact auto-draft of
 // each terminal (handlers_sales_history.cpp).

@@ -545,6 +545,16 @@ QJsonObject purchaseRecord(const QJsonObject &body, const PurchaseHeader &header
     return doc;
 }
 
+// Who stored a purchase, as the history names them: the user's name, else their ID.
+QString createdByOf(ApiRequest &request)
+{
+    const QJsonObject &user = request.user().doc;
+    const QString name = (user.value(QLatin1String("firstName")).toString() + QLatin1Char(' ')
+                          + user.value(QLatin1String("lastName")).toString())
+                             .trimmed();
+    return name.isEmpty() ? request.user().id : name;
+}
+
 // The submission document's "purchaseData": each line's batch comes in as stock with its
 // movement, the named open negative stock is settled against them, and the purchase is
 // stored. Lines that cannot be stored come back in "not_inserted_combinations", each with
@@ -583,6 +593,7 @@ ApiReply upsertPurchase(ApiRequest &request)
         }
         QJsonObject doc = purchaseRecord(body, header, purchaseID, storeID, stored);
         doc.insert(QStringLiteral("createdAt"), nowIsoUtc());
+        doc.insert(QStringLiteral("createdBy"), createdByOf(request));
         db.insert(Kind::Purchases, StoredDocument{purchaseID, storeID, QString(), QString(), doc});
     });
     return ApiReply::json(QJsonObject{{QStringLiteral("message"), purchaseID.isEmpty()
@@ -700,6 +711,7 @@ ApiReply editPurchase(ApiRequest &request)
             throw BadRequest(QStringLiteral("A purchase needs at least one line; delete it instead."));
         QJsonObject doc = purchaseRecord(body, header, purchaseID, storeID, stored);
         doc.insert(QStringLiteral("createdAt"), purchase.doc.value(QLatin1String("createdAt")));
+        doc.insert(QStringLiteral("createdBy"), purchase.doc.value(QLatin1String("createdBy")).toString());
         doc.insert(QStringLiteral("updatedAt"), nowIsoUtc());
         purchase.doc = doc;
         db.put(Kind::Purchases, purchase);

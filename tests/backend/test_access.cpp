@@ -344,6 +344,8 @@ private:
         }
         if (path == "getInventoryDrafts/")
             return m_client->postForm(path, {}, headers);
+        if (path == "getAllPurchaseDateWise/")
+            return m_client->postForm(path, {{"date", "2026-12-01"}, {"dateType", "Invoice Date"}}, headers);
         if (path == "getPurchaseSkuMapping/")
             return m_client->postJson(path, {{"bill_products", QJsonArray{QJsonObject{{"product", "Parsanvo 500 10 Tablets"}}}},
                                              {"supplierID", ""}},
@@ -382,7 +384,7 @@ private:
                               "deleteCompletePurchase/", "searchProductForPurchases/", "getSupplierExcelFormat/",
                               "saveSupplierLocalFormat/", "getLatestPurchaseForSkuID/", "getRetailPurchaseLastMargin/",
                               "saveExcelLocalFormat/", "getExcelFormat/", "saveInventoryDraft/", "getInventoryDrafts/",
-                              "getPurchaseSkuMapping/"})
+                              "getPurchaseSkuMapping/", "getAllPurchaseDateWise/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

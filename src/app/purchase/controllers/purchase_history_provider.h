@@ -20,15 +20,29 @@ public:
 
     // The date field's text, "dd-MMM-yy".
     QString &dateText() { return m_dateText; }
+    // "Invoice Date" or "Upload Date", sent as the request's "dateType".
     QString filterMode() const { return m_filterMode; }
     void setFilterMode(const QString &mode);
+    // Counted from 0.
     int currentPage() const { return m_currentPage; }
     void setCurrentPage(int page);
     bool isLoading() const { return m_isLoading; }
+    // The last load ended without a list of purchases (no reply, an error
+    // status or a reply that is not a list).
+    bool loadFailed() const { return m_loadFailed; }
     const QList<QJsonObject> &purchaseHistoryData() const { return m_records; }
+    int pageCount() const;
 
-    // Loads one day: the text read as "dd-MMM-yy" or "yyyy-MM-dd", else
-    // today. No reply counts as no purchases; the last page is shown.
+    // Marks the record "isClicked" and every other one not; -1 clears the mark.
+    void setClicked(int index);
+
+    // The day a date text names, as yyyy-MM-dd: read as "dd-MMM-yy", else as
+    // "yyyy-MM-dd"; today when it is empty or neither reads it.
+    static QString dayOf(const QString &dateText);
+
+    // Loads one day; no reply, or one that is not a list, counts as no
+    // purchases; the last page is shown. Only the latest load's reply is
+    // kept: a slow reply for a day left meanwhile never replaces the list.
     QCoro::Task<void> loadHistory(QString dateText, QWidget *context);
 
 private:
@@ -36,5 +50,7 @@ private:
     QString m_filterMode = QStringLiteral("Invoice Date");
     int m_currentPage = 0;
     bool m_isLoading = false;
+    bool m_loadFailed = false;
+    quint64 m_loadNumber = 0;
     QList<QJsonObject> m_records;
 };
