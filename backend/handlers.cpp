@@ -62,6 +62,7 @@ void registerAllHandlers(BackendServer &server)
     registerSalesHistoryHandlers(server);
     registerSalesOrderHandlers(server);
     registerMigrationHandlers(server);
+    registerPurchaseScreenHandlers(server);
 
     for (const RoleWrite &write : kRoleWrites) {
         QStringList orKeys;

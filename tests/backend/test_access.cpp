@@ -344,6 +344,8 @@ private:
         }
         if (path == "getInventoryDrafts/")
             return m_client->postForm(path, {}, headers);
+        if (path == "checkDuplicatePurchaseInvoice/")
+            return m_client->postJson(path, {{"supplierID", "SUP-0001"}, {"invoiceNo", "INV-1"}}, headers);
         if (path == "getPurchaseSkuMapping/")
             return m_client->postJson(path, {{"bill_products", QJsonArray{QJsonObject{{"product", "Parsanvo 500 10 Tablets"}}}},
                                              {"supplierID", ""}},
@@ -382,7 +384,7 @@ private:
                               "deleteCompletePurchase/", "searchProductForPurchases/", "getSupplierExcelFormat/",
                               "saveSupplierLocalFormat/", "getLatestPurchaseForSkuID/", "getRetailPurchaseLastMargin/",
                               "saveExcelLocalFormat/", "getExcelFormat/", "saveInventoryDraft/", "getInventoryDrafts/",
-                              "getPurchaseSkuMapping/"})
+                              "getPurchaseSkuMapping/", "checkDuplicatePurchaseInvoice/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 
