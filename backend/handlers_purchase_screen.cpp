@@ -30,7 +30,8 @@ ApiReply checkDuplicatePurchaseInvoice(ApiRequest &request)
                        "AND json_extract(doc, '$.invoiceNo') = ? AND id <> ? "
                        "AND coalesce(json_extract(doc, '$.purchaseStatus'), '') <> ? LIMIT 1")
             .arg(QString::fromLatin1(tableName(Kind::Purchases))),
-        {storeID, supplierID, invoiceNo, purchaseID, kDeletedStatus});
+        // A null text binds as NULL, which no ID differs from.
+        {storeID, supplierID, invoiceNo, purchaseID.isNull() ? QStringLiteral("") : purchaseID, kDeletedStatus});
     const bool duplicate = !same.isEmpty();
     return ApiReply::json(QJsonObject{
         {QStringLiteral("isDuplicate"), duplicate},

@@ -793,8 +793,11 @@ bool PurchaseInvoiceSupplierSection::eventFilter(QObject *watched, QEvent *event
 {
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        // Key-down only: a held key moves one cell.
-        if (!key->isAutoRepeat() && handleKey(qobject_cast<QWidget *>(watched), key))
+        // Key-down only: a held key moves one cell. Its repeats are swallowed,
+        // or the toolkit's own Tab order or a dropdown's arrows would act.
+        if (key->isAutoRepeat())
+            return isSectionMoveKey(key);
+        if (handleKey(qobject_cast<QWidget *>(watched), key))
             return true;
     } else if (watched == m_invoiceDate && event->type() == QEvent::MouseButtonPress) {
         fireAndForget(pickInvoiceDate(), QStringLiteral("the invoice date picker"));

@@ -138,6 +138,7 @@ private:
 
     // Keys (the section's one handler).
     bool handleKey(QWidget *watched, const QKeyEvent *key);
+    bool isSectionMoveKey(const QKeyEvent *key) const;
     std::optional<CellRef> currentCellRef(const QList<CellRef> &cells) const;
     void moveSupplierNext();
     void moveSupplierPrev();

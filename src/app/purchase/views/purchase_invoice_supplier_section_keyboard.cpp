@@ -182,6 +182,25 @@ void PurchaseInvoiceSupplierSection::moveSupplierVertical(bool down)
         FocusHelper::moveFocusToNode(current->node, target->node);
 }
 
+bool PurchaseInvoiceSupplierSection::isSectionMoveKey(const QKeyEvent *key) const
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // The suggestion list moves on while the key is held.
+        return !m_search->isListShown();
+    default:
+        return false;
+    }
+}
+
 bool PurchaseInvoiceSupplierSection::handleKey(QWidget *watched, const QKeyEvent *key)
 {
     Q_UNUSED(watched)
