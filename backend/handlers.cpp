@@ -63,6 +63,7 @@ void registerAllHandlers(BackendServer &server)
     registerSalesOrderHandlers(server);
     registerMigrationHandlers(server);
     registerPurchaseHistoryHandlers(server);
+    registerPurchaseScreenHandlers(server);
 
     for (const RoleWrite &write : kRoleWrites) {
         QStringList orKeys;

@@ -60,5 +60,7 @@ ApiReply daySalesHistory(ApiRequest &request);
 bool isDraftOfRequestTerminal(ApiRequest &request, const StoredDocument &draft);
 // Sales and return orders, their stock changes and links (handlers_sales_orders.cpp).
 void registerSalesOrderHandlers(BackendServer &server);
+// The purchase invoice screen's duplicate-invoice check (handlers_purchase_screen.cpp).
+void registerPurchaseScreenHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

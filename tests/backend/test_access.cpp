@@ -346,6 +346,8 @@ private:
             return m_client->postForm(path, {}, headers);
         if (path == "getAllPurchaseDateWise/")
             return m_client->postForm(path, {{"date", "2026-12-01"}, {"dateType", "Invoice Date"}}, headers);
+        if (path == "checkDuplicatePurchaseInvoice/")
+            return m_client->postJson(path, {{"supplierID", "SUP-0001"}, {"invoiceNo", "INV-1"}}, headers);
         if (path == "getPurchaseSkuMapping/")
             return m_client->postJson(path, {{"bill_products", QJsonArray{QJsonObject{{"product", "Parsanvo 500 10 Tablets"}}}},
                                              {"supplierID", ""}},
@@ -384,7 +386,8 @@ private:
                               "deleteCompletePurchase/", "searchProductForPurchases/", "getSupplierExcelFormat/",
                               "saveSupplierLocalFormat/", "getLatestPurchaseForSkuID/", "getRetailPurchaseLastMargin/",
                               "saveExcelLocalFormat/", "getExcelFormat/", "saveInventoryDraft/", "getInventoryDrafts/",
-                              "getPurchaseSkuMapping/", "getAllPurchaseDateWise/"})
+                              "getPurchaseSkuMapping/", "getAllPurchaseDateWise/",
+                              "checkDuplicatePurchaseInvoice/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

@@ -1,5 +1,7 @@
 #include "purchase/controllers/excel_format_provider.h"
 
+#include "core/logging/logger.h"
+
 void ExcelFormatProvider::setLocalFormat(const QJsonObject &format)
 {
     m_localFormat = format;
@@ -37,4 +39,24 @@ void ExcelFormatProvider::clearFormatData()
     m_ownFormatSelected = false;
     m_formatSelected.clear();
     notifyListeners();
+}
+
+QStringList ExcelFormatProvider::formatChoices(const QJsonObject &localFormat, const QJsonObject &globalFormat)
+{
+    if (!localFormat.isEmpty())
+        return globalFormat.isEmpty() ? QStringList{kPersonalFormat} : QStringList{kPersonalFormat, kPredefinedFormat};
+    return globalFormat.isEmpty() ? QStringList{kCreatePersonalFormat}
+                                  : QStringList{kPredefinedFormat, kCreatePersonalFormat};
+}
+
+QStringList ExcelFormatProvider::getFormatsAvailableList(const QJsonObject &localFormat,
+                                                         const QJsonObject &globalFormat)
+{
+    Logger::writeLog(QStringLiteral("PURCHASE   |  getting available format list localFormat: ")
+                     + QString::number(localFormat.size()) + QStringLiteral(" globalFormat: ")
+                     + QString::number(globalFormat.size()));
+    const QStringList choices = formatChoices(localFormat, globalFormat);
+    if (m_formatSelected.isEmpty() || !choices.contains(m_formatSelected))
+        m_formatSelected = choices.first();
+    return choices;
 }

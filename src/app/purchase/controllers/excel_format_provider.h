@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // Column formats of the chosen supplier's invoice files: the predefined
 // format and the store's own, and which of them the import uses.
@@ -25,6 +26,16 @@ public:
 
     // Both formats empty, nothing chosen.
     void clearFormatData();
+
+    static inline const QString kPersonalFormat = QStringLiteral("Personal Format");
+    static inline const QString kPredefinedFormat = QStringLiteral("Predefined Format");
+    static inline const QString kCreatePersonalFormat = QStringLiteral("Create Personal Format");
+    // The choices the supplier section offers for the supplier's personal and
+    // predefined formats, in the order shown.
+    static QStringList formatChoices(const QJsonObject &localFormat, const QJsonObject &globalFormat);
+    // The choices, logged; a choice that is empty or not among them becomes
+    // the first one, without a notification.
+    QStringList getFormatsAvailableList(const QJsonObject &localFormat, const QJsonObject &globalFormat);
 
 private:
     QJsonObject m_localFormat;
