@@ -382,7 +382,8 @@ private:
                               "deleteCompletePurchase/", "searchProductForPurchases/", "getSupplierExcelFormat/",
                               "saveSupplierLocalFormat/", "getLatestPurchaseForSkuID/", "getRetailPurchaseLastMargin/",
                               "saveExcelLocalFormat/", "getExcelFormat/", "saveInventoryDraft/", "getInventoryDrafts/",
-                              "getPurchaseSkuMapping/"})
+                              "getPurchaseSkuMapping/", "get_purchase_list/", "getRecentPurchases/",
+                              "getTopSuppliers/", "get_outstanding_suppliers_list/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 
