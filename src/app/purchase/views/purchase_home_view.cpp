@@ -17,7 +17,6 @@
 #include "widgets/responsive.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QResizeEvent>
@@ -183,10 +182,6 @@ void PurchaseHomeView::afterFirstFrame()
 {
     if (m_collapseProvider)
         m_collapseProvider->setCollapse(StoreSettings::defaultSidebarUserPreference, true);
-    // The keys start on the options button, whose box holds the three actions.
-    QWidget *focused = QApplication::focusWidget();
-    if (QAbstractButton *options = m_scaffold->optionsButton(); options && (!focused || !isAncestorOf(focused)))
-        options->setFocus(Qt::OtherFocusReason);
     if (m_ctrl)
         m_ctrl->onInit(this);
 }
