@@ -198,7 +198,8 @@ void PurchaseOverviewCard::resizeEvent(QResizeEvent *event)
 void PurchaseOverviewCard::placeChildren()
 {
     const int w = width();
-    const int pill = m_viewMore ? kPillHeight + 8 : 0;
+    // Every card keeps the pill's room, so the panels of a grid row line up.
+    const int pill = kPillHeight + 8;
     const int panelHeight = std::max(0, height() - pill);
     const int titleHeight = int(std::lround(m_designHeight * 0.18));
     const int headerHeight = int(std::lround(m_designHeight * 0.14));
@@ -233,7 +234,7 @@ void PurchaseOverviewCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int pill = m_viewMore ? kPillHeight + 8 : 0;
+    const int pill = kPillHeight + 8;
     QPainterPath panel;
     panel.addRoundedRect(QRectF(0.5, 0.5, width() - 1.0, std::max(0, height() - pill) - 1.0), 10, 10);
     painter.fillPath(panel, Qt::white);
