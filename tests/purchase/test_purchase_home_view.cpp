@@ -1,6 +1,7 @@
 // The purchase home offscreen: its cards by width and height, what each card shows, its
 // loads and their failures, and every action opened by name and by keys.
 #include "core/navigation/navigator.h"
+#include "core/navigation/views_transition_controller.h"
 #include "core/network/api_constants.h"
 #include "core/session/store_details.h"
 #include "core/state/shared_states.h"
@@ -10,6 +11,7 @@
 #include "purchase/views/purchase_overview_card.h"
 #include "support/app_fixture.h"
 #include "support/flash_text.h"
+#include "support/purchase_stand_in.h"
 #include "support/rest_targets.h"
 #include "support/scripted_server.h"
 #include "widgets/buttons/raised_button.h"
@@ -119,6 +121,8 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
+        // A page under the home, so leaving it takes it off the stack.
+        m_fixture->pushPage();
         m_server = std::make_unique<ScriptedServer>();
         ApiConstants::setBaseUrl(m_server->baseUrl());
         StoreDetails::uiComponentRoleControl.insert("outstanding_supplier_view", 1);
@@ -134,6 +138,49 @@ private Q_SLOTS:
         m_fixture.reset();
         m_server.reset();
         CommonStructureView::setShowOptionWidget(false);
+    }
+
+    // The screen switch's "Purchase" opens the home, whose cards read the stand-in's
+    // replies from the seeded purchases.
+    void theSwitchOpensTheHomeOverTheStandIn()
+    {
+        BackendProcess backend;
+        QVERIFY2(startSignedIn(backend), backend.output().constData());
+        ViewsTransitionController::switchScreen(QStringLiteral("Purchase"), m_fixture->navigator()->currentPage());
+        auto *view = qobject_cast<PurchaseHomeView *>(m_fixture->navigator()->currentPage());
+        QVERIFY(view);
+        QTRY_VERIFY(!model().purchaseListLoading());
+        QTRY_VERIFY(!card(view, "Recent 5 Purchases")->shownRows().isEmpty());
+        QTRY_VERIFY(!card(view, "Top 5 Suppliers by Pur. Value")->shownRows().isEmpty());
+        QTRY_VERIFY(!card(view, "Top 5 Suppliers by Outstanding")->shownRows().isEmpty());
+        for (PurchaseOverviewCard *c : view->cards()) {
+            QVERIFY2(c->bodyMessage() != PurchaseOverviewCard::kLoadFailed, qPrintable(c->title()));
+            for (const auto &row : c->shownRows()) {
+                QVERIFY2(!row.first.isEmpty() || c->title() == "Purchase List", qPrintable(c->title()));
+                QVERIFY2(row.second != "0.00", qPrintable(c->title() + ": " + row.first));
+            }
+        }
+        // The seeded store's largest supplier by value, and only unpaid purchases owed.
+        QCOMPARE(card(view, "Top 5 Suppliers by Pur. Value")->shownRows().first(),
+                 (QPair<QString, QString>{"Jivara Surgical Suppliers", "25655.73"}));
+        QCOMPARE(firstCells(card(view, "Top 5 Suppliers by Outstanding")),
+                 (QStringList{"Jivara Surgical Suppliers", "Quenvi Drug House"}));
+    }
+
+    // A reply that comes after the home was left changes nothing.
+    void aReplyAfterLeavingIsDropped()
+    {
+        m_server->hold(kTop);
+        PurchaseHomeView *view = openHome();
+        QVERIFY(QTest::qWaitFor([&] { return m_server->heldCount(kTop) == 1; }));
+        const QPointer<PurchaseHomeView> gone(view);
+        m_fixture->navigator()->pop();
+        QTRY_VERIFY(!gone);
+        QSignalSpy notified(SharedStates::get<PurchaseHomeController>(), &PurchaseHomeController::changed);
+        QVERIFY(m_server->release(kTop));
+        QTest::qWait(200);
+        QVERIFY(model().topSuppliersListData().isEmpty());
+        QCOMPARE(notified.count(), 0);
     }
 
     void cardHeightByWindowHeight_data()
