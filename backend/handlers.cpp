@@ -42,6 +42,7 @@ void registerAllHandlers(BackendServer &server)
     registerCoreHandlers(server);
     registerStartupHandlers(server);
     registerPurchaseHandlers(server);
+    registerPurchaseHomeHandlers(server);
     registerCloudHandlers(server);
     registerSalesHandlers(server);
     registerSkuHandlers(server);

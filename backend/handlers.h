@@ -9,6 +9,8 @@ class BackendServer;
 void registerCoreHandlers(BackendServer &server);
 void registerStartupHandlers(BackendServer &server);
 void registerPurchaseHandlers(BackendServer &server);
+// The purchase home's cards (handlers_purchase_home.cpp).
+void registerPurchaseHomeHandlers(BackendServer &server);
 void registerCloudHandlers(BackendServer &server);
 void registerSalesHandlers(BackendServer &server);
 void registerSkuHandlers(BackendServer &server);

@@ -387,7 +387,8 @@ private:
                               "saveSupplierLocalFormat/", "getLatestPurchaseForSkuID/", "getRetailPurchaseLastMargin/",
                               "saveExcelLocalFormat/", "getExcelFormat/", "saveInventoryDraft/", "getInventoryDrafts/",
                               "getPurchaseSkuMapping/", "getAllPurchaseDateWise/",
-                              "checkDuplicatePurchaseInvoice/"})
+                              "checkDuplicatePurchaseInvoice/", "get_purchase_list/", "getRecentPurchases/",
+                              "getTopSuppliers/", "get_outstanding_suppliers_list/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

@@ -40,7 +40,6 @@ const QList<PendingModule> &pendingModules()
     // The administration screen's menu name "setup" is no alias of the Setup entry.
     static const QList<PendingModule> modules{
         {"Delivery", "ManageDeliveriesScreen", "Delivery", {"Delivery"}},
-        {"Purchase", "PurchaseHomeView", "Purchase", {"Purchase"}},
         {"Customer", "ViewCustomer", "Chat", {"Customer"}},
         {"Performance", "DataTableGrid", "Performance", {"Performance"}},
         {"Reports", "ReportsHomeScreen", "reports", {"Reports"}},

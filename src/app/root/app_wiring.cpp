@@ -69,7 +69,6 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
 {
     static const QHash<QString, PendingModule> modules{
         {QStringLiteral("ManageDeliveriesScreen"), {QStringLiteral("Delivery"), QStringLiteral("Delivery")}},
-        {QStringLiteral("PurchaseHomeView"), {QStringLiteral("Purchase"), QStringLiteral("Purchase")}},
         {QStringLiteral("ViewCustomer"), {QStringLiteral("Chat"), QStringLiteral("Customer")}},
         {QStringLiteral("DataTableGrid"), {QStringLiteral("Performance"), QStringLiteral("Performance")}},
         {QStringLiteral("ReportsHomeScreen"), {QStringLiteral("reports"), QStringLiteral("Reports")}},
@@ -79,6 +78,10 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
         {QStringLiteral("SalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
         {QStringLiteral("SmallSalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
         {QStringLiteral("PurchaseInvoiceMainView"), {QStringLiteral("Purchase"), QStringLiteral("Purchase")}},
+        // The purchase home opens these; purchase returns, the purchase list and the suppliers are not built yet.
+        {QStringLiteral("PurchaseReturnViewWrapper"), {QStringLiteral("Purchase"), QStringLiteral("Purchase Return")}},
+        {QStringLiteral("managePurchaseOrder"), {QStringLiteral("Purchase"), QStringLiteral("Purchase List")}},
+        {QStringLiteral("SuppliersListView"), {QStringLiteral("Purchase"), QStringLiteral("Manage Suppliers")}},
         // The inventory home's "+" menu opens this; the transfer order is stock transfer's.
         {QStringLiteral("CreateTransferInventoryScreen"), {QStringLiteral("Inventory"), QStringLiteral("Stock Transfer")}},
     };

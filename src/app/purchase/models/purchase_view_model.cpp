@@ -3,6 +3,8 @@
 #include "core/logging/logger.h"
 #include "core/state/shared_states.h"
 
+#include <algorithm>
+
 PurchaseViewModel &PurchaseViewModel::session()
 {
     return *SharedStates::get<PurchaseViewModel>();
@@ -45,4 +47,13 @@ bool PurchaseViewModel::mergeStoredEntry(const QJsonObject &entry)
     }
     notifyListeners();
     return true;
+}
+
+void PurchaseViewModel::setTopOutStandingList(QList<QJsonObject> rows)
+{
+    m_topOutStandingListDataWithoutSorting = rows;
+    std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(QLatin1String("supplierName")).toString() < b.value(QLatin1String("supplierName")).toString();
+    });
+    m_topOutStandingListData = std::move(rows);
 }

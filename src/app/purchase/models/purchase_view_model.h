@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
 
 // The purchase list of the signed-in store: an object of the session in the
 // root state table, made anew at each sign-in and sign-out.
@@ -31,7 +32,45 @@ public:
     // Name field of the supplier registration form, filled before it opens.
     QString &supplierController() { return m_supplierController; }
 
+    // What the purchase home's cards show, read also by the purchase list, supplier
+    // and search screens; empty until first loaded.
+    // "purchase_list" rows of "get_purchase_list/" ("medicine_name", "buyingQuantity").
+    const QList<QJsonObject> &purchaseListData() const { return m_purchaseListData; }
+    void setPurchaseListData(QList<QJsonObject> rows) { m_purchaseListData = std::move(rows); }
+    // SKUs already in an open purchase draft.
+    const QStringList &draftSkuIds() const { return m_draftSkuIds; }
+    void setDraftSkuIds(QStringList ids) { m_draftSkuIds = std::move(ids); }
+    const QList<QJsonObject> &recentPurchaseListData() const { return m_recentPurchaseListData; }
+    void setRecentPurchaseListData(QList<QJsonObject> rows) { m_recentPurchaseListData = std::move(rows); }
+    const QList<QJsonObject> &topSuppliersListData() const { return m_topSuppliersListData; }
+    void setTopSuppliersListData(QList<QJsonObject> rows) { m_topSuppliersListData = std::move(rows); }
+    // The outstanding suppliers in the service's order, and the same sorted by "supplierName".
+    const QList<QJsonObject> &topOutStandingListDataWithoutSorting() const
+    {
+        return m_topOutStandingListDataWithoutSorting;
+    }
+    const QList<QJsonObject> &topOutStandingListData() const { return m_topOutStandingListData; }
+    // Keeps the list in both forms.
+    void setTopOutStandingList(QList<QJsonObject> rows);
+
+    // While the purchase list is fetched. The purchase list screen sets and clears it
+    // around its reloads; the home only clears it when its own fetch ends. It starts set,
+    // so the first visit shows the list as loading until its fetch ends.
+    bool purchaseListLoading() const { return m_purchaseListLoading; }
+    void setPurchaseListLoading(bool loading) { m_purchaseListLoading = loading; }
+    // While the home fetches the outstanding suppliers.
+    bool outstandingListLoading() const { return m_outstandingListLoading; }
+    void setOutstandingListLoading(bool loading) { m_outstandingListLoading = loading; }
+
 private:
     QList<PurchaseOrderModel> m_allPurchaseItems;
     QString m_supplierController;
+    QList<QJsonObject> m_purchaseListData;
+    QStringList m_draftSkuIds;
+    QList<QJsonObject> m_recentPurchaseListData;
+    QList<QJsonObject> m_topSuppliersListData;
+    QList<QJsonObject> m_topOutStandingListDataWithoutSorting;
+    QList<QJsonObject> m_topOutStandingListData;
+    bool m_purchaseListLoading = true;
+    bool m_outstandingListLoading = false;
 };
