@@ -54,8 +54,9 @@ const QList<Feature> kFeatureOrder{
     // editing screen opens by name.
     {QStringLiteral("sku"), {QStringLiteral("shortcuts"), QStringLiteral("inventory")}},
     // The purchase invoice fills the purchase bill to print; a submission reviews the SKUs'
-    // open negative stock through inventory's services.
-    {QStringLiteral("purchase"), {QStringLiteral("printing"), QStringLiteral("inventory")}},
+    // open negative stock through inventory's services; the item grid gives the grid-focus
+    // key its rows.
+    {QStringLiteral("purchase"), {QStringLiteral("printing"), QStringLiteral("inventory"), QStringLiteral("shortcuts")}},
     {QStringLiteral("supplier"), {}},
     {QStringLiteral("transfer"), {}},
     // A bill tab holds the four print models of its bills; a submission reviews the SKUs' open

@@ -1,5 +1,5 @@
 #include "sales/grid/sales_batch_cell.h"
-#include "sales/grid/sales_cell_filter.h"
+#include "widgets/table/grid_cell_filter.h"
 #include "sales/grid/sales_grid_cell_checks.h"
 #include "sales/grid/sales_grid_cell_editor.h"
 #include "sales/grid/sales_grid_icon_button.h"
@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(SalesCellFilter::Kind)
+Q_DECLARE_METATYPE(GridCellFilter::Kind)
 
 namespace {
 
@@ -48,11 +48,11 @@ class TestSalesGridCells : public QObject {
 private slots:
     void filterKeepsTheLongestFittingBeginning_data()
     {
-        QTest::addColumn<SalesCellFilter::Kind>("kind");
+        QTest::addColumn<GridCellFilter::Kind>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("typedKept");
-        using K = SalesCellFilter::Kind;
+        using K = GridCellFilter::Kind;
         // Pasted, the text is cut at the first character that does not fit;
         // typed, each refused key is dropped and the next one may fit again.
         QTest::newRow("third decimal dropped") << K::Decimal << "12.345" << "12.34" << "12.34";
@@ -71,11 +71,11 @@ private slots:
 
     void filterKeepsTheLongestFittingBeginning()
     {
-        QFETCH(SalesCellFilter::Kind, kind);
+        QFETCH(GridCellFilter::Kind, kind);
         QFETCH(QString, text);
         QFETCH(QString, kept);
         QFETCH(QString, typedKept);
-        QCOMPARE(SalesCellFilter::filtered(kind, text), kept);
+        QCOMPARE(GridCellFilter::filtered(kind, text), kept);
 
         SalesGridCellEditor typed(kind);
         typeText(&typed, text);
@@ -87,7 +87,7 @@ private slots:
 
     void pasteFromTheClipboardIsFiltered()
     {
-        SalesGridCellEditor cell(SalesCellFilter::Kind::Decimal);
+        SalesGridCellEditor cell(GridCellFilter::Kind::Decimal);
         QApplication::clipboard()->setText(QStringLiteral("99.999abc"));
         cell.paste();
         QCOMPARE(cell.text(), QStringLiteral("99.99"));
@@ -102,7 +102,7 @@ private slots:
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         auto *other = new QLineEdit;
-        auto *price = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
+        auto *price = new SalesGridCellEditor(GridCellFilter::Kind::Decimal);
         auto *text = new SalesGridCellEditor();
         layout->addWidget(other);
         layout->addWidget(price);
@@ -124,7 +124,7 @@ private slots:
     {
         FocusHandle first;
         FocusHandle second;
-        auto *cell = new SalesGridCellEditor(SalesCellFilter::Kind::Digits);
+        auto *cell = new SalesGridCellEditor(GridCellFilter::Kind::Digits);
         cell->bindTo(&first);
         QCOMPARE(first.widget(), cell);
         cell->bindTo(&second);
@@ -144,7 +144,7 @@ private slots:
 
     void invalidCellsKeepTheirText()
     {
-        SalesGridCellEditor cell(SalesCellFilter::Kind::Decimal);
+        SalesGridCellEditor cell(GridCellFilter::Kind::Decimal);
         cell.setModelText(QStringLiteral("150"));
         cell.setInvalid(true);
         QVERIFY(cell.isInvalid());
@@ -157,7 +157,7 @@ private slots:
     {
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
-        auto *cell = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
+        auto *cell = new SalesGridCellEditor(GridCellFilter::Kind::Decimal);
         layout->addWidget(cell);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

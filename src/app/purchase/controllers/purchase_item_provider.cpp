@@ -7,6 +7,10 @@
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/controllers/purchase_item_controller.h"
 #include "purchase/models/purchase_invoice_data.h"
+#include "core/logging/logger.h"
+#include "core/state/search_request_counter.h"
+
+#include <exception>
 
 QList<PurchaseInvoiceRowData> &PurchaseItemProvider::items() const
 {
@@ -21,6 +25,63 @@ QHash<QString, double> &PurchaseItemProvider::marginCache() const
 QString PurchaseItemProvider::supplierID() const
 {
     return m_invoice ? m_invoice->selectedSupplier().supplierID : PurchaseInvoiceData::selectedSupplier().supplierID;
+}
+
+void PurchaseItemProvider::searchProductWithDebounce(const QString &text, int, QWidget *context)
+{
+    fireAndForget(searchProduct(text, SearchRequestCounter::next(), context),
+                  QStringLiteral("PURCHASE   |  item search"));
+}
+
+QCoro::Task<void> PurchaseItemProvider::searchProduct(QString text, qint64 requestID, QWidget *context)
+{
+    const QPointer<PurchaseItemProvider> self = this;
+    const QPointer<PurchaseInvoiceProvider> invoice = m_invoice;
+    const QPointer<QWidget> screen = context;
+    notifyListeners();
+    try {
+        co_await PurchaseItemController(invoice).searchProduct(text, requestID, screen);
+        if (!self)
+            co_return;
+        m_searchResults = invoice ? invoice->purchaseItemSearchList() : PurchaseInvoiceData::purchaseItemSearchList();
+    } catch (const std::exception &error) {
+        Logger::writeLog(QStringLiteral("PURCHASE   |  item search failed: ") + QString::fromUtf8(error.what()));
+        if (!self)
+            co_return;
+        m_searchResults = {};
+    }
+    notifyListeners();
+}
+
+QCoro::Task<void> PurchaseItemProvider::selectItem(PurchaseItemSearchModel option, int rowIndex, QWidget *context)
+{
+    const QPointer<PurchaseItemProvider> self = this;
+    const QPointer<PurchaseInvoiceProvider> invoice = m_invoice;
+    const QPointer<QWidget> screen = context;
+    notifyListeners();
+    try {
+        co_await PurchaseItemController(invoice).onSelectItem(option, rowIndex, screen);
+        if (!self)
+            co_return;
+        m_searchResults.clear();
+        notifyListeners();
+        const QList<PurchaseInvoiceRowData> &rows = items();
+        if (rowIndex >= 0 && rowIndex < rows.size() && !rows.at(rowIndex).skuID.isEmpty())
+            fireAndForget(fetchLastMarginsForSkus({rows.at(rowIndex).skuID}, screen),
+                          QStringLiteral("PURCHASE   |  last margin of the chosen item"));
+    } catch (const std::exception &error) {
+        Logger::writeLog(QStringLiteral("PURCHASE   |  item choice failed: ") + QString::fromUtf8(error.what()));
+    }
+    if (self)
+        notifyListeners();
+}
+
+void PurchaseItemProvider::deleteItem(int rowIndex, QWidget *context)
+{
+    PurchaseItemController(m_invoice).deleteItem(rowIndex, context);
+    if (m_invoice)
+        m_invoice->safeNotify();
+    notifyListeners();
 }
 
 void PurchaseItemProvider::completeCalculation()

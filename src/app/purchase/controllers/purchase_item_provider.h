@@ -29,6 +29,18 @@ public:
     // SKUs whose last margin is being asked for now: one request per SKU.
     const QSet<QString> &inFlightMarginSkuIDs() const { return m_inFlightMarginSkuIDs; }
 
+    // A new numbered item search for the text, at once: the grid asks only
+    // for texts longer than two characters.
+    void searchProductWithDebounce(const QString &text, int rowIndex, QWidget *context);
+    // Runs the search numbered requestID; searchResults then holds the
+    // invoice's suggestions (empty after an error). Notifies before and after.
+    QCoro::Task<void> searchProduct(QString text, qint64 requestID, QWidget *context);
+    // Puts the chosen suggestion (or a created SKU) into the row, empties the
+    // suggestions, then asks for the row's last margin. Errors are logged.
+    QCoro::Task<void> selectItem(PurchaseItemSearchModel option, int rowIndex, QWidget *context);
+    // Deletes the row, or refuses with a message; then notifies.
+    void deleteItem(int rowIndex, QWidget *context);
+
     // The quick recalculation after a cell edit: every row's numbers and the
     // invoice amount (stored only on a wired invoice state); then notifies.
     void completeCalculation();

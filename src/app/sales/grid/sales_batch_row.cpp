@@ -44,8 +44,8 @@ SalesBatchRow::SalesBatchRow(std::shared_ptr<SalesGridData> parentRow,
     quantity->layout()->addWidget(looseText);
     mrp = new SalesGridCellEditor();
     mrp->setSelectsAllOnFocus(true);
-    discount = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
-    sellRate = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
+    discount = new SalesGridCellEditor(GridCellFilter::Kind::Decimal);
+    sellRate = new SalesGridCellEditor(GridCellFilter::Kind::Decimal);
     gst = new QLabel;
     gst->setAlignment(Qt::AlignCenter);
     amount = new QLabel;

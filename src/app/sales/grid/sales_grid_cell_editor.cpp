@@ -7,14 +7,14 @@
 #include <QPointer>
 #include <QTimer>
 
-SalesGridCellEditor::SalesGridCellEditor(std::optional<SalesCellFilter::Kind> filter, QWidget *parent)
+SalesGridCellEditor::SalesGridCellEditor(std::optional<GridCellFilter::Kind> filter, QWidget *parent)
     : QLineEdit(parent)
 {
     setFrame(false);
     if (filter) {
-        m_filter = new SalesCellFilter(*filter, this);
+        m_filter = new GridCellFilter(*filter, this);
         setValidator(m_filter);
-        setInputMethodHints(*filter == SalesCellFilter::Kind::Digits ? Qt::ImhDigitsOnly
+        setInputMethodHints(*filter == GridCellFilter::Kind::Digits ? Qt::ImhDigitsOnly
                                                                       : Qt::ImhFormattedNumbersOnly);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sales/grid/sales_cell_filter.h"
+#include "widgets/table/grid_cell_filter.h"
 
 #include <QLineEdit>
 #include <optional>
@@ -16,7 +16,7 @@ class FocusHandle;
 class SalesGridCellEditor : public QLineEdit {
     Q_OBJECT
 public:
-    explicit SalesGridCellEditor(std::optional<SalesCellFilter::Kind> filter = std::nullopt, QWidget *parent = nullptr);
+    explicit SalesGridCellEditor(std::optional<GridCellFilter::Kind> filter = std::nullopt, QWidget *parent = nullptr);
 
     // Binds the cell to a row's focus handle (and drops the handle it had).
     void bindTo(FocusHandle *handle);
@@ -37,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    SalesCellFilter *m_filter = nullptr;
+    GridCellFilter *m_filter = nullptr;
     FocusHandle *m_handle = nullptr;
     bool m_invalid = false;
     bool m_selectsAll = false;

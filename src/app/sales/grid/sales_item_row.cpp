@@ -51,11 +51,11 @@ SalesItemRow::SalesItemRow(std::shared_ptr<SalesGridData> row, SalesItemCell::Su
     quantity = new SalesQuantityCell;
     mrp = new SalesGridCellEditor();
     mrp->setSelectsAllOnFocus(true);
-    discount = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
-    sellRate = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
+    discount = new SalesGridCellEditor(GridCellFilter::Kind::Decimal);
+    sellRate = new SalesGridCellEditor(GridCellFilter::Kind::Decimal);
     sellRateStar = new QLabel(QStringLiteral("*"));
     sellRateStar->setAlignment(Qt::AlignCenter);
-    gst = new SalesGridCellEditor(SalesCellFilter::Kind::Decimal);
+    gst = new SalesGridCellEditor(GridCellFilter::Kind::Decimal);
     gst->setAlignment(Qt::AlignCenter);
     amount = new QLabel;
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -7,8 +7,8 @@
 
 SalesQuantityCell::SalesQuantityCell(QWidget *parent)
     : QWidget(parent),
-      m_bulk(new SalesGridCellEditor(SalesCellFilter::Kind::Digits)),
-      m_loose(new SalesGridCellEditor(SalesCellFilter::Kind::Digits))
+      m_bulk(new SalesGridCellEditor(GridCellFilter::Kind::Digits)),
+      m_loose(new SalesGridCellEditor(GridCellFilter::Kind::Digits))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

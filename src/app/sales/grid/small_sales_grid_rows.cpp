@@ -197,7 +197,7 @@ void SmallSalesItemRowView::buildCells()
     };
     // A text cell on one of the row's texts: an edit writes the text and tells the grid.
     using Edited = void (*)(SmallSalesRowActions *, const std::shared_ptr<SalesGridData> &);
-    auto textCell = [&](std::optional<SalesCellFilter::Kind> filter, const char *name, FocusHandle &handle) {
+    auto textCell = [&](std::optional<GridCellFilter::Kind> filter, const char *name, FocusHandle &handle) {
         auto *cell = new SalesGridCellEditor(filter, m_line);
         cell->setObjectName(QLatin1String(name));
         cell->bindTo(&handle);
@@ -370,7 +370,7 @@ void SmallSalesItemRowView::buildCells()
                                })}});
     columns.append({QStringLiteral("Disc%"),
                     [&]() -> QList<QWidget *> {
-                        m_discount = textCell(SalesCellFilter::Kind::Decimal, "cell:discount", row->discountFocus);
+                        m_discount = textCell(GridCellFilter::Kind::Decimal, "cell:discount", row->discountFocus);
                         return {m_discount};
                     },
                     {textEdits([this] { return m_discount; }, &SalesGridData::discount,
@@ -379,7 +379,7 @@ void SmallSalesItemRowView::buildCells()
                                })}});
     columns.append({QStringLiteral("S.Rate"),
                     [&]() -> QList<QWidget *> {
-                        m_sellRate = textCell(SalesCellFilter::Kind::Decimal, "cell:sellRate", row->sellRateFocus);
+                        m_sellRate = textCell(GridCellFilter::Kind::Decimal, "cell:sellRate", row->sellRateFocus);
                         // Shown instead of the field while the row is spread.
                         m_sellRateStar =
                             plainLabel(QStringLiteral("*"), columnWidth(QStringLiteral("S.Rate"), width), m_line);
@@ -392,7 +392,7 @@ void SmallSalesItemRowView::buildCells()
                                })}});
     columns.append({QStringLiteral("GST%"),
                     [&]() -> QList<QWidget *> {
-                        m_gst = textCell(SalesCellFilter::Kind::Digits, "cell:gst", row->gstFocus);
+                        m_gst = textCell(GridCellFilter::Kind::Digits, "cell:gst", row->gstFocus);
                         m_gst->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
                         return {m_gst};
                     },
@@ -685,7 +685,7 @@ SmallSalesBatchRowView::SmallSalesBatchRowView(SmallSalesRowActions *grid, std::
         m_batch->field()));
     line->addWidget(m_batch);
 
-    auto textCell = [&](std::optional<SalesCellFilter::Kind> filter, const QString &title, const char *name,
+    auto textCell = [&](std::optional<GridCellFilter::Kind> filter, const QString &title, const char *name,
                         FocusHandle &handle) {
         auto *cell = new SalesGridCellEditor(filter, this);
         cell->setObjectName(QLatin1String(name));
@@ -727,14 +727,14 @@ SmallSalesBatchRowView::SmallSalesBatchRowView(SmallSalesRowActions *grid, std::
                 grid->onBatchRowFigureEdited(r);
             }));
     line->addWidget(m_mrp);
-    m_discount = textCell(SalesCellFilter::Kind::Decimal, QStringLiteral("Disc%"), "batchRow:discount",
+    m_discount = textCell(GridCellFilter::Kind::Decimal, QStringLiteral("Disc%"), "batchRow:discount",
                           m_batchRow->discountFocus);
     connect(m_discount, &QLineEdit::textEdited, this, withRows([grid](const auto &r, const auto &b, const QString &text) {
                 b->discount = text;
                 fireAndForget(grid->onBatchRowDiscountEdited(r, b), QStringLiteral("compact batch-row discount"));
             }));
     line->addWidget(m_discount);
-    m_sellRate = textCell(SalesCellFilter::Kind::Decimal, QStringLiteral("S.Rate"), "batchRow:sellRate",
+    m_sellRate = textCell(GridCellFilter::Kind::Decimal, QStringLiteral("S.Rate"), "batchRow:sellRate",
                           m_batchRow->sellRateFocus);
     connect(m_sellRate, &QLineEdit::textEdited, this, withRows([grid](const auto &r, const auto &b, const QString &text) {
                 b->sellRate = text;

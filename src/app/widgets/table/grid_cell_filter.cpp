@@ -1,10 +1,10 @@
-#include "sales/grid/sales_cell_filter.h"
+#include "widgets/table/grid_cell_filter.h"
 
-SalesCellFilter::SalesCellFilter(Kind kind, QObject *parent) : QValidator(parent), m_kind(kind)
+GridCellFilter::GridCellFilter(Kind kind, QObject *parent) : QValidator(parent), m_kind(kind)
 {
 }
 
-QString SalesCellFilter::filtered(Kind kind, const QString &text)
+QString GridCellFilter::filtered(Kind kind, const QString &text)
 {
     // One pass over the text: the pattern of both kinds is a prefix-closed
     // language, so the first character that cannot follow ends the kept part.
@@ -28,12 +28,12 @@ QString SalesCellFilter::filtered(Kind kind, const QString &text)
     return text.left(kept);
 }
 
-QString SalesCellFilter::filtered(const QString &text) const
+QString GridCellFilter::filtered(const QString &text) const
 {
     return filtered(m_kind, text);
 }
 
-QValidator::State SalesCellFilter::validate(QString &input, int &pos) const
+QValidator::State GridCellFilter::validate(QString &input, int &pos) const
 {
     const QString kept = filtered(input);
     if (kept.size() != input.size()) {
@@ -43,7 +43,7 @@ QValidator::State SalesCellFilter::validate(QString &input, int &pos) const
     return Acceptable;
 }
 
-void SalesCellFilter::fixup(QString &input) const
+void GridCellFilter::fixup(QString &input) const
 {
     input = filtered(input);
 }
