@@ -77,7 +77,6 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
         {QStringLiteral("AdminDetailedScreen"), {QStringLiteral("setup"), QStringLiteral("Setup")}},
         {QStringLiteral("SalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
         {QStringLiteral("SmallSalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
-        {QStringLiteral("PurchaseInvoiceMainView"), {QStringLiteral("Purchase"), QStringLiteral("Purchase")}},
         // The purchase home opens these; purchase returns, the purchase list and the suppliers are not built yet.
         {QStringLiteral("PurchaseReturnViewWrapper"), {QStringLiteral("Purchase"), QStringLiteral("Purchase Return")}},
         {QStringLiteral("managePurchaseOrder"), {QStringLiteral("Purchase"), QStringLiteral("Purchase List")}},

@@ -127,19 +127,10 @@ PurchaseCellEditor::PurchaseCellEditor(std::optional<GridCellFilter::Kind> filte
         setValidator(new GridCellFilter(*filter, this));
 }
 
-PurchaseCellEditor::~PurchaseCellEditor()
-{
-    if (m_handle)
-        m_handle->unbind(this);
-}
-
 void PurchaseCellEditor::bindTo(FocusHandle *handle)
 {
-    if (m_handle && m_handle != handle)
-        m_handle->unbind(this);
-    m_handle = handle;
-    if (m_handle && m_handle->widget() != this)
-        m_handle->bind(this);
+    if (handle && handle->widget() != this)
+        handle->bind(this);
 }
 
 void PurchaseCellEditor::setModelText(const QString &text)
@@ -527,6 +518,32 @@ void PurchaseInvoiceItemsTable::rebindHandles()
     QList<PurchaseInvoiceRowData> *rows = m_model->rows();
     if (!rows)
         return;
+    // An editor that now shows another row leaves the handles of its old row.
+    QHash<const QWidget *, int> rowOfEditor;
+    for (auto it = m_delegate->editors().cbegin(); it != m_delegate->editors().cend(); ++it) {
+        const int row = it.value().isValid() ? it.value().row() : -1;
+        rowOfEditor.insert(it.key(), row);
+        for (const QWidget *part : it.key()->findChildren<QWidget *>())
+            rowOfEditor.insert(part, row);
+    }
+    static constexpr FocusHandle PurchaseInvoiceRowData::*kHandles[] = {
+        &PurchaseInvoiceRowData::itemSearchTextFocus, &PurchaseInvoiceRowData::batchFocus,
+        &PurchaseInvoiceRowData::expiryFocus, &PurchaseInvoiceRowData::mrpFocus,
+        &PurchaseInvoiceRowData::quantityFocus, &PurchaseInvoiceRowData::freeFocus,
+        &PurchaseInvoiceRowData::pRateFocus, &PurchaseInvoiceRowData::disc1Focus,
+        &PurchaseInvoiceRowData::disc2Focus, &PurchaseInvoiceRowData::gstFocus,
+        &PurchaseInvoiceRowData::hsnFocus, &PurchaseInvoiceRowData::regBulkDiscountFocus,
+        &PurchaseInvoiceRowData::regLooseDiscountFocus, &PurchaseInvoiceRowData::preBulkDiscountFocus,
+        &PurchaseInvoiceRowData::preLooseDiscountFocus, &PurchaseInvoiceRowData::deleteButtonFocus};
+    for (int i = 0; i < rows->size(); ++i) {
+        PurchaseInvoiceRowData &row = (*rows)[i];
+        for (FocusHandle PurchaseInvoiceRowData::*member : kHandles) {
+            FocusHandle &handle = row.*member;
+            const auto owner = rowOfEditor.constFind(handle.widget());
+            if (owner != rowOfEditor.cend() && *owner != i)
+                handle.unbind();
+        }
+    }
     for (auto it = m_delegate->editors().cbegin(); it != m_delegate->editors().cend(); ++it)
         if (it.value().isValid() && it.value().row() < rows->size())
             m_delegate->setEditorData(const_cast<QWidget *>(it.key()), it.value());

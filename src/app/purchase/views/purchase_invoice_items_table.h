@@ -29,14 +29,12 @@ class PurchaseCellEditor : public QLineEdit {
     Q_OBJECT
 public:
     explicit PurchaseCellEditor(std::optional<GridCellFilter::Kind> filter, QWidget *parent = nullptr);
-    ~PurchaseCellEditor() override;
 
+    // The editor keeps no pointer to the handle: the rows' list may move its rows
+    // (a row appended or deleted), and the handle forgets an editor that is gone.
     void bindTo(FocusHandle *handle);
     // Shows the row's text; the cursor stays when nothing changed.
     void setModelText(const QString &text);
-
-private:
-    FocusHandle *m_handle = nullptr;
 };
 
 // The sales column's discount inputs over their prices: RL, RB, PL, PB for a row
