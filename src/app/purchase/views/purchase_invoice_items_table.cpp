@@ -127,19 +127,12 @@ PurchaseCellEditor::PurchaseCellEditor(std::optional<GridCellFilter::Kind> filte
         setValidator(new GridCellFilter(*filter, this));
 }
 
-PurchaseCellEditor::~PurchaseCellEditor()
-{
-    if (m_handle)
-        m_handle->unbind(this);
-}
-
 void PurchaseCellEditor::bindTo(FocusHandle *handle)
 {
-    if (m_handle && m_handle != handle)
-        m_handle->unbind(this);
-    m_handle = handle;
-    if (m_handle && m_handle->widget() != this)
-        m_handle->bind(this);
+    // No pointer to the handle is kept: the rows' list moves its rows, and the
+    // handle forgets an editor that is gone by itself.
+    if (handle && handle->widget() != this)
+        handle->bind(this);
 }
 
 void PurchaseCellEditor::setModelText(const QString &text)
@@ -289,8 +282,8 @@ QWidget *PurchaseItemsDelegate::createEditor(QWidget *parent, const QStyleOption
             if (table)
                 table->cellEdited(field, col, text);
         });
-        m_table->watchKeys(field);
-        editor = field;
+        editor = field; // its keys come through eventFilter below
+
     }
     if (!editor)
         return nullptr;
@@ -345,6 +338,17 @@ void PurchaseItemsDelegate::updateEditorGeometry(QWidget *editor, const QStyleOp
     editor->setGeometry(r.adjusted(0, 0, 0, -kMessageBand + 3));
     if (auto *suffix = editor->findChild<QLabel *>(QStringLiteral("suffix"), Qt::FindDirectChildrenOnly))
         suffix->setGeometry(editor->width() - 11, 0, 10, editor->height());
+}
+
+bool PurchaseItemsDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid, not the item view, decides what Tab, Enter and Esc do, and a cell
+    // losing the focus closes nothing: the editors stay while their rows show.
+    if (event->type() == QEvent::KeyPress)
+        return m_table->handleKey(static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::FocusOut)
+        return false;
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 QModelIndex PurchaseItemsDelegate::indexOfEditor(const QWidget *editor) const

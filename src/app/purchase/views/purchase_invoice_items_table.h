@@ -29,14 +29,10 @@ class PurchaseCellEditor : public QLineEdit {
     Q_OBJECT
 public:
     explicit PurchaseCellEditor(std::optional<GridCellFilter::Kind> filter, QWidget *parent = nullptr);
-    ~PurchaseCellEditor() override;
 
     void bindTo(FocusHandle *handle);
     // Shows the row's text; the cursor stays when nothing changed.
     void setModelText(const QString &text);
-
-private:
-    FocusHandle *m_handle = nullptr;
 };
 
 // The sales column's discount inputs over their prices: RL, RB, PL, PB for a row
@@ -71,6 +67,9 @@ public:
     QModelIndex indexOfEditor(const QWidget *editor) const;
     void forget(const QWidget *editor) const;
     const QHash<const QWidget *, QPersistentModelIndex> &editors() const { return m_editors; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     PurchaseInvoiceItemsTable *m_table;
