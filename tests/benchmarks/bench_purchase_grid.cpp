@@ -8,6 +8,7 @@
 #include "purchase/controllers/purchase_invoice_providers.h"
 #include "purchase/views/purchase_invoice_items_model.h"
 #include "purchase/views/purchase_invoice_items_table.h"
+#include "root/app_states.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +19,7 @@ namespace {
 constexpr int kRows = 300;
 
 struct Grid {
+    AppStates states;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     PurchaseInvoiceMultiProvider *bundle = nullptr;
     PurchaseInvoiceItemsTable *table = nullptr;
