@@ -129,6 +129,8 @@ PurchaseCellEditor::PurchaseCellEditor(std::optional<GridCellFilter::Kind> filte
 
 void PurchaseCellEditor::bindTo(FocusHandle *handle)
 {
+    // No pointer to the handle is kept: the rows' list moves its rows, and the
+    // handle forgets an editor that is gone by itself.
     if (handle && handle->widget() != this)
         handle->bind(this);
 }
@@ -280,8 +282,8 @@ QWidget *PurchaseItemsDelegate::createEditor(QWidget *parent, const QStyleOption
             if (table)
                 table->cellEdited(field, col, text);
         });
-        m_table->watchKeys(field);
-        editor = field;
+        editor = field; // its keys come through eventFilter below
+
     }
     if (!editor)
         return nullptr;
@@ -336,6 +338,17 @@ void PurchaseItemsDelegate::updateEditorGeometry(QWidget *editor, const QStyleOp
     editor->setGeometry(r.adjusted(0, 0, 0, -kMessageBand + 3));
     if (auto *suffix = editor->findChild<QLabel *>(QStringLiteral("suffix"), Qt::FindDirectChildrenOnly))
         suffix->setGeometry(editor->width() - 11, 0, 10, editor->height());
+}
+
+bool PurchaseItemsDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid, not the item view, decides what Tab, Enter and Esc do, and a cell
+    // losing the focus closes nothing: the editors stay while their rows show.
+    if (event->type() == QEvent::KeyPress)
+        return m_table->handleKey(static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::FocusOut)
+        return false;
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 QModelIndex PurchaseItemsDelegate::indexOfEditor(const QWidget *editor) const
@@ -519,12 +532,12 @@ void PurchaseInvoiceItemsTable::rebindHandles()
     if (!rows)
         return;
     // An editor that now shows another row leaves the handles of its old row.
-    QHash<const QWidget *, int> rowOfEditor;
+    QHash<const QWidget *, int> editorRows;
     for (auto it = m_delegate->editors().cbegin(); it != m_delegate->editors().cend(); ++it) {
         const int row = it.value().isValid() ? it.value().row() : -1;
-        rowOfEditor.insert(it.key(), row);
+        editorRows.insert(it.key(), row);
         for (const QWidget *part : it.key()->findChildren<QWidget *>())
-            rowOfEditor.insert(part, row);
+            editorRows.insert(part, row);
     }
     static constexpr FocusHandle PurchaseInvoiceRowData::*kHandles[] = {
         &PurchaseInvoiceRowData::itemSearchTextFocus, &PurchaseInvoiceRowData::batchFocus,
@@ -539,8 +552,8 @@ void PurchaseInvoiceItemsTable::rebindHandles()
         PurchaseInvoiceRowData &row = (*rows)[i];
         for (FocusHandle PurchaseInvoiceRowData::*member : kHandles) {
             FocusHandle &handle = row.*member;
-            const auto owner = rowOfEditor.constFind(handle.widget());
-            if (owner != rowOfEditor.cend() && *owner != i)
+            const auto owner = editorRows.constFind(handle.widget());
+            if (owner != editorRows.cend() && *owner != i)
                 handle.unbind();
         }
     }

@@ -70,6 +70,9 @@ public:
     void forget(const QWidget *editor) const;
     const QHash<const QWidget *, QPersistentModelIndex> &editors() const { return m_editors; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     PurchaseInvoiceItemsTable *m_table;
     PurchaseInvoiceItemsModel *m_model;
