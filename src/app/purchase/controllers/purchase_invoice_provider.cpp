@@ -3,6 +3,7 @@
 #include "core/logging/logger.h"
 #include "core/utils/json_values.h"
 #include "purchase/controllers/excel_format_provider.h"
+#include "purchase/controllers/purchase_file_controller.h"
 #include "purchase/controllers/purchase_history_provider.h"
 #include "purchase/controllers/purchase_invoice_form_controller.h"
 #include "purchase/models/purchase_invoice_data.h"
@@ -234,8 +235,11 @@ void PurchaseInvoiceProvider::clearAllData(bool clearDrafts, bool clearGrid)
     m_selectedSupplier = SupplierSearchModel();
     if (m_formController)
         m_formController->clearAll();
-    if (m_excelFormatProvider)
+    if (m_excelFormatProvider) {
         m_excelFormatProvider->clearFormatData();
+        // The formats were the cleared supplier's.
+        m_excelFormatProvider->clearSupplierFormats();
+    }
     notifyListeners();
 }
 
@@ -386,6 +390,44 @@ void PurchaseInvoiceProvider::clearExcelFormatData()
     if (m_excelFormatProvider)
         m_excelFormatProvider->clearFormatData();
     notifyListeners();
+}
+
+void PurchaseInvoiceProvider::assignValuesFromExcelFormat(const QJsonObject &format)
+{
+    if (m_excelFormatProvider)
+        m_excelFormatProvider->assignValuesFromFormat(format);
+    notifyListeners();
+}
+
+QStringList PurchaseInvoiceProvider::getFormatsAvailableList(const QJsonObject &localFormat,
+                                                             const QJsonObject &globalFormat)
+{
+    return m_excelFormatProvider ? m_excelFormatProvider->getFormatsAvailableList(localFormat, globalFormat)
+                                 : QStringList();
+}
+
+QCoro::Task<void> PurchaseInvoiceProvider::pickFile()
+{
+    QPointer<PurchaseInvoiceProvider> self(this);
+    try {
+        co_await PurchaseFileController(this).pickInventoryFile();
+        if (self)
+            safeNotify();
+    } catch (const std::exception &error) {
+        Logger::writeLog(kModuleTag + QStringLiteral(" error picking file: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<void> PurchaseInvoiceProvider::processFile(QWidget *context)
+{
+    QPointer<PurchaseInvoiceProvider> self(this);
+    try {
+        co_await PurchaseFileController(this).onClickProcessFile(context);
+        if (self)
+            safeNotify();
+    } catch (const std::exception &error) {
+        Logger::writeLog(kModuleTag + QStringLiteral(" error processing file: ") + QString::fromUtf8(error.what()));
+    }
 }
 
 QCoro::Task<void> PurchaseInvoiceProvider::loadAvailableSuppliers(QWidget *context)
