@@ -301,6 +301,25 @@ PurchaseFileController::Extracted PurchaseFileController::extractRows(const File
     return result;
 }
 
+PurchaseFileController::Extracted PurchaseFileController::extractRowsCaptured(FileRows rows, QJsonObject format,
+                                                                              std::shared_ptr<std::atomic<qint64>> done)
+{
+    LogCapture capture;
+    Extracted extracted = extractRows(rows, format, done.get());
+    // The worker's own lines (a bad column letter) come before the rows'.
+    QList<LogCapture::Line> lines = capture.takeLines();
+    lines.append(std::move(extracted.log));
+    extracted.log = std::move(lines);
+    return extracted;
+}
+
+PurchaseFileController::Mapped PurchaseFileController::mapCaptured(QJsonArray records, QJsonArray reply)
+{
+    LogCapture capture;
+    applySkuMapping(records, reply);
+    return Mapped{std::move(records), capture.takeLines()};
+}
+
 QString PurchaseFileController::mappingRequest(const QJsonArray &products, const QString &supplierID)
 {
     return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("bill_products"), products},
@@ -341,6 +360,22 @@ void PurchaseFileController::applySkuMapping(QJsonArray &records, const QJsonArr
     }
 }
 
+QCoro::Task<QJsonArray> PurchaseFileController::getSkuMappingResults(QJsonArray products, QJsonArray records,
+                                                                     QString supplierID, QWidget *context)
+{
+    const QPointer<QWidget> screen(context);
+    QFuture<QString> writing = QtConcurrent::run(&PurchaseFileController::mappingRequest, products, supplierID);
+    const QString body = co_await writing;
+    QCoro::Task<std::optional<QJsonArray>> asking = getPurchaseMappingService(body, screen.data());
+    const std::optional<QJsonArray> reply = co_await std::move(asking);
+    if (!reply)
+        co_return records;
+    QFuture<Mapped> mapping = QtConcurrent::run(&PurchaseFileController::mapCaptured, records, *reply);
+    const Mapped mapped = co_await mapping;
+    Logger::writeCaptured(mapped.log);
+    co_return mapped.records;
+}
+
 QCoro::Task<void> PurchaseFileController::pickInventoryFile()
 {
     const QPointer<PurchaseInvoiceProvider> invoice = m_provider;
@@ -351,8 +386,9 @@ QCoro::Task<void> PurchaseFileController::pickInventoryFile()
         co_return;
     invoice->setIsFilePickerOpen(true);
     try {
-        const QString path = co_await dialogs->openFile(nullptr, QStringLiteral("Choose the supplier's invoice file"),
+        QCoro::Task<QString> asking = dialogs->openFile(nullptr, QStringLiteral("Choose the supplier's invoice file"),
                                                         QStringLiteral("Invoice files (*.xlsx *.xls *.csv)"));
+        const QString path = co_await std::move(asking);
         if (invoice && !path.isEmpty()) {
             invoice->setExcelFile(path);
             invoice->setFileName(QFileInfo(path).fileName());
@@ -383,7 +419,11 @@ QCoro::Task<void> PurchaseFileController::onClickProcessFile(QWidget *context)
     bool loaded = false;
     if (invoice) {
         try {
-            loaded = co_await PurchaseFileController(invoice).extractData(invoice->excelFile(), screen.data());
+            // No temporaries in an awaited expression: GCC 12 destroys them twice.
+            PurchaseFileController import(invoice);
+            const QString file = invoice->excelFile();
+            QCoro::Task<bool> run = import.extractData(file, screen.data());
+            loaded = co_await std::move(run);
         } catch (const std::exception &error) {
             Logger::writeLog(kModuleTag + QStringLiteral(" error in parsing data from excel: ")
                              + QString::fromUtf8(error.what()));
@@ -420,8 +460,11 @@ QCoro::Task<bool> PurchaseFileController::extractData(QString file, QWidget *con
         const QJsonObject format = formatInUse(*invoice);
         if (format.isEmpty())
             throw ImportError(kFormatMissing);
-        const FileRows rows = co_await ReusableMethods::loadRowsForExcel(
-            file, [progressTo](int percent) { progressTo(0.4 * percent / 100.0); });
+        const ReusableMethods::RowsProgress readProgress = [progressTo](int percent) {
+            progressTo(0.4 * percent / 100.0);
+        };
+        QCoro::Task<FileRows> reading = ReusableMethods::loadRowsForExcel(file, readProgress);
+        const FileRows rows = co_await std::move(reading);
         if (!invoice)
             co_return false;
         if (rows.isEmpty())
@@ -435,7 +478,10 @@ QCoro::Task<bool> PurchaseFileController::extractData(QString file, QWidget *con
             progressTo(0.4 + 0.45 * double(std::min(done->load(), total)) / double(total));
         });
         ticker.start(50);
-        Extracted extracted = co_await QtConcurrent::run([rows, format, done] { return extractRows(rows, format, done.get()); });
+        // Awaited things are named first throughout: GCC 12 destroys a temporary of an
+        // awaited expression twice.
+        QFuture<Extracted> working = QtConcurrent::run(&PurchaseFileController::extractRowsCaptured, rows, format, done);
+        Extracted extracted = co_await working;
         ticker.stop();
         Logger::writeCaptured(extracted.log);
         Logger::writeLog(QStringLiteral("Excel processing completed: ") + QString::number(extracted.accepted)
@@ -456,30 +502,9 @@ QCoro::Task<bool> PurchaseFileController::extractData(QString file, QWidget *con
             throw ImportError(kNoValidRows);
 
         const QString supplierID = invoice->selectedSupplier().supplierID;
-        QJsonArray records = std::move(extracted.records);
-        const QJsonArray products = std::move(extracted.products);
-        const QString body = co_await QtConcurrent::run([products, supplierID] { return mappingRequest(products, supplierID); });
-        std::optional<QJsonArray> reply;
-        try {
-            reply = co_await getPurchaseMappingService(body, screen.data());
-        } catch (const std::exception &error) {
-            Logger::writeLog(QStringLiteral("Error in getSkuMappingResults: ") + QString::fromUtf8(error.what()));
-        }
-        if (!invoice)
-            co_return false;
-        if (reply) {
-            struct Mapped {
-                QJsonArray records;
-                QList<LogCapture::Line> log;
-            };
-            Mapped mapped = co_await QtConcurrent::run([records, mappingReply = *reply]() mutable {
-                LogCapture capture;
-                applySkuMapping(records, mappingReply);
-                return Mapped{std::move(records), capture.takeLines()};
-            });
-            Logger::writeCaptured(mapped.log);
-            records = std::move(mapped.records);
-        }
+        QCoro::Task<QJsonArray> mapping =
+            getSkuMappingResults(extracted.products, extracted.records, supplierID, screen.data());
+        const QJsonArray records = co_await std::move(mapping);
         if (!invoice)
             co_return false;
         progressTo(1.0);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
 class PurchaseInvoiceProvider;
@@ -39,6 +40,11 @@ public:
     // The import proper; true when its rows went to the loader.
     QCoro::Task<bool> extractData(QString file, QWidget *context);
 
+    // The SKUs of the records' line names asked of the REST service and laid over
+    // them (on a worker); the records as read when no mapping can be had.
+    static QCoro::Task<QJsonArray> getSkuMappingResults(QJsonArray products, QJsonArray records, QString supplierID,
+                                                        QWidget *context);
+
     // What the worker makes of the file's rows.
     struct Extracted {
         QJsonArray records;  // accepted row records, in file order
@@ -52,6 +58,15 @@ public:
     // row converted and checked. `done` (when given) counts rows worked, two per row.
     static Extracted extractRows(const FileRows &rows, const QJsonObject &format,
                                  std::atomic<qint64> *done = nullptr);
+    // extractRows on a worker thread, its log lines all captured.
+    static Extracted extractRowsCaptured(FileRows rows, QJsonObject format,
+                                         std::shared_ptr<std::atomic<qint64>> done);
+    struct Mapped {
+        QJsonArray records;
+        QList<LogCapture::Line> log;
+    };
+    // applySkuMapping on a worker thread, its log lines captured.
+    static Mapped mapCaptured(QJsonArray records, QJsonArray reply);
     // The mapping reply laid over the records by position (lines without "skuID"
     // stay as the file gave them); lines written to the log as it goes.
     static void applySkuMapping(QJsonArray &records, const QJsonArray &reply);

@@ -410,7 +410,10 @@ QCoro::Task<void> PurchaseInvoiceProvider::pickFile()
 {
     QPointer<PurchaseInvoiceProvider> self(this);
     try {
-        co_await PurchaseFileController(this).pickInventoryFile();
+        // The controller and its task are named: GCC 12 destroys an awaited temporary twice.
+        PurchaseFileController files(this);
+        QCoro::Task<void> step = files.pickInventoryFile();
+        co_await std::move(step);
         if (self)
             safeNotify();
     } catch (const std::exception &error) {
@@ -422,7 +425,10 @@ QCoro::Task<void> PurchaseInvoiceProvider::processFile(QWidget *context)
 {
     QPointer<PurchaseInvoiceProvider> self(this);
     try {
-        co_await PurchaseFileController(this).onClickProcessFile(context);
+        // The controller and its task are named: GCC 12 destroys an awaited temporary twice.
+        PurchaseFileController files(this);
+        QCoro::Task<void> step = files.onClickProcessFile(context);
+        co_await std::move(step);
         if (self)
             safeNotify();
     } catch (const std::exception &error) {

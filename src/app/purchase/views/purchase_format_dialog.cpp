@@ -176,8 +176,9 @@ QCoro::Task<bool> PurchaseFormatDialog::save()
     const QPointer<QWidget> screen(context());
     const AfterSave afterSave = m_afterSave;
     formats->setIsSubmitLoading(true);
-    const std::optional<QJsonValue> reply =
-        co_await saveSupplierExcelFormatService(format, screen ? screen.data() : static_cast<QWidget *>(self.data()));
+    QWidget *const replyContext = screen ? screen.data() : static_cast<QWidget *>(self.data());
+    QCoro::Task<std::optional<QJsonValue>> saving = saveSupplierExcelFormatService(format, replyContext);
+    const std::optional<QJsonValue> reply = co_await std::move(saving);
     if (!reply) {
         if (formats)
             formats->setIsSubmitLoading(false);
