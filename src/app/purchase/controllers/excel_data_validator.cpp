@@ -125,3 +125,16 @@ void ExcelDataValidator::logErrors(const QStringList &errors)
     for (const QString &message : errors)
         Logger::writeLog(QStringLiteral("  - ") + message);
 }
+
+QStringList ExcelDataValidator::shownMessages(const QStringList &errors)
+{
+    return errors.mid(0, kShownMessages);
+}
+
+QString ExcelDataValidator::moreErrorsLine(const QStringList &errors)
+{
+    if (errors.size() <= kShownMessages)
+        return {};
+    return QStringLiteral("... and ") + QString::number(errors.size() - kShownMessages)
+        + QStringLiteral(" more error(s).");
+}

@@ -30,6 +30,11 @@ public:
     void logErrors() const { logErrors(m_errors); }
     static void logErrors(const QStringList &errors);
 
+    // The messages the row-check dialog lists: ten at most, then a line for the rest.
+    static constexpr int kShownMessages = 10;
+    static QStringList shownMessages(const QStringList &errors);
+    static QString moreErrorsLine(const QStringList &errors);
+
     // A number as the messages print it: at least one digit after the point.
     static QString numberText(double value);
 

@@ -147,19 +147,6 @@ QJsonObject PurchaseFileController::formatInUse(const PurchaseInvoiceProvider &i
     return invoice.ownFormatSelected() ? state.excelLocalFormat() : state.excelGlobalFormat();
 }
 
-QStringList PurchaseFileController::shownMessages(const QStringList &errors)
-{
-    return errors.mid(0, kShownMessages);
-}
-
-QString PurchaseFileController::moreErrorsLine(const QStringList &errors)
-{
-    if (errors.size() <= kShownMessages)
-        return {};
-    return QStringLiteral("... and ") + QString::number(errors.size() - kShownMessages)
-        + QStringLiteral(" more error(s).");
-}
-
 PurchaseFileController::Extracted PurchaseFileController::extractRows(const FileRows &rows, const QJsonObject &format,
                                                                       std::atomic<qint64> *done)
 {

@@ -85,12 +85,7 @@ public:
     static int firstDataRow(const QJsonObject &format);
     // The format the import uses: the personal one when chosen, else the predefined.
     static QJsonObject formatInUse(const PurchaseInvoiceProvider &invoice);
-    // The texts of the row-check dialog: ten messages at most, then the line for the rest.
-    static QStringList shownMessages(const QStringList &errors);
-    static QString moreErrorsLine(const QStringList &errors);
-
     static constexpr int kPauseMs = 1000;
-    static constexpr int kShownMessages = 10;
 
 private:
     QPointer<PurchaseInvoiceProvider> m_provider;

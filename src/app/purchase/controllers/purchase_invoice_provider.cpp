@@ -3,7 +3,6 @@
 #include "core/logging/logger.h"
 #include "core/utils/json_values.h"
 #include "purchase/controllers/excel_format_provider.h"
-#include "purchase/controllers/purchase_file_controller.h"
 #include "purchase/controllers/purchase_history_provider.h"
 #include "purchase/controllers/purchase_invoice_form_controller.h"
 #include "purchase/models/purchase_invoice_data.h"
@@ -404,36 +403,6 @@ QStringList PurchaseInvoiceProvider::getFormatsAvailableList(const QJsonObject &
 {
     return m_excelFormatProvider ? m_excelFormatProvider->getFormatsAvailableList(localFormat, globalFormat)
                                  : QStringList();
-}
-
-QCoro::Task<void> PurchaseInvoiceProvider::pickFile()
-{
-    QPointer<PurchaseInvoiceProvider> self(this);
-    try {
-        // The controller and its task are named: GCC 12 destroys an awaited temporary twice.
-        PurchaseFileController files(this);
-        QCoro::Task<void> step = files.pickInventoryFile();
-        co_await std::move(step);
-        if (self)
-            safeNotify();
-    } catch (const std::exception &error) {
-        Logger::writeLog(kModuleTag + QStringLiteral(" error picking file: ") + QString::fromUtf8(error.what()));
-    }
-}
-
-QCoro::Task<void> PurchaseInvoiceProvider::processFile(QWidget *context)
-{
-    QPointer<PurchaseInvoiceProvider> self(this);
-    try {
-        // The controller and its task are named: GCC 12 destroys an awaited temporary twice.
-        PurchaseFileController files(this);
-        QCoro::Task<void> step = files.onClickProcessFile(context);
-        co_await std::move(step);
-        if (self)
-            safeNotify();
-    } catch (const std::exception &error) {
-        Logger::writeLog(kModuleTag + QStringLiteral(" error processing file: ") + QString::fromUtf8(error.what()));
-    }
 }
 
 QCoro::Task<void> PurchaseInvoiceProvider::loadAvailableSuppliers(QWidget *context)

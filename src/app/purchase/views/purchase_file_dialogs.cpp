@@ -2,7 +2,7 @@
 
 #include "core/utils/dialog_await.h"
 #include "core/utils/fire_and_forget.h"
-#include "purchase/controllers/purchase_file_controller.h"
+#include "purchase/controllers/excel_data_validator.h"
 #include "widgets/buttons/raised_button.h"
 #include "widgets/styles.h"
 
@@ -104,7 +104,7 @@ PurchaseImportMessageDialog *showValidationErrors(QWidget *context, const QStrin
         QStringLiteral("Found ") + QString::number(errors.size())
             + QStringLiteral(" validation error(s) in your Excel file:"),
         QStringLiteral("Please fix these errors in your Excel file and try uploading again."),
-        PurchaseFileController::shownMessages(errors), PurchaseFileController::moreErrorsLine(errors));
+        ExcelDataValidator::shownMessages(errors), ExcelDataValidator::moreErrorsLine(errors));
     fireAndForget(openAndRelease(dialog), QStringLiteral("the row-check dialog of an invoice file"));
     return dialog;
 }
