@@ -8,6 +8,7 @@
 #include "core/session/session_context.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/controllers/purchase_invoice_providers.h"
+#include "root/app_states.h"
 
 #include "database.h"
 #include "generated_catalogue.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -26,6 +28,7 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 #include <future>
 #include <memory>
@@ -113,8 +116,17 @@ StandIn &standIn()
                 StoredDocument sku;
                 sku.id = GeneratedCatalogue::skuID(i);
                 const QString name = GeneratedCatalogue::name(i);
-                sku.doc = QJsonObject{{"skuID", sku.id}, {"skuName", name}, {"medicine_name", name},
-                                      {"pack", "10 Tablets"}, {"gst", 5}, {"hsn", "30049099"}, {"sellLoose", true}};
+                sku.doc = QJsonObject{{"skuID", sku.id},
+                                      {"skuName", name},
+                                      {"medicine_name", name},
+                                      {"salt_composition", GeneratedCatalogue::salt(i)},
+                                      {"pack", "10 Tablets"},
+                                      {"category", "Medicine"},
+                                      {"type", QJsonArray{"Schedule H"}},
+                                      {"gst", 5},
+                                      {"hsn", "30049099"},
+                                      {"sellLoose", true},
+                                      {"barcode", QStringLiteral("77%1").arg(i, 11, 10, QLatin1Char('0'))}};
                 db.put(Kind::Skus, sku);
             }
         });
@@ -177,7 +189,10 @@ QJsonObject personalFormat()
 void importFile(benchmark::State &state, const QString &path)
 {
     standIn();
+    AppStates states;
     double longest = 0;
+    double importLongest = 0;
+    QByteArray importWhat;
     QByteArray longestWhat;
     bool ok = true;
     for (auto _ : state) {
@@ -203,6 +218,14 @@ void importFile(benchmark::State &state, const QString &path)
         // From the picked file (Process File) to its rows and totals in the invoice.
         invoice->setIsFileLoading(true);
         QCoro::waitFor(invoice->processFile(page.get()));
+        // The import's own part (read, checked, mapped) ends here; the loader follows.
+        state.PauseTiming();
+        if (OffscreenBench::timedApp()->longestEventMs() > importLongest) {
+            importLongest = OffscreenBench::timedApp()->longestEventMs();
+            importWhat = OffscreenBench::timedApp()->longestEventWhat();
+        }
+        OffscreenBench::timedApp()->resetLongestEvent();
+        state.ResumeTiming();
         QElapsedTimer bound;
         bound.start();
         while (invoice->itemsList().size() != kRows + 1 && bound.elapsed() < 60000)
@@ -219,8 +242,10 @@ void importFile(benchmark::State &state, const QString &path)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["longest_ui_event_ms"] = longest;
-    std::fprintf(stderr, "longest UI-thread event: %.1f ms (%s)\n", longest, longestWhat.constData());
+    state.counters["import_longest_ui_event_ms"] = importLongest;
+    state.counters["loader_longest_ui_event_ms"] = longest;
+    std::fprintf(stderr, "longest UI-thread event: import %.1f ms (%s), loader %.1f ms (%s)\n", importLongest,
+                 importWhat.constData(), longest, longestWhat.constData());
     if (!ok)
         state.SkipWithError("the invoice does not hold every line, mapped as the catalogue has it");
 }

@@ -307,6 +307,11 @@ PurchaseFileController::Mapped PurchaseFileController::mapCaptured(QJsonArray re
     return Mapped{std::move(records), capture.takeLines()};
 }
 
+QString PurchaseFileController::mappingRequestOf(QJsonArray products, QString supplierID)
+{
+    return mappingRequest(products, supplierID);
+}
+
 QString PurchaseFileController::mappingRequest(const QJsonArray &products, const QString &supplierID)
 {
     return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("bill_products"), products},
@@ -351,16 +356,21 @@ QCoro::Task<QJsonArray> PurchaseFileController::getSkuMappingResults(QJsonArray 
                                                                      QString supplierID, QWidget *context)
 {
     const QPointer<QWidget> screen(context);
-    QFuture<QString> writing = QtConcurrent::run(&PurchaseFileController::mappingRequest, products, supplierID);
+    QFuture<QString> writing = QtConcurrent::run(&PurchaseFileController::mappingRequestOf, std::move(products), supplierID);
     const QString body = co_await writing;
     QCoro::Task<std::optional<QJsonArray>> asking = getPurchaseMappingService(body, screen.data());
-    const std::optional<QJsonArray> reply = co_await std::move(asking);
+    std::optional<QJsonArray> reply = co_await std::move(asking);
     if (!reply)
         co_return records;
-    QFuture<Mapped> mapping = QtConcurrent::run(&PurchaseFileController::mapCaptured, records, *reply);
-    const Mapped mapped = co_await mapping;
+    const auto out = std::make_shared<Mapped>();
+    QFuture<void> mapping = QtConcurrent::run([out, lines = std::move(records), entries = std::move(*reply)]() mutable {
+        *out = mapCaptured(std::move(lines), std::move(entries));
+    });
+    reply.reset();
+    co_await mapping;
+    Mapped mapped = std::move(*out);
     Logger::writeCaptured(mapped.log);
-    co_return mapped.records;
+    co_return std::move(mapped.records);
 }
 
 QCoro::Task<void> PurchaseFileController::pickInventoryFile()
@@ -451,7 +461,7 @@ QCoro::Task<bool> PurchaseFileController::extractData(QString file, QWidget *con
             progressTo(0.4 * percent / 100.0);
         };
         QCoro::Task<FileRows> reading = ReusableMethods::loadRowsForExcel(file, readProgress);
-        const FileRows rows = co_await std::move(reading);
+        FileRows rows = co_await std::move(reading);
         if (!invoice)
             co_return false;
         if (rows.isEmpty())
@@ -460,6 +470,8 @@ QCoro::Task<bool> PurchaseFileController::extractData(QString file, QWidget *con
 
         const auto done = std::make_shared<std::atomic<qint64>>(0);
         const qint64 total = 2 * std::max<qint64>(1, rows.size() - firstDataRow(format));
+        // The rows, and below the names and the reply, go to the workers by move: a whole
+        // file's values are let go there, not on the UI thread.
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, &ticker, [done, total, progressTo] {
             progressTo(0.4 + 0.45 * double(std::min(done->load(), total)) / double(total));
@@ -467,8 +479,14 @@ QCoro::Task<bool> PurchaseFileController::extractData(QString file, QWidget *con
         ticker.start(50);
         // Awaited things are named first throughout: GCC 12 destroys a temporary of an
         // awaited expression twice.
-        QFuture<Extracted> working = QtConcurrent::run(&PurchaseFileController::extractRowsCaptured, rows, format, done);
-        Extracted extracted = co_await working;
+        // The result comes back through `out`, not the future, whose own copy would be let
+        // go later on this thread.
+        const auto out = std::make_shared<Extracted>();
+        QFuture<void> working = QtConcurrent::run([out, file = std::move(rows), format, done]() mutable {
+            *out = extractRowsCaptured(std::move(file), format, done);
+        });
+        co_await working;
+        Extracted extracted = std::move(*out);
         ticker.stop();
         Logger::writeCaptured(extracted.log);
         Logger::writeLog(QStringLiteral("Excel processing completed: ") + QString::number(extracted.accepted)
@@ -490,15 +508,30 @@ QCoro::Task<bool> PurchaseFileController::extractData(QString file, QWidget *con
 
         const QString supplierID = invoice->selectedSupplier().supplierID;
         QCoro::Task<QJsonArray> mapping =
-            getSkuMappingResults(extracted.products, extracted.records, supplierID, screen.data());
+            getSkuMappingResults(std::move(extracted.products), std::move(extracted.records), supplierID, screen.data());
         const QJsonArray records = co_await std::move(mapping);
         if (!invoice)
             co_return false;
         progressTo(1.0);
-        PurchaseItemProvider *items = screen ? PurchaseInvoiceProviders::item(screen.data()) : nullptr;
-        fireAndForget(PurchaseDataController(invoice, items)
-                          .setBackendDataToView(records, PurchaseDataController::kExcelUpload, screen.data()),
-                      kModuleTag + QStringLiteral(" loading the imported rows"));
+        const QPointer<PurchaseItemProvider> items = screen ? PurchaseInvoiceProviders::item(screen.data()) : nullptr;
+        // The loader starts on the next turn of the event loop, not waited for: the import
+        // ends first, and the loader's own work is a turn of its own.
+        QTimer::singleShot(0, invoice.data(), [invoice, items, records, screen] {
+            if (!invoice)
+                return;
+            fireAndForget(PurchaseDataController(invoice, items)
+                              .setBackendDataToView(records, PurchaseDataController::kExcelUpload, screen.data()),
+                          kModuleTag + QStringLiteral(" loading the imported rows"));
+            // Once more after the rows are in, for views that follow them.
+            QTimer::singleShot(100, invoice.data(), [invoice, items, screen] {
+                if (!screen || !screen->isVisible())
+                    return;
+                if (invoice)
+                    invoice->safeNotify();
+                if (items)
+                    items->notifyListeners();
+            });
+        });
         co_return true;
     } catch (const std::exception &error) {
         QString message = QString::fromUtf8(error.what());

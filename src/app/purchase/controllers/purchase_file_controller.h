@@ -72,6 +72,8 @@ public:
     static void applySkuMapping(QJsonArray &records, const QJsonArray &reply);
     // {"bill_products", "supplierID"} as JSON text.
     static QString mappingRequest(const QJsonArray &products, const QString &supplierID);
+    // The same, owning its products (let go on the thread that writes it).
+    static QString mappingRequestOf(QJsonArray products, QString supplierID);
 
     // A cell's text, trimmed; empty for index -1, an index past the row's end, an
     // empty cell and "null" in any of its three spellings.
