@@ -1032,10 +1032,33 @@ QHash<QString, QString> skusByFoldedName(Database &db)
     return own;
 }
 
+// The SKUs the store booked lines of this supplier under, by the supplier's own line name
+// ("bill_product", any letter case); of two bookings of one name the later counts.
+QHash<QString, QString> skusBySupplierLineName(Database &db, const QString &storeID, const QString &supplierID)
+{
+    QHash<QString, QString> booked;
+    if (supplierID.isEmpty())
+        return booked;
+    for (const QVariantMap &row :
+         db.select(QStringLiteral("SELECT json_extract(line.value, '$.bill_product') AS name, "
+                                  "json_extract(line.value, '$.skuID') AS sku FROM %1 AS p, "
+                                  "json_each(p.doc, '$.purchaseInventory') AS line WHERE p.store_id = ? AND "
+                                  "json_extract(p.doc, '$.supplierID') = ? ORDER BY p.rowid, line.key")
+                       .arg(QString::fromLatin1(tableName(Kind::Purchases))),
+                   {storeID, supplierID})) {
+        const QString name = row.value(QStringLiteral("name")).toString().trimmed().toCaseFolded();
+        const QString sku = row.value(QStringLiteral("sku")).toString();
+        if (!name.isEmpty() && !sku.isEmpty())
+            booked.insert(name, sku);
+    }
+    return booked;
+}
+
 // {"bill_products": [{"product": name}], "supplierID"}: a list in the order of the products,
-// for each the SKU of that name (any letter case) with its pack, name, GST, HSN, the store's
-// loose selling and the sales discounts of the store's newest batch of it ("0" without one);
-// {} for a name no SKU bears.
+// for each the SKU that name stands for, with its pack, name, GST, HSN, the store's loose
+// selling and the sales discounts of the store's newest batch of it ("0" without one); {} for
+// a name that stands for no SKU. A name stands for the SKU the store booked that supplier's
+// line of that name under before, else for the SKU of that name (any letter case).
 ApiReply getPurchaseSkuMapping(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
@@ -1049,7 +1072,12 @@ ApiReply getPurchaseSkuMapping(ApiRequest &request)
         names.append(textField(objectEntry(products.at(i), where), QStringLiteral("product"), where).toCaseFolded());
     }
     Database &db = request.db();
-    const QHash<QString, QString> byName = skusByFoldedName(db);
+    QHash<QString, QString> byName = skusByFoldedName(db);
+    const QHash<QString, QString> booked =
+        skusBySupplierLineName(db, storeID, body.value(QLatin1String("supplierID")).toString());
+    for (auto it = booked.cbegin(); it != booked.cend(); ++it)
+        if (db.get(Kind::Skus, it.value()))
+            byName.insert(it.key(), it.value());
     QHash<QString, StoredDocument> skus;
     for (const QString &name : std::as_const(names)) {
         const QString skuID = byName.value(name);

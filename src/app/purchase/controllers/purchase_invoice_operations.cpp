@@ -4,6 +4,7 @@
 #include "core/calculations/universal_date_formatter.h"
 #include "core/logging/logger.h"
 #include "purchase/controllers/purchase_draft_controller.h"
+#include "purchase/controllers/purchase_file_controller.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/controllers/purchase_item_controller.h"
 #include "purchase/controllers/purchase_submission_controller.h"
@@ -112,4 +113,34 @@ QCoro::Task<bool> PurchaseInvoiceProvider::editPurchase(QWidget *context)
     const QPointer<PurchaseInvoiceProvider> self(this);
     PurchaseSubmissionController::Refresh refresh = [self](QWidget *where) { return refreshIfAlive(self, where); };
     co_return co_await PurchaseSubmissionController::editAndRefresh(this, context, std::move(refresh));
+}
+
+QCoro::Task<void> PurchaseInvoiceProvider::pickFile()
+{
+    QPointer<PurchaseInvoiceProvider> self(this);
+    try {
+        // The controller and its task are named: GCC 12 destroys an awaited temporary twice.
+        PurchaseFileController files(this);
+        QCoro::Task<void> step = files.pickInventoryFile();
+        co_await std::move(step);
+        if (self)
+            safeNotify();
+    } catch (const std::exception &error) {
+        Logger::writeLog(kModuleTag + QStringLiteral(" error picking file: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<void> PurchaseInvoiceProvider::processFile(QWidget *context)
+{
+    QPointer<PurchaseInvoiceProvider> self(this);
+    try {
+        // The controller and its task are named: GCC 12 destroys an awaited temporary twice.
+        PurchaseFileController files(this);
+        QCoro::Task<void> step = files.onClickProcessFile(context);
+        co_await std::move(step);
+        if (self)
+            safeNotify();
+    } catch (const std::exception &error) {
+        Logger::writeLog(kModuleTag + QStringLiteral(" error processing file: ") + QString::fromUtf8(error.what()));
+    }
 }

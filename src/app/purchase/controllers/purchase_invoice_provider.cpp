@@ -234,8 +234,11 @@ void PurchaseInvoiceProvider::clearAllData(bool clearDrafts, bool clearGrid)
     m_selectedSupplier = SupplierSearchModel();
     if (m_formController)
         m_formController->clearAll();
-    if (m_excelFormatProvider)
+    if (m_excelFormatProvider) {
         m_excelFormatProvider->clearFormatData();
+        // The formats were the cleared supplier's.
+        m_excelFormatProvider->clearSupplierFormats();
+    }
     notifyListeners();
 }
 
@@ -386,6 +389,20 @@ void PurchaseInvoiceProvider::clearExcelFormatData()
     if (m_excelFormatProvider)
         m_excelFormatProvider->clearFormatData();
     notifyListeners();
+}
+
+void PurchaseInvoiceProvider::assignValuesFromExcelFormat(const QJsonObject &format)
+{
+    if (m_excelFormatProvider)
+        m_excelFormatProvider->assignValuesFromFormat(format);
+    notifyListeners();
+}
+
+QStringList PurchaseInvoiceProvider::getFormatsAvailableList(const QJsonObject &localFormat,
+                                                             const QJsonObject &globalFormat)
+{
+    return m_excelFormatProvider ? m_excelFormatProvider->getFormatsAvailableList(localFormat, globalFormat)
+                                 : QStringList();
 }
 
 QCoro::Task<void> PurchaseInvoiceProvider::loadAvailableSuppliers(QWidget *context)

@@ -208,6 +208,12 @@ public:
     void setFormatSelected(const QString &value);
     void setIsExcelFormatSubmitLoading(bool value);
     void clearExcelFormatData();
+    void assignValuesFromExcelFormat(const QJsonObject &format);
+    QStringList getFormatsAvailableList(const QJsonObject &localFormat, const QJsonObject &globalFormat);
+
+    // The supplier file import: the file dialog, then one import of the chosen file.
+    QCoro::Task<void> pickFile();
+    QCoro::Task<void> processFile(QWidget *context);
 
     // First load of the screen: suppliers, drafts, the history of the date
     // field (today when empty) and, given an ID, that draft as "aiUpload".

@@ -4,23 +4,33 @@
 #include "core/logging/logger.h"
 #include "core/network/api_constants.h"
 #include "core/network/custom_http_client.h"
+#include "core/network/json_body.h"
 #include "purchase/models/purchase_invoice_data.h"
 
+#include <QCoroFuture>
 #include <QJsonDocument>
+#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <stdexcept>
 
 QCoro::Task<std::optional<QJsonArray>> getPurchaseMappingService(QString bodyJson, QWidget *context)
 {
     try {
-        const HttpResponse response = co_await CustomHttpClient::post(
-            ApiConstants::URL() + QStringLiteral("getPurchaseSkuMapping/"), RequestBody(std::move(bodyJson)), context);
-        const std::optional<QJsonDocument> reply = jsonIfOk(response);
-        if (!reply)
+        // Awaited things are named: GCC 12 destroys a temporary of an awaited expression twice.
+        const QString address = ApiConstants::URL() + QStringLiteral("getPurchaseSkuMapping/");
+        QCoro::Task<HttpResponse> sending = CustomHttpClient::post(address, RequestBody(std::move(bodyJson)), context);
+        const HttpResponse response = co_await std::move(sending);
+        if (response.statusCode != 200)
             co_return std::nullopt;
+        // A whole supplier file's reply runs to megabytes: it is decoded off the UI thread.
+        QFuture<std::optional<QJsonValue>> decoding =
+            QtConcurrent::run([response] { return decodeJsonBody(response); });
+        const std::optional<QJsonValue> reply = co_await decoding;
+        if (!reply)
+            throw std::runtime_error("the reply is not JSON");
         if (!reply->isArray())
             throw std::runtime_error("the reply is not a list");
-        co_return reply->array();
+        co_return reply->toArray();
     } catch (const std::exception &error) {
         Logger::writeLog(QStringLiteral("Error in getting latest purchase : ") + QString::fromUtf8(error.what()));
     }
