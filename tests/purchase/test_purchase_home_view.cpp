@@ -465,8 +465,10 @@ private Q_SLOTS:
         QCOMPARE(Navigator::routeName(page), screen);
         QCOMPARE(Navigator::routeArguments(page), args);
         QVERIFY(!CommonStructureView::showOptionWidget);
-        // Not built yet: pending pages inside the purchase frame.
+        // Inside the purchase frame: the invoice screen holds its own, the pages not built yet are pending pages in it.
         auto *frame = qobject_cast<CommonStructureView *>(page);
+        if (!frame)
+            frame = page->findChild<CommonStructureView *>();
         QVERIFY(frame);
         QCOMPARE(frame->screenName(), QStringLiteral("Purchase"));
     }

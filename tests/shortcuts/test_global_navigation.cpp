@@ -10,6 +10,8 @@
 #include "core/session/session_utils.h"
 #include "core/session/store_details.h"
 #include "core/state/shared_states.h"
+#include "purchase/controllers/purchase_invoice_provider.h"
+#include "purchase/views/purchase_invoice_main_view.h"
 #include "root/app_entry.h"
 #include "root/my_app.h"
 #include "shortcuts/services/global_keyboard_service.h"
@@ -232,10 +234,11 @@ private Q_SLOTS:
         QCOMPARE(route(), QStringLiteral("PurchaseInvoiceMainView"));
         QCOMPARE(nav()->depth(), 1);
         QCOMPARE(logCount(QStringLiteral("GLOBAL_NAVIGATION: Open Purchase shortcut triggered")), 2);
-        // The listener held the focus; the new page's search field still takes its first focus.
-        auto *bar = nav()->currentPage()->findChild<TopBar *>();
-        QVERIFY(bar);
-        QVERIFY(QTest::qWaitFor([&] { return bar->searchField()->hasFocus(); }, 2000));
+        // The listener held the focus; the new invoice still gives it to its first row's item cell.
+        auto *screen = qobject_cast<PurchaseInvoiceMainView *>(nav()->currentPage());
+        QVERIFY(screen);
+        QVERIFY(QTest::qWaitFor([&] { return screen->invoice()->itemsList().first().itemSearchTextFocus.hasFocus(); },
+                                2000));
     }
 
     // The first action of the table that matches wins, whatever the template's order.

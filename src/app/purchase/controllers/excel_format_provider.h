@@ -51,9 +51,6 @@ public:
     // the order of savedKeys().
     QJsonObject formatToSave(const QString &supplierID) const;
 
-    static inline const QString kPersonalFormat = QStringLiteral("Personal Format");
-    static inline const QString kPredefinedFormat = QStringLiteral("Predefined Format");
-    static inline const QString kCreatePersonalFormat = QStringLiteral("Create Personal Format");
     // The choices the supplier section offers for the supplier's personal and
     // predefined formats, in the order shown.
     static QStringList formatChoices(const QJsonObject &localFormat, const QJsonObject &globalFormat);

@@ -9,6 +9,7 @@
 #include "core/utils/fire_and_forget.h"
 #include "core/views/flash_bar.h"
 #include "printing/pdf/bill_pdf_generator.h"
+#include "purchase/controllers/excel_format_provider.h"
 #include "purchase/controllers/purchase_data_controller.h"
 #include "purchase/controllers/purchase_invoice_main_controller.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
@@ -22,6 +23,7 @@
 #include "purchase/services/purchase_services.h"
 #include "purchase/views/additional_cost_chips.h"
 #include "purchase/views/additional_cost_dialog.h"
+#include "purchase/views/purchase_format_dialog.h"
 #include "purchase/views/purchase_invoice_items_table.h"
 #include "purchase/views/purchase_invoice_side_panel.h"
 #include "purchase/views/purchase_invoice_supplier_section.h"
@@ -128,6 +130,43 @@ PurchaseInvoiceMainView::PurchaseInvoiceMainView(QString draftID, QWidget *paren
     m_supplier->setFocusGrid([self] {
         if (self)
             self->moveToFirstRow();
+    });
+    if (PurchaseInvoiceProvider *state = invoice())
+        state->setFormValidator([self] { return !self || !self->m_grid || self->m_grid->validateCells(); });
+    m_supplier->setFileActions(
+        [self](QWidget *) -> QCoro::Task<void> {
+            QPointer<PurchaseInvoiceProvider> state = self ? self->invoice() : nullptr;
+            if (!state)
+                co_return;
+            // Named: g++ 12 destroys the temporaries of an awaited call twice.
+            QCoro::Task<void> picking = state->pickFile();
+            co_await std::move(picking);
+        },
+        [self](QWidget *context) -> QCoro::Task<void> {
+            QPointer<PurchaseInvoiceProvider> state = self ? self->invoice() : nullptr;
+            if (!state)
+                co_return;
+            QCoro::Task<void> processing = state->processFile(context);
+            co_await std::move(processing);
+        });
+    m_supplier->setFormatDialog([self](QWidget *context, bool editable, QJsonObject shown,
+                                       std::function<void(QJsonObject)> afterSaving) {
+        if (!self)
+            return;
+        const QPointer<ExcelFormatProvider> formats = self->m_bundle->excelFormat();
+        const QPointer<PurchaseInvoiceProvider> state = self->invoice();
+        if (formats && !shown.isEmpty())
+            formats->assignValuesFromFormat(shown);
+        fireAndForget(
+            [](QPointer<QWidget> where, bool isEditable, std::function<void(QJsonObject)> after,
+               QPointer<ExcelFormatProvider> holder, QPointer<PurchaseInvoiceProvider> invoice) -> QCoro::Task<void> {
+                if (!where)
+                    co_return;
+                QCoro::Task<bool> dialog = PurchaseFormatDialog::show(
+                    where, isEditable, [after](const QJsonObject &format) { after(format); }, holder, invoice);
+                co_await std::move(dialog);
+            }(context, editable, std::move(afterSaving), formats, state),
+            QStringLiteral("the column-format dialog"));
     });
     m_grid->setSupplierSectionFocus([self]() -> bool {
         if (!self || !self->m_supplier)
@@ -252,8 +291,10 @@ void PurchaseInvoiceMainView::buildToolRow(QWidget *parent)
         DraftsDropDownWidget::DeleteFn<PurchaseDraftModel>([](PurchaseDraftModel draft, QWidget *context) {
             return [](PurchaseDraftModel d, QWidget *ctx) -> QCoro::Task<bool> {
                 Logger::writeLog(kTag + QStringLiteral(" deleting draft for draftID: ") + d.draftID);
-                const std::optional<QJsonDocument> reply =
-                    co_await changePurchaseDraftStatus(d.draftID, d.invoiceNo, ctx, d.draftType);
+                // Named: g++ 12 destroys the temporaries of an awaited call twice.
+                QCoro::Task<std::optional<QJsonDocument>> call =
+                    changePurchaseDraftStatus(d.draftID, d.invoiceNo, ctx, d.draftType);
+                const std::optional<QJsonDocument> reply = co_await std::move(call);
                 co_return reply.has_value();
             }(std::move(draft), context);
         }),
@@ -273,7 +314,10 @@ void PurchaseInvoiceMainView::buildToolRow(QWidget *parent)
     m_print->setAction([self] {
         if (self)
             fireAndForget(
-                [](QPointer<PurchaseInvoiceMainView> view) -> QCoro::Task<void> { co_await view->print(false); }(self),
+                [](QPointer<PurchaseInvoiceMainView> view) -> QCoro::Task<void> {
+                    if (view)
+                        co_await view->print(false);
+                }(self),
                 QStringLiteral("printing the purchase bill"));
     });
 
@@ -698,21 +742,16 @@ QCoro::Task<bool> PurchaseInvoiceMainView::print(bool viaShortcut)
                      + (viaShortcut ? QStringLiteral(" pdf bill file generated via shortcut: ")
                                     : QStringLiteral(" pdf bill file:"))
                      + *file);
-    const bool opened = co_await FileHandleApi::openFile(*file);
+    QCoro::Task<bool> opening = FileHandleApi::openFile(*file);
+    const bool opened = co_await std::move(opening);
     Q_UNUSED(self);
     co_return opened;
 }
 
 void PurchaseInvoiceMainView::deleteCurrentRow()
 {
-    PurchaseInvoiceProvider *state = invoice();
-    if (!state || state->itemsList().isEmpty())
-        return;
-    // The row of whichever cell has the keys; the first row when no cell of the grid has them.
-    int row = 0;
-    if (const std::optional<PurchaseGridCellRef> cell = m_grid->currentCell())
-        row = cell->row;
-    state->deleteItem(row, this);
+    // The row of whichever of its cells has the keys.
+    m_grid->deleteFocusedRow();
 }
 
 void PurchaseInvoiceMainView::toggleSupplier()
@@ -747,7 +786,8 @@ QCoro::Task<void> PurchaseInvoiceMainView::loadDraftAt(int index)
         co_return;
     const PurchaseDraftModel draft = state->savedDrafts().at(index);
     const QPointer<PurchaseInvoiceProvider> held(state);
-    co_await state->loadDraft(draft.draftID, this);
+    QCoro::Task<void> loading = state->loadDraft(draft.draftID, this);
+    co_await std::move(loading);
     if (!self || !held)
         co_return;
     held->setDraftID(draft.draftID);
