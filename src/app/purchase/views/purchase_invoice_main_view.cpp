@@ -185,7 +185,9 @@ PurchaseInvoiceMainView::PurchaseInvoiceMainView(QString draftID, QWidget *paren
     for (QWidget *child : m_content->findChildren<QWidget *>())
         child->installEventFilter(this);
 
-    m_side = new PurchaseInvoiceSidePanel(h * 0.828, w * 0.25, invoice());
+    // Sized by the window, as the other side panels; its box is 82.8 % of the window high.
+    m_side = new PurchaseInvoiceSidePanel(h, w, invoice());
+    m_side->setMaximumHeight(int(h * 0.828));
     m_side->setObjectName(QStringLiteral("purchaseHistorySidePanel"));
     CommonStructureView::Options options;
     options.isCollapsible = true;
@@ -302,7 +304,7 @@ void PurchaseInvoiceMainView::buildToolRow(QWidget *parent)
     m_drafts->setObjectName(QStringLiteral("invoiceDrafts"));
 
     m_addCost = topActionButton(QStringLiteral("Add Additional Cost"), brown, brown,
-                                AppIcons::icon(AppIcons::Kind::Add), {}, 34, 190, 0.12, true, row);
+                                AppIcons::icon(AppIcons::Kind::Add), {}, 34, 250, 0.12, true, row);
     m_addCost->setObjectName(QStringLiteral("additionalCostButton"));
     m_addCost->setAction([self] {
         if (self && self->invoice() && !self->invoice()->isViewMode())
@@ -323,7 +325,7 @@ void PurchaseInvoiceMainView::buildToolRow(QWidget *parent)
 
     m_goTo = new ScreenSwitchingDropdown(QStringLiteral("Go To"),
                                          PurchaseNavigationHelper::getNavigationOptions(QStringLiteral("purchase_invoice")),
-                                         h, w,
+                                         36, 170,
                                          [self](const QString &value) {
                                              if (self)
                                                  PurchaseNavigationHelper::navigateToPage(self, value);

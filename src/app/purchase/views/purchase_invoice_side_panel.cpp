@@ -269,7 +269,8 @@ QWidget *PurchaseInvoiceSidePanel::buildRows(int first, int end)
         none->setAlignment(Qt::AlignCenter);
         none->setWordWrap(true);
         column->addStretch(1);
-        column->addWidget(none, 0, Qt::AlignCenter);
+        // Full width: a wrapped label given only its own size shrinks to a sliver.
+        column->addWidget(none);
         column->addStretch(1);
         return list;
     }
