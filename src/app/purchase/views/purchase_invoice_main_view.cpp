@@ -617,7 +617,11 @@ QCoro::Task<void> PurchaseInvoiceMainView::submit()
         const bool valid = PurchaseValidationController(state).validationBeforePurchaseFunction();
         state->safeNotify();
         if (valid) {
-            co_await state->submitPurchase(this);
+            const QPointer<PurchaseInvoiceProvider> held(state);
+            const bool stored = co_await state->submitPurchase(this);
+            // The next invoice begins with its supplier.
+            if (stored && self && held)
+                held->supplierTextFocus().requestFocus(kFocusDelayMs);
         } else {
             QTimer::singleShot(kFocusDelayMs, this, [focused] {
                 if (focused && !focused->hasFocus())
@@ -689,11 +693,15 @@ QCoro::Task<void> PurchaseInvoiceMainView::submitShortcut()
         state->safeNotify();
         if (valid) {
             Logger::writeLog(kTag + QStringLiteral(" Validation passed via shortcut, submitting"));
+            const QPointer<PurchaseInvoiceProvider> held(state);
+            bool stored = false;
             if (editing)
-                co_await state->editPurchase(this);
+                stored = co_await state->editPurchase(this);
             else
-                co_await state->submitPurchase(this);
+                stored = co_await state->submitPurchase(this);
             Logger::writeLog(kTag + QStringLiteral(" Submit function triggered successfully via shortcut"));
+            if (stored && self && held)
+                held->supplierTextFocus().requestFocus(kFocusDelayMs);
         } else {
             Logger::writeLog(kTag + QStringLiteral(" Validation failed via shortcut, submission blocked"));
             QTimer::singleShot(kFocusDelayMs, this, [focused] {
