@@ -118,6 +118,24 @@ private Q_SLOTS:
         invoice->setPurchaseHistoryFilterMode("Invoice Date");
         QCoro::waitFor(invoice->loadPurchaseHistoryWithContext("2026-12-01", screen));
         QCOMPARE(invoice->purchaseHistoryData().size(), 1);
+
+        // The open one deleted: it leaves the screen, so it cannot be updated any more.
+        QTRY_COMPARE(panel.rows().size(), 1);
+        m_fixture->window()->activateWindow();
+        QTRY_VERIFY(m_fixture->window()->isActiveWindow());
+        QTRY_VERIFY([&] {
+            panel.rows().first()->setFocus();
+            return panel.rows().first()->hasFocus();
+        }());
+        QTest::keyClick(panel.rows().first(), Qt::Key_Delete);
+        dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<WarningDialog>(m_fixture->window())));
+        dialog->proceedButton()->click();
+        QTRY_COMPARE(invoice->purchaseHistoryData().size(), 0);
+        QTRY_VERIFY(invoice->purchaseID().isEmpty());
+        QVERIFY(invoice->invoiceNoController().isEmpty());
+        QVERIFY(!invoice->isPurchaseEdit() && !invoice->isViewMode());
+        QVERIFY(invoice->itemsList().size() <= 1 && invoice->itemsList().first().skuID.isEmpty());
     }
 
     void withoutPurchaseEditAPurchaseOpensReadOnly()

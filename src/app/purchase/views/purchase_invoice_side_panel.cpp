@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -452,4 +453,17 @@ QCoro::Task<void> showDeletePurchaseDialog(QWidget *context, PurchaseInvoiceProv
     if (!state)
         co_return;
     co_await state->loadPurchaseHistoryWithContext(state->purchaseHistoryDateController(), screen.data());
+    if (!state || purchaseID.isEmpty() || state->purchaseID() != purchaseID)
+        co_return;
+    // The purchase on screen is the one deleted: it goes from the screen too, so it
+    // cannot be edited and updated any more.
+    const QList<QJsonObject> listed = state->purchaseHistoryData();
+    const bool stillThere = std::any_of(listed.cbegin(), listed.cend(), [&purchaseID](const QJsonObject &record) {
+        return record.value(QLatin1String("purchaseID")).toString() == purchaseID;
+    });
+    if (stillThere)
+        co_return;
+    state->clearAllData(false, true);
+    state->safeNotify();
+    state->supplierTextFocus().requestFocus(50);
 }
