@@ -532,6 +532,35 @@ private Q_SLOTS:
         QCOMPARE(invoice()->isAux(), viewMode ? aux : !aux);
     }
 
+    // Back from the file dialog the keys go on to Process File, or back to Upload Invoice
+    // when no file was chosen.
+    void aPickedFileSendsTheKeysToProcessFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("a file chosen") << "invoice.xlsx";
+        QTest::newRow("the dialog cancelled") << "";
+    }
+    void aPickedFileSendsTheKeysToProcessFile()
+    {
+        QFETCH(QString, file);
+        chooseWithFormats(kFormat, QJsonObject());
+        m_section->setFileActions(
+            [this, file](QWidget *) -> QCoro::Task<void> {
+                invoice()->setFileName(file);
+                invoice()->safeNotify();
+                return []() -> QCoro::Task<void> { co_return; }();
+            },
+            [](QWidget *) -> QCoro::Task<void> { return []() -> QCoro::Task<void> { co_return; }(); });
+        QPushButton *upload = m_section->uploadButton();
+        QTRY_VERIFY(upload->isVisible() && upload->isEnabled());
+        upload->setFocus();
+        QTRY_VERIFY(upload->hasFocus());
+        upload->click();
+        QWidget *expected = file.isEmpty() ? static_cast<QWidget *>(upload) : m_section->processButton();
+        QTRY_VERIFY(expected->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+    }
+
     void purchaseModeSetsThePaymentStatus_data()
     {
         QTest::addColumn<int>("index");

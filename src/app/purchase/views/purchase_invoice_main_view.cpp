@@ -180,10 +180,9 @@ PurchaseInvoiceMainView::PurchaseInvoiceMainView(QString draftID, QWidget *paren
         return false;
     });
 
-    // Every key of the page passes the shortcut handler first.
-    m_content->installEventFilter(this);
-    for (QWidget *child : m_content->findChildren<QWidget *>())
-        child->installEventFilter(this);
+    // Every key of the screen passes the shortcut handler first, whichever of its
+    // controls has it (the top bar's too); its dialogs are windows of their own.
+    qApp->installEventFilter(this);
 
     // Sized by the window, as the other side panels; its box is 82.8 % of the window high.
     m_side = new PurchaseInvoiceSidePanel(h, w, invoice());
@@ -304,7 +303,7 @@ void PurchaseInvoiceMainView::buildToolRow(QWidget *parent)
     m_drafts->setObjectName(QStringLiteral("invoiceDrafts"));
 
     m_addCost = topActionButton(QStringLiteral("Add Additional Cost"), brown, brown,
-                                AppIcons::icon(AppIcons::Kind::Add), {}, 34, 250, 0.12, true, row);
+                                AppIcons::icon(AppIcons::Kind::Add), {}, 34, 300, 0.12, true, row);
     m_addCost->setObjectName(QStringLiteral("additionalCostButton"));
     m_addCost->setAction([self] {
         if (self && self->invoice() && !self->invoice()->isViewMode())
@@ -503,15 +502,10 @@ void PurchaseInvoiceMainView::resizeEvent(QResizeEvent *event)
 
 bool PurchaseInvoiceMainView::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((event->type() == QEvent::KeyPress) && watched->isWidgetType()
-        && (watched == m_content || m_content->isAncestorOf(static_cast<QWidget *>(watched)))) {
-        if (handleShortcut(static_cast<QKeyEvent *>(event)))
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isVisible()) {
+        auto *target = static_cast<QWidget *>(watched);
+        if ((target == this || isAncestorOf(target)) && handleShortcut(static_cast<QKeyEvent *>(event)))
             return true;
-    }
-    if (event->type() == QEvent::ChildAdded && watched->isWidgetType()) {
-        // Cells and suggestions made later pass their keys here too.
-        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
-            child->installEventFilter(this);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -15,6 +15,7 @@
 #include "purchase/views/duplicate_invoice_warning_icon.h"
 #include "purchase/views/purchase_message_bar.h"
 #include "purchase/views/supplier_suggestions_view.h"
+#include "widgets/focus_helper.h"
 #include "widgets/app_icons.h"
 #include "widgets/buttons/common_button.h"
 #include "widgets/buttons/raised_button.h"
@@ -757,7 +758,24 @@ void PurchaseInvoiceSupplierSection::uploadInvoice()
         Logger::writeLog(kModuleTag + QStringLiteral(" no supplier file import on this screen"));
         return;
     }
-    fireAndForget(m_pickFile(this), QStringLiteral("picking a supplier file"));
+    fireAndForget(pickAndMoveOn(), QStringLiteral("picking a supplier file"));
+}
+
+QCoro::Task<void> PurchaseInvoiceSupplierSection::pickAndMoveOn()
+{
+    QPointer<PurchaseInvoiceSupplierSection> self(this);
+    FileAction pick = m_pickFile;
+    co_await pick(this);
+    if (!self)
+        co_return;
+    // Back from the file dialog the keys go on to Process File, or back to Upload
+    // when no file was chosen.
+    PurchaseInvoiceProvider *state = invoice();
+    QWidget *next = state && !state->fileName().isEmpty() ? static_cast<QWidget *>(m_process) : m_upload;
+    QTimer::singleShot(kFocusDelayMs, this, [self, next = QPointer<QWidget>(next)] {
+        if (self && next)
+            FocusHelper::requestFocusSafely(next);
+    });
 }
 
 QCoro::Task<void> PurchaseInvoiceSupplierSection::processFile()

@@ -133,6 +133,7 @@ private:
     void openFormat(bool create);
     void afterSavingExcelFormat(const QJsonObject &format);
     void uploadInvoice();
+    QCoro::Task<void> pickAndMoveOn();
     QCoro::Task<void> processFile();
     void expandFromTab();
 
