@@ -168,17 +168,7 @@ PurchaseInvoiceMainView::PurchaseInvoiceMainView(QString draftID, QWidget *paren
             }(context, editable, std::move(afterSaving), formats, state),
             QStringLiteral("the column-format dialog"));
     });
-    m_grid->setSupplierSectionFocus([self]() -> bool {
-        if (!self || !self->m_supplier)
-            return false;
-        if (PurchaseSupplierProvider *supplier = self->m_bundle->supplier())
-            supplier->expandSupplierSection();
-        if (QLineEdit *field = self->m_supplier->supplierField()) {
-            FocusHelper::requestFocusSafely(field);
-            return true;
-        }
-        return false;
-    });
+    // Up from the first row keeps the grid's own order: invoice date, number, supplier.
 
     // Every key of the page passes the shortcut handler first.
     m_content->installEventFilter(this);
@@ -528,8 +518,9 @@ bool PurchaseInvoiceMainView::handleShortcut(QKeyEvent *event)
                                   fireAndForget(self->invoice()->saveDraft(self), QStringLiteral("saving the purchase draft"));
                           });
     };
-    callbacks.onSubmitPurchase = [self] {
-        if (self)
+    // A held submit key submits once: its repeats start nothing.
+    callbacks.onSubmitPurchase = [self, repeat = event->isAutoRepeat()] {
+        if (self && !repeat)
             fireAndForget(self->submitShortcut(), QStringLiteral("the submit shortcut"));
     };
     callbacks.onRefreshData = [self] {
@@ -568,12 +559,13 @@ bool PurchaseInvoiceMainView::handleShortcut(QKeyEvent *event)
         Logger::writeLog(kTag + QStringLiteral(" Print bill shortcut triggered"));
         fireAndForget(
             [](QPointer<PurchaseInvoiceMainView> view) -> QCoro::Task<void> {
-                const bool printed = co_await view->print(true);
+                const PrintResult printed = co_await view->print(true);
                 if (!view)
                     co_return;
-                if (printed)
+                // A check that stopped the print has shown its own warning.
+                if (printed == PrintResult::Opened)
                     Logger::writeLog(kTag + QStringLiteral(" Print dialog opened successfully via shortcut"));
-                else
+                else if (printed == PrintResult::Failed)
                     showWarningFlashBar(view, QStringLiteral("Failed to open print dialog. Please try again."));
             }(self),
             QStringLiteral("the print shortcut"));
@@ -711,19 +703,19 @@ QCoro::Task<void> PurchaseInvoiceMainView::submitShortcut()
     rebuild();
 }
 
-QCoro::Task<bool> PurchaseInvoiceMainView::print(bool viaShortcut)
+QCoro::Task<PurchaseInvoiceMainView::PrintResult> PurchaseInvoiceMainView::print(bool viaShortcut)
 {
     const QPointer<PurchaseInvoiceMainView> self(this);
     PurchaseInvoiceProvider *state = invoice();
     if (!state)
-        co_return false;
+        co_return PrintResult::Failed;
     if (state->selectedSupplier().supplierID.isEmpty()) {
         showWarningFlashBar(this, QStringLiteral("Please add supplier to print invoice."));
-        co_return false;
+        co_return PrintResult::Stopped;
     }
     if (!state->itemsList().isEmpty() && state->itemsList().first().skuID.isEmpty()) {
         showWarningFlashBar(this, QStringLiteral("Please add item to print invoice."));
-        co_return false;
+        co_return PrintResult::Stopped;
     }
     const QPointer<PurchaseInvoiceProvider> held(state);
     state->setIsSearchLoading(true);
@@ -736,7 +728,7 @@ QCoro::Task<bool> PurchaseInvoiceMainView::print(bool viaShortcut)
         held->setIsSearchLoading(false);
     if (!file) {
         Logger::writeLog(kPrintTag + QStringLiteral(" no pdf bill file was made"));
-        co_return false;
+        co_return PrintResult::Failed;
     }
     Logger::writeLog(kPrintTag
                      + (viaShortcut ? QStringLiteral(" pdf bill file generated via shortcut: ")
@@ -745,7 +737,7 @@ QCoro::Task<bool> PurchaseInvoiceMainView::print(bool viaShortcut)
     QCoro::Task<bool> opening = FileHandleApi::openFile(*file);
     const bool opened = co_await std::move(opening);
     Q_UNUSED(self);
-    co_return opened;
+    co_return opened ? PrintResult::Opened : PrintResult::Failed;
 }
 
 void PurchaseInvoiceMainView::deleteCurrentRow()

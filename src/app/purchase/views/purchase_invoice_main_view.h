@@ -70,8 +70,10 @@ public:
     QCoro::Task<void> submit();
     QCoro::Task<void> update();
     void edit();
-    // Print; true when a bill file was made and handed to the system.
-    QCoro::Task<bool> print(bool viaShortcut = false);
+    // How a print ended: stopped by a check (its warning shown), no bill file
+    // made or opened, or the file handed to the system.
+    enum class PrintResult { Stopped, Failed, Opened };
+    QCoro::Task<PrintResult> print(bool viaShortcut = false);
     QCoro::Task<void> submitShortcut();
     void deleteCurrentRow();
     void toggleSupplier();
