@@ -28,6 +28,7 @@
 #include "support/backend_process.h"
 #include "support/fake_platform_services.h"
 #include "support/flash_text.h"
+#include "support/log_lines.h"
 #include "support/open_dialog.h"
 #include "support/purchase_stand_in.h"
 #include "support/rest_targets.h"
@@ -401,6 +402,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!invoice()->draftID().isEmpty(), kWait);
             QVERIFY(invoice()->isViewMode());
             QVERIFY(savedDraftIDs().contains(invoice()->draftID()));
+            QTRY_VERIFY(logContains(QStringLiteral("PURCHASE   |  Draft saved successfully via shortcut")));
         } else if (action == "submit_purchase") {
             // No item numbers: the check fails, nothing is asked, the keys come back.
             rows()[0].quantity.clear();
@@ -453,6 +455,27 @@ private Q_SLOTS:
         } else {
             QFAIL("no such action");
         }
+    }
+
+    // save_draft without a supplier saves nothing and says so; its log does not
+    // claim a saved draft.
+    void saveDraftKeyWithoutSupplierWarns()
+    {
+        QVERIFY(loadSeedTemplate());
+        QVERIFY(open());
+        const QStringList before = savedDraftIDs();
+        rows() = {filledRow("SKU-000040", "Azipexa 250 6 Tablets", "ND-1"), PurchaseInvoiceRowData()};
+        invoice()->setInvoiceNoText(QStringLiteral("ND-1"));
+        invoice()->safeNotify();
+        QCoreApplication::processEvents();
+        QVERIFY(focusCell(0, C::batch));
+        key(Qt::Key_D, Qt::ControlModifier);
+        QTRY_COMPARE(flashText(m_app->window()), QStringLiteral("Failed to save draft. Please try again."));
+        QVERIFY(logContains(QStringLiteral("PURCHASE   |  Error saving draft: Please select supplier to save draft.")));
+        QVERIFY(!logContains(QStringLiteral("Draft saved successfully via shortcut")));
+        QVERIFY(invoice()->draftID().isEmpty());
+        QVERIFY(!invoice()->isViewMode());
+        QCOMPARE(savedDraftIDs(), before);
     }
 
     // delete_row takes the row of whichever of its cells has the keys.

@@ -509,14 +509,16 @@ bool PurchaseInvoiceMainView::handleShortcut(QKeyEvent *event)
     const QPointer<PurchaseInvoiceMainView> self(this);
     PurchaseShortcutCallbacks callbacks;
     callbacks.onSaveDraft = [self] {
-        if (!self)
+        if (!self || !self->invoice())
             return;
-        self->runShortcut(QStringLiteral(" Save draft shortcut triggered"),
-                          QStringLiteral(" Draft saved successfully via shortcut"), QStringLiteral(" Error saving draft: "),
-                          QStringLiteral("Failed to save draft. Please try again."), [self] {
-                              if (self && self->invoice())
-                                  fireAndForget(self->invoice()->saveDraft(self), QStringLiteral("saving the purchase draft"));
-                          });
+        fireAndForget(self->runShortcutAwaited(QStringLiteral(" Save draft shortcut triggered"),
+                                               QStringLiteral(" Draft saved successfully via shortcut"),
+                                               QStringLiteral(" Error saving draft: "),
+                                               QStringLiteral("Failed to save draft. Please try again."),
+                                               [state = QPointer<PurchaseInvoiceProvider>(self->invoice()), self] {
+                                                   return state->saveDraft(self);
+                                               }),
+                      QStringLiteral("the save draft shortcut"));
     };
     // A held submit key submits once: its repeats start nothing.
     callbacks.onSubmitPurchase = [self, repeat = event->isAutoRepeat()] {
@@ -524,16 +526,16 @@ bool PurchaseInvoiceMainView::handleShortcut(QKeyEvent *event)
             fireAndForget(self->submitShortcut(), QStringLiteral("the submit shortcut"));
     };
     callbacks.onRefreshData = [self] {
-        if (!self)
+        if (!self || !self->invoice())
             return;
-        self->runShortcut(QStringLiteral(" Refresh data shortcut triggered"),
-                          QStringLiteral(" Purchase data refreshed successfully via shortcut"),
-                          QStringLiteral(" Error refreshing purchase data: "),
-                          QStringLiteral("Failed to refresh purchase data. Please try again."), [self] {
-                              if (self && self->invoice())
-                                  fireAndForget(self->invoice()->clearAllDataAndRefresh(self),
-                                                QStringLiteral("refreshing the purchase"));
-                          });
+        fireAndForget(self->runShortcutAwaited(QStringLiteral(" Refresh data shortcut triggered"),
+                                               QStringLiteral(" Purchase data refreshed successfully via shortcut"),
+                                               QStringLiteral(" Error refreshing purchase data: "),
+                                               QStringLiteral("Failed to refresh purchase data. Please try again."),
+                                               [state = QPointer<PurchaseInvoiceProvider>(self->invoice()), self] {
+                                                   return state->clearAllDataAndRefresh(self);
+                                               }),
+                      QStringLiteral("the refresh shortcut"));
     };
     callbacks.onToggleSupplier = [self] {
         if (!self)
@@ -593,6 +595,26 @@ void PurchaseInvoiceMainView::runShortcut(const QString &started, const QString 
         Logger::writeLog(kTag + errorText + ::errorText(std::current_exception()));
         showWarningFlashBar(this, warning);
     }
+}
+
+QCoro::Task<void> PurchaseInvoiceMainView::runShortcutAwaited(QString started, QString done, QString errorText,
+                                                              QString warning,
+                                                              std::function<QCoro::Task<void>()> action)
+{
+    const QPointer<PurchaseInvoiceMainView> self(this);
+    Logger::writeLog(kTag + started);
+    QString error;
+    try {
+        QCoro::Task<void> running = action();
+        co_await std::move(running);
+        Logger::writeLog(kTag + done);
+        co_return;
+    } catch (...) {
+        error = ::errorText(std::current_exception());
+    }
+    Logger::writeLog(kTag + errorText + error);
+    if (self)
+        showWarningFlashBar(self, warning);
 }
 
 QCoro::Task<void> PurchaseInvoiceMainView::submit()

@@ -96,6 +96,9 @@ private:
     // Runs a shortcut's action with its log lines and, on an error, its warning.
     void runShortcut(const QString &started, const QString &done, const QString &errorText, const QString &warning,
                      const std::function<void()> &action);
+    // The same for an action that runs on: its end or its error is known when it has finished.
+    QCoro::Task<void> runShortcutAwaited(QString started, QString done, QString errorText, QString warning,
+                                         std::function<QCoro::Task<void>()> action);
 
     PurchaseInvoiceMultiProvider *m_bundle = nullptr;
     CommonStructureView *m_scaffold = nullptr;
