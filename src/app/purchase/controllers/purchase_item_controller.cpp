@@ -98,9 +98,11 @@ QCoro::Task<void> PurchaseItemController::onSelectItem(PurchaseItemSearchModel o
         row.packagingType = mapText(*created, "packagingType");
         row.skuHsn = mapText(*created, "hsn");
         row.hsn = row.skuHsn;
+        // Asked before a row is added: adding may move the rows, and a moved
+        // row's handles are bound again only when the grid next redraws.
+        row.batchFocus.requestFocus();
         if (!rows.last().skuID.isEmpty())
             rows.append(PurchaseInvoiceRowData());
-        rows[index].batchFocus.requestFocus();
         co_return;
     }
 
@@ -128,13 +130,15 @@ QCoro::Task<void> PurchaseItemController::onSelectItem(PurchaseItemSearchModel o
         row.preBulkDiscount = textOf(latest, "preBD");
         row.preLooseDiscount = textOf(latest, "preLD");
     }
+    // Asked before a row is added: adding may move the rows, and a moved
+    // row's handles are bound again only when the grid next redraws.
+    row.batchFocus.requestFocus();
     if (!rows.last().skuID.isEmpty()) {
         PurchaseInvoiceRowData empty;
         empty.isNewRowAdded = true;
         rows.append(empty);
     }
     PurchaseInvoiceMainController(provider).completeCalculationFunction();
-    provider->itemsList()[index].batchFocus.requestFocus();
 }
 
 QCoro::Task<void> PurchaseItemController::fetchLatestSalesDiscounts(QStringList skuIDs, QWidget *context)

@@ -168,17 +168,7 @@ PurchaseInvoiceMainView::PurchaseInvoiceMainView(QString draftID, QWidget *paren
             }(context, editable, std::move(afterSaving), formats, state),
             QStringLiteral("the column-format dialog"));
     });
-    m_grid->setSupplierSectionFocus([self]() -> bool {
-        if (!self || !self->m_supplier)
-            return false;
-        if (PurchaseSupplierProvider *supplier = self->m_bundle->supplier())
-            supplier->expandSupplierSection();
-        if (QLineEdit *field = self->m_supplier->supplierField()) {
-            FocusHelper::requestFocusSafely(field);
-            return true;
-        }
-        return false;
-    });
+    // Up from the first row keeps the grid's own order: invoice date, number, supplier.
 
     // Every key of the screen passes the shortcut handler first, whichever of its
     // controls has it (the top bar's too); its dialogs are windows of their own.
@@ -515,30 +505,33 @@ bool PurchaseInvoiceMainView::handleShortcut(QKeyEvent *event)
     const QPointer<PurchaseInvoiceMainView> self(this);
     PurchaseShortcutCallbacks callbacks;
     callbacks.onSaveDraft = [self] {
-        if (!self)
+        if (!self || !self->invoice())
             return;
-        self->runShortcut(QStringLiteral(" Save draft shortcut triggered"),
-                          QStringLiteral(" Draft saved successfully via shortcut"), QStringLiteral(" Error saving draft: "),
-                          QStringLiteral("Failed to save draft. Please try again."), [self] {
-                              if (self && self->invoice())
-                                  fireAndForget(self->invoice()->saveDraft(self), QStringLiteral("saving the purchase draft"));
-                          });
+        fireAndForget(self->runShortcutAwaited(QStringLiteral(" Save draft shortcut triggered"),
+                                               QStringLiteral(" Draft saved successfully via shortcut"),
+                                               QStringLiteral(" Error saving draft: "),
+                                               QStringLiteral("Failed to save draft. Please try again."),
+                                               [state = QPointer<PurchaseInvoiceProvider>(self->invoice()), self] {
+                                                   return state->saveDraft(self);
+                                               }),
+                      QStringLiteral("the save draft shortcut"));
     };
-    callbacks.onSubmitPurchase = [self] {
-        if (self)
+    // A held submit key submits once: its repeats start nothing.
+    callbacks.onSubmitPurchase = [self, repeat = event->isAutoRepeat()] {
+        if (self && !repeat)
             fireAndForget(self->submitShortcut(), QStringLiteral("the submit shortcut"));
     };
     callbacks.onRefreshData = [self] {
-        if (!self)
+        if (!self || !self->invoice())
             return;
-        self->runShortcut(QStringLiteral(" Refresh data shortcut triggered"),
-                          QStringLiteral(" Purchase data refreshed successfully via shortcut"),
-                          QStringLiteral(" Error refreshing purchase data: "),
-                          QStringLiteral("Failed to refresh purchase data. Please try again."), [self] {
-                              if (self && self->invoice())
-                                  fireAndForget(self->invoice()->clearAllDataAndRefresh(self),
-                                                QStringLiteral("refreshing the purchase"));
-                          });
+        fireAndForget(self->runShortcutAwaited(QStringLiteral(" Refresh data shortcut triggered"),
+                                               QStringLiteral(" Purchase data refreshed successfully via shortcut"),
+                                               QStringLiteral(" Error refreshing purchase data: "),
+                                               QStringLiteral("Failed to refresh purchase data. Please try again."),
+                                               [state = QPointer<PurchaseInvoiceProvider>(self->invoice()), self] {
+                                                   return state->clearAllDataAndRefresh(self);
+                                               }),
+                      QStringLiteral("the refresh shortcut"));
     };
     callbacks.onToggleSupplier = [self] {
         if (!self)
@@ -564,12 +557,13 @@ bool PurchaseInvoiceMainView::handleShortcut(QKeyEvent *event)
         Logger::writeLog(kTag + QStringLiteral(" Print bill shortcut triggered"));
         fireAndForget(
             [](QPointer<PurchaseInvoiceMainView> view) -> QCoro::Task<void> {
-                const bool printed = co_await view->print(true);
+                const PrintResult printed = co_await view->print(true);
                 if (!view)
                     co_return;
-                if (printed)
+                // A check that stopped the print has shown its own warning.
+                if (printed == PrintResult::Opened)
                     Logger::writeLog(kTag + QStringLiteral(" Print dialog opened successfully via shortcut"));
-                else
+                else if (printed == PrintResult::Failed)
                     showWarningFlashBar(view, QStringLiteral("Failed to open print dialog. Please try again."));
             }(self),
             QStringLiteral("the print shortcut"));
@@ -597,6 +591,26 @@ void PurchaseInvoiceMainView::runShortcut(const QString &started, const QString 
         Logger::writeLog(kTag + errorText + ::errorText(std::current_exception()));
         showWarningFlashBar(this, warning);
     }
+}
+
+QCoro::Task<void> PurchaseInvoiceMainView::runShortcutAwaited(QString started, QString done, QString errorText,
+                                                              QString warning,
+                                                              std::function<QCoro::Task<void>()> action)
+{
+    const QPointer<PurchaseInvoiceMainView> self(this);
+    Logger::writeLog(kTag + started);
+    QString error;
+    try {
+        QCoro::Task<void> running = action();
+        co_await std::move(running);
+        Logger::writeLog(kTag + done);
+        co_return;
+    } catch (...) {
+        error = ::errorText(std::current_exception());
+    }
+    Logger::writeLog(kTag + errorText + error);
+    if (self)
+        showWarningFlashBar(self, warning);
 }
 
 QCoro::Task<void> PurchaseInvoiceMainView::submit()
@@ -715,19 +729,19 @@ QCoro::Task<void> PurchaseInvoiceMainView::submitShortcut()
     rebuild();
 }
 
-QCoro::Task<bool> PurchaseInvoiceMainView::print(bool viaShortcut)
+QCoro::Task<PurchaseInvoiceMainView::PrintResult> PurchaseInvoiceMainView::print(bool viaShortcut)
 {
     const QPointer<PurchaseInvoiceMainView> self(this);
     PurchaseInvoiceProvider *state = invoice();
     if (!state)
-        co_return false;
+        co_return PrintResult::Failed;
     if (state->selectedSupplier().supplierID.isEmpty()) {
         showWarningFlashBar(this, QStringLiteral("Please add supplier to print invoice."));
-        co_return false;
+        co_return PrintResult::Stopped;
     }
     if (!state->itemsList().isEmpty() && state->itemsList().first().skuID.isEmpty()) {
         showWarningFlashBar(this, QStringLiteral("Please add item to print invoice."));
-        co_return false;
+        co_return PrintResult::Stopped;
     }
     const QPointer<PurchaseInvoiceProvider> held(state);
     state->setIsSearchLoading(true);
@@ -740,7 +754,7 @@ QCoro::Task<bool> PurchaseInvoiceMainView::print(bool viaShortcut)
         held->setIsSearchLoading(false);
     if (!file) {
         Logger::writeLog(kPrintTag + QStringLiteral(" no pdf bill file was made"));
-        co_return false;
+        co_return PrintResult::Failed;
     }
     Logger::writeLog(kPrintTag
                      + (viaShortcut ? QStringLiteral(" pdf bill file generated via shortcut: ")
@@ -749,7 +763,7 @@ QCoro::Task<bool> PurchaseInvoiceMainView::print(bool viaShortcut)
     QCoro::Task<bool> opening = FileHandleApi::openFile(*file);
     const bool opened = co_await std::move(opening);
     Q_UNUSED(self);
-    co_return opened;
+    co_return opened ? PrintResult::Opened : PrintResult::Failed;
 }
 
 void PurchaseInvoiceMainView::deleteCurrentRow()

@@ -70,8 +70,10 @@ public:
     QCoro::Task<void> submit();
     QCoro::Task<void> update();
     void edit();
-    // Print; true when a bill file was made and handed to the system.
-    QCoro::Task<bool> print(bool viaShortcut = false);
+    // How a print ended: stopped by a check (its warning shown), no bill file
+    // made or opened, or the file handed to the system.
+    enum class PrintResult { Stopped, Failed, Opened };
+    QCoro::Task<PrintResult> print(bool viaShortcut = false);
     QCoro::Task<void> submitShortcut();
     void deleteCurrentRow();
     void toggleSupplier();
@@ -94,6 +96,9 @@ private:
     // Runs a shortcut's action with its log lines and, on an error, its warning.
     void runShortcut(const QString &started, const QString &done, const QString &errorText, const QString &warning,
                      const std::function<void()> &action);
+    // The same for an action that runs on: its end or its error is known when it has finished.
+    QCoro::Task<void> runShortcutAwaited(QString started, QString done, QString errorText, QString warning,
+                                         std::function<QCoro::Task<void>()> action);
 
     PurchaseInvoiceMultiProvider *m_bundle = nullptr;
     CommonStructureView *m_scaffold = nullptr;
