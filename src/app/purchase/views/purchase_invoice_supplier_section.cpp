@@ -770,10 +770,13 @@ QCoro::Task<void> PurchaseInvoiceSupplierSection::pickAndMoveOn()
         co_return;
     // Back from the file dialog the keys go on to Process File, or back to Upload
     // when no file was chosen.
+    refresh();
     PurchaseInvoiceProvider *state = invoice();
-    QWidget *next = state && !state->fileName().isEmpty() ? static_cast<QWidget *>(m_process) : m_upload;
-    QTimer::singleShot(kFocusDelayMs, this, [self, next = QPointer<QWidget>(next)] {
-        if (self && next)
+    const QPointer<QWidget> next = state && !state->fileName().isEmpty() ? static_cast<QWidget *>(m_process) : m_upload;
+    FocusHelper::requestFocusSafely(next);
+    // Asked again once the window is active again after the file dialog.
+    QTimer::singleShot(300, this, [self, next] {
+        if (self && next && !next->hasFocus())
             FocusHelper::requestFocusSafely(next);
     });
 }
