@@ -379,6 +379,24 @@ private Q_SLOTS:
         QCOMPARE(focusedCell(), std::optional<PurchaseGridCellRef>(PurchaseGridCellRef{1, C::qty}));
     }
 
+    void aKeyToTheWindowItselfStillReachesTheScreen()
+    {
+        // A saved draft greys the cells and leaves no widget of the screen with the keys.
+        QVERIFY(loadSeedTemplate());
+        QVERIFY(open());
+        fill({filledRow("SKU-000040", "Azipexa 250 6 Tablets", "W-1"), PurchaseInvoiceRowData()},
+             QStringLiteral("WIN-1"));
+        QWidget *window = m_view->window();
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QVERIFY(!QApplication::focusWidget() || !m_view->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(window, Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(invoice()->invoiceNoController().isEmpty() && invoice()->isInitialized()
+                                     && !invoice()->isInitializing(),
+                                 kWait);
+        QCOMPARE(rows().size(), 1);
+    }
+
     void eachKeyOfTheTemplate_data()
     {
         QTest::addColumn<QString>("action");

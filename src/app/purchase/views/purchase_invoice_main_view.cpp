@@ -494,7 +494,10 @@ bool PurchaseInvoiceMainView::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isVisible()) {
         auto *target = static_cast<QWidget *>(watched);
-        if ((target == this || isAncestorOf(target)) && handleShortcut(static_cast<QKeyEvent *>(event)))
+        // Also a key the window itself or its keyboard listener gets: a cell greyed by a
+        // saved draft leaves the keys with nobody on the screen.
+        if ((target == this || isAncestorOf(target) || target->window() == window())
+            && handleShortcut(static_cast<QKeyEvent *>(event)))
             return true;
     }
     return QWidget::eventFilter(watched, event);
