@@ -58,6 +58,9 @@ finish() {
   for pid in $(ours); do kill -TERM "$pid" 2>/dev/null || true; done
   sleep 1
   for pid in $(ours); do kill -KILL "$pid" 2>/dev/null || true; done
+  # The app's and the stand-in's logs stay with the screenshots.
+  mkdir -p "$OUT/logs"
+  find "$DATA_DIR" \( -name '*.log' -o -name 'error_logs_*.txt' \) -type f -exec cp --backup=numbered -t "$OUT/logs" {} + 2>/dev/null || true
   rm -rf "$DATA_DIR"
 }
 trap finish EXIT

@@ -293,7 +293,7 @@ void PurchaseInvoiceMainView::buildToolRow(QWidget *parent)
     m_drafts->setObjectName(QStringLiteral("invoiceDrafts"));
 
     m_addCost = topActionButton(QStringLiteral("Add Additional Cost"), brown, brown,
-                                AppIcons::icon(AppIcons::Kind::Add), {}, 34, 300, 0.12, true, row);
+                                AppIcons::icon(AppIcons::Kind::Add), {}, 34, 230, 0.07, true, row);
     m_addCost->setObjectName(QStringLiteral("additionalCostButton"));
     m_addCost->setAction([self] {
         if (self && self->invoice() && !self->invoice()->isViewMode())
