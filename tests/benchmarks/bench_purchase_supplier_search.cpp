@@ -1,14 +1,17 @@
 // The supplier field of the purchase invoice over 10,000 suppliers, as a clerk
-// feels it: the filter alone for a few kinds of query (a common start that
-// matches thousands, a rare name, a GSTIN fragment, a supplier ID), and the
-// whole road from the query typed into the field, the debounce fired at once,
-// to the suggestion list filled and painted. A move of the highlight in a long
-// list goes with it. The longest single event of the UI thread is reported
-// with the typed cases.
+// feels it: the filter alone for a few kinds of query (a one-letter start that
+// matches nearly all, a common start that matches thousands, a rare name, a
+// GSTIN fragment, a supplier ID, a name in Devanagari) and the first search
+// after loading, which lowers the suppliers' texts; then the whole road from
+// the query typed into the field, the debounce fired at once, to the
+// suggestion list filled and painted; and a move of the highlight in a list
+// of thousands. The longest single event of the UI thread goes with the
+// typed cases.
 #include "offscreen_bench_main.h"
 
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/controllers/purchase_invoice_providers.h"
+#include "purchase/models/supplier_search_index.h"
 #include "purchase/models/supplier_search_model.h"
 #include "purchase/views/purchase_invoice_supplier_section.h"
 #include "purchase/views/supplier_suggestions_view.h"
@@ -181,21 +184,41 @@ Screen &screen()
     return *g_screen;
 }
 
-// The filter alone over the loaded suppliers.
+const QList<SupplierSearchModel> &loadedSuppliers()
+{
+    static const QList<SupplierSearchModel> all = suppliers();
+    return all;
+}
+
+// The filter alone over the loaded suppliers, as the section runs it: the
+// suppliers' search texts kept from the search before.
 void BM_FilterSuppliers(benchmark::State &state)
 {
     const Query &query = queries().at(int(state.range(0)));
     state.SetLabel(query.what);
-    static const QList<SupplierSearchModel> all = suppliers();
+    const QList<SupplierSearchModel> &all = loadedSuppliers();
+    SupplierSearchIndex index;
+    PurchaseInvoiceSupplierSection::searchSuppliers(index, all, QStringLiteral("x"));
     qsizetype found = 0;
     for (auto _ : state) {
-        const QList<SupplierSearchModel> result = PurchaseInvoiceSupplierSection::searchSuppliers(all, query.text);
+        const QList<SupplierSearchModel> result = PurchaseInvoiceSupplierSection::searchSuppliers(index, all, query.text);
         found = result.size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["suggestions"] = double(found);
 }
 BENCHMARK(BM_FilterSuppliers)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+// The first search after the suppliers were loaded, which lowers their texts too.
+void BM_FirstFilterAfterLoading(benchmark::State &state)
+{
+    const QList<SupplierSearchModel> &all = loadedSuppliers();
+    for (auto _ : state) {
+        SupplierSearchIndex index;
+        benchmark::DoNotOptimize(PurchaseInvoiceSupplierSection::searchSuppliers(index, all, QStringLiteral("shr")));
+    }
+}
+BENCHMARK(BM_FirstFilterAfterLoading)->Unit(benchmark::kMicrosecond);
 
 // From an empty field: the query typed key by key, the 500 ms pause collapsed
 // (the debounce fired at once), the search, the suggestion list built over its
