@@ -1,8 +1,9 @@
 // The supplier section of the purchase invoice screen, driven by keys and
 // clicks: its Tab order for each format choice, the Up and Down map, Enter,
 // the modes' locks, the duplicate-invoice check (trimmed number, replies for
-// an earlier supplier or number dropped), aux on and off, collapsing, and a
-// supplier chosen by keys alone.
+// an earlier supplier or number dropped), aux on and off, collapsing, a
+// supplier chosen by keys alone, the supplier search with its kept lowered
+// texts against text compared ignoring case, and a long suggestion list.
 #include "purchase/controllers/excel_format_provider.h"
 #include "purchase/controllers/purchase_invoice_form_controller.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
