@@ -1,17 +1,20 @@
 // The supplier section of the purchase invoice screen, driven by keys and
 // clicks: its Tab order for each format choice, the Up and Down map, Enter,
 // the modes' locks, the duplicate-invoice check (trimmed number, replies for
-// an earlier supplier or number dropped), aux on and off, collapsing, and a
-// supplier chosen by keys alone.
+// an earlier supplier or number dropped), aux on and off, collapsing, a
+// supplier chosen by keys alone, the supplier search with its kept lowered
+// texts against text compared ignoring case, and a long suggestion list.
 #include "purchase/controllers/excel_format_provider.h"
 #include "purchase/controllers/purchase_invoice_form_controller.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/controllers/purchase_invoice_providers.h"
 #include "purchase/controllers/purchase_supplier_provider.h"
 #include "purchase/models/purchase_invoice_data.h"
+#include "purchase/models/supplier_search_index.h"
 #include "purchase/views/duplicate_invoice_warning_icon.h"
 #include "purchase/views/purchase_invoice_supplier_section.h"
 #include "purchase/views/purchase_message_bar.h"
+#include "purchase/views/supplier_suggestions_view.h"
 #include "support/scripted_rest.h"
 #include "widgets/buttons/common_button.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
@@ -21,6 +24,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -318,6 +322,140 @@ private Q_SLOTS:
         for (const SupplierSearchModel &s : PurchaseInvoiceSupplierSection::searchSuppliers(all, query))
             found << s.entityName;
         QCOMPARE(found, names);
+    }
+
+    // The search keeps each supplier's lowered texts from one search to the
+    // next; it must keep every supplier that holds the query as text ignoring
+    // case does, no more, in list order, then "+ Create New Supplier" alone:
+    // over mixed case, scripts whose case folds beyond ASCII (the Kelvin sign
+    // and the long s match "k" and "s"), letters outside the first plane, and
+    // a list changed in place between searches.
+    void keptSearchTextsFindWhatTextIgnoringCaseFinds()
+    {
+        auto oracle = [](const QList<SupplierSearchModel> &all, const QString &query) {
+            QStringList ids;
+            if (query.isEmpty())
+                return ids;
+            for (const SupplierSearchModel &s : all)
+                if (s.entityName.contains(query, Qt::CaseInsensitive) || s.supplierID.contains(query, Qt::CaseInsensitive)
+                    || s.gstin.contains(query, Qt::CaseInsensitive))
+                    ids << s.supplierID + QLatin1Char('|') + s.entityName;
+            ids << QStringLiteral("|+ Create New Supplier");
+            return ids;
+        };
+        auto found = [](const QList<SupplierSearchModel> &result) {
+            QStringList ids;
+            for (const SupplierSearchModel &s : result)
+                ids << s.supplierID + QLatin1Char('|') + s.entityName;
+            return ids;
+        };
+        QList<SupplierSearchModel> all{
+            supplier("SUP-001", "Abel Pharma", "29AAPFU0939F1ZV"),
+            supplier("sup-002", "ABEL pharma Distributors", "29aapfu0939f1zv"),
+            supplier("SUP-003", "Kabir Agencies", ""),
+            supplier("SUP-004", QString::fromUtf8("\u212Aelvin Drugs"), "27KKK"), // Kelvin sign
+            supplier("SUP-005", QString::fromUtf8("Ro\u017Fe Medicals"), ""),    // long s
+            supplier("SUP-006", QString::fromUtf8("Pharmacie \u00C9lan"), "07ELAN"),
+            supplier("SUP-007", QString::fromUtf8("pharmacie \u00E9lan"), ""),
+            supplier("SUP-008", QString::fromUtf8("\u0936\u094D\u0930\u0940 \u0917\u0923\u0947\u0936 Medical"), "09GAN"),
+            supplier("SUP-009", QString::fromUtf8("Stra\u00DFe Traders"), "STRASSE"),
+            supplier("SUP-010", QString::fromUtf8("\u0130stanbul \u0131laç"), ""),
+            supplier("SUP-011", QString::fromUtf8("\u03A3\u03BF\u03C6\u03AF\u03B1 \u03C2"), ""),
+            supplier(QString::fromUtf8("SUP-\U00010400"), QString::fromUtf8("\U00010428 Deseret"), ""),
+            supplier("SUP-013", "", "33XYZ"),
+            supplier("", "No ID Yet", "")};
+        QStringList queries{"a", "A", "ab", "ABEL PHARMA", "sup-00", "SUP-01", "29aap", "f1zv", "k", "K",
+                            QString::fromUtf8("\u212A"), "kelvin", "s", "rose", QString::fromUtf8("\u017F"),
+                            QString::fromUtf8("\u00E9lan"), QString::fromUtf8("\u00C9LAN"), "elan",
+                            QString::fromUtf8("\u0917\u0923\u0947\u0936"), QString::fromUtf8("strasse"),
+                            QString::fromUtf8("\u00DF"), QString::fromUtf8("SS"), QString::fromUtf8("i"),
+                            QString::fromUtf8("\u0130"), QString::fromUtf8("\u0131"), QString::fromUtf8("\u03C3"),
+                            QString::fromUtf8("\u03A3"), QString::fromUtf8("\U00010400"),
+                            QString::fromUtf8("\U00010428"), " ", "-", "zzz", "33xyz"};
+        // Every piece of one to three characters of every text, as typed and with its case turned.
+        for (const SupplierSearchModel &s : all)
+            for (const QString &text : {s.entityName, s.supplierID, s.gstin})
+                for (int length = 1; length <= 3; ++length)
+                    for (int at = 0; at + length <= text.size(); ++at) {
+                        const QString piece = text.mid(at, length);
+                        queries << piece << piece.toUpper() << piece.toLower();
+                    }
+
+        SupplierSearchIndex index;
+        SupplierSearchModel createNew;
+        createNew.entityName = QStringLiteral("+ Create New Supplier");
+        auto compareAll = [&](const char *when) {
+            for (const QString &query : std::as_const(queries)) {
+                const QList<SupplierSearchModel> result = PurchaseInvoiceSupplierSection::searchSuppliers(index, all, query);
+                const QStringList got = found(result);
+                const QStringList expected = oracle(all, query);
+                if (got != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1, query \"%2\": found %3, expected %4")
+                                         .arg(QLatin1String(when), query, got.join(", "), expected.join(", "))));
+                if (!query.isEmpty())
+                    QVERIFY(result.last() == createNew);
+            }
+        };
+        compareAll("first list");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(PurchaseInvoiceSupplierSection::searchSuppliers(index, all, QString()).isEmpty());
+
+        // Changed in place, grown, shrunk and replaced, searched with the same index each time.
+        all[0].entityName.append(QStringLiteral(" Zeta"));
+        all[2].gstin = QStringLiteral("29KABIR");
+        all[3].entityName = QStringLiteral("Plain Kelvin");
+        queries << "zeta" << "kabir" << "plain";
+        compareAll("texts changed in place");
+        if (QTest::currentTestFailed())
+            return;
+        all.append(supplier("SUP-099", "Zeta Lifecare", "36ZETA"));
+        all.prepend(supplier("SUP-098", QString::fromUtf8("\u212A\u212A Kelvins"), ""));
+        compareAll("suppliers added");
+        if (QTest::currentTestFailed())
+            return;
+        all.removeAt(5);
+        all.removeLast();
+        compareAll("suppliers removed");
+        if (QTest::currentTestFailed())
+            return;
+        all = {supplier("N-1", "New Store Supplier", "29NEW")};
+        compareAll("a new list");
+        if (QTest::currentTestFailed())
+            return;
+        all.clear();
+        compareAll("no suppliers");
+    }
+
+    // The list of thousands lays out its rows a batch at a time: a row
+    // highlighted beyond the first batch is still scrolled into view, and a
+    // press on it picks it before the later batches are laid out.
+    void aHighlightFarDownTheSuggestionsShowsAndIsPicked()
+    {
+        QList<SupplierSearchModel> many;
+        for (int i = 0; i < 3000; ++i)
+            many << supplier(QStringLiteral("SUP-%1").arg(i), QStringLiteral("Supplier %1").arg(i), QString());
+        const int highlighted = SupplierSuggestionsView::kLayoutBatch + 400;
+        QString picked;
+        SupplierSuggestionsView view(many, highlighted, [&picked](const SupplierSearchModel &s) { picked = s.supplierID; },
+                                     400, 300, m_page);
+        view.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(view.highlightedRow(), highlighted);
+        const QRect row = view.visualRect(view.currentIndex());
+        QVERIFY2(view.viewport()->rect().contains(row.center()), qPrintable(QStringLiteral("row at %1").arg(row.y())));
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QCOMPARE(picked, QStringLiteral("SUP-%1").arg(highlighted));
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, row.center() + QPoint(0, row.height()));
+        QCOMPARE(picked, QStringLiteral("SUP-%1").arg(highlighted + 1));
+
+        // The rest are laid out over the next turns: the last row can be reached.
+        QTRY_VERIFY(view.visualRect(view.suggestions()->index(2999)).isValid());
+        view.scrollToBottom();
+        QCoreApplication::processEvents();
+        const QPoint bottom = view.viewport()->rect().bottomLeft() + QPoint(4, -4);
+        QCOMPARE(view.indexAt(bottom).row(), 2999);
+        QCOMPARE(view.rowAt(bottom).row(), 2999);
     }
 
     // The whole choice by keys: type, wait for the suggestions, Down, Enter;

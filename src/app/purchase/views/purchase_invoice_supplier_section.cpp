@@ -454,14 +454,19 @@ void PurchaseInvoiceSupplierSection::refresh()
 
     setTextKeepingCursor(m_invoiceNo, state->invoiceNoController());
     m_invoiceNo->setReadOnly(viewMode);
-    m_invoiceNo->setStyleSheet(state->isDuplicateInvoice() ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
+    // Set only on a change: each setting restyles the field.
+    const QString numberStyle = state->isDuplicateInvoice() ? QStringLiteral("color: red;") : QStringLiteral("color: black;");
+    if (m_invoiceNo->styleSheet() != numberStyle)
+        m_invoiceNo->setStyleSheet(numberStyle);
     m_duplicateIcon->setWarning(state->isDuplicateInvoice(), state->duplicateInvoiceWarning());
     setTextKeepingCursor(m_invoiceDate, state->invoiceDateController());
     m_invoiceDate->setReadOnly(viewMode);
 
     if (m_purchaseMode->value() != state->purchaseMode())
         m_purchaseMode->setValue(state->purchaseMode());
-    m_purchaseMode->setReadOnly(viewMode);
+    // The dropdowns repaint on every setting, and the suggestion list over them with them.
+    if (m_purchaseMode->comboBox()->isReadOnly() != viewMode)
+        m_purchaseMode->setReadOnly(viewMode);
     m_paymentStatus->setText(state->paymentStatus());
 
     const bool chosen = !supplier.supplierID.isEmpty();
@@ -485,7 +490,8 @@ void PurchaseInvoiceSupplierSection::refresh()
             m_format->setValue(formatSelected);
         const bool create = formatSelected.contains(QLatin1String("Create"));
         const bool fileChosen = !state->fileName().isEmpty();
-        m_format->setReadOnly(viewMode);
+        if (m_format->comboBox()->isReadOnly() != viewMode)
+            m_format->setReadOnly(viewMode);
         m_view->setVisible(formatSelected != ExcelFormatProvider::kCreatePersonalFormat);
         m_createFormat->setVisible(create);
         m_upload->setVisible(!create && (!local.isEmpty() || !global.isEmpty()));
@@ -527,16 +533,19 @@ void PurchaseInvoiceSupplierSection::refresh()
 QList<SupplierSearchModel> PurchaseInvoiceSupplierSection::searchSuppliers(const QList<SupplierSearchModel> &suppliers,
                                                                            const QString &query)
 {
+    SupplierSearchIndex index;
+    return searchSuppliers(index, suppliers, query);
+}
+
+QList<SupplierSearchModel> PurchaseInvoiceSupplierSection::searchSuppliers(SupplierSearchIndex &index,
+                                                                           const QList<SupplierSearchModel> &suppliers,
+                                                                           const QString &query)
+{
     if (query.isEmpty())
         return {};
     Logger::writeLog(kModuleTag + QStringLiteral(" Searching suppliers with query: \"") + query + QLatin1Char('"'));
     Logger::writeLog(kModuleTag + QStringLiteral(" Available suppliers count: ") + QString::number(suppliers.size()));
-    QList<SupplierSearchModel> found;
-    for (const SupplierSearchModel &supplier : suppliers)
-        if (supplier.entityName.contains(query, Qt::CaseInsensitive)
-            || supplier.supplierID.contains(query, Qt::CaseInsensitive)
-            || supplier.gstin.contains(query, Qt::CaseInsensitive))
-            found.append(supplier);
+    QList<SupplierSearchModel> found = index.matching(suppliers, query);
     Logger::writeLog(kModuleTag + QStringLiteral(" Filtered suppliers count: ") + QString::number(found.size()));
     SupplierSearchModel createNew;
     createNew.entityName = PurchaseDataController::kCreateNewSupplier;
@@ -573,7 +582,7 @@ void PurchaseInvoiceSupplierSection::runSupplierSearch()
     state->setIsSearchLoading(true);
     Logger::writeLog(kModuleTag + QStringLiteral(" Available suppliers list count: ")
                      + QString::number(state->availableSuppliersList().size()));
-    state->setSupplierSearch(searchSuppliers(state->availableSuppliersList(), m_searchText));
+    state->setSupplierSearch(searchSuppliers(m_searchIndex, state->availableSuppliersList(), m_searchText));
     state->setIsSearchLoading(false);
     m_search->reloadOptions();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "purchase/models/supplier_search_index.h"
 #include "purchase/models/supplier_search_model.h"
 #include "purchase/views/supplier_section_cells.h"
 
@@ -73,6 +74,10 @@ public:
     // Suppliers whose name, ID or GSTIN holds the query in any case, in list
     // order, then the "+ Create New Supplier" entry; nothing for an empty query.
     static QList<SupplierSearchModel> searchSuppliers(const QList<SupplierSearchModel> &suppliers,
+                                                      const QString &query);
+    // The same with the suppliers' search texts kept in the index from one search to the next.
+    static QList<SupplierSearchModel> searchSuppliers(SupplierSearchIndex &index,
+                                                      const QList<SupplierSearchModel> &suppliers,
                                                       const QString &query);
 
     // Asks whether the chosen supplier already has a stored invoice of the
@@ -156,6 +161,7 @@ private:
     FileAction m_processFile;
     QTimer *m_searchTimer = nullptr;
     QString m_searchText;
+    SupplierSearchIndex m_searchIndex;
     bool m_refreshing = false;
     QString m_formatsFor; // the formats the choices were last logged for
 

@@ -1,7 +1,34 @@
 #include "purchase/views/supplier_suggestions_view.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+namespace {
+
+// A scroll bar drawn as two plain fills where the style puts its groove and
+// handle, so that pressing and dragging still follow the style. The style's
+// own drawing, blended over the list's full height, costs more than the rows.
+class PlainScrollBar : public QScrollBar {
+public:
+    explicit PlainScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0xf0, 0xf0, 0xf0));
+        painter.fillRect(handle.adjusted(2, 0, -2, 0), isSliderDown() ? QColor(0x9e, 0x9e, 0x9e) : QColor(0xbd, 0xbd, 0xbd));
+    }
+};
+
+} // namespace
 
 SupplierSuggestionsModel::SupplierSuggestionsModel(QList<SupplierSearchModel> suppliers, QObject *parent)
     : QAbstractListModel(parent), m_suppliers(std::move(suppliers))
@@ -77,19 +104,30 @@ SupplierSuggestionsView::SupplierSuggestionsView(QList<SupplierSearchModel> supp
     : QListView(parent), m_model(new SupplierSuggestionsModel(std::move(suppliers), this)), m_pick(std::move(pick))
 {
     setObjectName(QStringLiteral("supplierSuggestions"));
-    setModel(m_model);
+    // Everything that lays the rows out again is set before the rows come.
     setItemDelegate(new SupplierSuggestionDelegate(this));
     setUniformItemSizes(true);
+    // Thousands of rows are laid out a batch at a time: the first batch, which
+    // holds the rows in view and the highlighted one, at once and the rest over
+    // the next turns.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(qMax(kLayoutBatch, highlighted + kLayoutBatch));
     setFocusPolicy(Qt::NoFocus);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setStyleSheet(QStringLiteral("QListView { background: white; border: 1px solid #c8c8c8; border-radius: 6px; }"));
+    setVerticalScrollBar(new PlainScrollBar(this));
+    // Names are elided to the row: the list never scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int rows = m_model->rowCount();
     setFixedSize(qMax(120, maxWidth), qBound(SupplierSuggestionDelegate::kRowHeight + 4,
                                               rows * SupplierSuggestionDelegate::kRowHeight + 4, qMax(60, maxHeight)));
+    setModel(m_model);
     if (highlighted >= 0 && highlighted < rows)
         setCurrentIndex(m_model->index(highlighted));
+    // Laid out now rather than on the next turn, which would draw the list a second time.
+    executeDelayedItemsLayout();
 }
 
 void SupplierSuggestionsView::showEvent(QShowEvent *event)
@@ -99,9 +137,20 @@ void SupplierSuggestionsView::showEvent(QShowEvent *event)
         scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
+QModelIndex SupplierSuggestionsView::rowAt(const QPoint &position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (index.isValid() || !viewport()->rect().contains(position))
+        return index;
+    // While later batches are still being laid out the view finds no row at
+    // all; the rows are all of one height from the top.
+    const int row = (position.y() + verticalOffset()) / SupplierSuggestionDelegate::kRowHeight;
+    return row >= 0 && row < m_model->rowCount() ? m_model->index(row) : QModelIndex();
+}
+
 void SupplierSuggestionsView::mousePressEvent(QMouseEvent *event)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
+    const QModelIndex index = rowAt(event->position().toPoint());
     if (index.isValid() && m_pick) {
         event->accept();
         const SupplierSearchModel chosen = m_model->supplierAt(index.row());

@@ -44,12 +44,15 @@ class SupplierSuggestionsView : public QListView {
     Q_OBJECT
 public:
     using Pick = std::function<void(const SupplierSearchModel &)>;
+    static constexpr int kLayoutBatch = 200;
 
     SupplierSuggestionsView(QList<SupplierSearchModel> suppliers, int highlighted, Pick pick, int maxWidth,
                             int maxHeight, QWidget *parent = nullptr);
 
     SupplierSuggestionsModel *suggestions() const { return m_model; }
     int highlightedRow() const { return currentIndex().row(); }
+    // The row under a point of the viewport, or none.
+    QModelIndex rowAt(const QPoint &position) const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
