@@ -68,11 +68,13 @@ QRect QtScreenService::primaryScreenGeometry() const
     return screen ? screen->geometry() : QRect(0, 0, 1366, 768);
 }
 
-QCoro::Task<QString> QtFileDialogService::openFile(QWidget *parent, QString title, QString filter)
+QCoro::Task<QString> QtFileDialogService::openFile(QWidget *parent, QString title, QString filter, QString startFolder)
 {
     QFileDialog *dialog = newFileDialog(parent, title, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
     if (!filter.isEmpty())
         dialog->setNameFilter(filter);
+    if (!startFolder.isEmpty())
+        dialog->setDirectory(startFolder);
     co_return co_await chosenPath(dialog);
 }
 

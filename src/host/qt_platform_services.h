@@ -29,7 +29,7 @@ public:
 // its answer, or goes with its parent when that is destroyed first.
 class QtFileDialogService : public FileDialogService {
 public:
-    QCoro::Task<QString> openFile(QWidget *parent, QString title, QString filter) override;
+    QCoro::Task<QString> openFile(QWidget *parent, QString title, QString filter, QString startFolder = {}) override;
     QCoro::Task<QString> saveFile(QWidget *parent, QString title, QString suggested) override;
     QCoro::Task<QString> pickFolder(QWidget *parent, QString title) override;
 };

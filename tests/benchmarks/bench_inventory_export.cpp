@@ -35,7 +35,7 @@ constexpr int kRows = 100000;
 class FolderAnswer : public FileDialogService {
 public:
     explicit FolderAnswer(QString folder) : m_folder(std::move(folder)) {}
-    QCoro::Task<QString> openFile(QWidget *, QString, QString) override { co_return QString(); }
+    QCoro::Task<QString> openFile(QWidget *, QString, QString, QString) override { co_return QString(); }
     QCoro::Task<QString> saveFile(QWidget *, QString, QString) override { co_return QString(); }
     QCoro::Task<QString> pickFolder(QWidget *, QString) override { co_return QString(m_folder); }
 

@@ -18,6 +18,7 @@
 #include "support/scripted_rest.h"
 #include "support/wait_for.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -574,10 +575,15 @@ private Q_SLOTS:
     {
         FakePlatform platform = FakePlatform::install();
         platform.fileDialogs->openAnswer = m_dir.filePath("zorvik bill.xlsx");
-        waitForTask(invoice()->pickFile());
+        // Asked from a control of the page: the dialog belongs to its window, so the
+        // keys come back there, and it opens in the home folder.
+        auto *control = new QWidget(m_page);
+        waitForTask(invoice()->pickFile(control));
         QCOMPARE(invoice()->excelFile(), m_dir.filePath("zorvik bill.xlsx"));
         QCOMPARE(invoice()->fileName(), QStringLiteral("zorvik bill.xlsx"));
         QVERIFY(!invoice()->isFilePickerOpen());
+        QCOMPARE(platform.fileDialogs->requests.at(0).parent, m_page->window());
+        QCOMPARE(platform.fileDialogs->requests.at(0).startFolder, QDir::homePath());
         const QString filter = platform.fileDialogs->requests.at(0).detail;
         for (const char *kind : {"*.xlsx", "*.xls", "*.csv"})
             QVERIFY(filter.contains(QLatin1String(kind)));

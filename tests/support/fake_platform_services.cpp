@@ -18,21 +18,22 @@ void FakeWindowService::closeWindow(QWidget *window)
         window->close();
 }
 
-QCoro::Task<QString> FakeFileDialogService::openFile(QWidget *parent, QString title, QString filter)
+QCoro::Task<QString> FakeFileDialogService::openFile(QWidget *parent, QString title, QString filter,
+                                                    QString startFolder)
 {
-    requests << Request{QStringLiteral("openFile"), parent, title, filter};
+    requests << Request{QStringLiteral("openFile"), parent, title, filter, startFolder};
     co_return QString(openAnswer); // a copy: the task moves what it returns
 }
 
 QCoro::Task<QString> FakeFileDialogService::saveFile(QWidget *parent, QString title, QString suggested)
 {
-    requests << Request{QStringLiteral("saveFile"), parent, title, suggested};
+    requests << Request{QStringLiteral("saveFile"), parent, title, suggested, QString()};
     co_return QString(saveAnswer);
 }
 
 QCoro::Task<QString> FakeFileDialogService::pickFolder(QWidget *parent, QString title)
 {
-    requests << Request{QStringLiteral("pickFolder"), parent, title, QString()};
+    requests << Request{QStringLiteral("pickFolder"), parent, title, QString(), QString()};
     co_return QString(folderAnswer);
 }
 

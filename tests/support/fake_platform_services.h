@@ -32,8 +32,9 @@ public:
         QWidget *parent = nullptr;
         QString title;
         QString detail; // the filter, or the suggested name
+        QString startFolder;
     };
-    QCoro::Task<QString> openFile(QWidget *parent, QString title, QString filter) override;
+    QCoro::Task<QString> openFile(QWidget *parent, QString title, QString filter, QString startFolder = {}) override;
     QCoro::Task<QString> saveFile(QWidget *parent, QString title, QString suggested) override;
     QCoro::Task<QString> pickFolder(QWidget *parent, QString title) override;
     QString openAnswer;

@@ -36,7 +36,8 @@ public:
 class FileDialogService {
 public:
     virtual ~FileDialogService() = default;
-    virtual QCoro::Task<QString> openFile(QWidget *parent, QString title, QString filter) = 0;
+    // startFolder: where the dialog opens; empty leaves it to the dialog.
+    virtual QCoro::Task<QString> openFile(QWidget *parent, QString title, QString filter, QString startFolder = {}) = 0;
     virtual QCoro::Task<QString> saveFile(QWidget *parent, QString title, QString suggested) = 0;
     virtual QCoro::Task<QString> pickFolder(QWidget *parent, QString title) = 0;
 };

@@ -19,7 +19,9 @@
 
 #include <QCoroFuture>
 #include <QCoroTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 #include <QHash>
 #include <QJsonDocument>
 #include <QTimer>
@@ -373,7 +375,16 @@ QCoro::Task<QJsonArray> PurchaseFileController::getSkuMappingResults(QJsonArray 
     co_return std::move(mapped.records);
 }
 
-QCoro::Task<void> PurchaseFileController::pickInventoryFile()
+QString PurchaseFileController::fileDialogStartFolder()
+{
+#ifdef Q_OS_WIN
+    if (QDir(QStringLiteral("C:/")).exists())
+        return QStringLiteral("C:\\");
+#endif
+    return QDir::homePath();
+}
+
+QCoro::Task<void> PurchaseFileController::pickInventoryFile(QWidget *context)
 {
     const QPointer<PurchaseInvoiceProvider> invoice = m_provider;
     if (!invoice || invoice->isFilePickerOpen())
@@ -383,8 +394,10 @@ QCoro::Task<void> PurchaseFileController::pickInventoryFile()
         co_return;
     invoice->setIsFilePickerOpen(true);
     try {
-        QCoro::Task<QString> asking = dialogs->openFile(nullptr, QStringLiteral("Choose the supplier's invoice file"),
-                                                        QStringLiteral("Invoice files (*.xlsx *.xls *.csv)"));
+        QCoro::Task<QString> asking = dialogs->openFile(context ? context->window() : nullptr,
+                                                        QStringLiteral("Choose the supplier's invoice file"),
+                                                        QStringLiteral("Invoice files (*.xlsx *.xls *.csv)"),
+                                                        fileDialogStartFolder());
         const QString path = co_await std::move(asking);
         if (invoice && !path.isEmpty()) {
             invoice->setExcelFile(path);

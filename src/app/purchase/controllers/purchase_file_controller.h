@@ -33,7 +33,10 @@ public:
 
     // The file dialog for one .xlsx, .xls or .csv file; ignored while one is open.
     // A chosen file becomes the invoice's file and name; cancelling changes nothing.
-    QCoro::Task<void> pickInventoryFile();
+    // The dialog belongs to context's window, so the keys come back to it.
+    QCoro::Task<void> pickInventoryFile(QWidget *context = nullptr);
+    // Where the file dialog opens: "C:\\" where drives exist, the home folder elsewhere.
+    static QString fileDialogStartFolder();
     // One import of the picked file into the invoice. The rows the invoice had come
     // back when the import fails or its rows are refused.
     QCoro::Task<void> onClickProcessFile(QWidget *context);

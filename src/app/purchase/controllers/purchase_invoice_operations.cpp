@@ -115,13 +115,13 @@ QCoro::Task<bool> PurchaseInvoiceProvider::editPurchase(QWidget *context)
     co_return co_await PurchaseSubmissionController::editAndRefresh(this, context, std::move(refresh));
 }
 
-QCoro::Task<void> PurchaseInvoiceProvider::pickFile()
+QCoro::Task<void> PurchaseInvoiceProvider::pickFile(QWidget *context)
 {
     QPointer<PurchaseInvoiceProvider> self(this);
     try {
         // The controller and its task are named: GCC 12 destroys an awaited temporary twice.
         PurchaseFileController files(this);
-        QCoro::Task<void> step = files.pickInventoryFile();
+        QCoro::Task<void> step = files.pickInventoryFile(context);
         co_await std::move(step);
         if (self)
             safeNotify();

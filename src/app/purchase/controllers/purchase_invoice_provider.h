@@ -212,7 +212,7 @@ public:
     QStringList getFormatsAvailableList(const QJsonObject &localFormat, const QJsonObject &globalFormat);
 
     // The supplier file import: the file dialog, then one import of the chosen file.
-    QCoro::Task<void> pickFile();
+    QCoro::Task<void> pickFile(QWidget *context = nullptr);
     QCoro::Task<void> processFile(QWidget *context);
 
     // First load of the screen: suppliers, drafts, the history of the date

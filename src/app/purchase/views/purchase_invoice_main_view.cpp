@@ -134,12 +134,12 @@ PurchaseInvoiceMainView::PurchaseInvoiceMainView(QString draftID, QWidget *paren
     if (PurchaseInvoiceProvider *state = invoice())
         state->setFormValidator([self] { return !self || !self->m_grid || self->m_grid->validateCells(); });
     m_supplier->setFileActions(
-        [self](QWidget *) -> QCoro::Task<void> {
+        [self](QWidget *context) -> QCoro::Task<void> {
             QPointer<PurchaseInvoiceProvider> state = self ? self->invoice() : nullptr;
             if (!state)
                 co_return;
             // Named: g++ 12 destroys the temporaries of an awaited call twice.
-            QCoro::Task<void> picking = state->pickFile();
+            QCoro::Task<void> picking = state->pickFile(context);
             co_await std::move(picking);
         },
         [self](QWidget *context) -> QCoro::Task<void> {
