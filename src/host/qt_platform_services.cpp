@@ -32,7 +32,12 @@ QFileDialog *newFileDialog(QWidget *parent, const QString &title, QFileDialog::F
 QCoro::Task<QString> chosenPath(QFileDialog *dialog)
 {
     QPointer<QFileDialog> guard(dialog);
+    QPointer<QWidget> owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const std::optional<int> code = co_await awaitDialog(dialog);
+    // Without a window manager nobody hands the keys back to the window the
+    // dialog belonged to; the caller's next field would wait for them for ever.
+    if (owner && owner->isVisible() && !owner->isActiveWindow())
+        owner->activateWindow();
     QString path;
     if (guard && code == QDialog::Accepted && !guard->selectedFiles().isEmpty())
         path = guard->selectedFiles().constFirst();

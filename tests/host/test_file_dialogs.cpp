@@ -1,7 +1,9 @@
 #include "qt_platform_services.h"
 #include "support/fake_platform_services.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -127,6 +129,46 @@ private Q_SLOTS:
         }
         QCOMPARE(QCoro::waitFor(task), chosen);
         QTRY_VERIFY(!guard); // deleted after its answer
+    }
+
+    // The dialog opens where it is asked to, and its window has the keys again
+    // once it is answered.
+    void openFileStartsInTheFolderAskedAndHandsTheKeysBack_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void openFileStartsInTheFolderAskedAndHandsTheKeysBack()
+    {
+        QFETCH(bool, accept);
+        QtFileDialogService service;
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QDir(m_dir.path()).mkdir(QStringLiteral("supplier"));
+        const QString folder = m_dir.filePath(QStringLiteral("supplier"));
+        QCoro::Task<QString> task = service.openFile(field, QStringLiteral("Open"), QString(), folder);
+        QFileDialog *dialog = openDialogOf<QFileDialog>(&window);
+        QVERIFY(dialog);
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(folder).canonicalPath());
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        // Gone without a window manager choosing who is active next.
+        QApplication::setActiveWindow(nullptr);
+        if (accept) {
+            QFile file(folder + QStringLiteral("/bill.csv"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            dialog->selectFile(file.fileName());
+            static_cast<QDialog *>(dialog)->accept();
+        }
+        else
+            dialog->reject();
+        QCoro::waitFor(task);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 2000);
     }
 
     void parentDestroyedWhileOpenEndsTheWait()
