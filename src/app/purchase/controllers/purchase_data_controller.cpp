@@ -16,6 +16,7 @@
 #include <QCoroFuture>
 #include <QHash>
 #include <QJsonArray>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <memory>
@@ -209,27 +210,60 @@ Built buildRows(const QList<QJsonObject> &lines, const QJsonArray &latest, bool 
     const qsizetype step = std::max<qsizetype>(1, slice);
     const qsizetype slices = (count + step - 1) / step;
     std::vector<QList<PurchaseInvoiceRowData>> parts(static_cast<size_t>(slices));
-    std::vector<QList<LogCapture::Line>> logs(static_cast<size_t>(slices));
+    // A line's own log lines: those of its quantity split, then those of turning its
+    // expiry into a cell. Each slice turns each distinct expiry once, as the one pass
+    // does for the whole load; the merge keeps only the first line's lines of each.
+    struct LineLog {
+        QList<LogCapture::Line> split;
+        QList<LogCapture::Line> expiry;
+        QString expiryText;
+    };
+    std::vector<QList<LineLog>> logs(static_cast<size_t>(slices));
     inParallelSlices(count, step, [&](qsizetype from, qsizetype to) {
-        std::optional<LogCapture> capture;
-        if (captureLog)
-            capture.emplace();
         QList<PurchaseInvoiceRowData> &out = parts[size_t(from / step)];
+        QList<LineLog> &lineLogs = logs[size_t(from / step)];
         out.reserve(to - from);
         QHash<QString, QString> expiryCells;
         for (qsizetype i = from; i < to; ++i) {
             QJsonObject line = lines.at(i);
-            PurchaseDataController::checkDiscountValuesAndSet(
-                line, latestBySku.isEmpty() ? QJsonObject() : latestBySku.value(textOf(line, "skuID")), splitQuantities);
-            out.append(PurchaseInvoiceRowData::fromJson(line, aux, expiryCells));
+            const QJsonObject &latestEntry =
+                latestBySku.isEmpty() ? QJsonObject() : latestBySku.value(textOf(line, "skuID"));
+            if (!captureLog) {
+                PurchaseDataController::checkDiscountValuesAndSet(line, latestEntry, splitQuantities);
+                out.append(PurchaseInvoiceRowData::fromJson(line, aux, expiryCells));
+                continue;
+            }
+            LineLog log;
+            {
+                LogCapture capture;
+                PurchaseDataController::checkDiscountValuesAndSet(line, latestEntry, splitQuantities);
+                log.split = capture.takeLines();
+            }
+            {
+                LogCapture capture;
+                out.append(PurchaseInvoiceRowData::fromJson(line, aux, expiryCells));
+                log.expiry = capture.takeLines();
+            }
+            if (log.split.isEmpty() && log.expiry.isEmpty())
+                continue;
+            if (!log.expiry.isEmpty()) {
+                const QJsonValue expiry = line.value(QLatin1String("expiry"));
+                log.expiryText = expiry.isString() ? expiry.toString() : jsonText(expiry);
+            }
+            lineLogs.append(std::move(log));
         }
-        if (capture)
-            logs[size_t(from / step)] = capture->takeLines();
     });
     built.rows.reserve(count + 1);
+    QSet<QString> expiriesLogged;
     for (size_t i = 0; i < parts.size(); ++i) {
         built.rows.append(std::move(parts[i]));
-        built.log.append(std::move(logs[i]));
+        for (LineLog &log : logs[i]) {
+            built.log.append(std::move(log.split));
+            if (!log.expiry.isEmpty() && !expiriesLogged.contains(log.expiryText)) {
+                expiriesLogged.insert(log.expiryText);
+                built.log.append(std::move(log.expiry));
+            }
+        }
     }
     built.totals = PurchaseInvoiceCalculation::computeInvoiceInSlices(built.rows, aux, false, slice);
     return built;
