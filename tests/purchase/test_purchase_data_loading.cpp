@@ -81,14 +81,14 @@ struct Loaded {
 
 QStringList logSince(qsizetype from)
 {
-    // Each line starts with its time stamp, which differs between runs.
-    const qsizetype stamp = Logger::addDateTimeToLogMessage(QStringLiteral("x")).size() - 1;
+    // Each line starts with its time stamp (date, a space, the time), which differs between runs.
     QStringList lines;
     const QStringList all = Logger::bufferedLines();
     // The requests' own lines are left out: a margin request that a load leaves
     // running ends whenever its reply comes, maybe within the next load.
     for (qsizetype i = from; i < all.size(); ++i) {
-        const QString line = all.at(i).mid(stamp);
+        const QString &stamped = all.at(i);
+        const QString line = stamped.mid(stamped.indexOf(QLatin1Char(' '), stamped.indexOf(QLatin1Char(' ')) + 1) + 1);
         if (!line.startsWith(QLatin1String("SERVICES")) && !line.startsWith(QLatin1String("Timer disposed"))
             && !line.startsWith(QLatin1String("Error in getting retail purchase last margin")))
             lines.append(line);
