@@ -77,20 +77,22 @@ QJsonObject normalizedHeader(Source source, QJsonObject record)
     // The header reads none of the lines.
     record.remove(QLatin1String("line_items"));
     record.remove(QLatin1String("itemizedItems"));
+    QJsonObject normalized;
     switch (source) {
     case Source::AiUpload:
-        return PurchaseDataNormalizeUtil::normalizeAiUploadData(record, kRowsForm).value(QLatin1String("invoiceData")).toObject();
+        normalized = PurchaseDataNormalizeUtil::normalizeAiUploadData(record, kRowsForm);
+        break;
     case Source::Draft:
-        return PurchaseDataNormalizeUtil::normalizeDraftData(record, kRowsForm).value(QLatin1String("invoiceData")).toObject();
+        normalized = PurchaseDataNormalizeUtil::normalizeDraftData(record, kRowsForm);
+        break;
     case Source::Edit:
-        return PurchaseDataNormalizeUtil::normalizeEditPurchaseData(record, kRowsForm)
-            .value(QLatin1String("invoiceData"))
-            .toObject();
+        normalized = PurchaseDataNormalizeUtil::normalizeEditPurchaseData(record, kRowsForm);
+        break;
     case Source::Excel:
     case Source::NotInserted:
         break;
     }
-    return {};
+    return normalized.value(QLatin1String("invoiceData")).toObject();
 }
 
 // The normalised purchase: its header and its lines, each line normalised alone
@@ -422,8 +424,8 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     if (offThread) {
         provider->setBuildingRows(true);
         const auto out = std::make_shared<Built>();
-        QFuture<void> building =
-            QtConcurrent::run([out, lines = std::move(lines), latest = std::move(latest), aux, splitQuantities]() mutable {
+        QFuture<void> building = QtConcurrent::run(
+            [out, lines = std::move(lines), latest = std::move(latest), aux, splitQuantities]() mutable {
                 *out = buildRows(lines, latest, aux, splitQuantities, kSliceLines, true);
                 lines = QList<QJsonObject>();
                 latest = QJsonArray();
