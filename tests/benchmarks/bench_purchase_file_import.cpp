@@ -17,7 +17,6 @@
 #include "server.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -191,8 +190,6 @@ void importFile(benchmark::State &state, const QString &path)
     standIn();
     AppStates states;
     double longest = 0;
-    double importLongest = 0;
-    QByteArray importWhat;
     QByteArray longestWhat;
     bool ok = true;
     for (auto _ : state) {
@@ -215,21 +212,10 @@ void importFile(benchmark::State &state, const QString &path)
         OffscreenBench::timedApp()->resetLongestEvent();
         state.ResumeTiming();
 
-        // From the picked file (Process File) to its rows and totals in the invoice.
+        // From the picked file (Process File) to its rows and totals in the invoice: the
+        // import awaits the loader, so its rows are in when it ends.
         invoice->setIsFileLoading(true);
         QCoro::waitFor(invoice->processFile(page.get()));
-        // The import's own part (read, checked, mapped) ends here; the loader follows.
-        state.PauseTiming();
-        if (OffscreenBench::timedApp()->longestEventMs() > importLongest) {
-            importLongest = OffscreenBench::timedApp()->longestEventMs();
-            importWhat = OffscreenBench::timedApp()->longestEventWhat();
-        }
-        OffscreenBench::timedApp()->resetLongestEvent();
-        state.ResumeTiming();
-        QElapsedTimer bound;
-        bound.start();
-        while (invoice->itemsList().size() != kRows + 1 && bound.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         state.PauseTiming();
         if (OffscreenBench::timedApp()->longestEventMs() > longest) {
             longest = OffscreenBench::timedApp()->longestEventMs();
@@ -242,10 +228,8 @@ void importFile(benchmark::State &state, const QString &path)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["import_longest_ui_event_ms"] = importLongest;
-    state.counters["loader_longest_ui_event_ms"] = longest;
-    std::fprintf(stderr, "longest UI-thread event: import %.1f ms (%s), loader %.1f ms (%s)\n", importLongest,
-                 importWhat.constData(), longest, longestWhat.constData());
+    state.counters["longest_ui_event_ms"] = longest;
+    std::fprintf(stderr, "longest UI-thread event: %.1f ms (%s)\n", longest, longestWhat.constData());
     if (!ok)
         state.SkipWithError("the invoice does not hold every line, mapped as the catalogue has it");
 }

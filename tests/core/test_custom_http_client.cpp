@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QLabel>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 namespace {
@@ -242,6 +243,50 @@ private Q_SLOTS:
         // The request itself goes unchanged.
         QVERIFY(m_server->requests().last().body.contains("hunter2"));
         QVERIFY(!LogMasking::headers(ApiConstants::prodDBHeaders()).contains(QStringLiteral("sessioncookie42")));
+    }
+
+    // A body made ready on a worker (a supplier file's names run to megabytes) goes out
+    // as post() sends it, with the same masked log line.
+    void aBodyPreparedOnAWorkerGoesOutAsPostSendsIt_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("form") << false;
+        QTest::newRow("json") << true;
+    }
+    void aBodyPreparedOnAWorkerGoesOutAsPostSendsIt()
+    {
+        QFETCH(bool, json);
+        RequestBody body;
+        if (json)
+            body = QStringLiteral(R"({"password":"hunter2","bill_products":[{"product":"Dolo 650 é"}]})");
+        else
+            body = FormFields{{QStringLiteral("password"), QStringLiteral("hunter2")},
+                              {QStringLiteral("name"), QStringLiteral("A&B=C +é")}};
+        const QString address = ApiConstants::URL() + QStringLiteral("ok/");
+        // The line without its time stamp.
+        const auto lastPostLine = [] {
+            const QStringList lines = Logger::bufferedLines();
+            for (qsizetype i = lines.size() - 1; i >= 0; --i)
+                if (const qsizetype at = lines.at(i).indexOf(QLatin1String(" SERVICES ")); at >= 0
+                    && lines.at(i).contains(QLatin1String(" POST | ")))
+                    return lines.at(i).mid(at);
+            return QString();
+        };
+        QCoro::waitFor(CustomHttpClient::post(address, body, m_fixture->pushPage()));
+        const RecordedRequest posted = m_server->requests().last();
+        const QString postedLine = lastPostLine();
+
+        QFuture<CustomHttpClient::PreparedBody> preparing =
+            QtConcurrent::run([body] { return CustomHttpClient::prepareBody(body); });
+        preparing.waitForFinished();
+        QCoro::waitFor(CustomHttpClient::postPrepared(address, preparing.result(), m_fixture->pushPage()));
+        const RecordedRequest prepared = m_server->requests().last();
+        QCOMPARE(prepared.body, posted.body);
+        QCOMPARE(prepared.header("content-type"), posted.header("content-type"));
+        QVERIFY(posted.body.contains("hunter2"));
+        QVERIFY(!postedLine.isEmpty());
+        QVERIFY(!postedLine.contains(QLatin1String("hunter2")));
+        QCOMPARE(lastPostLine(), postedLine);
     }
 
     void secretsAreMaskedByWholeKeyName_data()

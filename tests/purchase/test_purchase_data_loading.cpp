@@ -2,6 +2,7 @@
 // what each leaves in the invoice, the latest-purchase discounts and the
 // quantity split that only a draft's lines get.
 #include "core/calculations/calculation_clock.h"
+#include "core/logging/logger.h"
 #include "purchase/controllers/purchase_data_controller.h"
 #include "purchase/controllers/purchase_data_normalize_util.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
@@ -32,6 +33,68 @@ QJsonArray jsonList(const char *text)
 // SKU K1 was last bought from S1 as 10 paid and 2 free, with these sale discounts.
 const char kLatestK1[] =
     R"([{"skuID":"K1","regBD":"4","regLD":"5","preBD":"6","preLD":"7","purchasedQuantity":10,"freeQuantity":2}])";
+
+// A long invoice of varied lines: repeated and odd expiries, SKUs with and without a
+// latest purchase, empty and given sale discounts, numbers as texts and as numbers,
+// carried margins; the first line asks for the latest purchases.
+QJsonArray longLines(int count)
+{
+    QJsonArray lines;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject line{{"skuID", i % 11 == 10 ? QString() : QStringLiteral("K%1").arg(1 + i % 40)},
+                         {"skuName", QStringLiteral("Item %1").arg(i % 97)},
+                         {"batchNo", QStringLiteral("B%1").arg(i)},
+                         {"expiryDate", i % 13 == 0   ? QStringLiteral("31/13/29")
+                                        : i % 5 == 0 ? QStringLiteral("2028-%1-01").arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                                     : QStringLiteral("2027-06-30")},
+                         {"purchasedQuantity", i % 3 ? QJsonValue(QString::number(1 + i % 25)) : QJsonValue(4 + i % 9)},
+                         {"freeQuantity", QString::number(i % 4)},
+                         {"MRP", QString::number(40 + i % 300) + QStringLiteral(".5")},
+                         {"purchasedPrice", QString::number(20 + i % 150)},
+                         {"purchaseDiscountPercent", i % 6 ? QString() : QStringLiteral("7.25")},
+                         {"purchaseDiscountPercent2", QString::number(i % 3)},
+                         {"gst", i % 2 ? 12 : 5},
+                         {"hsn", "3004"},
+                         {"pack", i % 7 ? "1x10" : "1x15"},
+                         {"regBD", i % 4 == 0 ? QString() : QString::number(i % 9)},
+                         {"regLD", QString::number(i % 5)}};
+        // A file's line names its fields as the import writes them.
+        for (const auto &[file, saved] : {std::pair{"batch", "batchNo"}, {"expiry", "expiryDate"},
+                                          {"quantity", "purchasedQuantity"}, {"free", "freeQuantity"}, {"mrp", "MRP"},
+                                          {"pRate", "purchasedPrice"}, {"pDisc1", "purchaseDiscountPercent"},
+                                          {"pDisc2", "purchaseDiscountPercent2"}, {"sgst", "gst"}})
+            line.insert(QLatin1String(file), line.value(QLatin1String(saved)));
+        if (i % 17 == 1)
+            line.insert(QStringLiteral("lastMargin"), i % 2 ? QJsonValue(QStringLiteral("12.5")) : QJsonValue(8 + i % 30));
+        lines.append(line);
+    }
+    return lines;
+}
+
+// What a load leaves that a user sees: the rows, the totals and the margins.
+struct Loaded {
+    QList<PurchaseInvoiceRowData> rows;
+    QList<Money> totals;
+    QHash<QString, double> margins;
+    QStringList log;
+};
+
+QStringList logSince(qsizetype from)
+{
+    // Each line starts with its time stamp (date, a space, the time), which differs between runs.
+    QStringList lines;
+    const QStringList all = Logger::bufferedLines();
+    // The requests' own lines are left out: a margin request that a load leaves
+    // running ends whenever its reply comes, maybe within the next load.
+    for (qsizetype i = from; i < all.size(); ++i) {
+        const QString &stamped = all.at(i);
+        const QString line = stamped.mid(stamped.indexOf(QLatin1Char(' '), stamped.indexOf(QLatin1Char(' ')) + 1) + 1);
+        if (!line.startsWith(QLatin1String("SERVICES")) && !line.startsWith(QLatin1String("Timer disposed"))
+            && !line.startsWith(QLatin1String("Error in getting retail purchase last margin")))
+            lines.append(line);
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -539,6 +602,127 @@ private Q_SLOTS:
             PurchaseDataNormalizeUtil::Source::Draft);
         QCOMPARE(typed.value("purchaseDiscountPercent"), QJsonValue("0"));
         QCOMPARE(typed.value("purchaseDiscountPercent2"), QJsonValue("3"));
+    }
+    // A load large enough for the pool (normalised, built and totalled in slices on
+    // worker threads, log lines written afterwards) leaves exactly what one pass of the
+    // UI thread leaves: every field of every row in order, the totals, the carried
+    // margins and the log lines in the same order.
+    void aLargeLoadEqualsTheSinglePass_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("aux");
+        QTest::newRow("draft") << "draftUpload" << false;
+        QTest::newRow("saved purchase, aux") << "editPurchase" << true;
+        QTest::newRow("saved purchase") << "editPurchase" << false;
+        QTest::newRow("file lines") << "excelUpload" << false;
+        QTest::newRow("refused lines") << "notInsertedCombination" << false;
+    }
+    void aLargeLoadEqualsTheSinglePass()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, aux);
+        const QJsonArray lines = longLines(10000);
+        const QJsonValue data = source == "draftUpload" || source == "editPurchase"
+            ? QJsonValue(QJsonObject{{"supplierID", "S9"}, {"invoiceNo", "L-1"}, {"isAux", aux},
+                                     {source == "editPurchase" ? "itemizedItems" : "line_items", lines}})
+            : QJsonValue(lines);
+        const auto run = [&](qsizetype offThreadFrom) {
+            m_invoice = std::make_unique<PurchaseInvoiceProvider>();
+            m_items->setInvoiceProvider(m_invoice.get());
+            const qsizetype logFrom = Logger::bufferedLines().size();
+            PurchaseDataController loader(m_invoice.get(), m_items.get());
+            loader.setOffThreadFrom(offThreadFrom);
+            waitForTask(loader.setBackendDataToView(data, source, m_rest->page()));
+            return Loaded{m_invoice->itemsList(),
+                          {m_invoice->totalAmount(), m_invoice->totalGoodsValue(), m_invoice->totalTaxes(),
+                           m_invoice->totalDiscount(), m_invoice->totalTaxableAmount()},
+                          m_invoice->lastMarginCache(),
+                          logSince(logFrom)};
+        };
+        const Loaded single = run(std::numeric_limits<qsizetype>::max());
+        const Loaded pooled = run(PurchaseDataController::kOffThreadLines);
+        QCOMPARE(single.rows.size(), 10001);
+        QCOMPARE(pooled.rows.size(), single.rows.size());
+        for (qsizetype i = 0; i < single.rows.size(); ++i)
+            QVERIFY2(pooled.rows.at(i).sameData(single.rows.at(i)), qPrintable(QStringLiteral("row %1").arg(i)));
+        QVERIFY(single.totals.first() > Money());
+        QCOMPARE(pooled.totals, single.totals);
+        QCOMPARE(pooled.margins, single.margins);
+        QVERIFY(single.log.size() > 1);
+        QCOMPARE(pooled.log, single.log);
+    }
+
+    // The page shows itself loading until the rows are in, and never half of them.
+    void aLargeLoadIsNeverSeenHalfDone()
+    {
+        m_invoice->itemsList() = {PurchaseInvoiceRowData()};
+        m_invoice->itemsList().first().itemSearchText = QStringLiteral("typed before");
+        PurchaseDataController loader(m_invoice.get(), m_items.get());
+        const QJsonObject draft{{"supplierID", "S1"}, {"line_items", longLines(5000)}};
+        QCoro::Task<void> loading = loader.setBackendDataToView(draft, "draftUpload", m_rest->page());
+        QVERIFY(m_invoice->isSearchLoading());
+        int seen = 0;
+        while (!loading.isReady()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qsizetype rows = m_invoice->itemsList().size();
+            QVERIFY2(rows == 1 || rows == 5001, qPrintable(QString::number(rows)));
+            QCOMPARE(m_invoice->isSearchLoading(), rows == 1);
+            ++seen;
+        }
+        QVERIFY(seen > 0);
+        QCOMPARE(m_invoice->itemsList().size(), 5001);
+        QVERIFY(!m_invoice->isSearchLoading());
+    }
+
+    // The invoice (its screen left) goes away while the rows are built on the pool: the
+    // load ends without touching it.
+    void theInvoiceGoesAwayMidLoad_data()
+    {
+        QTest::addColumn<int>("afterTurns");
+        QTest::newRow("while normalising") << 0;
+        QTest::newRow("later") << 3;
+    }
+    void theInvoiceGoesAwayMidLoad()
+    {
+        QFETCH(int, afterTurns);
+        const QJsonObject draft{{"supplierID", "S1"}, {"line_items", longLines(20000)}};
+        QCoro::Task<void> loading = PurchaseDataController(m_invoice.get(), m_items.get())
+                                        .setBackendDataToView(draft, "draftUpload", m_rest->page());
+        for (int i = 0; i < afterTurns && !loading.isReady(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QVERIFY(!loading.isReady());
+        m_items.reset();
+        m_invoice.reset();
+        waitForTask(std::move(loading));
+    }
+
+    // A second load while one is being built: the later one wins, whichever ends first.
+    void theLaterLoadWins_data()
+    {
+        QTest::addColumn<int>("secondLines");
+        QTest::newRow("small second load") << 2;
+        QTest::newRow("large second load") << 3000;
+    }
+    void theLaterLoadWins()
+    {
+        QFETCH(int, secondLines);
+        QCoro::Task<void> first = PurchaseDataController(m_invoice.get(), m_items.get())
+                                      .setBackendDataToView(QJsonObject{{"supplierID", "S1"}, {"invoiceNo", "FIRST"},
+                                                                        {"line_items", longLines(12000)}},
+                                                            "draftUpload", m_rest->page());
+        QVERIFY(!first.isReady());
+        QJsonArray second = longLines(secondLines);
+        second[0] = QJsonObject{{"skuID", "K2"}, {"skuName", "Second"}, {"regBD", "1"}};
+        QCoro::Task<void> later = PurchaseDataController(m_invoice.get(), m_items.get())
+                                      .setBackendDataToView(QJsonObject{{"supplierID", "S1"}, {"invoiceNo", "SECOND"},
+                                                                        {"line_items", second}},
+                                                            "draftUpload", m_rest->page());
+        waitForTask(std::move(later));
+        waitForTask(std::move(first));
+        QCOMPARE(m_invoice->itemsList().size(), secondLines + 1);
+        QCOMPARE(m_invoice->itemsList().first().itemSearchText, QStringLiteral("Second"));
+        QCOMPARE(m_invoice->invoiceNoController(), QStringLiteral("SECOND"));
+        QVERIFY(!m_invoice->isSearchLoading());
     }
 };
 

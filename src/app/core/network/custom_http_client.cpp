@@ -76,8 +76,9 @@ QCoro::Task<std::optional<HttpResponse>> CustomHttpClient::get(QString uri, QWid
 
 namespace {
 // One POST with the given headers; isAux only labels the log line.
-QCoro::Task<HttpResponse> postWith(QString uri, RequestBody body, QWidget *context, HeaderMap headers, bool isAux,
-                                   bool showSnackBarOnError, CustomHttpClient::Timeout timeout)
+QCoro::Task<HttpResponse> postWith(QString uri, CustomHttpClient::PreparedBody body, QWidget *context,
+                                   HeaderMap headers, bool isAux, bool showSnackBarOnError,
+                                   CustomHttpClient::Timeout timeout)
 {
     QPointer<QWidget> ctx(context ? context : GlobalKeyService::currentContext());
     if (!ctx)
@@ -85,20 +86,14 @@ QCoro::Task<HttpResponse> postWith(QString uri, RequestBody body, QWidget *conte
     TimerManager::shared().justDispose();
     Logger::writeLog(kTag + QStringLiteral(" POST | ") + LogMasking::url(uri) + QStringLiteral(" | aux: ")
                      + (isAux ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" | Body : \n")
-                     + CustomHttpClient::maskBodyForLog(body));
+                     + body.logText);
+    body.logText = QString();
     QNetworkRequest request = ReplyReading::makeRequest(uri, headers);
-    QByteArray payload;
-    if (const auto *text = std::get_if<QString>(&body)) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
-        payload = text->toUtf8();
-    } else {
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-        payload = formEncode(std::get<FormFields>(body));
-    }
+    request.setHeader(QNetworkRequest::ContentTypeHeader, body.contentType);
     setTransferTimeout(request, timeout);
     const quint64 session = SessionUtils::sessionGeneration();
-    QNetworkReply *reply = CustomHttpClient::network()->post(request, payload);
+    QNetworkReply *reply = CustomHttpClient::network()->post(request, body.payload);
+    body.payload = QByteArray();
     ReplyReading::collectBody(reply);
     ReplyReading::armTimeout(reply, timeout);
     co_await qCoro(reply).waitForFinished();
@@ -109,17 +104,40 @@ QCoro::Task<HttpResponse> postWith(QString uri, RequestBody body, QWidget *conte
 }
 } // namespace
 
+CustomHttpClient::PreparedBody CustomHttpClient::prepareBody(const RequestBody &body)
+{
+    PreparedBody prepared;
+    prepared.logText = maskBodyForLog(body);
+    if (const auto *text = std::get_if<QString>(&body)) {
+        prepared.contentType = QStringLiteral("text/plain; charset=utf-8");
+        prepared.payload = text->toUtf8();
+    } else {
+        prepared.contentType = QStringLiteral("application/x-www-form-urlencoded; charset=utf-8");
+        prepared.payload = formEncode(std::get<FormFields>(body));
+    }
+    return prepared;
+}
+
 QCoro::Task<HttpResponse> CustomHttpClient::post(QString uri, RequestBody body, QWidget *context, bool isAux,
                                                  bool showSnackBarOnError, Timeout timeout)
 {
     HeaderMap headers = isAux ? ApiConstants::auxHeaderCopy() : ApiConstants::prodDBHeaders();
-    return postWith(std::move(uri), std::move(body), context, std::move(headers), isAux, showSnackBarOnError, timeout);
+    return postWith(std::move(uri), prepareBody(body), context, std::move(headers), isAux, showSnackBarOnError,
+                    timeout);
+}
+
+QCoro::Task<HttpResponse> CustomHttpClient::postPrepared(QString uri, PreparedBody body, QWidget *context, bool isAux,
+                                                         bool showSnackBarOnError, Timeout timeout)
+{
+    HeaderMap headers = isAux ? ApiConstants::auxHeaderCopy() : ApiConstants::prodDBHeaders();
+    return postWith(std::move(uri), std::move(body), context, std::move(headers), isAux, showSnackBarOnError,
+                    timeout);
 }
 
 QCoro::Task<HttpResponse> CustomHttpClient::postWithoutSessionHeaders(QString uri, RequestBody body, QWidget *context,
                                                                       bool showSnackBarOnError, Timeout timeout)
 {
-    return postWith(std::move(uri), std::move(body), context, HeaderMap(), true, showSnackBarOnError, timeout);
+    return postWith(std::move(uri), prepareBody(body), context, HeaderMap(), true, showSnackBarOnError, timeout);
 }
 
 void CustomHttpClient::handleGetUIComponentService(QWidget *context)

@@ -27,6 +27,18 @@ public:
     static QCoro::Task<HttpResponse> post(QString uri, RequestBody body, QWidget *context, bool isAux = false,
                                           bool showSnackBarOnError = true, Timeout timeout = Timeout{0});
 
+    // A body made ready on any thread: the bytes sent, their content type and the text
+    // the request log shows (maskBodyForLog's). A body of megabytes is prepared off
+    // the UI thread and posted with postPrepared: same request, same log line.
+    struct PreparedBody {
+        QByteArray payload;
+        QString contentType;
+        QString logText;
+    };
+    static PreparedBody prepareBody(const RequestBody &body);
+    static QCoro::Task<HttpResponse> postPrepared(QString uri, PreparedBody body, QWidget *context, bool isAux = false,
+                                                  bool showSnackBarOnError = true, Timeout timeout = Timeout{0});
+
     // An auxiliary POST to a service that is not ours: none of the shared headers
     // (cookie, user, terminal, machine, store) go out, only the body. Log line and
     // response policy as for post().

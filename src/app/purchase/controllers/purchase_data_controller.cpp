@@ -6,14 +6,23 @@
 #include "core/logging/logger.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/utils/json_values.h"
+#include "core/utils/parallel_slices.h"
 #include "purchase/controllers/purchase_data_normalize_util.h"
-#include "purchase/controllers/purchase_invoice_main_controller.h"
+#include "purchase/controllers/purchase_invoice_calculation.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/controllers/purchase_item_provider.h"
 #include "purchase/services/purchase_services.h"
 
+#include <QCoroFuture>
 #include <QHash>
 #include <QJsonArray>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,6 +55,100 @@ std::optional<double> marginOf(const QJsonValue &value)
     return std::nullopt;
 }
 
+using Source = PurchaseDataNormalizeUtil::Source;
+
+std::optional<Source> sourceOf(const QString &source)
+{
+    if (source == PurchaseDataController::kAiUpload)
+        return Source::AiUpload;
+    if (source == PurchaseDataController::kDraftUpload)
+        return Source::Draft;
+    if (source == PurchaseDataController::kExcelUpload)
+        return Source::Excel;
+    if (source == PurchaseDataController::kNotInserted)
+        return Source::NotInserted;
+    if (source == PurchaseDataController::kEditPurchase)
+        return Source::Edit;
+    return std::nullopt;
+}
+
+QJsonObject normalizedHeader(Source source, QJsonObject record)
+{
+    // The header reads none of the lines.
+    record.remove(QLatin1String("line_items"));
+    record.remove(QLatin1String("itemizedItems"));
+    QJsonObject normalized;
+    switch (source) {
+    case Source::AiUpload:
+        normalized = PurchaseDataNormalizeUtil::normalizeAiUploadData(record, kRowsForm);
+        break;
+    case Source::Draft:
+        normalized = PurchaseDataNormalizeUtil::normalizeDraftData(record, kRowsForm);
+        break;
+    case Source::Edit:
+        normalized = PurchaseDataNormalizeUtil::normalizeEditPurchaseData(record, kRowsForm);
+        break;
+    case Source::Excel:
+    case Source::NotInserted:
+        break;
+    }
+    return normalized.value(QLatin1String("invoiceData")).toObject();
+}
+
+// The normalised purchase: its header and its lines, each line normalised alone
+// (in slices over the pool when `slice` is below their count).
+struct Normalized {
+    QJsonObject header;
+    QList<QJsonObject> lines;
+};
+
+Normalized normalize(Source source, const QJsonObject &record, const QJsonValue &data, qsizetype slice)
+{
+    Normalized out;
+    out.header = normalizedHeader(source, record);
+    const QJsonArray input = data.isArray()                 ? data.toArray()
+                             : source == Source::Edit       ? record.value(QLatin1String("itemizedItems")).toArray()
+                                                            : record.value(QLatin1String("line_items")).toArray();
+    const qsizetype step = std::clamp<qsizetype>(slice, 1, std::max<qsizetype>(1, input.size()));
+    std::vector<QList<QJsonObject>> parts(static_cast<size_t>((input.size() + step - 1) / step));
+    inParallelSlices(input.size(), step, [&](qsizetype from, qsizetype to) {
+        QList<QJsonObject> &lines = parts[size_t(from / step)];
+        lines.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i)
+            lines.append(PurchaseDataNormalizeUtil::normalizeLine(input.at(i).toObject(), source, kRowsForm));
+    });
+    out.lines.reserve(input.size());
+    for (QList<QJsonObject> &part : parts)
+        out.lines.append(std::move(part));
+    return out;
+}
+
+QJsonArray arrayOf(const QList<QJsonObject> &lines)
+{
+    QJsonArray array;
+    for (const QJsonObject &line : lines)
+        array.append(line);
+    return array;
+}
+
+// A large value is let go on a worker, not on the UI thread.
+template <class T>
+void dropOffThread(T &&value)
+{
+    QFuture<void> dropping = QtConcurrent::run([held = std::move(value)]() mutable { held = std::decay_t<T>(); });
+    Q_UNUSED(dropping);
+}
+
+constexpr qsizetype kSliceLines = 4096;
+
+struct Built {
+    QList<PurchaseInvoiceRowData> rows;
+    PurchaseInvoiceCalculation::Totals totals;
+    bool marginFlag = false;
+    QList<std::pair<QString, double>> margins;
+    QList<LogCapture::Line> log;
+};
+
 } // namespace
 
 PurchaseDataController::PurchaseDataController(PurchaseInvoiceProvider *provider, PurchaseItemProvider *items)
@@ -76,6 +179,100 @@ void PurchaseDataController::checkDiscountValuesAndSet(QJsonObject &line, const 
     line.insert(QStringLiteral("freeQuantity"), NumberText::shortestWithFraction(split.at(1)));
 }
 
+namespace {
+
+// Steps over copies, for any thread: the margins the lines carry, the rows in line
+// order (sliced over the pool when `slice` is below the count) and their totals.
+Built buildRows(const QList<QJsonObject> &lines, const QJsonArray &latest, bool aux, bool splitQuantities,
+                qsizetype slice, bool captureLog)
+{
+    Built built;
+    for (const QJsonObject &line : lines) {
+        const QJsonValue margin = line.value(QLatin1String("lastMargin"));
+        built.marginFlag |= !margin.isUndefined() && !margin.isNull();
+    }
+    if (built.marginFlag) {
+        for (const QJsonObject &line : lines) {
+            const QString skuID = textOf(line, "skuID");
+            if (skuID.isEmpty())
+                continue;
+            if (const std::optional<double> margin = marginOf(line.value(QLatin1String("lastMargin"))))
+                built.margins.append({skuID, *margin});
+        }
+    }
+    // The first latest-purchase entry of each SKU.
+    QHash<QString, QJsonObject> latestBySku;
+    for (const QJsonValue &candidate : latest) {
+        const QJsonObject entry = candidate.toObject();
+        const QString skuID = textOf(entry, "skuID");
+        if (!latestBySku.contains(skuID))
+            latestBySku.insert(skuID, entry);
+    }
+    const qsizetype count = lines.size();
+    const qsizetype step = std::max<qsizetype>(1, slice);
+    const qsizetype slices = (count + step - 1) / step;
+    std::vector<QList<PurchaseInvoiceRowData>> parts(static_cast<size_t>(slices));
+    // A line's own log lines: those of its quantity split, then those of turning its
+    // expiry into a cell. Each slice turns each distinct expiry once, as the one pass
+    // does for the whole load; the merge keeps only the first line's lines of each.
+    struct LineLog {
+        QList<LogCapture::Line> split;
+        QList<LogCapture::Line> expiry;
+        QString expiryText;
+    };
+    std::vector<QList<LineLog>> logs(static_cast<size_t>(slices));
+    inParallelSlices(count, step, [&](qsizetype from, qsizetype to) {
+        QList<PurchaseInvoiceRowData> &out = parts[size_t(from / step)];
+        QList<LineLog> &lineLogs = logs[size_t(from / step)];
+        out.reserve(to - from);
+        QHash<QString, QString> expiryCells;
+        for (qsizetype i = from; i < to; ++i) {
+            QJsonObject line = lines.at(i);
+            const QJsonObject &latestEntry =
+                latestBySku.isEmpty() ? QJsonObject() : latestBySku.value(textOf(line, "skuID"));
+            if (!captureLog) {
+                PurchaseDataController::checkDiscountValuesAndSet(line, latestEntry, splitQuantities);
+                out.append(PurchaseInvoiceRowData::fromJson(line, aux, expiryCells));
+                continue;
+            }
+            LineLog log;
+            {
+                LogCapture capture;
+                PurchaseDataController::checkDiscountValuesAndSet(line, latestEntry, splitQuantities);
+                log.split = capture.takeLines();
+            }
+            {
+                LogCapture capture;
+                out.append(PurchaseInvoiceRowData::fromJson(line, aux, expiryCells));
+                log.expiry = capture.takeLines();
+            }
+            if (log.split.isEmpty() && log.expiry.isEmpty())
+                continue;
+            if (!log.expiry.isEmpty()) {
+                const QJsonValue expiry = line.value(QLatin1String("expiry"));
+                log.expiryText = expiry.isString() ? expiry.toString() : jsonText(expiry);
+            }
+            lineLogs.append(std::move(log));
+        }
+    });
+    built.rows.reserve(count + 1);
+    QSet<QString> expiriesLogged;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        built.rows.append(std::move(parts[i]));
+        for (LineLog &log : logs[i]) {
+            built.log.append(std::move(log.split));
+            if (!log.expiry.isEmpty() && !expiriesLogged.contains(log.expiryText)) {
+                expiriesLogged.insert(log.expiryText);
+                built.log.append(std::move(log.expiry));
+            }
+        }
+    }
+    built.totals = PurchaseInvoiceCalculation::computeInvoiceInSlices(built.rows, aux, false, slice);
+    return built;
+}
+
+} // namespace
+
 QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, QString source, QWidget *context,
                                                                bool openedFromSidePanel)
 {
@@ -86,40 +283,68 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     const QPointer<QWidget> screen = context;
     // The controller may be a temporary that ends at the first wait.
     const SupplierChoice choice = m_supplierChoice;
+    const qsizetype offThreadFrom = m_offThreadFrom;
     if (!provider)
         co_return;
-    PurchaseInvoiceProvider &invoice = *provider;
+    const quint64 load = provider->startRowsLoad();
     const bool excel = source == kExcelUpload;
-
-    if (!excel)
-        invoice.clearAllData(false, false);
-    if (openedFromSidePanel)
-        invoice.setLoadingFromSidePanel(true);
-
-    const QJsonObject record = data.toObject();
-    QJsonObject normalizedData;
-    if (source == kAiUpload) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeAiUploadData(record, kRowsForm);
-    } else if (source == kDraftUpload) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeDraftData(record, kRowsForm);
-    } else if (excel) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeExcelExtractedData(data.toArray(), kRowsForm);
-    } else if (source == kNotInserted) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeNotInsertedCombinationData(data.toArray(), kRowsForm);
-    } else if (source == kEditPurchase) {
-        normalizedData = PurchaseDataNormalizeUtil::normalizeEditPurchaseData(record, kRowsForm);
-        const bool aux = record.value(QLatin1String("isAux")).toBool(false);
-        invoice.setIsPurchaseEdit(true);
-        invoice.setIsAux(aux);
-        invoice.setIsAuxOriginal(aux);
-    } else {
+    const std::optional<PurchaseDataNormalizeUtil::Source> kind = sourceOf(source);
+    if (!kind) {
+        provider->clearAllData(false, false);
         Logger::writeLog(QStringLiteral("PURCHASE   |  unknown source of purchase data: ") + source);
-        if (openedFromSidePanel)
-            invoice.setLoadingFromSidePanel(false);
         co_return;
     }
-    const QJsonObject header = normalizedData.value(QLatin1String("invoiceData")).toObject();
-    QJsonArray lines = normalizedData.value(QLatin1String("invoiceItemizedData")).toArray();
+    // The two keys read straight from a record, before its lines may go to a worker.
+    QJsonObject record = data.toObject();
+    const bool recordAux = record.value(QLatin1String("isAux")).toBool(false);
+    const QJsonValue costs = data.isObject() ? record.value(QLatin1String("additionalCosts")) : QJsonValue();
+    const qsizetype lineCount = data.isArray() ? data.toArray().size()
+                                               : record.value(QLatin1String(*kind == Source::Edit
+                                                                                ? "itemizedItems"
+                                                                                : "line_items"))
+                                                     .toArray()
+                                                     .size();
+    // A large load is built on the pool's threads, its log lines written here afterwards
+    // in order; a small one stays in one turn of the UI thread.
+    const bool offThread = lineCount >= offThreadFrom;
+    // The page shows itself loading meanwhile (a file import shows its own flag).
+    const bool showLoading = offThread && !excel;
+
+    if (!excel)
+        provider->clearAllData(false, false);
+    if (openedFromSidePanel)
+        provider->setLoadingFromSidePanel(true);
+    if (showLoading)
+        provider->setIsSearchLoading(true);
+
+    Normalized normalizedData;
+    if (offThread) {
+        // The input goes to the worker and is let go there; the result comes back through
+        // `out`, not the future, whose own copy would keep it shared.
+        const auto out = std::make_shared<Normalized>();
+        QFuture<void> normalizing =
+            QtConcurrent::run([out, input = std::move(record), list = std::move(data), kind = *kind]() mutable {
+                *out = normalize(kind, input, list, kSliceLines);
+                input = QJsonObject();
+                list = QJsonValue();
+            });
+        co_await normalizing;
+        normalizedData = std::move(*out);
+        if (!provider || !provider->isLatestRowsLoad(load)) {
+            dropOffThread(std::move(normalizedData.lines));
+            co_return;
+        }
+    } else {
+        normalizedData = normalize(*kind, record, data, lineCount);
+    }
+    PurchaseInvoiceProvider &invoice = *provider;
+    if (*kind == Source::Edit) {
+        invoice.setIsPurchaseEdit(true);
+        invoice.setIsAux(recordAux);
+        invoice.setIsAuxOriginal(recordAux);
+    }
+    const QJsonObject header = std::move(normalizedData.header);
+    QList<QJsonObject> lines = std::move(normalizedData.lines);
 
     if (!excel) {
         SupplierSearchModel supplier = invoice.selectedSupplier();
@@ -172,8 +397,7 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
         const QString mode = textOf(header, "purchaseMode");
         invoice.setPaymentStatus(status.isEmpty() ? QStringLiteral("Unpaid") : status);
         invoice.setPurchaseMode(mode.isEmpty() ? QStringLiteral("Credit") : mode);
-        const QJsonValue costs = record.value(QLatin1String("additionalCosts"));
-        if (data.isObject() && costs.isArray()) {
+        if (costs.isArray()) {
             invoice.additionalCosts().clear();
             for (const QJsonValue &cost : costs.toArray())
                 if (cost.isObject())
@@ -184,64 +408,65 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     invoice.setDraftType(textOf(header, "draftType"));
 
     QJsonArray latest;
-    if (!lines.isEmpty() && isEmptyText(lines.first().toObject().value(QLatin1String("regBD")))) {
-        latest = co_await getDiscountsFromLastPurchase(lines, invoice.selectedSupplier().supplierID, context);
-        if (!provider)
+    if (!lines.isEmpty() && isEmptyText(lines.first().value(QLatin1String("regBD")))) {
+        latest = co_await getDiscountsFromLastPurchase(arrayOf(lines), invoice.selectedSupplier().supplierID, context);
+        if (!provider || !provider->isLatestRowsLoad(load)) {
+            dropOffThread(std::move(lines));
             co_return;
-    }
-
-    bool marginFlag = false;
-    for (const QJsonValue &value : std::as_const(lines)) {
-        const QJsonValue margin = value.toObject().value(QLatin1String("lastMargin"));
-        marginFlag |= !margin.isUndefined() && !margin.isNull();
-    }
-    if (marginFlag) {
-        for (const QJsonValue &value : std::as_const(lines)) {
-            const QJsonObject line = value.toObject();
-            const QString skuID = textOf(line, "skuID");
-            if (skuID.isEmpty())
-                continue;
-            if (const std::optional<double> margin = marginOf(line.value(QLatin1String("lastMargin"))))
-                provider->lastMarginCache().insert(skuID, *margin);
         }
     }
 
     // Only a draft's lines carry one received quantity to split; a file's and
     // a saved purchase's lines name their paid and free quantities themselves.
     const bool splitQuantities = source == kDraftUpload || source == kAiUpload;
-    // The first latest-purchase entry of each SKU.
-    QHash<QString, QJsonObject> latestBySku;
-    for (const QJsonValue &candidate : std::as_const(latest)) {
-        const QJsonObject entry = candidate.toObject();
-        const QString skuID = textOf(entry, "skuID");
-        if (!latestBySku.contains(skuID))
-            latestBySku.insert(skuID, entry);
-    }
-    QList<PurchaseInvoiceRowData> &rows = provider->itemsList();
-    rows.clear();
-    rows.reserve(lines.size() + 1);
     const bool aux = provider->isAux();
-    QHash<QString, QString> expiryCells;
-    for (const QJsonValue &value : std::as_const(lines)) {
-        QJsonObject line = value.toObject();
-        checkDiscountValuesAndSet(line, latestBySku.isEmpty() ? QJsonObject() : latestBySku.value(textOf(line, "skuID")),
-                                  splitQuantities);
-        rows.append(PurchaseInvoiceRowData::fromJson(line, aux, expiryCells));
+    Built built;
+    if (offThread) {
+        provider->setBuildingRows(true);
+        const auto out = std::make_shared<Built>();
+        QFuture<void> building = QtConcurrent::run(
+            [out, lines = std::move(lines), latest = std::move(latest), aux, splitQuantities]() mutable {
+                *out = buildRows(lines, latest, aux, splitQuantities, kSliceLines, true);
+                lines = QList<QJsonObject>();
+                latest = QJsonArray();
+            });
+        co_await building;
+        built = std::move(*out);
+        if (provider)
+            provider->setBuildingRows(false);
+        if (!provider || !provider->isLatestRowsLoad(load)) {
+            dropOffThread(std::move(built));
+            co_return;
+        }
+        Logger::writeCaptured(built.log);
+    } else {
+        built = buildRows(lines, latest, aux, splitQuantities, std::max<qsizetype>(1, lines.size()), false);
     }
+    for (const auto &[skuID, margin] : std::as_const(built.margins))
+        provider->lastMarginCache().insert(skuID, margin);
+
+    QList<PurchaseInvoiceRowData> &rows = provider->itemsList();
+    QList<PurchaseInvoiceRowData> previous = std::exchange(rows, std::move(built.rows));
+    if (offThread)
+        dropOffThread(std::move(previous));
     if (items)
         items->notifyListeners();
     provider->notifyListeners();
 
     if (source == kEditPurchase)
         provider->setIsViewMode(true);
-    PurchaseInvoiceMainController(provider).completeCalculationFunction();
+    provider->setTotalAmount(built.totals.totalAmount);
+    provider->setTotalGoodsValue(built.totals.totalGoodsValue);
+    provider->setTotalTaxes(built.totals.totalTaxes);
+    provider->setTotalDiscount(built.totals.totalDiscount);
+    provider->setTotalTaxableAmount(built.totals.totalTaxableAmount);
     PurchaseInvoiceRowData empty;
     empty.isNewRowAdded = source == kEditPurchase;
-    rows.append(empty);
+    provider->itemsList().append(empty);
 
-    if (marginFlag || openedFromSidePanel) {
+    if (built.marginFlag || openedFromSidePanel) {
         const QHash<QString, double> &cache = provider->lastMarginCache();
-        for (PurchaseInvoiceRowData &row : rows) {
+        for (PurchaseInvoiceRowData &row : provider->itemsList()) {
             if (const auto it = cache.constFind(row.skuID); it != cache.cend())
                 row.lastMargin = *it;
             row.isLastMarginLoading = false;
@@ -252,6 +477,8 @@ QCoro::Task<void> PurchaseDataController::setBackendDataToView(QJsonValue data, 
     }
     if (openedFromSidePanel)
         provider->setLoadingFromSidePanel(false);
+    if (showLoading)
+        provider->setIsSearchLoading(false);
     if (items)
         items->notifyListeners();
     provider->notifyListeners();

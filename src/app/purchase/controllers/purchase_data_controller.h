@@ -58,8 +58,14 @@ public:
                                                            bool skipLastMarginFetch)>;
     void setSupplierChoice(SupplierChoice choice) { m_supplierChoice = std::move(choice); }
 
+    // Loads of at least this many lines are normalised and built on the pool's threads
+    // while the UI thread goes on; smaller ones run in one turn. A seam for tests.
+    static constexpr qsizetype kOffThreadLines = 2000;
+    void setOffThreadFrom(qsizetype lines) { m_offThreadFrom = lines; }
+
 private:
     QPointer<PurchaseInvoiceProvider> m_provider;
     QPointer<PurchaseItemProvider> m_items;
     SupplierChoice m_supplierChoice;
+    qsizetype m_offThreadFrom = kOffThreadLines;
 };

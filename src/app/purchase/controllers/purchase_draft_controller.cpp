@@ -51,8 +51,15 @@ QCoro::Task<void> PurchaseDraftController::setDraftDataToView(QString draftID, Q
         const QString mode = record->value(QStringLiteral("draftType")).toString() == QLatin1String("purchaseCustomSave")
                                  ? QStringLiteral("draftUpload")
                                  : QStringLiteral("aiUpload");
-        fireAndForget(PurchaseDataController(provider).setBackendDataToView(*record, mode, context),
-                      QStringLiteral("loading purchase draft ") + draftID);
+        // Awaited, so the page shows itself loading until the draft's rows are in.
+        PurchaseDataController loader(provider);
+        QCoro::Task<void> loading = loader.setBackendDataToView(*record, mode, context);
+        try {
+            co_await std::move(loading);
+        } catch (const std::exception &error) {
+            Logger::writeLog(QStringLiteral("Error in loading purchase draft ") + draftID + QStringLiteral(": ")
+                             + QString::fromUtf8(error.what()));
+        }
     }
     if (!provider)
         co_return;

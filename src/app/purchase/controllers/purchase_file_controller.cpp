@@ -4,7 +4,6 @@
 #include "core/calculations/number_text.h"
 #include "core/calculations/universal_date_formatter.h"
 #include "core/platform/platform_services.h"
-#include "core/utils/fire_and_forget.h"
 #include "core/utils/parallel_slices.h"
 #include "core/utils/reusable_methods.h"
 #include "core/utils/value_parsing.h"
@@ -522,28 +521,26 @@ QCoro::Task<bool> PurchaseFileController::extractData(QString file, QWidget *con
         const QString supplierID = invoice->selectedSupplier().supplierID;
         QCoro::Task<QJsonArray> mapping =
             getSkuMappingResults(std::move(extracted.products), std::move(extracted.records), supplierID, screen.data());
-        const QJsonArray records = co_await std::move(mapping);
+        QJsonArray records = co_await std::move(mapping);
         if (!invoice)
             co_return false;
         progressTo(1.0);
         const QPointer<PurchaseItemProvider> items = screen ? PurchaseInvoiceProviders::item(screen.data()) : nullptr;
-        // The loader starts on the next turn of the event loop, not waited for: the import
-        // ends first, and the loader's own work is a turn of its own.
-        QTimer::singleShot(0, invoice.data(), [invoice, items, records, screen] {
-            if (!invoice)
+        // Awaited: the file's flag stays up until its rows and totals are in the invoice.
+        PurchaseDataController loader(invoice, items);
+        QCoro::Task<void> loading =
+            loader.setBackendDataToView(std::move(records), PurchaseDataController::kExcelUpload, screen.data());
+        co_await std::move(loading);
+        if (!invoice)
+            co_return false;
+        // Once more after the rows are in, for views that follow them.
+        QTimer::singleShot(100, invoice.data(), [invoice, items, screen] {
+            if (!screen || !screen->isVisible())
                 return;
-            fireAndForget(PurchaseDataController(invoice, items)
-                              .setBackendDataToView(records, PurchaseDataController::kExcelUpload, screen.data()),
-                          kModuleTag + QStringLiteral(" loading the imported rows"));
-            // Once more after the rows are in, for views that follow them.
-            QTimer::singleShot(100, invoice.data(), [invoice, items, screen] {
-                if (!screen || !screen->isVisible())
-                    return;
-                if (invoice)
-                    invoice->safeNotify();
-                if (items)
-                    items->notifyListeners();
-            });
+            if (invoice)
+                invoice->safeNotify();
+            if (items)
+                items->notifyListeners();
         });
         co_return true;
     } catch (const std::exception &error) {

@@ -2,10 +2,13 @@
 
 #include "core/calculations/pack_size.h"
 #include "core/calculations/price_calculation_functions.h"
+#include "core/utils/parallel_slices.h"
 #include "purchase/models/purchase_invoice_row_data.h"
 
 #include <QHash>
 #include <QLoggingCategory>
+#include <algorithm>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcPurchaseCalc, "brivana.purchase.calculation", QtWarningMsg)
 
@@ -84,6 +87,42 @@ Totals computeInvoice(QList<PurchaseInvoiceRowData> &rows, bool isAux, bool isFi
     }
     qCDebug(lcPurchaseCalc).noquote() << "PURCHASE DEBUG: Final totalTaxableAmount:"
                                       << totals.totalTaxableAmount.toText();
+    return totals;
+}
+
+Totals computeInvoiceInSlices(QList<PurchaseInvoiceRowData> &rows, bool isAux, bool isFinalSubmission,
+                              qsizetype slice)
+{
+    if (lcPurchaseCalc().isDebugEnabled() || rows.size() <= slice)
+        return computeInvoice(rows, isAux, isFinalSubmission);
+    PurchaseInvoiceRowData *data = rows.data();
+    const qsizetype step = std::max<qsizetype>(1, slice);
+    std::vector<Totals> parts(static_cast<size_t>((rows.size() + step - 1) / step));
+    inParallelSlices(rows.size(), step, [&](qsizetype from, qsizetype to) {
+        Totals &totals = parts[size_t(from / step)];
+        PackReadings packs;
+        for (qsizetype i = from; i < to; ++i) {
+            PurchaseInvoiceRowData &row = data[i];
+            const RowShare share = rowShare(row, isAux, isFinalSubmission, packs.of(row.pack));
+            const Money amount = Money::fromDouble(row.amount);
+            totals.totalAmount += amount;
+            if (!row.pRate.trimmed().isEmpty() && !row.quantity.trimmed().isEmpty())
+                totals.totalGoodsValue +=
+                    Money::product(Decimal::read(row.pRate), Decimal::read(row.quantity)).value_or(Money());
+            if (!isAux)
+                totals.totalTaxes += amount - share.amountWithoutGst;
+            totals.totalDiscount += share.totalDiscount;
+            totals.totalTaxableAmount += share.taxable;
+        }
+    });
+    Totals totals;
+    for (const Totals &part : parts) {
+        totals.totalAmount += part.totalAmount;
+        totals.totalGoodsValue += part.totalGoodsValue;
+        totals.totalTaxes += part.totalTaxes;
+        totals.totalDiscount += part.totalDiscount;
+        totals.totalTaxableAmount += part.totalTaxableAmount;
+    }
     return totals;
 }
 

@@ -34,6 +34,12 @@ RowShare computeRow(PurchaseInvoiceRowData &row, bool isAux, bool isFinalSubmiss
 // computeRow for every row, then the five totals.
 Totals computeInvoice(QList<PurchaseInvoiceRowData> &rows, bool isAux, bool isFinalSubmission);
 
+// computeInvoice with the rows worked out in slices on the pool's threads: the same
+// figures, the totals being whole paise. While the per-row debug lines are on, one
+// pass keeps them in row order.
+Totals computeInvoiceInSlices(QList<PurchaseInvoiceRowData> &rows, bool isAux, bool isFinalSubmission,
+                              qsizetype slice);
+
 // computeRow for every row; the sum of the rows' amounts.
 Money computeQuick(QList<PurchaseInvoiceRowData> &rows, bool isAux);
 

@@ -67,6 +67,13 @@ public:
     void setIsSearchLoading(bool value);
     bool isFileLoading() const { return m_isFileLoading; }
     void setIsFileLoading(bool value);
+    // A load of rows (PurchaseDataController) builds them off the UI thread: a newer
+    // load makes an older one give up at its next wait, and the supplier choice
+    // waits while rows are being built, as it never ran amid a build before.
+    quint64 startRowsLoad() { return ++m_rowsLoad; }
+    bool isLatestRowsLoad(quint64 load) const { return load == m_rowsLoad; }
+    void setBuildingRows(bool building) { m_rowsBuilding += building ? 1 : -1; }
+    bool isBuildingRows() const { return m_rowsBuilding > 0; }
     bool isFilePickerOpen() const { return m_isFilePickerOpen; }
     void setIsFilePickerOpen(bool value);
     bool isDuplicateInvoice() const { return m_isDuplicateInvoice; }
@@ -252,6 +259,8 @@ private:
     bool m_isSubmitLoading = false;
     bool m_isSearchLoading = false;
     bool m_isFileLoading = false;
+    quint64 m_rowsLoad = 0;
+    int m_rowsBuilding = 0;
     bool m_isFilePickerOpen = false;
     bool m_isDuplicateInvoice = false;
     QString m_duplicateInvoiceWarning;

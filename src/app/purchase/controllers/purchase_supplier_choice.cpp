@@ -17,8 +17,10 @@
 #include "purchase/models/purchase_view_model.h"
 #include "purchase/services/purchase_invoice_services.h"
 
+#include <QCoroTimer>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 
@@ -73,6 +75,12 @@ QCoro::Task<void> PurchaseDataController::onSelectSupplier(SupplierSearchModel s
     } else {
         const std::optional<QJsonValue> formats =
             co_await PurchaseInvoiceServices().getSupplierExcelFormatService(supplier.supplierID, context);
+        if (!provider)
+            co_return;
+        // A loaded purchase's rows being built on the pool: the choice applies to them once
+        // they are in, as it did when a load was one turn of the UI thread.
+        while (provider && provider->isBuildingRows())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
         if (!provider)
             co_return;
         if (formats) {

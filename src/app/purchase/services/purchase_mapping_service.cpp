@@ -11,14 +11,32 @@
 #include <QJsonDocument>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <memory>
 #include <stdexcept>
+
+namespace {
+constexpr qsizetype kPrepareOffThreadFrom = 64 * 1024;
+}
 
 QCoro::Task<std::optional<QJsonArray>> getPurchaseMappingService(QString bodyJson, QWidget *context)
 {
     try {
         // Awaited things are named: GCC 12 destroys a temporary of an awaited expression twice.
         const QString address = ApiConstants::URL() + QStringLiteral("getPurchaseSkuMapping/");
-        QCoro::Task<HttpResponse> sending = CustomHttpClient::post(address, RequestBody(std::move(bodyJson)), context);
+        // A whole supplier file's names run to megabytes: their bytes and masked log text
+        // are made off the UI thread.
+        CustomHttpClient::PreparedBody prepared;
+        if (bodyJson.size() < kPrepareOffThreadFrom) {
+            prepared = CustomHttpClient::prepareBody(RequestBody(std::move(bodyJson)));
+        } else {
+            const auto out = std::make_shared<CustomHttpClient::PreparedBody>();
+            QFuture<void> preparing = QtConcurrent::run([out, body = std::move(bodyJson)]() mutable {
+                *out = CustomHttpClient::prepareBody(RequestBody(std::move(body)));
+            });
+            co_await preparing;
+            prepared = std::move(*out);
+        }
+        QCoro::Task<HttpResponse> sending = CustomHttpClient::postPrepared(address, std::move(prepared), context);
         const HttpResponse response = co_await std::move(sending);
         if (response.statusCode != 200)
             co_return std::nullopt;
