@@ -9,6 +9,7 @@
 #   wait SECONDS   waits
 #   click X Y      clicks there with the mouse (for what has no key yet)
 #   shot NAME      saves out-dir/NN-NAME.png
+#   focus          prints which X window has the keys (a walk's keys that seem lost)
 # Without a steps file the walk below runs: the cashier signs in, bills an
 # item, chooses the customer, pays by UPI and cash and submits, then bills in
 # a second tab and moves between the two.
@@ -101,6 +102,7 @@ step() {
     wait) sleep "$1" ;;
     click) xdotool mousemove "$1" "$2" click 1 ;;
     shot) shot "$1" ;;
+    focus) echo "keys with: $(xdotool getwindowfocus getwindowname 2>&1 || true)" ;;
     '' | '#'*) ;;
     *) echo "unknown step: $verb $*" >&2; exit 1 ;;
   esac

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 #include <unistd.h>
 
@@ -36,8 +37,14 @@ QCoro::Task<QString> chosenPath(QFileDialog *dialog)
     const std::optional<int> code = co_await awaitDialog(dialog);
     // Without a window manager nobody hands the keys back to the window the
     // dialog belonged to; the caller's next field would wait for them for ever.
-    if (owner && owner->isVisible() && !owner->isActiveWindow())
+    if (owner && owner->isVisible() && !owner->isActiveWindow()) {
         owner->activateWindow();
+        // Where the window had the keys back already, no focus event tells Qt so.
+        QTimer::singleShot(100, owner, [owner] {
+            if (owner && owner->isVisible() && !QApplication::activeWindow())
+                QApplication::setActiveWindow(owner);
+        });
+    }
     QString path;
     if (guard && code == QDialog::Accepted && !guard->selectedFiles().isEmpty())
         path = guard->selectedFiles().constFirst();

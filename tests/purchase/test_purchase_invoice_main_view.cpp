@@ -22,6 +22,7 @@
 #include "purchase/views/purchase_invoice_main_view.h"
 #include "purchase/views/purchase_invoice_side_panel.h"
 #include "purchase/views/purchase_invoice_supplier_section.h"
+#include "widgets/buttons/common_button.h"
 #include "shortcuts/services/global_keyboard_service.h"
 #include "shortcuts/services/shortcut_manager.h"
 #include "support/app_fixture.h"
@@ -808,6 +809,50 @@ private Q_SLOTS:
     }
 
     // ---- A whole invoice by keys -------------------------------------------------
+
+    // The seeded supplier's own file, by keys: Upload, the file, Enter on Process
+    // File; the rows come in, the keys wait in the first row without an item, and
+    // no other cell shows its text selected.
+    void theSeededSuppliersFileImportedByKeys()
+    {
+        QVERIFY(loadSeedTemplate());
+        QVERIFY(open());
+        PurchaseInvoiceSupplierSection *section = m_view->supplierSection();
+        QTRY_COMPARE(focusedCell(), std::optional<PurchaseGridCellRef>(PurchaseGridCellRef{0, C::itemName}));
+        key(Qt::Key_Up);
+        QTRY_VERIFY(section->invoiceDateField()->hasFocus());
+        key(Qt::Key_Up);
+        QTRY_VERIFY(section->supplierField()->hasFocus());
+        typeText(QStringLiteral("Zorvik"));
+        QTRY_VERIFY_WITH_TIMEOUT(section->supplierSearch()->isListShown(), kWait);
+        key(Qt::Key_Return);
+        QTRY_COMPARE(invoice()->selectedSupplier().supplierID, QStringLiteral("SUP-0001"));
+        QTRY_VERIFY(section->invoiceNoField()->hasFocus());
+        typeText(QStringLiteral("FILE-") + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000));
+
+        m_platform.fileDialogs->openAnswer = QStringLiteral(BRIVANA_SEED_DIR "/samples/purchase_invoice_sample.xlsx");
+        QTRY_VERIFY_WITH_TIMEOUT(section->uploadButton()->isVisible() && section->uploadButton()->isEnabled(), kWait);
+        section->uploadButton()->setFocus();
+        QTRY_VERIFY(section->uploadButton()->hasFocus());
+        key(Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(section->processButton()));
+        key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 6, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!invoice()->isFileLoading() && !invoice()->isSearchLoading(), kWait);
+        QCOMPARE(rows().first().batch, QStringLiteral("ZPS-PL601"));
+        // The first line the stand-in could not map waits for its item.
+        int unmapped = -1;
+        for (int i = 0; i < rows().size() && unmapped < 0; ++i)
+            if (rows().at(i).skuID.isEmpty())
+                unmapped = i;
+        QVERIFY(unmapped >= 1 && unmapped < rows().size());
+        QTRY_COMPARE(focusedCell(), std::optional<PurchaseGridCellRef>(PurchaseGridCellRef{unmapped, C::itemName}));
+        QTest::qWait(200);
+        // Only the cell with the keys may hold its text selected, so typing replaces it.
+        for (QLineEdit *cell : grid()->findChildren<QLineEdit *>())
+            QVERIFY2(cell->hasFocus() || !cell->hasSelectedText(),
+                     qPrintable(cell->objectName() + QStringLiteral(": ") + cell->selectedText()));
+    }
 
     void anInvoiceTypedWithTheKeysIsStoredEditedAndDeleted()
     {

@@ -238,12 +238,14 @@ void PurchaseItemController::focusOnFirstEmptyRow()
         Logger::writeLog(kModuleTag + QStringLiteral(" No items in list, cannot focus"), true);
         return;
     }
-    qsizetype target = 0;
+    rows[firstEmptyRowIndex(rows)].itemSearchTextFocus.requestFocus();
+}
+
+qsizetype PurchaseItemController::firstEmptyRowIndex(const QList<PurchaseInvoiceRowData> &rows)
+{
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).skuID.trimmed().isEmpty()) {
-            target = i;
-            break;
-        }
+        if (rows.at(i).skuID.trimmed().isEmpty())
+            return i;
     }
-    rows[target].itemSearchTextFocus.requestFocus();
+    return 0;
 }

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonValue>
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
@@ -12,6 +13,7 @@
 #include <optional>
 
 class PurchaseInvoiceProvider;
+struct PurchaseInvoiceRowData;
 class QWidget;
 
 // Item search and choice into the invoice's rows, the last purchase's sale
@@ -40,6 +42,8 @@ public:
     // Removes the row unless it is the only row or the only empty row.
     void deleteItem(int index, QWidget *context);
     void focusOnFirstEmptyRow();
+    // The row focusOnFirstEmptyRow aims at: the first without an item, else the first.
+    static qsizetype firstEmptyRowIndex(const QList<PurchaseInvoiceRowData> &rows);
 
 private:
     QPointer<PurchaseInvoiceProvider> m_provider;

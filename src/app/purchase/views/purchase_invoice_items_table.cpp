@@ -562,13 +562,26 @@ void PurchaseInvoiceItemsTable::rebindHandles()
             m_delegate->setEditorData(const_cast<QWidget *>(it.key()), it.value());
 }
 
+void PurchaseInvoiceItemsTable::openEditor(const QModelIndex &index)
+{
+    m_view->openPersistentEditor(index);
+    // The view selects a new editor's text as if it were being edited; a row
+    // loaded with its texts would show every cell selected.
+    if (QWidget *editor = m_view->indexWidget(index)) {
+        if (auto *field = qobject_cast<QLineEdit *>(editor))
+            field->deselect();
+        for (QLineEdit *field : editor->findChildren<QLineEdit *>())
+            field->deselect();
+    }
+}
+
 void PurchaseInvoiceItemsTable::openRow(int row)
 {
     QList<PurchaseInvoiceRowData> *rows = m_model->rows();
     for (int s = 0; s < m_model->columnCount(); ++s) {
         const M::Column column = m_model->columnAt(s);
         if (column == M::ItemName || column == M::Sales || M::navColumnOf(column))
-            m_view->openPersistentEditor(m_model->index(row, s));
+            openEditor(m_model->index(row, s));
     }
     m_openRows.insert(row);
     m_openLoose.insert(row, rows && row < rows->size() && rows->at(row).sellLoose);
@@ -628,7 +641,7 @@ void PurchaseInvoiceItemsTable::syncEditors()
             // The row's item changed its loose selling: the sales inputs anew.
             const QModelIndex sales = m_model->index(r, m_model->sectionOf(M::Sales));
             m_view->closePersistentEditor(sales);
-            m_view->openPersistentEditor(sales);
+            openEditor(sales);
             m_openLoose.insert(r, rows->at(r).sellLoose);
         }
     }

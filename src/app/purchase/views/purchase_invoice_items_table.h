@@ -165,6 +165,7 @@ private:
     void handOverToSupplierSection();
     int rowOfEditor(const QWidget *widget) const;
     std::optional<PurchaseGridCellRef> cellOfWidget(const QWidget *widget) const;
+    void openEditor(const QModelIndex &index);
     void openRow(int row);
     void closeRow(int row);
 

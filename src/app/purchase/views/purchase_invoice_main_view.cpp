@@ -795,8 +795,17 @@ void PurchaseInvoiceMainView::toggleSupplier()
 
 void PurchaseInvoiceMainView::moveToFirstRow()
 {
-    if (PurchaseInvoiceProvider *state = invoice())
-        PurchaseItemController(state).focusOnFirstEmptyRow();
+    PurchaseInvoiceProvider *state = invoice();
+    if (!state)
+        return;
+    // Rows just loaded show their cells a turn later: the grid makes the target's
+    // cell, scrolls to it and tries again until it can take the keys.
+    if (m_grid && !state->itemsList().isEmpty()) {
+        m_grid->focusCellLater(
+            {int(PurchaseItemController::firstEmptyRowIndex(state->itemsList())), PurchaseGridCol::itemName}, 0);
+        return;
+    }
+    PurchaseItemController(state).focusOnFirstEmptyRow();
 }
 
 QCoro::Task<void> PurchaseInvoiceMainView::loadDraftAt(int index)

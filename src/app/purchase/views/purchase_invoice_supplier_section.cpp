@@ -35,6 +35,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -800,10 +801,21 @@ QCoro::Task<void> PurchaseInvoiceSupplierSection::processFile()
         Logger::writeLog(kModuleTag + QStringLiteral(" no supplier file import on this screen"));
         co_return;
     }
+    QPointer<PurchaseInvoiceSupplierSection> self(this);
     state->setIsFileLoading(true);
     co_await process(this);
     if (state)
         state->setIsFileLoading(false);
+    if (!self || !state)
+        co_return;
+    // Process File is gone with the file: the keys go on to the rows (the empty
+    // one after them), or back to Upload when the grid holds no item.
+    const bool anyItem = std::any_of(state->itemsList().cbegin(), state->itemsList().cend(),
+                                     [](const PurchaseInvoiceRowData &row) { return !row.skuID.trimmed().isEmpty(); });
+    if (anyItem && m_focusGrid)
+        m_focusGrid();
+    else
+        FocusHelper::requestFocusSafely(m_upload);
 }
 
 void PurchaseInvoiceSupplierSection::expandFromTab()
