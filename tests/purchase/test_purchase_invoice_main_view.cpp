@@ -353,6 +353,11 @@ private Q_SLOTS:
         QVERIFY(loadSeedTemplate());
         QVERIFY(open());
         QCOMPARE(m_view->keyboardButton()->toolTip(), kSeedTooltip);
+        // Keys changed while the screen was hidden are listed when it shows again.
+        ShortcutManager::setTemplate(QStringLiteral("bare"), ShortcutTemplate{});
+        m_view->hide();
+        m_view->show();
+        QCOMPARE(m_view->keyboardButton()->toolTip(), QStringLiteral("No keyboard shortcuts configured"));
     }
 
     void withoutPurchaseKeysNothingIsTriggered()

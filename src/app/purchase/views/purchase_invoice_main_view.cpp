@@ -470,6 +470,9 @@ void PurchaseInvoiceMainView::scrollChips(int step)
 void PurchaseInvoiceMainView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The store's keys may have changed while another screen was on top.
+    if (m_keyboard)
+        m_keyboard->setToolTip(shortcutsTooltip());
     if (m_firstShowDone)
         return;
     m_firstShowDone = true;
