@@ -853,6 +853,11 @@ private Q_SLOTS:
         QVERIFY(unmapped >= 1 && unmapped < rows().size());
         QTRY_COMPARE(focusedCell(), std::optional<PurchaseGridCellRef>(PurchaseGridCellRef{unmapped, C::itemName}));
         QTest::qWait(200);
+        // A loaded name longer than its cell shows its start.
+        auto *firstName = qobject_cast<QLineEdit *>(grid()->bindCell({0, C::itemName}));
+        QVERIFY(firstName);
+        QCOMPARE(firstName->text(), rows().first().itemSearchText);
+        QCOMPARE(firstName->cursorPosition(), 0);
         // Only the cell with the keys may hold its text selected, so typing replaces it.
         for (QLineEdit *cell : grid()->findChildren<QLineEdit *>())
             QVERIFY2(cell->hasFocus() || !cell->hasSelectedText(),

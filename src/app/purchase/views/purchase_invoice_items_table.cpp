@@ -141,6 +141,9 @@ void PurchaseCellEditor::setModelText(const QString &text)
         return;
     const bool blocked = blockSignals(true);
     setText(text);
+    // A text longer than the cell shows its start until typed into.
+    if (!hasFocus())
+        setCursorPosition(0);
     blockSignals(blocked);
 }
 
@@ -309,8 +312,12 @@ void PurchaseItemsDelegate::setEditorData(QWidget *editor, const QModelIndex &in
         return;
     }
     if (auto *search = qobject_cast<CommonSearchBase *>(editor)) {
-        if (search->field()->text() != row.itemSearchText)
+        if (search->field()->text() != row.itemSearchText) {
             search->field()->setText(row.itemSearchText);
+            // A name longer than the cell shows its start, not its end, until typed into.
+            if (!search->field()->hasFocus())
+                search->field()->setCursorPosition(0);
+        }
         row.itemSearchTextFocus.bind(search->field());
         const bool locked = isLockedForItemChoice(row, switches);
         search->field()->setReadOnly(locked);
