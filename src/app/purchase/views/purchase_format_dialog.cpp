@@ -6,9 +6,10 @@
 #include "purchase/controllers/excel_format_provider.h"
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/services/purchase_services.h"
-#include "widgets/buttons/close_icon_button.h"
 #include "widgets/buttons/raised_button.h"
+#include "widgets/dialogs/dialog_card.h"
 #include "widgets/fields/text_to_text_editing_widget.h"
+#include "widgets/rounded_frame.h"
 #include "widgets/styles.h"
 
 #include <QHBoxLayout>
@@ -50,28 +51,19 @@ PurchaseFormatDialog::PurchaseFormatDialog(QWidget *context, bool isEditable, Af
 {
     setObjectName(QStringLiteral("purchaseFormatDialog"));
     setDismissOnOutsideClick(false);
-    auto *card = new QWidget;
-    card->setObjectName(QStringLiteral("purchaseFormatCard"));
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#purchaseFormatCard { background: white; border-radius: 12px; }"));
-    auto *outer = new QVBoxLayout(card);
-    outer->setContentsMargins(24, 16, 24, 16);
-    outer->setSpacing(12);
-
-    auto *titleRow = new QHBoxLayout;
+    DialogCard frame = DialogCard::raised(QStringLiteral("purchaseFormatCard"), Qt::white, 12, QMargins(24, 16, 24, 16), 12);
+    frame.card->setElevation(0);
+    QWidget *card = frame.card;
+    QVBoxLayout *outer = frame.column;
     auto *title = new QLabel(QStringLiteral("Define Data Upload Format"), card);
     title->setObjectName(QStringLiteral("purchaseFormatTitle"));
     TextStyle titleStyle;
     titleStyle.size = 20;
     titleStyle.weight = 700;
     titleStyle.applyTo(title);
-    titleRow->addWidget(title, 1);
-    QToolButton *close = closeIconButton(Qt::black, 20, card);
-    close->setObjectName(QStringLiteral("purchaseFormatClose"));
+    QToolButton *close = frame.addClosableTitle(title, QStringLiteral("purchaseFormatClose"));
     close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    titleRow->addWidget(close);
-    outer->addLayout(titleRow);
 
     auto *heading = new QLabel(QStringLiteral("Enter column label for the below data headings"), card);
     heading->setObjectName(QStringLiteral("purchaseFormatHeading"));

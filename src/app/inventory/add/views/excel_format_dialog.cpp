@@ -7,9 +7,10 @@
 #include "inventory/add/controllers/add_inventory_import.h"
 #include "inventory/add/models/add_inventory_model.h"
 #include "inventory/add/services/add_inventory_services.h"
-#include "widgets/buttons/close_icon_button.h"
 #include "widgets/buttons/raised_button.h"
+#include "widgets/dialogs/dialog_card.h"
 #include "widgets/fields/text_to_text_editing_widget.h"
+#include "widgets/rounded_frame.h"
 #include "widgets/styles.h"
 
 #include <QHBoxLayout>
@@ -74,28 +75,19 @@ ExcelFormatDialog::ExcelFormatDialog(QWidget *context, QPointer<AddInventoryMode
     setObjectName(QStringLiteral("excelFormatDialog"));
     setDismissOnOutsideClick(true);
 
-    auto *card = new QWidget;
-    card->setObjectName(QStringLiteral("excelFormatCard"));
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#excelFormatCard { background: white; border-radius: 12px; }"));
-    auto *outer = new QVBoxLayout(card);
-    outer->setContentsMargins(24, 16, 24, 16);
-    outer->setSpacing(12);
-
-    auto *titleRow = new QHBoxLayout;
+    DialogCard frame = DialogCard::raised(QStringLiteral("excelFormatCard"), Qt::white, 12, QMargins(24, 16, 24, 16), 12);
+    frame.card->setElevation(0);
+    QWidget *card = frame.card;
+    QVBoxLayout *outer = frame.column;
     auto *title = new QLabel(QStringLiteral("Data Upload Format"), card);
     title->setObjectName(QStringLiteral("excelFormatTitle"));
     TextStyle titleStyle;
     titleStyle.size = 20;
     titleStyle.weight = 700;
     titleStyle.applyTo(title);
-    titleRow->addWidget(title, 1);
-    QToolButton *close = closeIconButton(Qt::black, 20, card);
-    close->setObjectName(QStringLiteral("excelFormatClose"));
+    QToolButton *close = frame.addClosableTitle(title, QStringLiteral("excelFormatClose"));
     close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    titleRow->addWidget(close);
-    outer->addLayout(titleRow);
 
     auto *scroll = new QScrollArea(card);
     scroll->setFrameShape(QFrame::NoFrame);
