@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QPalette>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 QFont TextStyle::font() const
 {
@@ -16,6 +18,14 @@ QFont TextStyle::font() const
     f.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
     f.setItalic(italic);
     return f;
+}
+
+QFont pixelFont(double size, bool bold)
+{
+    QFont font;
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    font.setBold(bold);
+    return font;
 }
 
 QString TextStyle::css() const

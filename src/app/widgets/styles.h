@@ -22,6 +22,10 @@ struct TextStyle {
     void applyTo(QWidget *widget) const;
 };
 
+// The default font at a size in logical pixels (at least 1), bold or not: the
+// home screens' cards draw their texts with it.
+QFont pixelFont(double size, bool bold);
+
 // A raised or outlined button look.
 struct ButtonStyle {
     QColor background;

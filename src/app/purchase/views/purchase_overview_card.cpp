@@ -19,14 +19,6 @@ namespace {
 constexpr int kPad = 10;
 constexpr int kPillHeight = 28;
 
-QFont pixelFont(double size, bool bold)
-{
-    QFont font;
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace
 
 const QString PurchaseOverviewCard::kNoData = QStringLiteral("No data available");

@@ -6,6 +6,7 @@
 #include "inventory/home/views/inventory_table_opener.h"
 #include "inventory/home/views/triangle_painter.h"
 #include "widgets/app_icons.h"
+#include "widgets/styles.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -25,14 +26,6 @@ namespace {
 
 constexpr QRgb kLightText = 0xFF7F7F7F;
 constexpr double kFrameLine = 2;
-
-QFont pixelFont(double size, bool bold)
-{
-    QFont font;
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setBold(bold);
-    return font;
-}
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/frame/common_structure_view.h"
 #include "widgets/responsive.h"
+#include "widgets/styles.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -82,14 +83,6 @@ double valueOf(const InventoryHomeModel &model, int card)
     default:
         return model.slowMovingInventoryValue;
     }
-}
-
-QFont pixelFont(double size, bool bold)
-{
-    QFont font;
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setBold(bold);
-    return font;
 }
 
 } // namespace
