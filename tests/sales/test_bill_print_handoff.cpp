@@ -1,5 +1,6 @@
 // Print hand-off of a bill tab: the four bills filled, their numbers and GST
 // summary, and the preview or the bill choice that opens.
+#include "core/calculations/gst_summary.h"
 #include "core/logging/logger.h"
 #include "core/navigation/navigator.h"
 #include "core/network/api_constants.h"
@@ -473,7 +474,7 @@ private Q_SLOTS:
         QMap<double, double> map;
         for (int i = 0; i < rates.size(); ++i)
             map.insert(rates[i], sums[i]);
-        QCOMPARE(BillPrintFiller::displayGST(map), text);
+        QCOMPARE(GstSummary::displayGST(map), text);
     }
 
     // Every ten rows the summation gives the event loop a turn.

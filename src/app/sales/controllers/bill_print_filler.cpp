@@ -190,7 +190,7 @@ void BillPrintFiller::fillPartyAndRows(SalesTabModel &tab, const QString &posNam
 void BillPrintFiller::fillSaleTotals(SalesTabModel &tab, const GstByRate &sums)
 {
     SalesPaymentBillData &record = tab.salesBillModel->paymentData;
-    record.aggregatedGSTInfo = BillFigures::gstSummary(sums);
+    record.aggregatedGSTInfo = GstSummary::text(sums);
     record.netTotalAmount = tab.totalAmount.toText(2);
     record.totalBillAmount = tab.goodsValue.toText(2);
     record.totalSavings = tab.totalDiscountValue.toShortText();
@@ -250,11 +250,3 @@ BillPrintFiller::StartingNumbers BillPrintFiller::startingNumbers(const SalesTab
             startOf(*tab.salesReturnBillModel, *tab.salesReturnAuxBillModel, StoredKind::Return)};
 }
 
-QString BillPrintFiller::displayGST(const QMap<double, double> &sums)
-{
-    GstByRate exact;
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-        if (const std::optional<Decimal> rate = Decimal::fromDouble(it.key()))
-            exact[*rate] += Money::fromDouble(it.value());
-    return BillFigures::gstSummary(exact);
-}

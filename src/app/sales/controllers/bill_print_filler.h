@@ -47,9 +47,6 @@ public:
         QString ret;
     };
     static StartingNumbers startingNumbers(const SalesTabModel &tab);
-    // "GST : 12.00% CGST: 12.06 SGST: 12.05 | ..." (BillFigures::gstSummary);
-    // empty without a sum above 0.
-    static QString displayGST(const QMap<double, double> &sums);
 
     // --- Numbers from the server and the preview ---
     // The print action: fills the tab's four bills, then opens the one there

@@ -99,16 +99,3 @@ Money BillFigures::totalOf(const GstByRate &sums)
     return total;
 }
 
-QString BillFigures::gstSummary(const GstByRate &sums)
-{
-    QStringList parts;
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
-        if (it.value() <= Money())
-            continue;
-        const Money cgst = it.value().largerHalf();
-        const Money sgst = it.value() - cgst;
-        parts.append(QStringLiteral("GST : ") + it.key().toText(2) + QStringLiteral("% CGST: ") + cgst.toText(2)
-                     + QStringLiteral(" SGST: ") + sgst.toText(2));
-    }
-    return parts.join(QStringLiteral(" | "));
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calculations/gst_summary.h"
 #include "core/calculations/money.h"
 
 #include <QMap>
@@ -45,7 +46,6 @@ struct BatchFigures {
 };
 
 // GST taken out of GST-inclusive amounts, by rate (percent).
-using GstByRate = QMap<Decimal, Money>;
 
 // The arithmetic of a bill as pure functions over its rows: nothing here
 // writes a row or a tab.
@@ -72,8 +72,4 @@ public:
     static void addInvoiceGst(const SalesTabBase &tab, const SalesGridData &row, GstByRate &sums);
     static GstByRate invoiceGst(const SalesTabBase &tab);
     static Money totalOf(const GstByRate &sums);
-    // "GST : 12.00% CGST: 12.06 SGST: 12.05 | ...": each rate's CGST and
-    // SGST add up to its GST, the larger half printed as CGST. Empty
-    // without a sum above 0.
-    static QString gstSummary(const GstByRate &sums);
 };
