@@ -235,6 +235,13 @@ QCoro::Task<std::optional<QJsonValue>> createPurchaseReturnService(QJsonObject d
                                  QStringLiteral("Error in purchase return : "));
 }
 
+QCoro::Task<std::optional<QJsonValue>> createPurchaseReturnService(PurchaseRequest::OrderedJson document,
+                                                                    QWidget *context)
+{
+    return PurchaseRequest::post(url("createPurchaseReturn/"), RequestBody(document.text()), context, Accept::OkOnly,
+                                 QStringLiteral("Error in purchase return : "));
+}
+
 QString purchaseHistoryAddress(const QString &skuID, const QString &supplierID, bool isExpiryReturn)
 {
     // Built with QUrlQuery: an ID holding "&" or "#" cannot add or cut a value.

@@ -67,6 +67,9 @@ QCoro::Task<std::optional<QJsonValue>> savePurchaseDraftService(PurchaseRequest:
                                                                  QString draftType = QString());
 // "createPurchaseReturn/", the purchase return document.
 QCoro::Task<std::optional<QJsonValue>> createPurchaseReturnService(QJsonObject document, QWidget *context);
+// The same, the document sent with its keys in the given order.
+QCoro::Task<std::optional<QJsonValue>> createPurchaseReturnService(PurchaseRequest::OrderedJson document,
+                                                                    QWidget *context);
 // GET "getPurchaseHistory/" with skuID, supplierID, isExpiryReturn and the
 // signed-in store, the values escaped; any status.
 QCoro::Task<std::optional<QJsonValue>> getPurchaseHistoryService(QString skuID, QString supplierID,
