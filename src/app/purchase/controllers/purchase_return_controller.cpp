@@ -30,6 +30,12 @@ QString textOf(const QVariant &value)
 
 PurchaseReturnController::PurchaseReturnController(QObject *parent) : ChangeNotifier(parent)
 {
+    // The day and date type of the side list (today and "Return Date" after each reset).
+    m_historyLoader = [this](QWidget *context) -> QCoro::Task<void> {
+        const PurchaseReturnHistoryModel &history = m_model.historyModel;
+        co_await loadPurchaseReturnHistoryData(history.selectedDate.date().toString(QStringLiteral("yyyy-MM-dd")),
+                                               context, history.dateType, m_model.isExpiryReturn);
+    };
     m_confirmation = [](QWidget *context) -> QCoro::Task<bool> {
         co_return co_await WarningDialog::show(
             context, QStringLiteral("Confirm Submission"),

@@ -79,6 +79,18 @@ public:
     QCoro::Task<void> loadPurchaseReturnDraftMongo(QWidget *context, QString draftID);
     QCoro::Task<bool> deletePurchaseReturnDraft(QWidget *context, QString draftID);
 
+    // The side list of the day's returns; date as "yyyy-MM-dd". A failed or
+    // unreadable reply keeps the list; the latest load owns it.
+    QCoro::Task<void> loadPurchaseReturnHistoryData(QString date, QWidget *context, QString dateType,
+                                                    bool isExpiryReturn);
+    void reloadPurchaseReturnHistoryData(QWidget *context);
+    QCoro::Task<void> onHistoricalLookupDateChange(QDateTime date, QWidget *context);
+    void onChangeDateTypeForHistoricalLookup(const QString &value);
+    // page: 1-based.
+    void onHistoryPageChanged(int page);
+    // A past return in the form, read-only, with its own totals.
+    void loadHistoricalRecord(const QJsonObject &record);
+
 private:
     void setLoading(bool loading);
     void finishSubmit(bool manageDataLoading);
@@ -90,6 +102,7 @@ private:
     bool m_isProcessing = false;
     bool m_isHistoryLoading = false;
     QString m_currentReturnDraftID;
+    quint64 m_historyLoad = 0;
     SystematicPopup m_systematicPopup;
     HistoryLoader m_historyLoader;
     Confirmation m_confirmation;

@@ -4,6 +4,7 @@
 #include "core/logging/logger.h"
 #include "core/utils/json_values.h"
 #include "core/views/flash_bar.h"
+#include "core/utils/fire_and_forget.h"
 #include "purchase/returns/controllers/purchase_return_documents.h"
 #include "purchase/services/purchase_services.h"
 
@@ -87,7 +88,7 @@ QCoro::Task<bool> PurchaseReturnController::onPressSubmit(QWidget *context, Form
             if (!self)
                 co_return true;
             if (m_historyLoader)
-                m_historyLoader(page);
+                fireAndForget(m_historyLoader(page), QStringLiteral("loading the day's returns"));
         } else {
             m_currentReturnDraftID.clear();
         }
