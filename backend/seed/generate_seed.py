@@ -1241,7 +1241,7 @@ def add_return_demo_stock():
     batches are expired and still in stock (an expiry return sends them back), the later ones
     are in date (an ordinary return). Added after everything else, so the rest of the seed stays
     as it was."""
-    supplier = next(s for s in suppliers if s["supplierID"] == "SUP-0009")
+    supplier = next(s for s in suppliers if s["supplierID"] == "SUP-0001")
     first, second = skus[102], skus[103]
 
     def return_batch(sku, batch_no, expiry, bought, stock, mrp, p_rate):

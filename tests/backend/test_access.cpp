@@ -278,11 +278,11 @@ private:
         if (path == "getSupplierByGst/")
             return m_client->postForm(path, {{"gst", "29AAAAA0000A1Z5"}}, headers);
         if (path == "getPurchaseHistory/")
-            return m_client->get(path + "?skuID=SKU-000103&supplierID=SUP-0009&isExpiryReturn=false", headers);
+            return m_client->get(path + "?skuID=SKU-000103&supplierID=SUP-0001&isExpiryReturn=false", headers);
         if (path == "createPurchaseReturn/") {
             // A number of its own each time: one pack of a batch bought from the supplier.
             const QJsonObject returned{{"skuID", "SKU-000103"}, {"batch", "RT26102"}, {"quantity", "1"}, {"freeQuantity", "0"}};
-            return m_client->postJson(path, {{"supplierID", "SUP-0009"}, {"returnNo", QStringLiteral("ACCESS-R%1").arg(++m_returns)},
+            return m_client->postJson(path, {{"supplierID", "SUP-0001"}, {"returnNo", QStringLiteral("ACCESS-R%1").arg(++m_returns)},
                                              {"returnDate", "2026-12-01"}, {"returnSKU", QJsonArray{returned}}},
                                       headers);
         }

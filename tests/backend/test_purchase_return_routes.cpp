@@ -17,11 +17,11 @@ namespace {
 
 // The seed's supplier with three invoices of two tablet SKUs (10 a pack), free packs on two of
 // them; the oldest invoice's batches are expired and still hold stock.
-const QString kSupplier = QStringLiteral("SUP-0009");
-const QString kSupplierName = QStringLiteral("Prenix Drug Distributors");
+const QString kSupplier = QStringLiteral("SUP-0001");
+const QString kSupplierName = QStringLiteral("Zorvik Pharma Distributors");
 const QString kFirstSku = QStringLiteral("SKU-000103");
 const QString kSecondSku = QStringLiteral("SKU-000104");
-const QString kOtherSupplier = QStringLiteral("SUP-0001");
+const QString kOtherSupplier = QStringLiteral("SUP-0002");
 
 QJsonObject row(const QString &skuID, const QString &batch, const QString &quantity, const QString &free = "0")
 {
