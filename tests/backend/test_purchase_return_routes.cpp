@@ -262,6 +262,40 @@ private Q_SLOTS:
         QCOMPARE(history(kFirstSku, kSupplier, true, m_secondStore, kDemoStore), QJsonArray());
     }
 
+    // A purchase stored now joins the history with its own paid and free packs and its aux
+    // mark; deleted, it leaves it again.
+    void storedPurchasesJoinTheHistory()
+    {
+        const QJsonObject line{{"skuID", kFirstSku},         {"skuName", "Glizorin"},      {"packagingType", "Strip"},
+                               {"sellLoose", true},          {"expiryDate", "2029-01-25"}, {"batchNo", "AUX01"},
+                               {"hsn", "30049099"},          {"pack", "10 Tablets"},       {"MRP", "100"},
+                               {"purchasedQuantity", "3"},   {"freeQuantity", "1"},        {"purchasedPrice", "60"},
+                               {"effectivePurchasedPrice", 63.0}, {"gst", "5.0"},          {"purchaseDiscountPercent", "2.5"}};
+        const QJsonObject purchase{{"invoiceNo", "AUX-INV-1"}, {"invoiceDate", QDate::currentDate().toString(Qt::ISODate)},
+                                   {"supplierID", kSupplier},   {"noOfItems", 1},           {"invoiceAmount", 189.0},
+                                   {"paymentType", "Credit"},   {"paymentStatus", "Paid"},  {"purchaseInventory", QJsonArray{line}},
+                                   {"aux", true},               {"additionalCosts", QJsonArray()}};
+        const HttpResult stored = m_client->postJson("upsert_purchase/", purchase, m_owner);
+        const QString purchaseID = stored.object().value("purchaseID").toString();
+        QVERIFY2(stored.status == 200 && !purchaseID.isEmpty(), stored.body.constData());
+
+        const QJsonArray records = history(kFirstSku, kSupplier, false, m_owner);
+        QCOMPARE(column(records, "batchNo"), (QStringList{"RT26102", "RT27103", "AUX01"}));
+        const QJsonObject added = records.last().toObject();
+        QCOMPARE(added.value("aux").toBool(), true);
+        QCOMPARE(added.value("totalAvailableQty").toInteger(), 4);
+        QCOMPARE(added.value("purchasedQuantity").toDouble(), 3.0);
+        QCOMPARE(added.value("freeQuantity").toDouble(), 1.0);
+        QCOMPARE(added.value("purchaseDiscountPercent").toDouble(), 2.5);
+        QCOMPARE(added.value("invoiceNo").toString(), "AUX-INV-1");
+        QCOMPARE(records.first().toObject().value("aux").toBool(), false);
+
+        const HttpResult deleted =
+            m_client->postJson("deleteCompletePurchase/", {{"purchaseID", purchaseID}, {"supplierID", kSupplier}}, m_owner);
+        QVERIFY2(deleted.status == 200, deleted.body.constData());
+        QCOMPARE(column(history(kFirstSku, kSupplier, false, m_owner), "batchNo"), (QStringList{"RT26102", "RT27103"}));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("body");
