@@ -357,6 +357,9 @@ private Q_SLOTS:
         QCOMPARE(returnMovements(paid.id).last(), "-60 " + returnNo);
         QCOMPARE(returnMovements(other.id), QStringList{"-20 " + returnNo});
         QCOMPARE(returnMovements(paid.id).size(), 2); // the return of initTestCase and this one
+        // The SKU statement names the supplier the stock went back to.
+        for (const QVariantMap &m : select("SELECT party FROM stock_movements WHERE bill_id = ?", {returnNo}))
+            QCOMPARE(m.value("party").toString(), kSupplierName);
         // The number is taken now: the next is past it, and sending it again is refused.
         QVERIFY(nextNumber(m_owner) > number);
         const QString before = storedState();
