@@ -111,6 +111,7 @@ const char *tableName(Kind kind)
     case Kind::SkuStoreDetails: return "sku_store_details";
     case Kind::SupplierFormats: return "supplier_formats";
     case Kind::InventoryFormats: return "inventory_formats";
+    case Kind::PurchaseReturns: return "purchase_returns";
     }
     throw DbError("unknown record kind");
 }
@@ -124,7 +125,7 @@ const QList<Kind> &allKinds()
                                    Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions,
                                    Kind::WebMedicines,     Kind::OnlineOrders,     Kind::Pincodes,
                                    Kind::Vouchers,     Kind::SkuStoreDetails,  Kind::SupplierFormats,
-                                   Kind::InventoryFormats};
+                                   Kind::InventoryFormats, Kind::PurchaseReturns};
     return kinds;
 }
 

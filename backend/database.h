@@ -54,6 +54,7 @@ enum class Kind {
     SkuStoreDetails, // a store's rack, box and loose selling of a SKU, keyed by store and SKU
     SupplierFormats, // suppliers' invoice column formats: predefined ones and each store's own
     InventoryFormats, // each store's column formats of the add-inventory file import
+    PurchaseReturns,  // returns of stock to suppliers, per store, keyed by store and return number
 };
 
 const char *tableName(Kind kind);

@@ -65,6 +65,7 @@ void registerAllHandlers(BackendServer &server)
     registerMigrationHandlers(server);
     registerPurchaseHistoryHandlers(server);
     registerPurchaseScreenHandlers(server);
+    registerPurchaseReturnHandlers(server);
 
     for (const RoleWrite &write : kRoleWrites) {
         QStringList orKeys;

@@ -64,5 +64,7 @@ bool isDraftOfRequestTerminal(ApiRequest &request, const StoredDocument &draft);
 void registerSalesOrderHandlers(BackendServer &server);
 // The purchase invoice screen's duplicate-invoice check (handlers_purchase_screen.cpp).
 void registerPurchaseScreenHandlers(BackendServer &server);
+// Purchase and expiry returns, their numbers, drafts and day list (handlers_purchase_return.cpp).
+void registerPurchaseReturnHandlers(BackendServer &server);
 
 void registerAllHandlers(BackendServer &server);

@@ -20,6 +20,7 @@ const QString StockLedger::kPlaceholderBatch = QStringLiteral("Dummy001");
 const QString StockLedger::kPurchase = QStringLiteral("purchase");
 const QString StockLedger::kPurchaseEdit = QStringLiteral("purchaseEdit");
 const QString StockLedger::kPurchaseDeleted = QStringLiteral("purchaseDeleted");
+const QString StockLedger::kPurchaseReturn = QStringLiteral("purchaseReturn");
 
 namespace {
 

@@ -25,6 +25,8 @@ public:
     static const QString kPurchase;           // "purchase"
     static const QString kPurchaseEdit;       // "purchaseEdit"
     static const QString kPurchaseDeleted;    // "purchaseDeleted"
+    // Stock sent back to its supplier on a purchase or expiry return.
+    static const QString kPurchaseReturn;     // "purchaseReturn"
 
     // Beyond this a JSON number no longer holds every whole count exactly.
     static constexpr qint64 kMaxUnits = qint64(1) << 53;

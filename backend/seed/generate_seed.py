@@ -1093,7 +1093,7 @@ def purchase_line(b, free):
 purchases = []
 
 
-def add_purchase(store_id, supplier, days_ago, lines, paid):
+def add_purchase(store_id, supplier, days_ago, lines, paid, frees=None):
     n = len(purchases) + 1
     day = TODAY - dt.timedelta(days=days_ago)
     invoice_no = "%s/%d/%04d" % ("".join(w[0] for w in supplier["entityName"].split()[:3]).upper(), day.year,
@@ -1103,7 +1103,10 @@ def add_purchase(store_id, supplier, days_ago, lines, paid):
         b["purchaseDate"] = day.isoformat()
         b["purchaseID"] = "PUR-%04d" % n
         b["purchaseInvoiceNo"] = invoice_no
-        free = purchase_rng.choice([0, 0, 0, 1]) if b["quantity"] > 1 else 0
+        if frees is not None:
+            free = frees[len(items)]
+        else:
+            free = purchase_rng.choice([0, 0, 0, 1]) if b["quantity"] > 1 else 0
         items.append(purchase_line(b, free))
     goods = r2(sum(b["pRate"] * int(line["purchasedQuantity"]) for b, line in zip(lines, items)))
     taxes = r2(sum(b["pRate"] * int(line["purchasedQuantity"]) * b["gst"] / 100 for b, line in zip(lines, items)))
@@ -1232,6 +1235,53 @@ def add_unregistered_supplier():
     })
 
 
+def add_return_demo_stock():
+    """Three invoices of one MG Road supplier bringing in batches of two tablet SKUs, with free
+    packs, so a return to that supplier splits over several past purchases: the oldest invoice's
+    batches are expired and still in stock (an expiry return sends them back), the later ones
+    are in date (an ordinary return). Added after everything else, so the rest of the seed stays
+    as it was."""
+    supplier = next(s for s in suppliers if s["supplierID"] == "SUP-0001")
+    first, second = skus[102], skus[103]
+
+    def return_batch(sku, batch_no, expiry, bought, stock, mrp, p_rate):
+        gst = sku["gst"]
+        eff = r2(p_rate * (1 + gst / 100))
+        prices = {"regularBulk": mrp, "regularLoose": r2(mrp / 10), "premiumBulk": mrp, "premiumLoose": r2(mrp / 10)}
+        expired = expiry < TODAY.isoformat()
+        record = {
+            "inventoryID": "INV-%06d" % (len(batches) + 1), "storeID": STORE_MG, "skuID": sku["skuID"],
+            "skuName": sku["skuName"], "medicine_name": sku["medicine_name"], "hsn": sku["hsn"],
+            "pack": sku["pack"], "packagingType": sku["packagingType"], "category": sku["category"],
+            "gst": gst, "sellLoose": sku["sellLoose"], "batchID": batch_no, "batchNo": batch_no,
+            "expDate": expiry, "purchaseDate": "", "mrp": mrp, "pRate": p_rate, "effectivePurchasePrice": eff,
+            "effectivePurchaseRateIncFreeQty": eff, "margin": r2((mrp - eff) / mrp * 100),
+            "quantity": bought, "tablets": 0, "sellableInventory": stock, "looseInventoryDetails": {"sellableInventory": 0},
+            "priceDetails": prices,
+            "discountDetails": {"regularBulk": 0, "regularLoose": 0, "premiumBulk": 0, "premiumLoose": 0},
+            "regBD": 0, "regLD": 0, "preBD": 0, "preLD": 0,
+            "Reg_Bulk_S_Price": prices["regularBulk"], "Reg_Loose_S_Price": prices["regularLoose"],
+            "Pre_Bulk_S_Price": prices["premiumBulk"], "Pre_Loose_S_Price": prices["premiumLoose"],
+            "inventoryStatus": 3 if expired else 1, "aux": 0, "main": 1,
+            "supplierID": supplier["supplierID"], "supplierName": supplier["entityName"], "returned": False,
+        }
+        batches.append(record)
+        return record
+
+    # (days ago, [(sku, batch, expiry, paid, free, stock, MRP, rate)])
+    invoices = [
+        (400, [(first, "RT24101", month_date(-2), 10, 2, 8, 96.0, 61.5),
+               (second, "RT24201", month_date(-1), 5, 1, 6, 120.0, 78.0)]),
+        (90, [(first, "RT26102", month_date(14), 20, 4, 20, 98.0, 62.0),
+              (second, "RT26202", month_date(16), 10, 1, 11, 124.0, 80.0)]),
+        (20, [(first, "RT27103", month_date(20), 10, 0, 10, 99.0, 63.0)]),
+    ]
+    for days_ago, lines in invoices:
+        made = [return_batch(sku, batch_no, expiry, paid + free, stock, mrp, rate)
+                for sku, batch_no, expiry, paid, free, stock, mrp, rate in lines]
+        add_purchase(STORE_MG, supplier, days_ago, made, True, frees=[line[4] for line in lines])
+
+
 # Column formats of suppliers' invoice files, every value text: MG Road's own format for its first
 # supplier, and the predefined format the service knows for its second (no store of its own).
 FORMAT_KEYS = ["rowStartIndex", "skuNameIndex", "packIndex", "batchIndex", "expiryIndex", "quantityIndex",
@@ -1301,6 +1351,7 @@ def main():
     ]
     add_home_demo_stock()
     add_unregistered_supplier()
+    add_return_demo_stock()
     write("entities.json", entities)
     write("stores.json", stores)
     write("users.json", users)

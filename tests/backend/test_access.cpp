@@ -149,6 +149,7 @@ private:
     std::unique_ptr<BackendTestClient> m_client;
     int m_purchases = 0;
     int m_formats = 0; // each saved format needs a name of its own
+    int m_returns = 0; // each purchase return needs a number of its own
 
     static QJsonObject accessPurchase(const QString &invoiceNo, const QString &batchNo)
     {
@@ -274,6 +275,32 @@ private:
             return m_client->postJson(path, {{"items", QJsonArray{QJsonObject{{"inventoryID", "INV-000001"}, {"supplierID", "SUP-0002"},
                                                                               {"quantityReturning", 1}}}}},
                                       headers);
+        if (path == "getSupplierByGst/")
+            return m_client->postForm(path, {{"gst", "29AAAAA0000A1Z5"}}, headers);
+        if (path == "getPurchaseHistory/")
+            return m_client->get(path + "?skuID=SKU-000103&supplierID=SUP-0001&isExpiryReturn=false", headers);
+        if (path == "createPurchaseReturn/") {
+            // A number of its own each time: one pack of a batch bought from the supplier.
+            const QJsonObject returned{{"skuID", "SKU-000103"}, {"batch", "RT26102"}, {"quantity", "1"}, {"freeQuantity", "0"}};
+            return m_client->postJson(path, {{"supplierID", "SUP-0001"}, {"returnNo", QStringLiteral("ACCESS-R%1").arg(++m_returns)},
+                                             {"returnDate", "2026-12-01"}, {"returnSKU", QJsonArray{returned}}},
+                                      headers);
+        }
+        if (path == "getPurchaseReturnDrafts/")
+            return m_client->postForm(path, {}, headers);
+        if (path == "savePurchaseReturnDraft/")
+            return m_client->postJson(path, {{"draftID", ""}, {"draftType", "purchaseReturn"}, {"gridData", QJsonArray()}},
+                                      headers);
+        if (path == "getPurchaseReturnDraftById/" || path == "deletePurchaseReturnDraft/") {
+            // A draft of its own, saved when the caller may.
+            const HttpResult saved = m_client->postJson(
+                "savePurchaseReturnDraft/", {{"draftID", ""}, {"draftType", "purchaseReturn"}, {"gridData", QJsonArray()}}, headers);
+            const QString draftID = saved.object().value("draftID").toString();
+            return m_client->postJson(path, {{"draftID", draftID.isEmpty() ? QStringLiteral("PRD-0001") : draftID}}, headers);
+        }
+        if (path == "getAllPurchaseReturnDateWise/")
+            return m_client->postForm(path, {{"date", "2026-12-01"}, {"dateType", "Return Date"}, {"isExpiryReturn", "false"}},
+                                      headers);
         if (path == "getSupplierByID/")
             return m_client->postForm(path, {{"supplierID", "SUP-0002"}}, headers);
         if (path == "get_suppliers/" || path == "getPurchaseDrafts/")
@@ -388,7 +415,10 @@ private:
                               "saveExcelLocalFormat/", "getExcelFormat/", "saveInventoryDraft/", "getInventoryDrafts/",
                               "getPurchaseSkuMapping/", "getAllPurchaseDateWise/",
                               "checkDuplicatePurchaseInvoice/", "get_purchase_list/", "getRecentPurchases/",
-                              "getTopSuppliers/", "get_outstanding_suppliers_list/"})
+                              "getTopSuppliers/", "get_outstanding_suppliers_list/", "getSupplierByGst/",
+                              "getPurchaseHistory/", "createPurchaseReturn/", "getPurchaseReturnNumber/",
+                              "getPurchaseReturnDrafts/", "savePurchaseReturnDraft/", "getPurchaseReturnDraftById/",
+                              "deletePurchaseReturnDraft/", "getAllPurchaseReturnDateWise/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 
