@@ -45,7 +45,12 @@ QCoro::Task<bool> PurchaseReturnController::onPressSubmit(QWidget *context, Form
         showWarningFlashBar(page, QStringLiteral("Can not create an empty return"));
         co_return false;
     }
-    const bool proceed = m_confirmation ? co_await m_confirmation(context) : true;
+    bool proceed = true;
+    if (m_confirmation) {
+        // Named: g++ 12 destroys the temporaries of an awaited call twice.
+        QCoro::Task<bool> asking = m_confirmation(context);
+        proceed = co_await std::move(asking);
+    }
     if (!self || !proceed)
         co_return false;
     if (manageDataLoading)
