@@ -267,6 +267,7 @@ void PurchaseReturnController::addEmptyRow()
 {
     m_model.rows.append(PurchaseReturnGridRowModel(QString(), false));
     notifyListeners();
+    Q_EMIT itemFocusRequested(static_cast<int>(m_model.rows.size()) - 1);
 }
 
 void PurchaseReturnController::calculateAmount(int rowIndex)

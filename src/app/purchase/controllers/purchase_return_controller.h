@@ -91,6 +91,14 @@ public:
     // A past return in the form, read-only, with its own totals.
     void loadHistoricalRecord(const QJsonObject &record);
 
+    // ---- Printing and preview (print controller, preview, submit & preview) ----
+
+    // ---- Systematic return (the popup's Return) ----
+
+Q_SIGNALS:
+    // The grid gives this row's item cell the keys after the next frame.
+    void itemFocusRequested(int rowIndex);
+
 private:
     void setLoading(bool loading);
     void finishSubmit(bool manageDataLoading);
@@ -106,4 +114,5 @@ private:
     SystematicPopup m_systematicPopup;
     HistoryLoader m_historyLoader;
     Confirmation m_confirmation;
+    // ---- Printing members ----
 };
