@@ -504,7 +504,7 @@ private Q_SLOTS:
         PurchaseHomeView *view = openLoadedHome();
         QVERIFY(view);
         QTRY_VERIFY(QApplication::focusWidget());
-        QVERIFY(!model().purchaseListLoading());
+        QTRY_VERIFY(!model().purchaseListLoading());
         RaisedButton *pill = card(view, title)->viewMoreButton();
         QVERIFY(tabTo(pill));
         // A pill reached by Tab is scrolled into view.

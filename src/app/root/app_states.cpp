@@ -22,6 +22,7 @@
 #include "purchase/controllers/purchase_invoice_provider.h"
 #include "purchase/controllers/purchase_item_provider.h"
 #include "purchase/controllers/purchase_return_controller.h"
+#include "purchase/returns/views/purchase_return_form.h"
 #include "purchase/controllers/purchase_supplier_provider.h"
 #include "purchase/models/purchase_invoice_data.h"
 #include "purchase/models/purchase_view_model.h"
@@ -104,7 +105,7 @@ std::vector<AppStates::Slot> rootTable()
                  State<SupplierProvider>, State<InventorySearch>, SessionState<NegativeinventoryProvider>,
                  SessionState<InventoryAdd::AddInventoryModel>,
                  State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
-                 State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>,
+                 State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>, State<PurchaseReturnFormState>,
                  SessionState<PurchaseViewModel>, SessionState<PurchaseInvoiceData>,
                  State<BackendProcessController>, State<SplashScreenController, SignedInUserState>,
                  State<MainSalesControllers>, State<SmallSalesControllers>, State<CommonSalesProvider>,

@@ -1,0 +1,370 @@
+// The purchase and expiry return screen over the stand-in: what follows the
+// screen's own kind, the form's checks, the totals panel, view mode, the
+// pre-fill map, the keys to the first row and the grid-focus key, closing,
+// and a screen shown again after another return screen over it closed.
+#include "core/navigation/navigator.h"
+#include "core/navigation/screen_factory.h"
+#include "core/session/session_utils.h"
+#include "purchase/controllers/purchase_return_controller.h"
+#include "purchase/returns/views/purchase_return_form.h"
+#include "purchase/returns/views/purchase_return_grid.h"
+#include "shortcuts/services/global_grid_focus_service.h"
+#include "shortcuts/services/global_keyboard_service.h"
+#include "shortcuts/services/screen_tracking_service.h"
+#include "shortcuts/services/shortcut_manager.h"
+#include "support/app_fixture.h"
+#include "support/backend_process.h"
+#include "support/fake_platform_services.h"
+#include "support/log_lines.h"
+#include "support/rest_targets.h"
+#include "support/role_controls.h"
+#include "widgets/buttons/highlighted_button.h"
+#include "widgets/drafts/drafts_drop_down_widget.h"
+#include "widgets/dropdowns/common_single_select_dropdown.h"
+#include "widgets/dropdowns/screen_switching_dropdown.h"
+#include "core/state/shared_states.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr int kWait = 10000;
+
+PurchaseReturnGridRowModel namedRow(const QString &sku, const QString &name)
+{
+    PurchaseReturnGridRowModel row(sku);
+    row.skuNameInput = name;
+    row.quantityInput = QStringLiteral("1");
+    row.pRateInput = QStringLiteral("10");
+    return row;
+}
+
+} // namespace
+
+class TestPurchaseReturnForm : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<BackendProcess> m_backend;
+    std::unique_ptr<AppFixture> m_app;
+    FakePlatform m_platform;
+
+    PurchaseReturnController *controller() const { return SharedStates::get<PurchaseReturnController>(); }
+
+    // Pushes the screen as the purchase home does and waits for its start.
+    PurchaseReturnForm *open(bool isExpiryReturn, const QVariant &data = {})
+    {
+        QVariantList args{isExpiryReturn};
+        if (data.isValid())
+            args.append(data);
+        QWidget *page = ScreenFactory::create(QStringLiteral("PurchaseReturnViewWrapper"), args);
+        auto *wrapper = qobject_cast<PurchaseReturnViewWrapper *>(page);
+        if (!wrapper)
+            return nullptr;
+        m_app->navigator()->push(wrapper);
+        m_app->window()->activateWindow();
+        PurchaseReturnForm *form = wrapper->form();
+        const QPointer<PurchaseReturnForm> guard(form);
+        if (!QTest::qWaitFor([this, guard] { return guard && !controller()->isLoading(); }, kWait))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return form;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_backend = std::make_unique<BackendProcess>();
+        QVERIFY2(m_backend->start(), m_backend->output().constData());
+    }
+    void cleanupTestCase() { m_backend.reset(); }
+
+    void init()
+    {
+        m_app = std::make_unique<AppFixture>();
+        m_platform = FakePlatform::install();
+        QVERIFY(useStandInSession(*m_backend));
+        SessionUtils::markSignedIn();
+        allowOnlyRoles({"purchase", "purchase_edit"});
+        ShortcutManager::resetForTesting();
+        GlobalKeyboardService::resetForTesting();
+        GlobalKeyboardService::initialize(m_app->navigator());
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        ShortcutManager::resetForTesting();
+        GlobalKeyboardService::resetForTesting();
+        SessionUtils::resetSignedInForTesting();
+    }
+
+    // The heading, the drafts' title and kind, and the "Go to" choices follow the
+    // screen's own kind, also after a draft of the other kind has been loaded.
+    void theKindOfTheScreenRulesItsHeading_data()
+    {
+        QTest::addColumn<bool>("expiry");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("drafts");
+        QTest::addColumn<QStringList>("goTo");
+        QTest::addColumn<QString>("draftType");
+        QTest::newRow("purchase return") << false << "Manage Purchases: Create Purchase Return"
+                                         << "Purchase Return Drafts"
+                                         << QStringList{"Purchase Invoice", "Expiry Return"} << "purchaseReturn";
+        QTest::newRow("expiry return") << true << "Manage Purchases: Create Expiry Return" << "Expiry Return Drafts"
+                                       << QStringList{"Purchase Invoice", "Purchase Return"} << "expiryReturn";
+    }
+    void theKindOfTheScreenRulesItsHeading()
+    {
+        QFETCH(bool, expiry);
+        QFETCH(QString, heading);
+        QFETCH(QString, drafts);
+        QFETCH(QStringList, goTo);
+        QFETCH(QString, draftType);
+        PurchaseReturnForm *form = open(expiry);
+        QVERIFY(form);
+        QCOMPARE(controller()->model().isExpiryReturn, expiry);
+        QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("PurchaseReturn"));
+        QCOMPARE(form->headingLabel()->text(), heading);
+        QCOMPARE(form->draftsDropdown()->label(), drafts);
+        DropdownComboBox *box = form->goToDropdown()->dropdown()->comboBox();
+        QStringList labels;
+        for (int i = 0; i < box->count(); ++i)
+            labels << box->itemText(i);
+        QCOMPARE(labels, goTo);
+
+        // Drafts of both kinds: only this screen's kind is offered, in order.
+        PurchaseReturnDraftModel a{"D-1", "A", "R1", "01-Dec-26", "purchaseReturn", 1, 10.0};
+        PurchaseReturnDraftModel b{"D-2", "B", "R2", "02-Dec-26", "expiryReturn", 2, 20.0};
+        PurchaseReturnDraftModel c{"D-3", "C", "R3", "03-Dec-26", draftType, 3, 30.0};
+        controller()->model().draftsList = {a, b, c};
+        // A draft of the other kind switches the return's kind, not the screen's.
+        controller()->model().isExpiryReturn = !expiry;
+        controller()->notifyListeners();
+        QStringList shown;
+        for (const PurchaseReturnDraftModel &d : form->shownDrafts())
+            shown << d.draftID;
+        QCOMPARE(shown, (QStringList{draftType == "purchaseReturn" ? "D-1" : "D-2", "D-3"}));
+        QCOMPARE(form->draftsDropdown()->draftCount(), 2);
+        QCOMPARE(form->headingLabel()->text(), heading);
+    }
+
+    // The GSTIN check of submit and preview; an auxiliary return takes any text.
+    void theGstinCheck_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("aux");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << false << PurchaseReturnForm::kGstRequired;
+        QTest::newRow("valid") << "29ABCDE1234F1Z5" << false << "";
+        QTest::newRow("lower case") << "29abcde1234f1z5" << false << PurchaseReturnForm::kGstInvalid;
+        QTest::newRow("zero where 1-9 or a letter") << "29ABCDE1234F0Z5" << false << PurchaseReturnForm::kGstInvalid;
+        QTest::newRow("no Z") << "29ABCDE1234F1Y5" << false << PurchaseReturnForm::kGstInvalid;
+        QTest::newRow("too long") << "29ABCDE1234F1Z55" << false << PurchaseReturnForm::kGstInvalid;
+        QTest::newRow("aux, empty") << "" << true << "";
+        QTest::newRow("aux, anything") << "abc" << true << "";
+    }
+    void theGstinCheck()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, aux);
+        QFETCH(QString, message);
+        QCOMPARE(PurchaseReturnForm::gstinError(text, aux), message);
+        PurchaseReturnForm *form = open(false);
+        QVERIFY(form);
+        controller()->model().gstinInput = text;
+        controller()->model().isAux = aux;
+        controller()->notifyListeners();
+        QCOMPARE(form->validateForm(), message.isEmpty());
+        QCOMPARE(form->gstinErrorLabel()->isVisibleTo(form), !message.isEmpty());
+        QCOMPARE(form->gstinErrorLabel()->text(), message);
+        // The date is checked alongside.
+        controller()->model().returnDateInput.clear();
+        QVERIFY(!form->validateForm());
+        QCOMPARE(form->dateErrorLabel()->text(), PurchaseReturnForm::kDateRequired);
+    }
+
+    // A submit the form refuses sends nothing and keeps what was typed.
+    void anInvalidFormSubmitsNothing()
+    {
+        PurchaseReturnForm *form = open(false);
+        QVERIFY(form);
+        controller()->model().supplierID = QStringLiteral("SUP-0001");
+        controller()->model().gstinInput = QStringLiteral("29abc");
+        controller()->model().rows = {namedRow("SKU-000103", "Glizorin 2 10 Tablets")};
+        controller()->calculateAmount(0);
+        controller()->calculateTotal();
+        controller()->notifyListeners();
+        const LogLines logs;
+        QCoro::waitFor(form->submitButton()->runAction());
+        QCOMPARE(form->gstinErrorLabel()->text(), PurchaseReturnForm::kGstInvalid);
+        QCOMPARE(controller()->model().rows.size(), 1);
+        QCOMPARE(controller()->model().gstinInput, QStringLiteral("29abc"));
+        QVERIFY(!logs.contains(QStringLiteral("createPurchaseReturn")));
+    }
+
+    // Totals with two decimals; "Return Value:" in the shortest form.
+    void theTotalsPanel_data()
+    {
+        QTest::addColumn<qint64>("gstPaise");
+        QTest::addColumn<qint64>("totalPaise");
+        QTest::addColumn<QString>("half");
+        QTest::addColumn<QString>("returnValue");
+        QTest::newRow("whole") << 1200ll << 10000ll << "6.00" << "100.0";
+        QTest::newRow("paise") << 1201ll << 11225ll << "6.00" << "112.25";
+        QTest::newRow("one decimal") << 500ll << 5050ll << "2.50" << "50.5";
+    }
+    void theTotalsPanel()
+    {
+        QFETCH(qint64, gstPaise);
+        QFETCH(qint64, totalPaise);
+        QFETCH(QString, half);
+        QFETCH(QString, returnValue);
+        PurchaseReturnForm *form = open(false);
+        QVERIFY(form);
+        PurchaseReturnModel &model = controller()->model();
+        model.valueOfGoods = Money::fromPaise(totalPaise - gstPaise);
+        model.totalDiscount = Money::fromPaise(0);
+        model.totalGst = Money::fromPaise(gstPaise);
+        model.totalReturnValue = Money::fromPaise(totalPaise);
+        model.errorList = {PurchaseReturnController::kAddSupplier};
+        controller()->notifyListeners();
+        QCOMPARE(form->valueOfGoodsLabel()->text(), Money::fromPaise(totalPaise - gstPaise).toText(2));
+        QCOMPARE(form->discountLabel()->text(), QStringLiteral("0.00"));
+        QCOMPARE(form->sgstLabel()->text(), half);
+        QCOMPARE(form->cgstLabel()->text(), half);
+        QCOMPARE(form->returnValueLabel()->text(), returnValue);
+        QCOMPARE(form->messagesLabel()->text(), PurchaseReturnController::kAddSupplier);
+    }
+
+    // A past return: read-only header, Print, no submit buttons, Aux and the date locked.
+    void aPastReturnIsShownReadOnly()
+    {
+        PurchaseReturnForm *form = open(false);
+        QVERIFY(form);
+        controller()->loadHistoricalRecord(QJsonObject{
+            {"returnNo", "PR-7"},
+            {"returnDate", "2026-12-01"},
+            {"totalReturnValue", 105.0},
+            {"supplierDetails", QJsonObject{{"entityName", "Zorvik"}, {"address", "MG Road"}, {"gst", "29ABCDE1234F1Z5"}}},
+            {"returnSKU", QJsonArray{QJsonObject{{"skuName", "Glizorin 2 10 Tablets"}, {"skuID", "SKU-000103"},
+                                                 {"quantity", "1"}, {"pRate", "100"}, {"gst", "5"}, {"amount", "105"}}}}});
+        QCoreApplication::processEvents();
+        QCOMPARE(form->previewButton()->text(), QStringLiteral("Print"));
+        QVERIFY(!form->submitButton()->isVisibleTo(form));
+        QVERIFY(!form->submitPreviewButton()->isVisibleTo(form));
+        QVERIFY(!form->auxCheckbox()->isEnabled());
+        QVERIFY(!form->calendarButton()->isEnabled());
+        QVERIFY(form->gstinField()->isReadOnly());
+        QCOMPARE(form->supplierField()->text(), QStringLiteral("Zorvik"));
+        QCOMPARE(form->returnNoField()->text(), QStringLiteral("PR-7"));
+        QCOMPARE(form->returnValueLabel()->text(), QStringLiteral("105.0"));
+        // The refresh icon starts a new return.
+        form->refreshButton()->click();
+        QTRY_VERIFY(!controller()->model().isViewMode);
+        QCOMPARE(form->previewButton()->text(), QStringLiteral("Preview"));
+        QVERIFY(form->submitButton()->isVisibleTo(form));
+        QVERIFY(!form->gstinField()->isReadOnly());
+    }
+
+    // The pre-fill map of the global search shows after the start.
+    void aPrefillMapFillsTheForm()
+    {
+        const QVariantMap data{{"supplierID", "SUP-0001"},
+                               {"supplier_name", "Zorvik Pharma Distributors"},
+                               {"supplier_gst", "29ABCDE1234F1Z5"},
+                               {"supplier_address", "MG Road"},
+                               {"invoiceDate", "01-Dec-26"},
+                               {"invoiceNo", "INV-9"},
+                               {"returnSKU", QVariantList{QVariantMap{{"skuID", "SKU-000103"},
+                                                                      {"skuName", "Glizorin 2 10 Tablets"},
+                                                                      {"quantity", "2"},
+                                                                      {"pRate", "50"},
+                                                                      {"gst", "5"}}}}};
+        PurchaseReturnForm *form = open(false, data);
+        QVERIFY(form);
+        QTRY_COMPARE(form->supplierField()->text(), QStringLiteral("Zorvik Pharma Distributors"));
+        QCOMPARE(form->returnDateField()->text(), QStringLiteral("01-Dec-26"));
+        QCOMPARE(controller()->model().rows.size(), 1);
+        QCOMPARE(controller()->model().rows.first().skuNameInput, QStringLiteral("Glizorin 2 10 Tablets"));
+        QVERIFY(controller()->isGridEditable());
+    }
+
+    // The move-to-first-row key and the grid-focus key go to the first row
+    // without an item, or row 0 when every row has one.
+    void theKeysGoToTheFirstRowWithoutAnItem_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("second empty") << QStringList{"Glizorin", "", ""} << 1;
+        QTest::newRow("blank counts as empty") << QStringList{"Glizorin", "  ", "Glisanvo"} << 1;
+        QTest::newRow("all named") << QStringList{"Glizorin", "Glisanvo"} << 0;
+    }
+    void theKeysGoToTheFirstRowWithoutAnItem()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, expected);
+        PurchaseReturnForm *form = open(false);
+        QVERIFY(form);
+        QList<PurchaseReturnGridRowModel> rows;
+        for (int i = 0; i < names.size(); ++i)
+            rows.append(names.at(i).isEmpty() ? PurchaseReturnGridRowModel()
+                                              : namedRow(QStringLiteral("SKU-%1").arg(i), names.at(i)));
+        controller()->model().rows = rows;
+        controller()->notifyListeners();
+        QCoreApplication::processEvents();
+
+        form->refreshButton()->setFocus();
+        QTRY_VERIFY(form->refreshButton()->hasFocus());
+        form->moveToFirstRow();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == form->grid()->itemFocus(expected));
+
+        form->refreshButton()->setFocus();
+        QTRY_VERIFY(form->refreshButton()->hasFocus());
+        GlobalGridFocusService::focusOnGrid(m_app->navigator()->currentPage());
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == form->grid()->itemFocus(expected));
+    }
+
+    // Closing the screen drops the return; the grid-focus key then finds no form.
+    void closingDropsTheReturn()
+    {
+        PurchaseReturnForm *form = open(false);
+        QVERIFY(form);
+        controller()->model().rows = {namedRow("SKU-1", "Glizorin")};
+        controller()->model().supplierNameInput = QStringLiteral("Zorvik");
+        QCOMPARE(PurchaseReturnForm::currentInstance(), form);
+        m_app->navigator()->pop();
+        QTRY_VERIFY(!PurchaseReturnForm::currentInstance());
+        QVERIFY(controller()->model().rows.isEmpty());
+        QVERIFY(controller()->model().supplierNameInput.isEmpty());
+        const LogLines logs;
+        GlobalGridFocusService::focusOnGrid(m_app->navigator()->currentPage());
+        QVERIFY(logs.contains(QStringLiteral("Purchase return instance not available")));
+    }
+
+    // Back from an expiry return laid over it by "Go to", a purchase return
+    // screen is the current one again and returns as a purchase return.
+    void shownAgainAfterAnotherReturnScreenItKeepsItsKind()
+    {
+        PurchaseReturnForm *first = open(false);
+        QVERIFY(first);
+        QPointer<PurchaseReturnForm> second = open(true);
+        QVERIFY(second);
+        QVERIFY(controller()->model().isExpiryReturn);
+        QCOMPARE(PurchaseReturnForm::currentInstance(), second.data());
+        m_app->navigator()->pop();
+        QTRY_VERIFY(!second);
+        QTRY_COMPARE(PurchaseReturnForm::currentInstance(), first);
+        QTRY_VERIFY(!controller()->model().isExpiryReturn);
+        QTRY_VERIFY(!controller()->isLoading());
+        QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("PurchaseReturn"));
+        QVERIFY(controller()->isGridEditable());
+    }
+};
+
+QTEST_MAIN(TestPurchaseReturnForm)
+#include "test_purchase_return_form.moc"
