@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/change_notifier.h"
+#include "purchase/returns/controllers/purchase_return_print_controller.h"
 #include "purchase/returns/models/purchase_return_model.h"
 #include "purchase/returns/services/purchase_api_service.h"
 
@@ -92,6 +93,13 @@ public:
     void loadHistoricalRecord(const QJsonObject &record);
 
     // ---- Printing and preview (print controller, preview, submit & preview) ----
+    PurchaseReturnPrintController &printController();
+    // The form as a bill on the preview page, without submitting it; a
+    // number is fetched first when the return has none.
+    QCoro::Task<void> onPressPreview(QWidget *context, FormCheck formCheck = {});
+    // Submits, then previews the submitted return and empties the form; a
+    // refused submission opens nothing and keeps the form.
+    QCoro::Task<void> onPressSubmitPreview(QWidget *context, FormCheck formCheck = {});
 
     // ---- Systematic return (the popup's Return) ----
 
@@ -115,4 +123,5 @@ private:
     HistoryLoader m_historyLoader;
     Confirmation m_confirmation;
     // ---- Printing members ----
+    PurchaseReturnPrintController m_printController;
 };
