@@ -94,6 +94,14 @@ public:
     // ---- Printing and preview (print controller, preview, submit & preview) ----
 
     // ---- Systematic return (the popup's Return) ----
+    // The popup's Return. The entries are checked through the popup's form,
+    // which shows what is wrong under its fields (without a popup, the entries
+    // alone). When all are valid, one row per entry above 0 takes the place
+    // of the row at gridRowIndex, in the order given, an empty row is
+    // appended and the popup closes with true. False, with nothing changed,
+    // when an entry is not valid.
+    bool onSubmitSystematicReturnPopup(QList<struct InventoryReturnOptionRow> optionRows, int gridRowIndex,
+                                       class SystematicReturnInputPopup *popup);
 
 Q_SIGNALS:
     // The grid gives this row's item cell the keys after the next frame.
