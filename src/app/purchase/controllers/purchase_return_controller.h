@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/change_notifier.h"
+#include "purchase/returns/controllers/purchase_return_print_controller.h"
 #include "purchase/returns/models/purchase_return_model.h"
 #include "purchase/returns/services/purchase_api_service.h"
 
@@ -92,8 +93,23 @@ public:
     void loadHistoricalRecord(const QJsonObject &record);
 
     // ---- Printing and preview (print controller, preview, submit & preview) ----
+    PurchaseReturnPrintController &printController();
+    // The form as a bill on the preview page, without submitting it; a
+    // number is fetched first when the return has none.
+    QCoro::Task<void> onPressPreview(QWidget *context, FormCheck formCheck = {});
+    // Submits, then previews the submitted return and empties the form; a
+    // refused submission opens nothing and keeps the form.
+    QCoro::Task<void> onPressSubmitPreview(QWidget *context, FormCheck formCheck = {});
 
     // ---- Systematic return (the popup's Return) ----
+    // The popup's Return. The entries are checked through the popup's form,
+    // which shows what is wrong under its fields (without a popup, the entries
+    // alone). When all are valid, one row per entry above 0 takes the place
+    // of the row at gridRowIndex, in the order given, an empty row is
+    // appended and the popup closes with true. False, with nothing changed,
+    // when an entry is not valid.
+    bool onSubmitSystematicReturnPopup(QList<struct InventoryReturnOptionRow> optionRows, int gridRowIndex,
+                                       class SystematicReturnInputPopup *popup);
 
 Q_SIGNALS:
     // The grid gives this row's item cell the keys after the next frame.
@@ -115,4 +131,5 @@ private:
     HistoryLoader m_historyLoader;
     Confirmation m_confirmation;
     // ---- Printing members ----
+    PurchaseReturnPrintController m_printController;
 };
