@@ -343,6 +343,23 @@ private Q_SLOTS:
         QCOMPARE(bill.supplierData.aggregatedGSTInfo, QStringLiteral("GST : 12.00% CGST: 6.00 SGST: 6.00"));
     }
 
+    void screenClosedWhileNumbering()
+    {
+        m_server->setReply(kNumberPath, {200, R"({"returnId":42})"});
+        m_server->hold(kNumberPath);
+        auto controller = filledController();
+        auto *screen = new QWidget(m_page);
+        QCoro::Task<void> previewing = controller->onPressPreview(screen, [] { return true; });
+        QTRY_COMPARE(m_server->heldCount(kNumberPath), 1);
+        delete screen;
+        QVERIFY(m_server->release(kNumberPath));
+        QCoro::waitFor(std::move(previewing));
+        QVERIFY(!previewShown());
+        QVERIFY(controller->printController().printModel().gridItems.isEmpty());
+        QVERIFY(!controller->model().isPreviewing);
+        QVERIFY(flashText(m_fixture->window()).isEmpty());
+    }
+
     // --- Submit & Preview ---
 
     void submitAndPreview()
