@@ -9,7 +9,9 @@
 #include "support/scripted_server.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "widgets/history/common_history_view.h"
+#include "widgets/history/history_date_picker_dialog.h"
 
+#include <QCalendarWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -101,6 +103,9 @@ private Q_SLOTS:
         QFETCH(QString, title);
         auto shown = view(expiry);
         QCOMPARE(shown->historyView()->titleLabel()->text(), title);
+        shown->setExpiryReturn(!expiry);
+        QCOMPARE(shown->historyView()->titleLabel()->text(), ReturnHistory::titleFor(!expiry));
+        QVERIFY(shown->historyView()->titleLabel()->text() != title);
     }
 
     void pagesOfSixOpenOnTheLast()
@@ -248,6 +253,27 @@ private Q_SLOTS:
         QCOMPARE(m_server->countFor(kPath), 1);
         const QUrlQuery form(QString::fromUtf8(m_server->requests().constFirst().body));
         QCOMPARE(form.queryItemValue("dateType", QUrl::FullyDecoded), QStringLiteral("Upload Date"));
+    }
+
+    void pickedDayIsLoaded()
+    {
+        auto shown = view(true);
+        m_controller->model().isExpiryReturn = true;
+        m_controller->onChangeDateTypeForHistoricalLookup("Upload Date");
+        m_server->setReply(kPath, {200, numbered(3)});
+        QTest::mouseClick(shown->historyView()->calendarButton(), Qt::LeftButton);
+        QTRY_VERIFY(shown->historyView()->datePicker());
+        HistoryDatePickerDialog *picker = shown->historyView()->datePicker();
+        picker->calendar()->setSelectedDate(QDate(2026, 12, 10));
+        picker->accept();
+        QTRY_COMPARE(shown->cards().size(), 3);
+        QCOMPARE(m_controller->model().historyModel.selectedDate.date(), QDate(2026, 12, 10));
+        QCOMPARE(shown->historyView()->selectedDate(), QDate(2026, 12, 10));
+        QCOMPARE(m_server->countFor(kPath), 1);
+        const QUrlQuery form(QString::fromUtf8(m_server->requests().constLast().body));
+        QCOMPARE(form.queryItemValue("date", QUrl::FullyDecoded), QStringLiteral("2026-12-10"));
+        QCOMPARE(form.queryItemValue("dateType", QUrl::FullyDecoded), QStringLiteral("Upload Date"));
+        QCOMPARE(form.queryItemValue("isExpiryReturn", QUrl::FullyDecoded), QStringLiteral("true"));
     }
 
     void keysReachAndOpenACard()

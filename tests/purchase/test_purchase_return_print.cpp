@@ -343,6 +343,23 @@ private Q_SLOTS:
         QCOMPARE(bill.supplierData.aggregatedGSTInfo, QStringLiteral("GST : 12.00% CGST: 6.00 SGST: 6.00"));
     }
 
+    void screenClosedWhileNumbering()
+    {
+        m_server->setReply(kNumberPath, {200, R"({"returnId":42})"});
+        m_server->hold(kNumberPath);
+        auto controller = filledController();
+        auto *screen = new QWidget(m_page);
+        QCoro::Task<void> previewing = controller->onPressPreview(screen, [] { return true; });
+        QTRY_COMPARE(m_server->heldCount(kNumberPath), 1);
+        delete screen;
+        QVERIFY(m_server->release(kNumberPath));
+        QCoro::waitFor(std::move(previewing));
+        QVERIFY(!previewShown());
+        QVERIFY(controller->printController().printModel().gridItems.isEmpty());
+        QVERIFY(!controller->model().isPreviewing);
+        QVERIFY(flashText(m_fixture->window()).isEmpty());
+    }
+
     // --- Submit & Preview ---
 
     void submitAndPreview()
@@ -379,18 +396,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("formValid");
         QTest::addColumn<int>("createStatus");
         QTest::addColumn<int>("creations");
-        QTest::newRow("invalid form") << false << 200 << 0;
-        QTest::newRow("creation refused") << true << 400 << 1;
-        QTest::newRow("server error") << true << 500 << 1;
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("invalid form") << false << 200 << 0 << "PR-7";
+        QTest::newRow("creation refused") << true << 400 << 1 << "PR-7";
+        QTest::newRow("server error") << true << 500 << 1 << "PR-7";
+        QTest::newRow("no number to be had") << true << 200 << 0 << "";
     }
     void submitAndPreviewRefused()
     {
         QFETCH(bool, formValid);
         QFETCH(int, createStatus);
         QFETCH(int, creations);
+        QFETCH(QString, typed);
+        m_server->setReply(kNumberPath, {500, R"({"error":"x"})"});
         m_server->setReply(kCreatePath, {createStatus, R"({"error":"more than the stock"})"});
         auto controller = filledController();
-        controller->model().returnNoInput = "PR-7";
+        controller->model().returnNoInput = typed;
         QCoro::waitFor(controller->onPressSubmitPreview(m_page, [formValid] { return formValid; }));
         QCOMPARE(m_server->countFor(kCreatePath), creations);
         QCOMPARE(m_fixture->navigator()->currentPage(), m_page);
@@ -398,7 +419,7 @@ private Q_SLOTS:
         // Everything typed is still there.
         QCOMPARE(controller->model().rows.size(), 3);
         QCOMPARE(controller->model().supplierNameInput, QStringLiteral("Ram Medicals"));
-        QCOMPARE(controller->model().returnNoInput, QStringLiteral("PR-7"));
+        QCOMPARE(controller->model().returnNoInput, typed);
         QCOMPARE(controller->model().totalReturnValue, Money::fromPaise(25410));
         QVERIFY(!controller->isProcessing());
         QVERIFY(!controller->model().isSubmittingWithPreview);

@@ -47,12 +47,15 @@ QCoro::Task<void> PurchaseReturnController::onPressPreview(QWidget *context, For
             m_model.returnNoInput = number;
             notifyListeners();
         }
-        if (screenGone(page, hadPage))
-            throw std::runtime_error("the return screen was closed");
-        Logger::writeLog(kTag + QStringLiteral(" Generating preview for return number: ") + m_model.returnNoInput);
-        m_printController.setDataInBillModel(m_model);
-        if (!m_printController.openPreview())
-            throw std::runtime_error("the preview page could not be opened");
+        if (screenGone(page, hadPage)) {
+            // Left the screen meanwhile: no page is pushed over another one.
+            Logger::writeLog(kTag + QStringLiteral(" return screen closed before the preview, none opened"));
+        } else {
+            Logger::writeLog(kTag + QStringLiteral(" Generating preview for return number: ") + m_model.returnNoInput);
+            m_printController.setDataInBillModel(m_model);
+            if (!m_printController.openPreview())
+                throw std::runtime_error("the preview page could not be opened");
+        }
     } catch (const std::exception &error) {
         const QString text = QString::fromUtf8(error.what());
         showWarningFlashBar(page, QStringLiteral("Return Failed ") + text);
@@ -87,12 +90,14 @@ QCoro::Task<void> PurchaseReturnController::onPressSubmitPreview(QWidget *contex
             co_await QCoro::sleepFor(100ms);
             if (!self)
                 co_return;
-            if (screenGone(page, hadPage))
-                throw std::runtime_error("the return screen was closed");
-            QCoro::Task<void> previewing = onPressPreview(context, formCheck);
-            co_await std::move(previewing);
-            if (!self)
-                co_return;
+            if (screenGone(page, hadPage)) {
+                Logger::writeLog(kTag + QStringLiteral(" return screen closed after the submission, no preview"));
+            } else {
+                QCoro::Task<void> previewing = onPressPreview(context, formCheck);
+                co_await std::move(previewing);
+                if (!self)
+                    co_return;
+            }
             // The preview keeps its own copy of the submitted return.
             m_model.reset(true);
             calculateTotal();

@@ -193,8 +193,7 @@ ReturnHistory::ReturnHistory(PurchaseReturnController &controller, bool isExpiry
     m_dateType->setObjectName(QStringLiteral("returnHistoryDateType"));
 
     CommonHistoryViewParams params;
-    params.title = isExpiryReturn ? QStringLiteral("Purchase: Expiry Return History")
-                                  : QStringLiteral("Purchase Return History");
+    params.title = titleFor(isExpiryReturn);
     params.leading = m_dateType;
     params.selectedDate = history.selectedDate.date();
     params.onRefresh = [this] {
@@ -221,6 +220,17 @@ ReturnHistory::ReturnHistory(PurchaseReturnController &controller, bool isExpiry
 }
 
 ReturnHistory::~ReturnHistory() = default;
+
+QString ReturnHistory::titleFor(bool isExpiryReturn)
+{
+    return isExpiryReturn ? QStringLiteral("Purchase: Expiry Return History")
+                          : QStringLiteral("Purchase Return History");
+}
+
+void ReturnHistory::setExpiryReturn(bool isExpiryReturn)
+{
+    m_history->titleLabel()->setText(titleFor(isExpiryReturn));
+}
 
 ReturnHistory::Shown ReturnHistory::current() const
 {

@@ -73,6 +73,10 @@ public:
     ~ReturnHistory() override;
 
     void buildView();
+    // The title follows the kind of return the form holds (a draft of the
+    // other kind switches it).
+    void setExpiryReturn(bool isExpiryReturn);
+    static QString titleFor(bool isExpiryReturn);
 
     CommonHistoryView *historyView() const { return m_history; }
     CommonSingleSelectDropdown<QString> *dateTypeDropdown() const { return m_dateType; }
