@@ -513,6 +513,12 @@ private Q_SLOTS:
         const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
             QTest::keyClick(QApplication::focusWidget(), k, m);
         };
+        // Shift+Tab from the first field goes round to "Return", Tab back to the first field.
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), popup->returnButton());
+        key(Qt::Key_Tab);
+        QCOMPARE(popup->currentFieldRow(), 0);
+        QVERIFY(popup->currentField()->hasFocus());
         type("6"); // the "0" was selected: the entry reads 6
         key(Qt::Key_Tab);
         QCOMPARE(popup->currentFieldRow(), 1);
