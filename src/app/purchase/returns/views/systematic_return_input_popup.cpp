@@ -280,6 +280,7 @@ SystematicReturnInputPopup::SystematicReturnInputPopup(SystematicReturnControlle
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setMinimumSectionSize(16);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->viewport()->installEventFilter(this);
@@ -319,11 +320,16 @@ QLineEdit *SystematicReturnInputPopup::returnQuantityField(int row)
         return nullptr;
     const QModelIndex at = m_model->index(row, QuantityCol);
     if (m_fieldRow != row) {
-        const int previous = m_fieldRow;
+        QLineEdit *previous = currentField();
+        const int previousRow = m_fieldRow;
         m_table->openPersistentEditor(at);
         m_fieldRow = row;
-        if (previous >= 0 && previous < rowCount())
-            m_table->closePersistentEditor(m_model->index(previous, QuantityCol));
+        // The keys move before the old field goes, so it leaves while the view still owns it.
+        if (previous && previous->hasFocus())
+            if (QWidget *field = m_table->indexWidget(at))
+                field->setFocus(Qt::TabFocusReason);
+        if (previous)
+            m_table->closePersistentEditor(m_model->index(previousRow, QuantityCol));
     }
     m_table->scrollTo(at);
     return qobject_cast<QLineEdit *>(m_table->indexWidget(at));
@@ -339,9 +345,10 @@ QLineEdit *SystematicReturnInputPopup::currentField() const
 void SystematicReturnInputPopup::focusField(int row)
 {
     QLineEdit *field = returnQuantityField(row);
-    if (!field || field->hasFocus())
+    if (!field)
         return;
-    field->setFocus(Qt::TabFocusReason);
+    if (!field->hasFocus())
+        field->setFocus(Qt::TabFocusReason);
     field->selectAll();
 }
 
