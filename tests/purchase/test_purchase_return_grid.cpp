@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -523,6 +524,56 @@ private Q_SLOTS:
         }
         std::reverse(expected.begin(), expected.end());
         QCOMPARE(back, expected);
+    }
+
+    // As the screen chains it: the header's last field, the grid, the screen's buttons.
+    void screenChainsTabThroughTheGrid_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("firstInGrid");
+        QTest::newRow("with a line") << 1 << "0:skuName";
+        QTest::newRow("without lines") << 0 << "addRow";
+    }
+
+    void screenChainsTabThroughTheGrid()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, firstInGrid);
+        m_page = m_app->pushPage(QStringLiteral("purchaseReturn"));
+        auto *layout = new QVBoxLayout(m_page);
+        auto *header = new QLineEdit(m_page);
+        header->setObjectName(QStringLiteral("headerLast"));
+        m_grid = new PurchaseReturnGrid(*m_controller, m_page);
+        auto *submit = new QPushButton(QStringLiteral("Submit"), m_page);
+        submit->setObjectName(QStringLiteral("submit"));
+        layout->addWidget(header);
+        layout->addWidget(m_grid);
+        layout->addWidget(submit);
+        QWidget::setTabOrder(header, m_grid->firstTabStop());
+        QWidget::setTabOrder(m_grid->lastTabStop(), submit);
+        m_app->window()->resize(1300, 700);
+        m_app->window()->show();
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+        for (int i = 0; i < rows; ++i)
+            model().rows.append(line(QString::number(i + 1), true));
+        m_controller->notifyListeners();
+
+        header->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(header->hasFocus());
+        QTest::keyClick(header, Qt::Key_Tab);
+        QCOMPARE(keys(), firstInGrid);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(keys(), QStringLiteral("outside:headerLast"));
+
+        m_grid->addRowButton()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(keys(), QStringLiteral("addRow"));
+        QTest::keyClick(m_grid->addRowButton(), Qt::Key_Tab);
+        QCOMPARE(keys(), QStringLiteral("outside:submit"));
+        QTest::keyClick(submit, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(keys(), QStringLiteral("addRow"));
+        QTest::keyClick(m_grid->addRowButton(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(keys(), rows ? QStringLiteral("0:delete") : QStringLiteral("outside:headerLast"));
     }
 
     void tabSkipsLockedCells()
