@@ -50,6 +50,16 @@ void setTakesKeys(QWidget *widget, bool takes)
     widget->setFocusPolicy(takes ? Qt::StrongFocus : Qt::NoFocus);
 }
 
+// The rows band. Keys the cells leave (arrows, Enter) go on to the screen: the
+// table moves no current cell of its own.
+class RowsView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
+};
+
 } // namespace
 
 // ---- the editors ----
@@ -137,7 +147,7 @@ PurchaseReturnGrid::PurchaseReturnGrid(PurchaseReturnController &controller, QWi
     connect(m_saveEdit, &QToolButton::clicked, this, &PurchaseReturnGrid::saveOrEditPressed);
     layout->addWidget(m_heading);
 
-    m_view = new QTableView(this);
+    m_view = new RowsView(this);
     m_view->setObjectName(QStringLiteral("rows"));
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
@@ -299,7 +309,8 @@ void PurchaseReturnGrid::onChanged()
     const bool viewMode = model.isViewMode;
     const bool shapeChanged = m_model->rowCount() != model.rows.size();
     // The delete buttons come and go with view mode: the rows on screen are opened anew.
-    const bool modeChanged = m_addRow->isHidden() != viewMode;
+    const bool modeChanged = m_shownViewMode != viewMode;
+    m_shownViewMode = viewMode;
     if (modeChanged)
         for (const int r : QSet<int>(m_openRows))
             closeRow(r);

@@ -121,5 +121,5 @@ private:
     QTimer m_searchTimer;
     QString m_pendingSearch;
     QPointer<CommonSearchBase> m_searchBox;
-    bool m_following = false;
+    std::optional<bool> m_shownViewMode; // the mode the open editors were made for
 };
