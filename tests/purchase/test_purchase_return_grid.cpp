@@ -276,6 +276,9 @@ private Q_SLOTS:
         QCOMPARE(model().rows[1].amountInput, amount->toText(2));
         // The table shows the amount the controller worked out.
         QCOMPARE(m_grid->model()->index(1, Col::Amount).data().toString(), amount->toText(2));
+        // The other cells show their texts plainly, nothing selected.
+        QVERIFY(!field(0, Col::Pack)->hasSelectedText());
+        QVERIFY(!field(2, Col::SkuName)->hasSelectedText());
     }
 
     void editRecomputesOnlyWhereItEnters_data()

@@ -378,9 +378,15 @@ void PurchaseReturnGrid::openRow(int row)
         return;
     m_openRows.insert(row);
     const bool viewMode = m_controller.model().isViewMode;
-    for (const Column column : M::editorColumns())
-        if (column != M::Delete || !viewMode)
-            m_view->openPersistentEditor(m_model->index(row, column));
+    for (const Column column : M::editorColumns()) {
+        if (column == M::Delete && viewMode)
+            continue;
+        const QModelIndex index = m_model->index(row, column);
+        m_view->openPersistentEditor(index);
+        // The view selects a new editor's text; a cell shows its text plainly until typed into.
+        if (auto *field = qobject_cast<QLineEdit *>(focusTarget(m_view->indexWidget(index))); field && !field->hasFocus())
+            field->deselect();
+    }
 }
 
 void PurchaseReturnGrid::closeRow(int row)
