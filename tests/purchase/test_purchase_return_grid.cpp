@@ -533,14 +533,17 @@ private Q_SLOTS:
     void screenChainsTabThroughTheGrid_data()
     {
         QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("viewMode");
         QTest::addColumn<QString>("firstInGrid");
-        QTest::newRow("with a line") << 1 << "0:skuName";
-        QTest::newRow("without lines") << 0 << "addRow";
+        QTest::newRow("with a line") << 1 << false << "0:skuName";
+        QTest::newRow("without lines") << 0 << false << "addRow";
+        QTest::newRow("past return in view mode") << 1 << true << "outside:submit";
     }
 
     void screenChainsTabThroughTheGrid()
     {
         QFETCH(int, rows);
+        QFETCH(bool, viewMode);
         QFETCH(QString, firstInGrid);
         m_page = m_app->pushPage(QStringLiteral("purchaseReturn"));
         auto *layout = new QVBoxLayout(m_page);
@@ -559,8 +562,9 @@ private Q_SLOTS:
         m_page->show();
         QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
         for (int i = 0; i < rows; ++i)
-            model().rows.append(line(QString::number(i + 1), true));
-        m_controller->notifyListeners();
+            model().rows.append(line(QString::number(i + 1), !viewMode));
+        model().isViewMode = viewMode;
+        m_controller->setGridEditable(!viewMode);
 
         header->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(header->hasFocus());
@@ -568,6 +572,8 @@ private Q_SLOTS:
         QCOMPARE(keys(), firstInGrid);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(keys(), QStringLiteral("outside:headerLast"));
+        if (viewMode)
+            return;
 
         m_grid->addRowButton()->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(keys(), QStringLiteral("addRow"));

@@ -163,7 +163,8 @@ PurchaseReturnGrid::PurchaseReturnGrid(PurchaseReturnController &controller, QWi
     m_view->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_view, 1);
 
-    // The entry stop: Tab from the screen's header lands here and goes on to the first cell.
+    // The entry stop: Tab from the screen's header lands here and goes on to the first cell
+    // (in view mode, with no cell to take the keys, on past the grid).
     m_entry = new QWidget(this);
     m_entry->setObjectName(QStringLiteral("gridEntry"));
     m_entry->setFocusPolicy(Qt::TabFocus);
@@ -322,7 +323,6 @@ void PurchaseReturnGrid::onChanged()
     m_saveEdit->setToolTip(editable ? QStringLiteral("Save") : QStringLiteral("Edit"));
     m_saveEdit->setVisible(!viewMode);
     m_addRow->setVisible(!viewMode);
-    m_entry->setVisible(!viewMode);
 
     if (shapeChanged || modeChanged)
         syncEditors();
@@ -483,18 +483,29 @@ bool PurchaseReturnGrid::moveTab(int row, Column column, bool forward)
     }
     if (forward) {
         if (m_addRow->isHidden())
-            return false;
-        m_addRow->setFocus(reason);
+            leaveForward();
+        else
+            m_addRow->setFocus(reason);
         return true;
     }
     leaveBackward();
     return true;
 }
 
+void PurchaseReturnGrid::leaveForward()
+{
+    for (QWidget *w = m_addRow->nextInFocusChain(); w && w != m_addRow; w = w->nextInFocusChain()) {
+        if (w == this || isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !FocusHelper::canTakeFocus(w))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
+
 void PurchaseReturnGrid::leaveBackward()
 {
     for (QWidget *w = m_entry->previousInFocusChain(); w && w != m_entry; w = w->previousInFocusChain()) {
-        if (isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !FocusHelper::canTakeFocus(w))
+        if (w == this || isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !FocusHelper::canTakeFocus(w))
             continue;
         w->setFocus(Qt::BacktabFocusReason);
         return;

@@ -97,6 +97,7 @@ private:
     QWidget *focusTarget(QWidget *editor) const;
     bool focusCell(int row, Column column, Qt::FocusReason reason);
     bool moveTab(int row, Column column, bool forward);
+    void leaveForward();
     void leaveBackward();
     void cellEdited(QWidget *editor, Column column, const QString &text);
     void itemTextEdited(QWidget *editor, const QString &text);
