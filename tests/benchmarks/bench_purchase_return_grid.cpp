@@ -79,6 +79,7 @@ void BM_KeystrokeInQuantity(benchmark::State &state)
     field->setFocus();
     field->end(false);
     QCoreApplication::processEvents();
+    const QString before = g.controller.model().rows[kRows / 2].quantityInput;
     OffscreenBench::timedApp()->resetLongestEvent();
     int n = 0;
     for (auto _ : state) {
@@ -89,8 +90,10 @@ void BM_KeystrokeInQuantity(benchmark::State &state)
         QCoreApplication::processEvents();
         g.grid->view()->viewport()->repaint();
     }
-    if (g.controller.model().rows[kRows / 2].amountInput.isEmpty())
-        state.SkipWithError("the amount was not worked out");
+    // Each round types or takes back one character: the row holds what the cell shows.
+    const PurchaseReturnGridRowModel &row = g.controller.model().rows[kRows / 2];
+    if (row.quantityInput != (n % 2 ? before + u'5' : before) || row.quantityInput != field->text())
+        state.SkipWithError("the keystrokes did not reach the row");
     state.counters["longest_event_ms"] = OffscreenBench::timedApp()->longestEventMs();
 }
 BENCHMARK(BM_KeystrokeInQuantity)->Unit(benchmark::kMicrosecond);

@@ -601,18 +601,9 @@ void PurchaseReturnGrid::itemTextEdited(QWidget *editor, const QString &text)
 
 void PurchaseReturnGrid::runSearch()
 {
-    fireAndForget(searchFor(m_pendingSearch), QStringLiteral("PURCHASE   |  return item search"));
-}
-
-QCoro::Task<void> PurchaseReturnGrid::searchFor(QString text)
-{
-    const QPointer<PurchaseReturnGrid> self(this);
-    const qint64 request = SearchRequestCounter::next();
-    co_await m_controller.searchProduct(text, request, this);
-    if (!self)
-        co_return;
-    // The controller's change has refreshed the options of the cell with the keys;
-    // a cell that lost them meanwhile keeps its list closed.
+    // The controller's change after the reply refreshes the options of the cell with the keys.
+    fireAndForget(m_controller.searchProduct(m_pendingSearch, SearchRequestCounter::next(), this),
+                  QStringLiteral("PURCHASE   |  return item search"));
 }
 
 void PurchaseReturnGrid::itemChosen(QWidget *editor, const PurchaseReturnSuggestion &suggestion)

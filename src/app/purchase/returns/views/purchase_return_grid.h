@@ -2,7 +2,6 @@
 
 #include "purchase/returns/views/purchase_return_grid_model.h"
 
-#include <QCoroTask>
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -103,7 +102,6 @@ private:
     void itemTextEdited(QWidget *editor, const QString &text);
     void itemChosen(QWidget *editor, const PurchaseReturnSuggestion &suggestion);
     void runSearch();
-    QCoro::Task<void> searchFor(QString text);
     void deletePressed(QWidget *button);
     void saveOrEditPressed();
     void addRowPressed();
