@@ -399,6 +399,8 @@ private Q_SLOTS:
         for (int i = 0; i < downs; ++i)
             QTest::keyClick(item, Qt::Key_Down);
         QTest::keyClick(item, Qt::Key_Return);
+        // The keys move on at once, not on some later turn.
+        QCOMPARE(keys(), QStringLiteral("0:pack"));
         const PurchaseReturnGridRowModel &row = model().rows[0];
         QCOMPARE(row.skuID, sku);
         QCOMPARE(row.skuNameInput, QStringLiteral("Dolo 650"));
@@ -583,6 +585,48 @@ private Q_SLOTS:
         QCOMPARE(keys(), QStringLiteral("addRow"));
         QTest::keyClick(m_grid->addRowButton(), Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(keys(), rows ? QStringLiteral("0:delete") : QStringLiteral("outside:headerLast"));
+    }
+
+    void onlyTheRowsOnScreenHaveEditors()
+    {
+        build();
+        m_app->window()->resize(1300, 400);
+        QList<PurchaseReturnGridRowModel> rows;
+        for (int i = 0; i < 40; ++i)
+            rows.append(line(QString::number(i + 1), true));
+        model().rows = rows;
+        m_controller->notifyListeners();
+        QCoreApplication::processEvents();
+        const auto opened = [this] {
+            int n = 0;
+            for (int r = 0; r < m_grid->model()->rowCount(); ++r)
+                n += m_grid->view()->indexWidget(m_grid->model()->index(r, Col::Qty)) != nullptr;
+            return n;
+        };
+        QVERIFY(opened() > 0);
+        QVERIFY(opened() < 15);
+        QVERIFY(!m_grid->view()->indexWidget(m_grid->model()->index(39, Col::Qty)));
+        // A far row is brought on screen with its editors when asked for.
+        QLineEdit *far = qobject_cast<QLineEdit *>(m_grid->itemFocus(39));
+        QVERIFY(far);
+        QCOMPARE(far->text(), QStringLiteral("Item 40"));
+        QVERIFY(m_grid->focusItemCell(39));
+        QTRY_COMPARE(keys(), QStringLiteral("39:skuName"));
+        QVERIFY(opened() < 15);
+        // Tab from a line's delete button reaches the next line off screen.
+        QWidget *remove = m_grid->cellEditor(0, Col::Delete);
+        remove->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(keys(), QStringLiteral("0:delete"));
+        for (int r = 1; r < 20; ++r) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(keys(), QString::number(r) + QStringLiteral(":skuName"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(keys(), QString::number(r - 1) + QStringLiteral(":delete"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            m_grid->cellEditor(r, Col::Delete)->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(keys(), QString::number(r) + QStringLiteral(":delete"));
+        }
+        QVERIFY(opened() < 15);
     }
 
     void tabSkipsLockedCells()
