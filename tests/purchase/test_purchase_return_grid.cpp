@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -275,6 +276,9 @@ private Q_SLOTS:
         QCOMPARE(model().rows[1].amountInput, amount->toText(2));
         // The table shows the amount the controller worked out.
         QCOMPARE(m_grid->model()->index(1, Col::Amount).data().toString(), amount->toText(2));
+        // The other cells show their texts plainly, nothing selected.
+        QVERIFY(!field(0, Col::Pack)->hasSelectedText());
+        QVERIFY(!field(2, Col::SkuName)->hasSelectedText());
     }
 
     void editRecomputesOnlyWhereItEnters_data()
@@ -395,6 +399,8 @@ private Q_SLOTS:
         for (int i = 0; i < downs; ++i)
             QTest::keyClick(item, Qt::Key_Down);
         QTest::keyClick(item, Qt::Key_Return);
+        // The keys move on at once, not on some later turn.
+        QCOMPARE(keys(), QStringLiteral("0:pack"));
         const PurchaseReturnGridRowModel &row = model().rows[0];
         QCOMPARE(row.skuID, sku);
         QCOMPARE(row.skuNameInput, QStringLiteral("Dolo 650"));
@@ -523,6 +529,104 @@ private Q_SLOTS:
         }
         std::reverse(expected.begin(), expected.end());
         QCOMPARE(back, expected);
+    }
+
+    // As the screen chains it: the header's last field, the grid, the screen's buttons.
+    void screenChainsTabThroughTheGrid_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("viewMode");
+        QTest::addColumn<QString>("firstInGrid");
+        QTest::newRow("with a line") << 1 << false << "0:skuName";
+        QTest::newRow("without lines") << 0 << false << "addRow";
+        QTest::newRow("past return in view mode") << 1 << true << "outside:submit";
+    }
+
+    void screenChainsTabThroughTheGrid()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, viewMode);
+        QFETCH(QString, firstInGrid);
+        m_page = m_app->pushPage(QStringLiteral("purchaseReturn"));
+        auto *layout = new QVBoxLayout(m_page);
+        auto *header = new QLineEdit(m_page);
+        header->setObjectName(QStringLiteral("headerLast"));
+        m_grid = new PurchaseReturnGrid(*m_controller, m_page);
+        auto *submit = new QPushButton(QStringLiteral("Submit"), m_page);
+        submit->setObjectName(QStringLiteral("submit"));
+        layout->addWidget(header);
+        layout->addWidget(m_grid);
+        layout->addWidget(submit);
+        QWidget::setTabOrder(header, m_grid->firstTabStop());
+        QWidget::setTabOrder(m_grid->lastTabStop(), submit);
+        m_app->window()->resize(1300, 700);
+        m_app->window()->show();
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+        for (int i = 0; i < rows; ++i)
+            model().rows.append(line(QString::number(i + 1), !viewMode));
+        model().isViewMode = viewMode;
+        m_controller->setGridEditable(!viewMode);
+
+        header->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(header->hasFocus());
+        QTest::keyClick(header, Qt::Key_Tab);
+        QCOMPARE(keys(), firstInGrid);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(keys(), QStringLiteral("outside:headerLast"));
+        if (viewMode)
+            return;
+
+        m_grid->addRowButton()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(keys(), QStringLiteral("addRow"));
+        QTest::keyClick(m_grid->addRowButton(), Qt::Key_Tab);
+        QCOMPARE(keys(), QStringLiteral("outside:submit"));
+        QTest::keyClick(submit, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(keys(), QStringLiteral("addRow"));
+        QTest::keyClick(m_grid->addRowButton(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(keys(), rows ? QStringLiteral("0:delete") : QStringLiteral("outside:headerLast"));
+    }
+
+    void onlyTheRowsOnScreenHaveEditors()
+    {
+        build();
+        m_app->window()->resize(1300, 400);
+        QList<PurchaseReturnGridRowModel> rows;
+        for (int i = 0; i < 40; ++i)
+            rows.append(line(QString::number(i + 1), true));
+        model().rows = rows;
+        m_controller->notifyListeners();
+        QCoreApplication::processEvents();
+        const auto opened = [this] {
+            int n = 0;
+            for (int r = 0; r < m_grid->model()->rowCount(); ++r)
+                n += m_grid->view()->indexWidget(m_grid->model()->index(r, Col::Qty)) != nullptr;
+            return n;
+        };
+        QVERIFY(opened() > 0);
+        QVERIFY(opened() < 15);
+        QVERIFY(!m_grid->view()->indexWidget(m_grid->model()->index(39, Col::Qty)));
+        // A far row is brought on screen with its editors when asked for.
+        QLineEdit *far = qobject_cast<QLineEdit *>(m_grid->itemFocus(39));
+        QVERIFY(far);
+        QCOMPARE(far->text(), QStringLiteral("Item 40"));
+        QVERIFY(m_grid->focusItemCell(39));
+        QTRY_COMPARE(keys(), QStringLiteral("39:skuName"));
+        QVERIFY(opened() < 15);
+        // Tab from a line's delete button reaches the next line off screen.
+        QWidget *remove = m_grid->cellEditor(0, Col::Delete);
+        remove->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(keys(), QStringLiteral("0:delete"));
+        for (int r = 1; r < 20; ++r) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(keys(), QString::number(r) + QStringLiteral(":skuName"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(keys(), QString::number(r - 1) + QStringLiteral(":delete"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            m_grid->cellEditor(r, Col::Delete)->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(keys(), QString::number(r) + QStringLiteral(":delete"));
+        }
+        QVERIFY(opened() < 15);
     }
 
     void tabSkipsLockedCells()

@@ -50,6 +50,16 @@ void setTakesKeys(QWidget *widget, bool takes)
     widget->setFocusPolicy(takes ? Qt::StrongFocus : Qt::NoFocus);
 }
 
+// The rows band. Keys the cells leave (arrows, Enter) go on to the screen: the
+// table moves no current cell of its own.
+class RowsView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
+};
+
 } // namespace
 
 // ---- the editors ----
@@ -137,7 +147,7 @@ PurchaseReturnGrid::PurchaseReturnGrid(PurchaseReturnController &controller, QWi
     connect(m_saveEdit, &QToolButton::clicked, this, &PurchaseReturnGrid::saveOrEditPressed);
     layout->addWidget(m_heading);
 
-    m_view = new QTableView(this);
+    m_view = new RowsView(this);
     m_view->setObjectName(QStringLiteral("rows"));
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
@@ -153,7 +163,8 @@ PurchaseReturnGrid::PurchaseReturnGrid(PurchaseReturnController &controller, QWi
     m_view->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_view, 1);
 
-    // The entry stop: Tab from the screen's header lands here and goes on to the first cell.
+    // The entry stop: Tab from the screen's header lands here and goes on to the first cell
+    // (in view mode, with no cell to take the keys, on past the grid).
     m_entry = new QWidget(this);
     m_entry->setObjectName(QStringLiteral("gridEntry"));
     m_entry->setFocusPolicy(Qt::TabFocus);
@@ -299,7 +310,8 @@ void PurchaseReturnGrid::onChanged()
     const bool viewMode = model.isViewMode;
     const bool shapeChanged = m_model->rowCount() != model.rows.size();
     // The delete buttons come and go with view mode: the rows on screen are opened anew.
-    const bool modeChanged = m_addRow->isHidden() != viewMode;
+    const bool modeChanged = m_shownViewMode != viewMode;
+    m_shownViewMode = viewMode;
     if (modeChanged)
         for (const int r : QSet<int>(m_openRows))
             closeRow(r);
@@ -311,7 +323,6 @@ void PurchaseReturnGrid::onChanged()
     m_saveEdit->setToolTip(editable ? QStringLiteral("Save") : QStringLiteral("Edit"));
     m_saveEdit->setVisible(!viewMode);
     m_addRow->setVisible(!viewMode);
-    m_entry->setVisible(!viewMode);
 
     if (shapeChanged || modeChanged)
         syncEditors();
@@ -367,9 +378,15 @@ void PurchaseReturnGrid::openRow(int row)
         return;
     m_openRows.insert(row);
     const bool viewMode = m_controller.model().isViewMode;
-    for (const Column column : M::editorColumns())
-        if (column != M::Delete || !viewMode)
-            m_view->openPersistentEditor(m_model->index(row, column));
+    for (const Column column : M::editorColumns()) {
+        if (column == M::Delete && viewMode)
+            continue;
+        const QModelIndex index = m_model->index(row, column);
+        m_view->openPersistentEditor(index);
+        // The view selects a new editor's text; a cell shows its text plainly until typed into.
+        if (auto *field = qobject_cast<QLineEdit *>(focusTarget(m_view->indexWidget(index))); field && !field->hasFocus())
+            field->deselect();
+    }
 }
 
 void PurchaseReturnGrid::closeRow(int row)
@@ -466,18 +483,29 @@ bool PurchaseReturnGrid::moveTab(int row, Column column, bool forward)
     }
     if (forward) {
         if (m_addRow->isHidden())
-            return false;
-        m_addRow->setFocus(reason);
+            leaveForward();
+        else
+            m_addRow->setFocus(reason);
         return true;
     }
     leaveBackward();
     return true;
 }
 
+void PurchaseReturnGrid::leaveForward()
+{
+    for (QWidget *w = m_addRow->nextInFocusChain(); w && w != m_addRow; w = w->nextInFocusChain()) {
+        if (w == this || isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !FocusHelper::canTakeFocus(w))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
+
 void PurchaseReturnGrid::leaveBackward()
 {
     for (QWidget *w = m_entry->previousInFocusChain(); w && w != m_entry; w = w->previousInFocusChain()) {
-        if (isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !FocusHelper::canTakeFocus(w))
+        if (w == this || isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !FocusHelper::canTakeFocus(w))
             continue;
         w->setFocus(Qt::BacktabFocusReason);
         return;
@@ -573,18 +601,9 @@ void PurchaseReturnGrid::itemTextEdited(QWidget *editor, const QString &text)
 
 void PurchaseReturnGrid::runSearch()
 {
-    fireAndForget(searchFor(m_pendingSearch), QStringLiteral("PURCHASE   |  return item search"));
-}
-
-QCoro::Task<void> PurchaseReturnGrid::searchFor(QString text)
-{
-    const QPointer<PurchaseReturnGrid> self(this);
-    const qint64 request = SearchRequestCounter::next();
-    co_await m_controller.searchProduct(text, request, this);
-    if (!self)
-        co_return;
-    // The controller's change has refreshed the options of the cell with the keys;
-    // a cell that lost them meanwhile keeps its list closed.
+    // The controller's change after the reply refreshes the options of the cell with the keys.
+    fireAndForget(m_controller.searchProduct(m_pendingSearch, SearchRequestCounter::next(), this),
+                  QStringLiteral("PURCHASE   |  return item search"));
 }
 
 void PurchaseReturnGrid::itemChosen(QWidget *editor, const PurchaseReturnSuggestion &suggestion)

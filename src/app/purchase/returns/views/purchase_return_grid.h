@@ -2,7 +2,6 @@
 
 #include "purchase/returns/views/purchase_return_grid_model.h"
 
-#include <QCoroTask>
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -97,12 +96,12 @@ private:
     QWidget *focusTarget(QWidget *editor) const;
     bool focusCell(int row, Column column, Qt::FocusReason reason);
     bool moveTab(int row, Column column, bool forward);
+    void leaveForward();
     void leaveBackward();
     void cellEdited(QWidget *editor, Column column, const QString &text);
     void itemTextEdited(QWidget *editor, const QString &text);
     void itemChosen(QWidget *editor, const PurchaseReturnSuggestion &suggestion);
     void runSearch();
-    QCoro::Task<void> searchFor(QString text);
     void deletePressed(QWidget *button);
     void saveOrEditPressed();
     void addRowPressed();
@@ -121,5 +120,5 @@ private:
     QTimer m_searchTimer;
     QString m_pendingSearch;
     QPointer<CommonSearchBase> m_searchBox;
-    bool m_following = false;
+    std::optional<bool> m_shownViewMode; // the mode the open editors were made for
 };
