@@ -8,6 +8,12 @@
 #include "purchase/controllers/purchase_return_controller.h"
 #include "purchase/returns/views/purchase_return_form.h"
 #include "purchase/returns/views/purchase_return_grid.h"
+#include "purchase/returns/views/systematic_return_input_popup.h"
+#include "purchase/returns/models/systematic_return_popup_model.h"
+#include "purchase/returns/controllers/systematic_return_controller.h"
+#include "purchase/services/purchase_services.h"
+#include "widgets/dialogs/warning_dialog.h"
+#include "widgets/search/common_search.h"
 #include "shortcuts/services/global_grid_focus_service.h"
 #include "shortcuts/services/global_keyboard_service.h"
 #include "shortcuts/services/screen_tracking_service.h"
@@ -29,6 +35,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -55,6 +62,53 @@ class TestPurchaseReturnForm : public QObject {
     FakePlatform m_platform;
 
     PurchaseReturnController *controller() const { return SharedStates::get<PurchaseReturnController>(); }
+
+    // The supplier's GSTIN as the stand-in keeps it.
+    QString gstinOf(const QString &supplierID) const
+    {
+        const std::optional<QJsonValue> reply = QCoro::waitFor(getSuppliersService(m_app->window()));
+        if (reply)
+            for (const QJsonValue &entry : reply->toArray())
+                if (entry.toObject().value("supplierID").toString() == supplierID)
+                    return entry.toObject().value("gst").toString();
+        return {};
+    }
+    // A batch's sellable stock on the stand-in, through the return's own history request.
+    double stockOf(const QString &skuID, const QString &batch, bool expiry) const
+    {
+        const std::optional<QJsonValue> reply =
+            QCoro::waitFor(getPurchaseHistoryService(skuID, QStringLiteral("SUP-0001"), m_app->window(), expiry));
+        if (reply)
+            for (const QJsonValue &entry : reply->toArray())
+                if (entry.toObject().value("batchNo").toString() == batch) {
+                    const QJsonObject record = entry.toObject();
+                    const QJsonValue qty = record.contains("totalAvailableQty") ? record.value("totalAvailableQty")
+                                                                                 : record.value("sellableInventory");
+                    return qty.isString() ? qty.toString().toDouble() : qty.toDouble();
+                }
+        return -1;
+    }
+    static SystematicReturnInputPopup *openPopup()
+    {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *popup = qobject_cast<SystematicReturnInputPopup *>(widget); popup && popup->isVisible())
+                return popup;
+        return nullptr;
+    }
+    static void keys(const QString &text)
+    {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY2(target, "no widget has the keys");
+        QTest::keyClicks(target, text);
+        QCoreApplication::processEvents();
+    }
+    static void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY2(target, "no widget has the keys");
+        QTest::keyClick(target, static_cast<Qt::Key>(k), modifiers);
+        QCoreApplication::processEvents();
+    }
 
     // Pushes the screen as the purchase home does and waits for its start.
     PurchaseReturnForm *open(bool isExpiryReturn, const QVariant &data = {})
@@ -199,12 +253,12 @@ private Q_SLOTS:
         controller()->calculateAmount(0);
         controller()->calculateTotal();
         controller()->notifyListeners();
-        const LogLines logs;
+        const int sent = logCount(QStringLiteral("createPurchaseReturn"));
         QCoro::waitFor(form->submitButton()->runAction());
         QCOMPARE(form->gstinErrorLabel()->text(), PurchaseReturnForm::kGstInvalid);
         QCOMPARE(controller()->model().rows.size(), 1);
         QCOMPARE(controller()->model().gstinInput, QStringLiteral("29abc"));
-        QVERIFY(!logs.contains(QStringLiteral("createPurchaseReturn")));
+        QCOMPARE(logCount(QStringLiteral("createPurchaseReturn")), sent);
     }
 
     // Totals with two decimals; "Return Value:" in the shortest form.
@@ -332,6 +386,7 @@ private Q_SLOTS:
     // Closing the screen drops the return; the grid-focus key then finds no form.
     void closingDropsTheReturn()
     {
+        m_app->navigator()->push(new QLabel(QStringLiteral("Purchase home")));
         PurchaseReturnForm *form = open(false);
         QVERIFY(form);
         controller()->model().rows = {namedRow("SKU-1", "Glizorin")};
@@ -341,9 +396,95 @@ private Q_SLOTS:
         QTRY_VERIFY(!PurchaseReturnForm::currentInstance());
         QVERIFY(controller()->model().rows.isEmpty());
         QVERIFY(controller()->model().supplierNameInput.isEmpty());
-        const LogLines logs;
+        // The key asked for this screen with no form open finds none.
+        ScreenTrackingService::setCurrentScreen(PurchaseReturnForm::kTrackingName);
+        const int before = logCount(QStringLiteral("Purchase return instance not available"));
         GlobalGridFocusService::focusOnGrid(m_app->navigator()->currentPage());
-        QVERIFY(logs.contains(QStringLiteral("Purchase return instance not available")));
+        QCOMPARE(logCount(QStringLiteral("Purchase return instance not available")), before + 1);
+    }
+
+    // A return made by keys as a new user would: the supplier by GSTIN, the
+    // item by its name, the popup's quantities split over two past purchases,
+    // Submit confirmed; the stand-in stores it and lowers both batches' stock.
+    void aReturnMadeByKeys_data()
+    {
+        QTest::addColumn<bool>("expiry");
+        QTest::newRow("purchase return") << false;
+        QTest::newRow("expiry return") << true;
+    }
+    void aReturnMadeByKeys()
+    {
+        QFETCH(bool, expiry);
+        const QString gstin = gstinOf(QStringLiteral("SUP-0001"));
+        QVERIFY(!gstin.isEmpty());
+        PurchaseReturnForm *form = open(expiry);
+        QVERIFY(form);
+        form->grid()->searchDebounceTimer().setInterval(20);
+        QLineEdit *gst = form->gstinField();
+        gst->setFocus();
+        QTRY_VERIFY(gst->hasFocus());
+        keys(gstin.left(8));
+        QTRY_VERIFY(form->gstinSearch()->isListShown());
+        key(Qt::Key_Return);
+        QTRY_COMPARE(form->supplierField()->text(), QStringLiteral("Zorvik Pharma Distributors"));
+        QCOMPARE(controller()->model().gstinInput, gstin);
+        // The first row comes with the supplier and takes the keys.
+        QTRY_COMPARE(controller()->model().rows.size(), 1);
+        QTRY_VERIFY(QApplication::focusWidget() && form->grid()->cellOf(QApplication::focusWidget()).has_value());
+        keys(QStringLiteral("Glizorin"));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller()->model().searchSuggestions.isEmpty(), kWait);
+        QTRY_VERIFY(QApplication::focusWidget());
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(openPopup(), kWait);
+        SystematicReturnInputPopup *popup = openPopup();
+        const QList<InventoryReturnOptionRow> &options = popup->state()->popupModel().optionRows;
+        QVERIFY2(options.size() >= 2, qPrintable(QString::number(options.size())));
+        QStringList batches;
+        for (const InventoryReturnOptionRow &option : options)
+            batches << option.batchNo;
+        // Only an expiry return offers the expired batch.
+        QCOMPARE(batches.contains(QStringLiteral("RT24101")), expiry);
+        const QString firstBatch = options.at(0).batchNo;
+        const QString secondBatch = options.at(1).batchNo;
+        const double firstStock = stockOf(QStringLiteral("SKU-000103"), firstBatch, expiry);
+        const double secondStock = stockOf(QStringLiteral("SKU-000103"), secondBatch, expiry);
+        QVERIFY(firstStock >= 3 && secondStock >= 2);
+
+        // The keys wait in the first field: 3, then 2 in the second, then "Return".
+        QTRY_VERIFY(popup->currentField() && popup->currentField()->hasFocus());
+        popup->currentField()->selectAll();
+        keys(QStringLiteral("3"));
+        key(Qt::Key_Tab);
+        QTRY_VERIFY(popup->currentField() && popup->currentFieldRow() == 1);
+        popup->currentField()->selectAll();
+        keys(QStringLiteral("2"));
+        for (int i = 2; i < options.size(); ++i)
+            key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        QTRY_VERIFY(popup->returnButton()->hasFocus());
+        key(Qt::Key_Return);
+        QTRY_VERIFY(!openPopup());
+        QTRY_VERIFY(!controller()->isProcessing());
+        const QList<PurchaseReturnGridRowModel> &rows = controller()->model().rows;
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).batchInput, firstBatch);
+        QCOMPARE(rows.at(1).batchInput, secondBatch);
+        QVERIFY(rows.at(2).isEmpty());
+        QVERIFY(!rows.at(0).isManualReturn);
+        QVERIFY(controller()->model().totalReturnValue.paise() > 0);
+
+        // Submit, confirmed by Enter.
+        form->submitButton()->setFocus();
+        QTRY_VERIFY(form->submitButton()->hasFocus());
+        key(Qt::Key_Return);
+        WarningDialog *confirm = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((confirm = m_app->window()->findChild<WarningDialog *>()) && confirm->isVisible(), kWait);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->model().rows.size() <= 1 && !controller()->model().isSubmitting, kWait);
+        QTRY_COMPARE(stockOf(QStringLiteral("SKU-000103"), firstBatch, expiry), firstStock - 3);
+        QCOMPARE(stockOf(QStringLiteral("SKU-000103"), secondBatch, expiry), secondStock - 2);
+        // The day's list shows it.
+        QTRY_VERIFY_WITH_TIMEOUT(!controller()->model().historyModel.records.isEmpty(), kWait);
     }
 
     // Back from an expiry return laid over it by "Go to", a purchase return

@@ -19,6 +19,7 @@ class PurchaseReturnGrid;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QStackedWidget;
 class QToolButton;
 class ReturnHistory;
 class ScreenSwitchingDropdown;
@@ -121,7 +122,7 @@ private:
 
     CommonStructureView *m_scaffold = nullptr;
     QWidget *m_content = nullptr;
-    QWidget *m_body = nullptr;
+    QStackedWidget *m_body = nullptr;
     QLabel *m_heading = nullptr;
     QToolButton *m_refresh = nullptr;
     DraftsDropDownWidget *m_drafts = nullptr;
