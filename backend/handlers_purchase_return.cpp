@@ -444,7 +444,9 @@ QJsonObject draftDocument(Database &db, const StoredDocument &draft)
         {QStringLiteral("draftType"), draftTypeOf(doc)},
         {QStringLiteral("supplierName"), textOr("supplierName", supplierNameOf(supplierDoc))},
         {QStringLiteral("supplierID"), text(doc, "supplierID")},
-        {QStringLiteral("gstIN"), textOr("gstIN", text(supplierDoc, "gst"))},
+        // An auxiliary draft has put its GSTIN aside on purpose.
+        {QStringLiteral("gstIN"), doc.value(QLatin1String("isAux")).toBool() ? text(doc, "gstIN")
+                                                                             : textOr("gstIN", text(supplierDoc, "gst"))},
         {QStringLiteral("address"), textOr("address", addressOf(supplierDoc))},
         {QStringLiteral("returnNo"), text(doc, "returnNo")},
         {QStringLiteral("returnDate"), text(doc, "returnDate")},

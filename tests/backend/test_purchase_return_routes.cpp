@@ -506,6 +506,33 @@ private Q_SLOTS:
         QVERIFY(entryOf(drafts(), "draftID", draftID).isEmpty());
     }
 
+    // A draft without a GSTIN gets its supplier's, but for an auxiliary one,
+    // which has put it aside on purpose.
+    void aDraftsGstinFollowsTheAuxSwitch_data()
+    {
+        QTest::addColumn<bool>("aux");
+        QTest::newRow("ordinary") << false;
+        QTest::newRow("auxiliary") << true;
+    }
+    void aDraftsGstinFollowsTheAuxSwitch()
+    {
+        QFETCH(bool, aux);
+        QJsonObject doc = draftDocument("", "", QJsonArray{row(kFirstSku, "RT27103", "1")});
+        doc.insert("gstIN", "");
+        doc.insert("isAux", aux);
+        doc.insert("originalSupplierGst", aux ? "29AAAAA0000A1Z5" : "");
+        const HttpResult created = m_client->postJson("savePurchaseReturnDraft/", doc, m_owner);
+        QCOMPARE(created.status, 200);
+        const QString draftID = created.object().value("draftID").toString();
+        const QJsonObject draft = m_client->postJson("getPurchaseReturnDraftById/", {{"draftID", draftID}}, m_owner)
+                                      .object()
+                                      .value("draft")
+                                      .toObject();
+        QCOMPARE(m_client->postJson("deletePurchaseReturnDraft/", {{"draftID", draftID}}, m_owner).status, 200);
+        QCOMPARE(draft.value("isAux").toBool(), aux);
+        QCOMPARE(draft.value("gstIN").toString(), aux ? QString() : supplierGst());
+    }
+
     void malformedDraftsAreRefused_data()
     {
         QTest::addColumn<QString>("key");

@@ -469,6 +469,36 @@ private Q_SLOTS:
         QVERIFY(controller->currentReturnDraftID().isEmpty());
     }
 
+    // An auxiliary return kept as a draft and opened again: switching Aux off
+    // brings back each row's GST and the supplier's GSTIN, as before saving.
+    void anAuxiliaryDraftKeepsItsGst()
+    {
+        auto controller = readyController();
+        fillReturn(controller->model());
+        controller->handleAuxCheckboxChange(true);
+        QVERIFY(controller->model().rows[0].gstInput.isEmpty());
+        m_server->setReply("/savePurchaseReturnDraft/", {200, R"({"success":true,"draftID":"D5"})"});
+        m_server->setReply("/getPurchaseReturnDrafts/", {200, R"({"drafts":[]})"});
+        QCoro::waitFor(controller->savePurchaseReturnDraftMongo(m_page));
+        const QJsonObject saved = bodyOf(*m_server, "/savePurchaseReturnDraft/");
+        QVERIFY(saved.value("isAux").toBool());
+        // The service hands back what was saved.
+        m_server->setReply("/getPurchaseReturnDraftById/",
+                           {200, QJsonDocument(QJsonObject{{"success", true}, {"draft", saved}})
+                                     .toJson(QJsonDocument::Compact)});
+        QCoro::waitFor(controller->cleanAllData());
+        QCoro::waitFor(controller->loadPurchaseReturnDraftMongo(m_page, "D5"));
+        QVERIFY(controller->model().isAux);
+        QVERIFY(controller->model().gstinInput.isEmpty());
+        QVERIFY(controller->model().rows[0].gstInput.isEmpty());
+        controller->handleAuxCheckboxChange(false);
+        QCOMPARE(controller->model().gstinInput, QStringLiteral("29ABCDE1234F1Z5"));
+        QCOMPARE(controller->model().rows[0].gstInput, QStringLiteral("12"));
+        QCOMPARE(controller->model().rows[1].gstInput, QStringLiteral("5"));
+        QCOMPARE(controller->model().rows[0].amountInput, QStringLiteral("201.60"));
+        QCOMPARE(controller->model().totalGst.paise(), 2160 + 250);
+    }
+
     void draftFailuresWarn_data()
     {
         QTest::addColumn<int>("operation");

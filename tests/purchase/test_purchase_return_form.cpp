@@ -184,6 +184,8 @@ private Q_SLOTS:
         QCOMPARE(controller()->model().isExpiryReturn, expiry);
         QCOMPARE(ScreenTrackingService::currentScreen().value_or(QString()), QStringLiteral("PurchaseReturn"));
         QCOMPARE(form->headingLabel()->text(), heading);
+        // A new return starts with its supplier.
+        QTRY_COMPARE(QApplication::focusWidget(), form->gstinField());
         QCOMPARE(form->draftsDropdown()->label(), drafts);
         DropdownComboBox *box = form->goToDropdown()->dropdown()->comboBox();
         QStringList labels;
@@ -266,17 +268,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("gstPaise");
         QTest::addColumn<qint64>("totalPaise");
-        QTest::addColumn<QString>("half");
+        QTest::addColumn<QString>("sgst");
+        QTest::addColumn<QString>("cgst");
         QTest::addColumn<QString>("returnValue");
-        QTest::newRow("whole") << 1200ll << 10000ll << "6.00" << "100.0";
-        QTest::newRow("paise") << 1201ll << 11225ll << "6.00" << "112.25";
-        QTest::newRow("one decimal") << 500ll << 5050ll << "2.50" << "50.5";
+        QTest::newRow("whole") << 1200ll << 10000ll << "6.00" << "6.00" << "100.0";
+        // An odd paisa: the halves still add up to the GST.
+        QTest::newRow("odd paisa") << 1201ll << 11225ll << "6.00" << "6.01" << "112.25";
+        QTest::newRow("one decimal") << 500ll << 5050ll << "2.50" << "2.50" << "50.5";
     }
     void theTotalsPanel()
     {
         QFETCH(qint64, gstPaise);
         QFETCH(qint64, totalPaise);
-        QFETCH(QString, half);
+        QFETCH(QString, sgst);
+        QFETCH(QString, cgst);
         QFETCH(QString, returnValue);
         PurchaseReturnForm *form = open(false);
         QVERIFY(form);
@@ -289,8 +294,8 @@ private Q_SLOTS:
         controller()->notifyListeners();
         QCOMPARE(form->valueOfGoodsLabel()->text(), Money::fromPaise(totalPaise - gstPaise).toText(2));
         QCOMPARE(form->discountLabel()->text(), QStringLiteral("0.00"));
-        QCOMPARE(form->sgstLabel()->text(), half);
-        QCOMPARE(form->cgstLabel()->text(), half);
+        QCOMPARE(form->sgstLabel()->text(), sgst);
+        QCOMPARE(form->cgstLabel()->text(), cgst);
         QCOMPARE(form->returnValueLabel()->text(), returnValue);
         QCOMPARE(form->messagesLabel()->text(), PurchaseReturnController::kAddSupplier);
     }
@@ -481,6 +486,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((confirm = m_app->window()->findChild<WarningDialog *>()) && confirm->isVisible(), kWait);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(controller()->model().rows.size() <= 1 && !controller()->model().isSubmitting, kWait);
+        // The next return starts with its supplier.
+        QTRY_COMPARE(QApplication::focusWidget(), form->gstinField());
         QTRY_COMPARE(stockOf(QStringLiteral("SKU-000103"), firstBatch, expiry), firstStock - 3);
         QCOMPARE(stockOf(QStringLiteral("SKU-000103"), secondBatch, expiry), secondStock - 2);
         // The day's list shows it.

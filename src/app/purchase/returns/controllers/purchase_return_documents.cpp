@@ -60,8 +60,12 @@ PurchaseRequest::OrderedJson returnDocument(const PurchaseReturnModel &model, co
 PurchaseRequest::OrderedJson draftDocument(const PurchaseReturnModel &model, const QString &draftID)
 {
     QList<PurchaseRequest::OrderedJson> rows;
-    for (const PurchaseReturnGridRowModel &row : model.rows)
-        rows.append(row.toJson());
+    for (const PurchaseReturnGridRowModel &row : model.rows) {
+        // While the return is auxiliary the GST shown is empty: the draft keeps the real one.
+        PurchaseRequest::OrderedJson json = row.toJson();
+        json.add("hiddenGst", row.hiddenGst);
+        rows.append(json);
+    }
     PurchaseRequest::OrderedJson document;
     document.add("draftID", draftID)
         .add("draftType", model.isExpiryReturn ? QStringLiteral("expiryReturn") : QStringLiteral("purchaseReturn"))

@@ -201,9 +201,19 @@ QCoro::Task<void> PurchaseReturnController::loadPurchaseReturnDraftMongo(QWidget
     m_model.returnDateInput = text("returnDate");
     m_model.isAux = draft.value(QStringLiteral("isAux")).toBool(false);
     m_model.originalSupplierGst = text("originalSupplierGst");
+    if (m_model.isAux) {
+        // As the switch leaves it: the GSTIN put aside, to come back when it is turned off.
+        if (m_model.originalSupplierGst.isEmpty())
+            m_model.originalSupplierGst = m_model.gstinInput;
+        m_model.gstinInput.clear();
+    }
     for (const QJsonValue &entry : draft.value(QStringLiteral("gridData")).toArray()) {
         PurchaseReturnGridRowModel row = PurchaseReturnGridRowModel::fromJson(entry.toObject());
         row.isManualReturn = true;
+        if (m_model.isAux && !row.isEmpty() && row.hiddenGst.isEmpty()) {
+            row.hiddenGst = row.gstInput;
+            row.gstInput.clear();
+        }
         m_model.rows.append(row);
         calculateAmount(static_cast<int>(m_model.rows.size()) - 1);
     }

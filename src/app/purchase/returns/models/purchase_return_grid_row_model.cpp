@@ -65,5 +65,6 @@ PurchaseReturnGridRowModel PurchaseReturnGridRowModel::fromJson(const QJsonObjec
     row.pDateInput = textOr(json, "pDate", QString());
     row.mrpInput = textOr(json, "mrp", QString());
     row.packagingType = textOr(json, "packagingType", QString());
+    row.hiddenGst = textOr(json, "hiddenGst", QString());
     return row;
 }

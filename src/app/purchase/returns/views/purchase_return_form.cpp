@@ -320,6 +320,8 @@ QWidget *PurchaseReturnForm::buildHeading()
         },
         row);
     m_drafts->setObjectName(QStringLiteral("returnDrafts"));
+    // Its title is longer than the invoice's, and the refresh icon sits beside it.
+    m_drafts->setFixedWidth(qRound(0.165 * window.width()));
 
     m_goTo = new ScreenSwitchingDropdown(
         QStringLiteral("Go To"),
@@ -504,6 +506,9 @@ QWidget *PurchaseReturnForm::buildButtons()
                 co_return;
             QCoro::Task<void> submitting = self->m_controller->onPressSubmitPreview(self, check);
             co_await std::move(submitting);
+            // Back from the preview, an emptied form starts with its supplier.
+            if (self && self->m_controller && self->m_controller->model().rows.isEmpty() && self->gstinField())
+                FocusHelper::requestFocusSafely(self->gstinField());
         },
         QStringLiteral("submitPreviewButton"), QColor(AppColors::teal), false, row);
     m_submit = new CallToActionButton(
@@ -515,7 +520,10 @@ QWidget *PurchaseReturnForm::buildButtons()
             if (model.isSubmitting || model.isSubmittingWithPreview)
                 co_return;
             QCoro::Task<bool> submitting = self->m_controller->onPressSubmit(self, check);
-            co_await std::move(submitting);
+            const bool submitted = co_await std::move(submitting);
+            // The next return starts with its supplier.
+            if (submitted && self && self->gstinField())
+                FocusHelper::requestFocusSafely(self->gstinField());
         },
         QStringLiteral("submitButton"), QColor(AppColors::green), false, row);
     line->addWidget(m_preview);
@@ -591,9 +599,10 @@ void PurchaseReturnForm::rebuild()
 
     m_valueOfGoods->setText(model.valueOfGoods.toText(2));
     m_discount->setText(model.totalDiscount.toText(2));
-    const QString halfGst = QString::number(model.totalGst.toDouble() / 2.0, 'f', 2);
-    m_sgst->setText(halfGst);
-    m_cgst->setText(halfGst);
+    // Halves that add up to the GST, the larger one CGST as on the printed bill.
+    const Money cgst = model.totalGst.largerHalf();
+    m_sgst->setText((model.totalGst - cgst).toText(2));
+    m_cgst->setText(cgst.toText(2));
     m_returnValue->setText(returnValueText(model.totalReturnValue.toDouble()));
 
     m_preview->setText(view ? QStringLiteral("Print") : QStringLiteral("Preview"));
@@ -731,6 +740,16 @@ QCoro::Task<void> PurchaseReturnForm::start(std::optional<QVariantMap> data)
     if (data) {
         QCoro::Task<void> loading = controller->loadFromPurchaseData(*data);
         co_await std::move(loading);
+        if (!self || !controller)
+            co_return;
+    }
+    // A new return starts with its supplier; a pre-filled one at its first open row.
+    QWidget *focused = QApplication::focusWidget();
+    if (isVisible() && (!focused || !m_content->isAncestorOf(focused))) {
+        if (data)
+            moveToFirstRow();
+        else if (QLineEdit *gstin = gstinField(); gstin && !gstin->isReadOnly())
+            FocusHelper::requestFocusSafely(gstin);
     }
 }
 
