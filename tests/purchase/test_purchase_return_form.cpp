@@ -388,6 +388,23 @@ private Q_SLOTS:
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == form->grid()->itemFocus(expected));
     }
 
+    // The store template's key of the screen, pressed wherever the keys are on it.
+    void theTemplatesKeyGoesToTheFirstRow()
+    {
+        QCoro::waitFor(ShortcutManager::initialize(m_app->window()));
+        QCOMPARE(ShortcutManager::getShortcutsForModule(QStringLiteral("purchase_return")).size(), 1);
+        PurchaseReturnForm *form = open(false);
+        QVERIFY(form);
+        controller()->model().rows = {namedRow("SKU-1", "Glizorin"), PurchaseReturnGridRowModel()};
+        controller()->notifyListeners();
+        QCoreApplication::processEvents();
+        form->auxCheckbox()->setFocus();
+        QTRY_VERIFY(form->auxCheckbox()->hasFocus());
+        QTest::keyClick(form->auxCheckbox(), Qt::Key_Home, Qt::ControlModifier);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == form->grid()->itemFocus(1));
+        QVERIFY(!form->auxCheckbox()->isChecked());
+    }
+
     // Closing the screen drops the return; the grid-focus key then finds no form.
     void closingDropsTheReturn()
     {
