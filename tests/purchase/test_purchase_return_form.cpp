@@ -3,6 +3,9 @@
 // pre-fill map, the keys to the first row and the grid-focus key, closing,
 // and a screen shown again after another return screen over it closed.
 #include "core/navigation/navigator.h"
+#include "core/network/api_constants.h"
+#include "core/network/custom_http_client.h"
+#include <QJsonDocument>
 #include "core/navigation/screen_factory.h"
 #include "core/session/session_utils.h"
 #include "purchase/controllers/purchase_return_controller.h"
@@ -509,6 +512,51 @@ private Q_SLOTS:
         QCOMPARE(stockOf(QStringLiteral("SKU-000103"), secondBatch, expiry), secondStock - 2);
         // The day's list shows it.
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->model().historyModel.records.isEmpty(), kWait);
+    }
+
+    // A batch sent back from the inventory screens waits as a row of its
+    // supplier's draft, which this screen lists and opens.
+    void aDraftFromTheInventoryScreensOpensHere()
+    {
+        QString inventoryID;
+        const std::optional<QJsonValue> history = QCoro::waitFor(
+            getPurchaseHistoryService(QStringLiteral("SKU-000104"), QStringLiteral("SUP-0001"), m_app->window(), false));
+        QVERIFY(history);
+        for (const QJsonValue &entry : history->toArray())
+            if (entry.toObject().value("batchNo").toString() == QStringLiteral("RT26202"))
+                inventoryID = entry.toObject().value("inventoryID").toString();
+        QVERIFY(!inventoryID.isEmpty());
+        const QJsonObject request{
+            {"items", QJsonArray{QJsonObject{{"inventoryID", inventoryID},
+                                             {"supplierID", "SUP-0001"},
+                                             {"skuName", "Glisanvo 2 10 Tablets"},
+                                             {"skuID", "SKU-000104"},
+                                             {"quantityReturning", 2},
+                                             {"batchNo", "RT26202"}}}}};
+        const HttpResponse sent = QCoro::waitFor(CustomHttpClient::post(
+            ApiConstants::URL() + QStringLiteral("handlePurchaseReturnFromInventory/"),
+            RequestBody(QJsonDocument(request).toJson()), m_app->window()));
+        QCOMPARE(sent.statusCode, 200);
+
+        PurchaseReturnForm *form = open(false);
+        QVERIFY(form);
+        int at = -1;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (int i = 0; i < form->shownDrafts().size(); ++i)
+                if (form->shownDrafts().at(i).supplierName == QStringLiteral("Zorvik Pharma Distributors"))
+                    at = i;
+            return at >= 0;
+        }(), kWait);
+        const QString draftID = form->shownDrafts().at(at).draftID;
+        form->draftsDropdown()->selectDraft(at);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller()->model().rows.isEmpty(), kWait);
+        QCOMPARE(controller()->currentReturnDraftID(), draftID);
+        QCOMPARE(form->supplierField()->text(), QStringLiteral("Zorvik Pharma Distributors"));
+        const PurchaseReturnGridRowModel &row = controller()->model().rows.first();
+        QCOMPARE(row.batchInput, QStringLiteral("RT26202"));
+        QCOMPARE(row.quantityInput, QStringLiteral("2"));
+        QVERIFY(row.isManualReturn);
+        QVERIFY(QCoro::waitFor(controller()->deletePurchaseReturnDraft(form, draftID)));
     }
 
     // Back from an expiry return laid over it by "Go to", a purchase return
