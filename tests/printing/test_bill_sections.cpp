@@ -437,6 +437,23 @@ private Q_SLOTS:
         QVERIFY(!grid->isSortingEnabled());
     }
 
+    // A supplier's invoice number has no spaces: it breaks at its slashes, and
+    // its row grows to show every line of it.
+    void anInvoiceNumberWithoutSpacesFitsItsRow()
+    {
+        auto model = print_fixtures::purchaseReturn(2);
+        model->gridItems[1].supplierInvoiceNumber = QStringLiteral("ZPD/2026/14040917");
+        BillGridSection section(QStringLiteral("PURCHASE RETURN INVOICE"), *model, kWindow);
+        section.resize(kWindow.width(), section.height());
+        section.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&section));
+        BillGridView *grid = section.grid();
+        const int column = 2;
+        QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Invoice No"));
+        QVERIFY(grid->rowHeight(1) > grid->rowHeight(0));
+        QCOMPARE(grid->rowHeight(1), grid->rowHeightNeeded(1));
+    }
+
     void boldColumns_data()
     {
         QTest::addColumn<QString>("column");
