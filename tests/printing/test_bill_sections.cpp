@@ -19,6 +19,9 @@
 #include "widgets/text/text_widget.h"
 
 #include <QGridLayout>
+#include "printing/styling/print_styling.h"
+#include <QPainter>
+#include <QImage>
 #include <QtTest>
 #include <numeric>
 
@@ -439,19 +442,44 @@ private Q_SLOTS:
 
     // A supplier's invoice number has no spaces: it breaks at its slashes, and
     // its row grows to show every line of it.
+    void anInvoiceNumberWithoutSpacesFitsItsRow_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("long") << "ZPD/2026/14040917" << kWindow;
+        for (const char *number : {"ZPD/2026/1404", "ZPD/2026/6007", "ZPD/2025/8201", "D/2026/6007"})
+            for (int width : {1280, 1366, 1440, 1526, 1600, 1920})
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2").arg(QLatin1String(number)).arg(width)))
+                    << number << QSize(width, width * 9 / 16);
+    }
     void anInvoiceNumberWithoutSpacesFitsItsRow()
     {
+        QFETCH(QString, number);
+        QFETCH(QSize, window);
         auto model = print_fixtures::purchaseReturn(2);
-        model->gridItems[1].supplierInvoiceNumber = QStringLiteral("ZPD/2026/14040917");
-        BillGridSection section(QStringLiteral("PURCHASE RETURN INVOICE"), *model, kWindow);
-        section.resize(kWindow.width(), section.height());
+        model->gridItems[1].supplierInvoiceNumber = number;
+        BillGridSection section(QStringLiteral("PURCHASE RETURN INVOICE"), *model, window);
+        section.resize(window.width(), section.height());
         section.show();
         QVERIFY(QTest::qWaitForWindowExposed(&section));
         BillGridView *grid = section.grid();
         const int column = 2;
         QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Invoice No"));
-        QVERIFY(grid->rowHeight(1) > grid->rowHeight(0));
         QCOMPARE(grid->rowHeight(1), grid->rowHeightNeeded(1));
+        // Every line the cell draws fits in its row, measured as a painter lays it out.
+        const QString shown = grid->model()->index(1, column).data().toString();
+        const QFont font = PrintStyling::billGridSectionRowStyling(SessionContext::currentStoreID,
+                                                                   textInGridBool(QStringLiteral("Invoice No")))
+                               .font(grid->font());
+        QImage image(grid->columnWidth(column), 400, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        painter.setFont(font);
+        const int inner = grid->columnWidth(column) - 16;
+        const QRect drawn = painter.boundingRect(QRect(0, 0, inner, 100000), Qt::AlignCenter | Qt::TextWordWrap, shown);
+        painter.end();
+        QVERIFY2(drawn.height() + 16 <= grid->rowHeight(1),
+                 qPrintable(QStringLiteral("%1 px of text in a %2 px row, %3 px wide")
+                                .arg(drawn.height()).arg(grid->rowHeight(1)).arg(inner)));
     }
 
     void boldColumns_data()
