@@ -3,6 +3,7 @@
 // submission with its validation, confirmation and replies.
 #include "core/calculations/calculation_clock.h"
 #include "core/network/api_constants.h"
+#include "core/state/search_request_counter.h"
 #include "support/app_fixture.h"
 #include "support/scripted_server.h"
 #include "support/wait_for.h"
@@ -401,6 +402,81 @@ private Q_SLOTS:
         QVERIFY(m_server->release(kSubmit));
         waitForTask(std::move(first));
         QVERIFY(!m_provider->isSubmitting);
+    }
+
+    void itemSearchPausesAndDropsStaleReplies()
+    {
+        const QString path = QStringLiteral("/searchProductForSales/");
+        m_provider->setSearchDebounceInterval(5);
+        const auto reply = [](qint64 requestID) {
+            return QJsonDocument(QJsonObject{{"requestID", QString::number(requestID)},
+                                             {"result", QJsonArray{QJsonObject{{"skuID", "SKU-1"}, {"pack", "10's"}},
+                                                                   QJsonObject{{"skuID", "SKU-2"}}}}})
+                .toJson();
+        };
+        QWidget *page = m_fixture->pushPage();
+        m_provider->onSearchItem("pa", page);
+        QTest::qWait(30);
+        QCOMPARE(m_server->countFor(path), 0);
+
+        m_server->setReply(path, {200, reply(SearchRequestCounter::current() + 1)});
+        m_provider->onSearchItem("par", page);
+        m_provider->onSearchItem("para", page);
+        QTRY_COMPARE(m_provider->productSuggestions.size(), 2);
+        QCOMPARE(m_server->countFor(path), 1);
+        QVERIFY(m_server->requests().last().body.contains("\"search_data\":\"para\""));
+
+        // A reply to an older search is dropped.
+        m_server->setReply(path, {200, reply(SearchRequestCounter::current())});
+        m_provider->onSearchItem("parac", page);
+        QTRY_COMPARE(m_server->countFor(path), 2);
+        QTest::qWait(30);
+        QVERIFY(m_provider->productSuggestions.isEmpty());
+
+        m_provider->productSuggestions = {productWith("SKU-9", "")};
+        m_provider->onSearchItem("", page);
+        QVERIFY(m_provider->productSuggestions.isEmpty());
+    }
+
+    void choosingAnItemLoadsItsBatches()
+    {
+        const QJsonArray batches{
+            QJsonObject{{"inventoryID", "I1"}, {"batchID", "B1"}, {"expDate", "2027-05-01"}, {"mrp", 30},
+                        {"sellableInventory", 3}, {"effectivePurchaseRateIncFreeQty", 20},
+                        {"looseInventoryDetails", QJsonObject{{"sellableInventory", 4}}}},
+            QJsonObject{},
+            QJsonObject{{"inventoryID", "I2"}, {"batchID", "B2"}, {"expDate", "2028-05-01"}, {"sellableInventory", 5},
+                        {"test", "aux"}}};
+        m_server->setReply("/getInventoryDetailsBySKUId/",
+                           {200, QJsonDocument(QJsonArray{QJsonObject{{"batches", batches}}}).toJson()});
+        fillRow(0, "SKU-OLD", "10's", {"I9:5:0:2027-01-01"});
+        QVERIFY(m_provider->updateItemQuantity(0, "1", "0"));
+        m_provider->productSuggestions = {productWith("SKU-1", "10's")};
+        m_provider->onSelectItem(productWith("SKU-1", "10's"), 0, m_fixture->pushPage());
+        const TransferOrderItem &row = m_provider->orderItems.at(0);
+        QCOMPARE(row.product.skuID, "SKU-1");
+        QVERIFY(row.selectedBatches.isEmpty());
+        QCOMPARE(row.bulkQuantity, "0");
+        QCOMPARE(row.looseQuantity, "0");
+        QCOMPARE(m_provider->grandTotal, 0.0);
+        QVERIFY(m_provider->productSuggestions.isEmpty());
+        QCOMPARE(m_provider->selectedItemIndex, std::optional<qsizetype>(0));
+        QTRY_VERIFY(m_provider->batchesBySku.contains("SKU-1"));
+        const QList<BatchInventory> loaded = m_provider->batchesBySku.value("SKU-1");
+        QCOMPARE(loaded.size(), 2);
+        QCOMPARE(loaded.at(0).quantityLoose, 4);
+        QVERIFY(loaded.at(1).isAux);
+        QCOMPARE(m_server->requests().last().query, "skuID=SKU-1");
+        QVERIFY(m_provider->updateItemQuantity(0, "3", "4"));
+        QCOMPARE(selection(m_provider->orderItems.at(0)), "I1:3:4");
+
+        // Choosing in the last row adds the next empty one.
+        const qsizetype rows = m_provider->orderItems.size();
+        m_provider->onSelectItem(productWith("SKU-2", "5's"), rows - 1, m_fixture->pushPage());
+        QCOMPARE(m_provider->orderItems.size(), rows + 1);
+        QVERIFY(m_provider->orderItems.last().product.skuID.isEmpty());
+        m_provider->onSelectItem(productWith("SKU-3", ""), 99, m_fixture->pushPage());
+        QCOMPARE(m_provider->orderItems.size(), rows + 1);
     }
 
     void clearGridStartsANewOrder()
