@@ -280,18 +280,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("success") << 200 << QByteArray(R"({"success": true})") << true;
-        QTest::newRow("success false") << 200 << QByteArray(R"({"success": false})") << false;
-        QTest::newRow("no success key") << 200 << QByteArray(R"({"message": "ok"})") << false;
-        QTest::newRow("success null") << 200 << QByteArray(R"({"success": null})") << false;
-        QTest::newRow("refused") << 400 << QByteArray(R"({"success": false, "error": "Not enough stock"})") << false;
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << false;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("success") << 200 << QByteArray(R"({"success": true})") << true << QString();
+        QTest::newRow("success false") << 200 << QByteArray(R"({"success": false})") << false << QString();
+        QTest::newRow("no success key") << 200 << QByteArray(R"({"message": "ok"})") << false << QString();
+        QTest::newRow("success null") << 200 << QByteArray(R"({"success": null})") << false << QString();
+        QTest::newRow("refused with a reason")
+            << 400 << QByteArray(R"({"success": false, "error": "Not enough stock"})") << false << "Not enough stock";
+        QTest::newRow("500") << 500 << QByteArray(R"({"error": "down"})") << false << QString();
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << false << QString();
     }
     void submissionReplies()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, sent);
+        QFETCH(QString, reason);
         m_server->setReply(kSubmit, {status, body});
         m_server->setReply("/getInventoryTransferHistory", {200, R"({"history": []})"});
         readyOrder();
@@ -306,7 +310,10 @@ private Q_SLOTS:
             QTRY_COMPARE(m_server->countFor("/getInventoryTransferHistory"), 1);
             return;
         }
-        QCOMPARE(m_provider->errorMessages, QStringList{"Failed to submit order. Please try again."});
+        QStringList messages{"Failed to submit order. Please try again."};
+        if (!reason.isEmpty())
+            messages << reason;
+        QCOMPARE(m_provider->errorMessages, messages);
         // The order stays for another attempt.
         QCOMPARE(m_provider->orderItems.size(), 2);
         QCOMPARE(selection(m_provider->orderItems.first()), "I1:2:0");

@@ -478,6 +478,9 @@ QCoro::Task<void> TransferInventoryProvider::submitOrder(QWidget *context)
         fireAndForget(fetchHistory(screen), QStringLiteral("transfer history"));
     } else {
         errorMessages.append(QStringLiteral("Failed to submit order. Please try again."));
+        const QString reason = reply ? reply->toObject().value(QLatin1String("error")).toString().trimmed() : QString();
+        if (!reason.isEmpty())
+            errorMessages.append(reason);
     }
     isSubmitting = false;
     notifyListeners();

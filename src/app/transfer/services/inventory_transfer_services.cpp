@@ -88,6 +88,12 @@ InventoryTransferServices::submitInventoryTransferOrderService(QWidget *context,
         if (response.statusCode != 200) {
             Logger::writeLog(QStringLiteral("Error submitting transfer order: ")
                              + QString::number(response.statusCode));
+            // A refusal with its reason ({"success": false, "error"}) is passed on so the
+            // screen can say why; anything else is nothing.
+            const auto refusal = decodeJsonBody(response);
+            if (refusal && refusal->isObject() && refusal->toObject().value(QLatin1String("success")) == QJsonValue(false)
+                && refusal->toObject().value(QLatin1String("error")).isString())
+                co_return refusal;
             co_return std::nullopt;
         }
         QString error;

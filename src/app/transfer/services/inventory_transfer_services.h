@@ -16,8 +16,9 @@ public:
     // The decoded reply of a 200 for the signed-in store's entity; nothing without an entity
     // (no request), for another status, or on a failure (logged).
     static QCoro::Task<std::optional<QJsonValue>> getInventoryTransferableStoresService(QWidget *context);
-    // Posts {"target_storeID", "inventoryList"}; the decoded reply of a 200, nothing for
-    // another status or a failure (both logged).
+    // Posts {"target_storeID", "inventoryList"}; the decoded reply of a 200, or of a refusal
+    // that says why ({"success": false, "error"}); nothing for another status or a failure
+    // (both logged).
     static QCoro::Task<std::optional<QJsonValue>> submitInventoryTransferOrderService(QWidget *context,
                                                                                       QString targetStoreID,
                                                                                       QJsonArray inventoryList);
