@@ -443,6 +443,12 @@ private Q_SLOTS:
         m_provider->productSuggestions = {productWith("SKU-9", "")};
         m_provider->onSearchItem("", page);
         QVERIFY(m_provider->productSuggestions.isEmpty());
+
+        // A search still pausing when its screen closes is never sent.
+        m_provider->onSearchItem("paracet", page);
+        m_provider->cancelSearch();
+        QTest::qWait(30);
+        QCOMPARE(m_server->countFor(path), 2);
     }
 
     void choosingAnItemLoadsItsBatches()

@@ -210,6 +210,12 @@ void TransferInventoryProvider::onSearchItem(const QString &text, QWidget *conte
     m_searchDebounce->start();
 }
 
+void TransferInventoryProvider::cancelSearch()
+{
+    m_searchDebounce->stop();
+    m_searchContext = nullptr;
+}
+
 QCoro::Task<void> TransferInventoryProvider::runSearch(QString text, QWidget *context)
 {
     const QPointer<TransferInventoryProvider> self(this);

@@ -69,6 +69,8 @@ public:
     void toggleExpandedView();
 
     void onSearchItem(const QString &text, QWidget *context);
+    // Stops a pending item search: its screen closed.
+    void cancelSearch();
     void onSelectItem(const Transfer::Product &product, qsizetype index, QWidget *context);
     QCoro::Task<void> fetchBatchesForProduct(QString skuID, QWidget *context);
     static Transfer::BatchInventory setFetchedInventoryDataToBatchInventory(const QJsonObject &record);
