@@ -157,7 +157,7 @@ private Q_SLOTS:
         fillRow(0, "SKU-1", pack, batches);
         // An earlier choice, which a refusal keeps.
         m_provider->orderItems[0].selectedBatches = {SelectedBatch{batchesOf({"OLD:9:0:2030-01-01"}).first(), 1, 0}};
-        const double totalBefore = m_provider->orderItems[0].totalAmount();
+        const Money totalBefore = m_provider->orderItems[0].totalAmount();
         const bool accepted = m_provider->updateItemQuantity(0, bulk, loose);
         const TransferOrderItem &row = m_provider->orderItems.at(0);
         QCOMPARE(row.bulkQuantity, bulk);
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(m_provider->updateItemQuantity(0, "2", "5"));
         QVERIFY(m_provider->updateItemQuantity(1, "1", "1"));
         // Row 1: 2 packs × 20 + 5 loose × 2; row 2: 1 × 20 + 1 loose × 4.
-        QCOMPARE(m_provider->grandTotal, 50.0 + 24.0);
+        QCOMPARE(m_provider->grandTotal, Money::fromRupees(50 + 24));
         QVERIFY(m_provider->updateItemQuantity(99, "5", "5"));
     }
 
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QVERIFY(row.selectedBatches.isEmpty());
         QCOMPARE(row.bulkQuantity, "0");
         QCOMPARE(row.looseQuantity, "0");
-        QCOMPARE(m_provider->grandTotal, 0.0);
+        QVERIFY(m_provider->grandTotal.isZero());
         QVERIFY(m_provider->productSuggestions.isEmpty());
         QCOMPARE(m_provider->selectedItemIndex, std::optional<qsizetype>(0));
         QTRY_VERIFY(m_provider->batchesBySku.contains("SKU-1"));
@@ -501,7 +501,7 @@ private Q_SLOTS:
         m_provider->isHeaderExpanded = false;
         m_provider->clear_grid();
         QCOMPARE(m_provider->orderItems.size(), 1);
-        QCOMPARE(m_provider->grandTotal, 0.0);
+        QVERIFY(m_provider->grandTotal.isZero());
         QVERIFY(!m_provider->selectedStore);
         QVERIFY(m_provider->storeSearchText.isEmpty());
         QVERIFY(!m_provider->selectedItemIndex);

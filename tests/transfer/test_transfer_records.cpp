@@ -177,10 +177,10 @@ private Q_SLOTS:
         BatchInventory b("B", "2030-01-01", "2", false, 5, 20.0, 60.0, 0);
         const TransferOrderItem row(false, product, {SelectedBatch{a, 2, 5}, SelectedBatch{b, 0, 3}});
         // 2 × 50 + 5 × 5 + 3 × 2
-        QCOMPARE(row.totalAmount(), 131.0);
+        QCOMPARE(row.totalAmount(), Money::fromRupees(131));
         product.pack = "0.2 ml";
         const TransferOrderItem tiny(false, product, {SelectedBatch{a, 1, 2}});
-        QCOMPARE(tiny.totalAmount(), 150.0);
+        QCOMPARE(tiny.totalAmount(), Money::fromRupees(150));
     }
 
     void historyTotal_data()
@@ -195,6 +195,9 @@ private Q_SLOTS:
         QTest::newRow("no pack divides by 1")
             << QJsonArray{QJsonObject{{"effectivePrice", 10}, {"quantity", 1}, {"tablet", 2}}} << 30.0;
         QTest::newRow("no price") << QJsonArray{QJsonObject{{"pack", "10's"}, {"quantity", 4}}} << 0.0;
+        // Each line to the paisa: 20.86 ÷ 10 × 1 is 2.086, so 2.09.
+        QTest::newRow("a loose unit to the paisa")
+            << QJsonArray{QJsonObject{{"pack", "10 Tablets"}, {"effectivePrice", 20.86}, {"tablet", 1}}} << 2.09;
         QTest::newRow("two lines") << QJsonArray{QJsonObject{{"pack", "1"}, {"effectivePrice", 1}, {"quantity", 1}},
                                                  QJsonObject{{"pack", "1"}, {"effectivePrice", 2}, {"quantity", 1}}}
                                    << 3.0;
@@ -205,7 +208,7 @@ private Q_SLOTS:
         QFETCH(double, total);
         HistoryEntry entry;
         entry.inventoryList = lines;
-        QCOMPARE(entry.totalAmount(), total);
+        QCOMPARE(entry.totalAmount().toDouble(), total);
     }
 
     void historyEntryNeedsItsKeys_data()

@@ -68,7 +68,7 @@ private Q_SLOTS:
         QVERIFY(!sent.isTransferIn);
         QCOMPARE(sent.storeData.storeID, kDemoSecondStore);
         // 2 packs and 3 loose units at the batches' effective price.
-        QVERIFY(sent.totalAmount() > 0);
+        QVERIFY(sent.totalAmount().paise() > 0);
 
         QVERIFY(useStandInSession(backend, kDemoSecondStore));
         TransferInventoryProvider other;

@@ -496,7 +496,7 @@ void TransferInventoryProvider::clear_grid()
 {
     storeError.reset();
     orderItems.clear();
-    grandTotal = 0;
+    grandTotal = Money();
     selectedStore.reset();
     storeSearchText.clear();
     storeAddress.clear();
@@ -537,7 +537,7 @@ QCoro::Task<void> TransferInventoryProvider::fetchHistory(QWidget *context)
 
 void TransferInventoryProvider::updateTotal()
 {
-    grandTotal = 0.0;
+    grandTotal = Money();
     for (const TransferOrderItem &row : std::as_const(orderItems))
         grandTotal += row.totalAmount();
 }

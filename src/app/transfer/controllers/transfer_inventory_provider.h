@@ -40,7 +40,7 @@ public:
     // Rows and what the screen shows of them.
     QList<Transfer::TransferOrderItem> orderItems;
     QStringList errorMessages;
-    double grandTotal = 0;
+    Money grandTotal;
     QList<Transfer::Product> productSuggestions;
     QHash<QString, QList<Transfer::BatchInventory>> batchesBySku;
     bool isHeaderChecked = false;

@@ -41,6 +41,19 @@ qint64 digitsOf(const QJsonValue &value)
     return NumberText::toWhole(text).value_or(0);
 }
 
+// packs × price + loose × price ÷ packSize; 0 for a figure too large to work out.
+Money lineAmount(double price, qint64 packs, qint64 loose, double packSize)
+{
+    const std::optional<Decimal> rate = Decimal::fromDouble(price);
+    const std::optional<Decimal> divisor = Decimal::fromDouble(packSize);
+    if (!rate || !divisor)
+        return Money();
+    const Money whole = Money::product(*rate, Decimal::whole(packs)).value_or(Money());
+    const std::optional<Money> looseValue = Money::product(*rate, Decimal::whole(loose));
+    const Money part = looseValue ? looseValue->dividedBy(*divisor).value_or(Money()) : Money();
+    return whole + part;
+}
+
 } // namespace
 
 std::optional<QDateTime> parseExpiry(const QString &text)
@@ -239,13 +252,12 @@ TransferOrderItem::TransferOrderItem(bool expanded, Product product_, QList<Sele
 {
 }
 
-double TransferOrderItem::totalAmount() const
+Money TransferOrderItem::totalAmount() const
 {
     const double packSize = double(product.packSize());
-    double total = 0;
+    Money total;
     for (const SelectedBatch &selected : selectedBatches)
-        total += double(selected.quantityBulk) * selected.batch.effectivePrice
-                 + double(selected.quantityLoose) * (selected.batch.effectivePrice / packSize);
+        total += lineAmount(selected.batch.effectivePrice, selected.quantityBulk, selected.quantityLoose, packSize);
     return total;
 }
 
@@ -300,16 +312,16 @@ std::optional<HistoryEntry> HistoryEntry::fromJson(const QJsonObject &json, QStr
     return entry;
 }
 
-double HistoryEntry::totalAmount() const
+Money HistoryEntry::totalAmount() const
 {
-    double total = 0;
+    Money total;
     for (const QJsonValue &value : inventoryList) {
         const QJsonObject line = value.toObject();
         const QJsonValue pack = line.value(QLatin1String("pack"));
         const double packNo = packNumber(pack.isString() ? pack.toString() : QStringLiteral("1"));
         const double price = line.value(QLatin1String("effectivePrice")).toDouble(0);
-        total += double(line.value(QLatin1String("quantity")).toInteger(0)) * price
-                 + price / packNo * double(line.value(QLatin1String("tablet")).toInteger(0));
+        total += lineAmount(price, line.value(QLatin1String("quantity")).toInteger(0),
+                            line.value(QLatin1String("tablet")).toInteger(0), packNo);
     }
     return total;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/calculations/money.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -131,8 +133,9 @@ public:
     std::optional<QString> batchError;
     std::optional<QString> quantityError;
 
-    // Packs at the effective price, loose units at its share of one pack.
-    double totalAmount() const;
+    // Packs at the effective price, loose units at its share of one pack, each batch's part
+    // to the paisa.
+    Money totalAmount() const;
     QJsonObject toJson() const;
 };
 
@@ -150,7 +153,9 @@ public:
     // Nothing when a required key ("storeData", "inventoryList", "itemsCount",
     // "isTransferIn", a readable "timestamp") is missing or of the wrong kind; why in error.
     static std::optional<HistoryEntry> fromJson(const QJsonObject &json, QString *error = nullptr);
-    double totalAmount() const;
+    // Each line's packs at its effective price and loose units at the price over the unrounded
+    // pack number, to the paisa.
+    Money totalAmount() const;
 };
 
 // An expiry text of the server as a local date-time: ISO dates and date-times.
