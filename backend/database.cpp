@@ -112,6 +112,7 @@ const char *tableName(Kind kind)
     case Kind::SupplierFormats: return "supplier_formats";
     case Kind::InventoryFormats: return "inventory_formats";
     case Kind::PurchaseReturns: return "purchase_returns";
+    case Kind::InventoryTransfers: return "inventory_transfers";
     }
     throw DbError("unknown record kind");
 }
@@ -125,7 +126,8 @@ const QList<Kind> &allKinds()
                                    Kind::ShortcutTemplates, Kind::UiRoleControls,  Kind::ReportDefinitions,
                                    Kind::WebMedicines,     Kind::OnlineOrders,     Kind::Pincodes,
                                    Kind::Vouchers,     Kind::SkuStoreDetails,  Kind::SupplierFormats,
-                                   Kind::InventoryFormats, Kind::PurchaseReturns};
+                                   Kind::InventoryFormats, Kind::PurchaseReturns,
+                                   Kind::InventoryTransfers};
     return kinds;
 }
 

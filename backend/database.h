@@ -55,6 +55,7 @@ enum class Kind {
     SupplierFormats, // suppliers' invoice column formats: predefined ones and each store's own
     InventoryFormats, // each store's column formats of the add-inventory file import
     PurchaseReturns,  // returns of stock to suppliers, per store, keyed by store and return number
+    InventoryTransfers, // stock sent to or received from another store of the business, one record per store
 };
 
 const char *tableName(Kind kind);

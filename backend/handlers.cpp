@@ -66,6 +66,7 @@ void registerAllHandlers(BackendServer &server)
     registerPurchaseHistoryHandlers(server);
     registerPurchaseScreenHandlers(server);
     registerPurchaseReturnHandlers(server);
+    registerTransferHandlers(server);
 
     for (const RoleWrite &write : kRoleWrites) {
         QStringList orKeys;

@@ -67,4 +67,6 @@ void registerPurchaseScreenHandlers(BackendServer &server);
 // Purchase and expiry returns, their numbers, drafts and day list (handlers_purchase_return.cpp).
 void registerPurchaseReturnHandlers(BackendServer &server);
 
+// Stock transfer between a business's stores and its day list (handlers_transfer.cpp).
+void registerTransferHandlers(BackendServer &server);
 void registerAllHandlers(BackendServer &server);

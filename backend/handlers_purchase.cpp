@@ -155,23 +155,6 @@ ApiReply getSuppliers(ApiRequest &request)
     return ApiReply::json(suppliers);
 }
 
-// ?entityID=: the other stores of the signed-in store's business, which stock can go to.
-ApiReply getInventoryTransferableStores(ApiRequest &request)
-{
-    const QString storeID = request.requireStore();
-    Database &db = request.db();
-    const auto store = db.get(Kind::Stores, storeID);
-    const QString entityID = request.queryValue(QStringLiteral("entityID")).trimmed();
-    QJsonArray stores;
-    if (store && !entityID.isEmpty() && store->entityID == entityID)
-        for (const StoredDocument &other : db.listByEntity(Kind::Stores, entityID))
-            if (other.id != storeID)
-                stores.append(QJsonObject{{QStringLiteral("storeID"), other.id},
-                                          {QStringLiteral("storeName"), other.doc.value(QLatin1String("storeName"))},
-                                          {QStringLiteral("storeBranch"), other.doc.value(QLatin1String("storeBranch"))}});
-    return ApiReply::json(QJsonObject{{QStringLiteral("stores"), stores}});
-}
-
 // ---- stored purchases --------------------------------------------------------------------
 
 const QString kDeletedStatus = QStringLiteral("deleted");
@@ -1126,8 +1109,6 @@ void registerPurchaseHandlers(BackendServer &server)
                     RoleRule{QStringLiteral("purchase"), QStringLiteral("save a purchase draft")});
     server.addRoute(QStringLiteral("/getSupplierByID/"), Methods::Post, Access::SessionAndStore, getSupplierByID);
     server.addRoute(QStringLiteral("/get_suppliers/"), Methods::Post, Access::SessionAndStore, getSuppliers);
-    server.addRoute(QStringLiteral("/getInventoryTransferableStores/"), Methods::Get, Access::SessionAndStore,
-                    getInventoryTransferableStores);
     server.addRoute(QStringLiteral("/upsert_purchase/"), Methods::Post, Access::SessionAndStore, upsertPurchaseReply,
                     RoleRule{QStringLiteral("purchase"), QStringLiteral("store a purchase")});
     server.addRoute(QStringLiteral("/editPurchase/"), Methods::Post, Access::SessionAndStore, editPurchaseReply,

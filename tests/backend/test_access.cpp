@@ -312,6 +312,15 @@ private:
                                       headers);
         if (path == "getInventoryTransferableStores/")
             return m_client->get(path + "?entityID=ENT-0001", headers);
+        if (path == "submitInventoryTransferOrder/")
+            return m_client->postJson(
+                path,
+                {{"target_storeID", "STR-0002"},
+                 {"inventoryList", QJsonArray{QJsonObject{{"inventoryID", "INV-000001"}, {"skuID", "SKU-000001"},
+                                                          {"batchNo", "MH20001"}, {"quantity", 0}, {"tablet", 1}}}}},
+                headers);
+        if (path == "getInventoryTransferHistory")
+            return m_client->get(path + "?date=2026-12-01", headers);
         if (path == "upsert_purchase/") {
             ++m_purchases;
             return m_client->postJson(path,
@@ -418,7 +427,8 @@ private:
                               "getTopSuppliers/", "get_outstanding_suppliers_list/", "getSupplierByGst/",
                               "getPurchaseHistory/", "createPurchaseReturn/", "getPurchaseReturnNumber/",
                               "getPurchaseReturnDrafts/", "savePurchaseReturnDraft/", "getPurchaseReturnDraftById/",
-                              "deletePurchaseReturnDraft/", "getAllPurchaseReturnDateWise/"})
+                              "deletePurchaseReturnDraft/", "getAllPurchaseReturnDateWise/",
+                              "submitInventoryTransferOrder/", "getInventoryTransferHistory"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

@@ -58,13 +58,14 @@ const QList<Feature> kFeatureOrder{
     // key its rows.
     {QStringLiteral("purchase"), {QStringLiteral("printing"), QStringLiteral("inventory"), QStringLiteral("shortcuts")}},
     {QStringLiteral("supplier"), {}},
-    {QStringLiteral("transfer"), {}},
     // A bill tab holds the four print models of its bills; a submission reviews the SKUs' open
     // negative stock; the billing screens take the store's keys through the sales shortcut
     // dispatcher and screen tracking. The customers' tabs are kept by the sales tab list and a
     // past sale's terminal name comes from a core service, so sales includes neither customer
     // nor store administration.
     {QStringLiteral("sales"), {QStringLiteral("printing"), QStringLiteral("inventory"), QStringLiteral("shortcuts")}},
+    // A transfer row takes its product search, the SKU's batches and picture from sales.
+    {QStringLiteral("transfer"), {QStringLiteral("sales")}},
     {QStringLiteral("customer"), {}},
     {QStringLiteral("search"), {}},
     {QStringLiteral("reports"), {}},

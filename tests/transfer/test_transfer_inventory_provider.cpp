@@ -38,7 +38,10 @@ private Q_SLOTS:
 
     void storesReplaceBothListsAndNotify()
     {
-        const QJsonArray stores{QJsonObject{{"storeID", "STR-0002"}, {"storeName", "Second"}}};
+        Transfer::Store second;
+        second.storeID = QStringLiteral("STR-0002");
+        second.storeName = QStringLiteral("Second");
+        const QList<Transfer::Store> stores{second};
         m_server->setReply(kPath, {200, R"({"stores": [{"storeID": "STR-0002", "storeName": "Second"}]})"});
         QSignalSpy changed(provider(), &TransferInventoryProvider::changed);
         waitForTask(provider()->fetchStores(m_fixture->pushPage()));
@@ -47,6 +50,13 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
         // The entity ID is one query value, whatever it holds.
         QCOMPARE(m_server->requests().last().query, "entityID=ENT%201%2F%26%23");
+    }
+
+    void noEntityAsksNothing()
+    {
+        SessionContext::currentEntityID.clear();
+        waitForTask(provider()->fetchStores(m_fixture->pushPage()));
+        QCOMPARE(m_server->countFor(kPath), 0);
     }
 
     void failuresKeepWhatItHad_data()
@@ -59,12 +69,15 @@ private Q_SLOTS:
         QTest::newRow("a list") << 200 << QByteArray("[]");
         QTest::newRow("stores not a list") << 200 << QByteArray(R"({"stores": {}})");
         QTest::newRow("empty body") << 200 << QByteArray();
+        QTest::newRow("a store with a number") << 200 << QByteArray(R"({"stores": [{"storeID": "S", "pin": 560001}]})");
     }
     void failuresKeepWhatItHad()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        const QJsonArray before{QJsonObject{{"storeID", "STR-0009"}}};
+        Transfer::Store kept;
+        kept.storeID = QStringLiteral("STR-0009");
+        const QList<Transfer::Store> before{kept};
         provider()->stores = before;
         provider()->filteredStores = before;
         m_server->setReply(kPath, {status, body});
