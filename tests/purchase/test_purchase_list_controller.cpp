@@ -50,13 +50,16 @@ class TestPurchaseListController : public QObject {
     QList<int> m_missingSupplier;
     QList<QJsonObject> m_drafts;
     bool m_draftFails = false;
+    Reply m_listReply;
+    // Runs while a draft is being saved.
+    std::function<void()> m_duringDraft;
     // Runs while a row's request is under way, before its reply is merged.
     std::function<void()> m_duringSave;
 
     PurchaseListController::Services fakes()
     {
         PurchaseListController::Services s;
-        s.getPurchaseList = [](QWidget *) -> QCoro::Task<Reply> { co_return std::nullopt; };
+        s.getPurchaseList = [this](QWidget *) -> QCoro::Task<Reply> { co_return m_listReply; };
         s.getSuppliers = [](QWidget *) -> QCoro::Task<Reply> { co_return std::nullopt; };
         s.searchProduct = [](QString, int, QWidget *) -> QCoro::Task<QJsonObject> { co_return QJsonObject(); };
         s.saveRow = [this](QJsonObject row, QWidget *) -> QCoro::Task<void> {
@@ -74,6 +77,8 @@ class TestPurchaseListController : public QObject {
         };
         s.saveDraft = [this](PurchaseRequest::OrderedJson draft, QWidget *) -> QCoro::Task<Reply> {
             m_drafts.append(draft.toObject());
+            if (m_duringDraft)
+                m_duringDraft();
             if (m_draftFails)
                 co_return std::nullopt;
             co_return QJsonValue(QJsonObject{{"draftID", "PDR-1"}});
@@ -97,6 +102,8 @@ private Q_SLOTS:
         m_drafts.clear();
         m_draftFails = false;
         m_duringSave = nullptr;
+        m_duringDraft = nullptr;
+        m_listReply.reset();
     }
     void cleanup()
     {
@@ -350,6 +357,44 @@ private Q_SLOTS:
         QVERIFY(m_statuses.isEmpty());
         QVERIFY(m_successes.isEmpty());
         QVERIFY(!m_controller->isCreatingDraft(QStringLiteral("Zen")));
+    }
+
+    void createPurchaseIsRefusedWhileItsDraftIsSaved()
+    {
+        m_model->setAllPurchaseItems({item("A", "MovedToPurchaseOrder", "Zen")});
+        bool underWay = false;
+        m_duringDraft = [&] {
+            m_duringDraft = nullptr;
+            underWay = m_controller->isCreatingDraft(QStringLiteral("Zen"));
+            QCoro::waitFor(m_controller->createPurchase(QStringLiteral("Zen")));
+        };
+        QCoro::waitFor(m_controller->createPurchase(QStringLiteral("Zen")));
+        QVERIFY(underWay);
+        QCOMPARE(m_drafts.size(), 1);
+        QVERIFY(!m_controller->isCreatingDraft(QStringLiteral("Zen")));
+    }
+
+    void refreshRebuildsFromTheLoad()
+    {
+        m_model->setPurchaseListData({QJsonObject{{"skuID", "OLD"}}});
+        m_model->setAllPurchaseItems({item("ADDED", "BuyNow", "Zen")});
+        m_model->itemAt(0).isFromServer = false;
+        m_model->setPurchaseListLoading(false);
+        m_listReply = QJsonValue(QJsonObject{{"purchase_list", QJsonArray{QJsonObject{{"skuID", "R1"}}}},
+                                             {"draft_sku_ids", QJsonArray{"D1", "", 7}}});
+        QCoro::waitFor(m_controller->refreshPurchaseList());
+        QCOMPARE(m_model->allPurchaseItems().size(), 1);
+        QCOMPARE(m_model->allPurchaseItems().first().skuID, QStringLiteral("R1"));
+        QCOMPARE(m_model->draftSkuIds(), (QStringList{"D1", "7"}));
+        QVERIFY(!m_model->purchaseListLoading());
+
+        // A failed load rebuilds from the rows of the previous one.
+        m_model->appendItem(PurchaseOrderModel());
+        m_listReply.reset();
+        QCoro::waitFor(m_controller->refreshPurchaseList());
+        QCOMPARE(m_model->allPurchaseItems().size(), 1);
+        QCOMPARE(m_model->allPurchaseItems().first().skuID, QStringLiteral("R1"));
+        QVERIFY(!m_model->purchaseListLoading());
     }
 
     void aGroupOfTwoSupplierIDsIsRefused()

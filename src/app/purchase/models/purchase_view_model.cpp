@@ -2,6 +2,9 @@
 
 #include "core/logging/logger.h"
 #include "core/state/shared_states.h"
+#include "core/utils/json_values.h"
+
+#include <QJsonArray>
 
 #include <algorithm>
 #include <functional>
@@ -120,6 +123,23 @@ bool PurchaseViewModel::mergeStoredEntry(const QJsonObject &entry)
     }
     itemsChanged();
     return true;
+}
+
+void PurchaseViewModel::takePurchaseListReply(const QJsonObject &reply)
+{
+    QList<QJsonObject> rows;
+    for (const QJsonValue &entry : reply.value(QLatin1String("purchase_list")).toArray())
+        if (entry.isObject())
+            rows.append(entry.toObject());
+    m_purchaseListData = std::move(rows);
+    const QJsonValue drafts = reply.value(QLatin1String("draft_sku_ids"));
+    if (drafts.isArray() || drafts.isUndefined() || drafts.isNull()) {
+        QStringList ids;
+        for (const QJsonValue &id : drafts.toArray())
+            if (const QString text = jsonText(id); !text.isEmpty())
+                ids.append(text);
+        m_draftSkuIds = std::move(ids);
+    }
 }
 
 void PurchaseViewModel::setTopOutStandingList(QList<QJsonObject> rows)

@@ -82,6 +82,9 @@ public:
     // "purchase_list" rows of "get_purchase_list/" ("medicine_name", "buyingQuantity").
     const QList<QJsonObject> &purchaseListData() const { return m_purchaseListData; }
     void setPurchaseListData(QList<QJsonObject> rows) { m_purchaseListData = std::move(rows); }
+    // Takes a reply of "get_purchase_list/": its "purchase_list" rows (missing: none) and,
+    // when it holds a list (or none), its "draft_sku_ids" as texts without empty ones.
+    void takePurchaseListReply(const QJsonObject &reply);
     // SKUs already in an open purchase draft.
     const QStringList &draftSkuIds() const { return m_draftSkuIds; }
     void setDraftSkuIds(QStringList ids) { m_draftSkuIds = std::move(ids); }

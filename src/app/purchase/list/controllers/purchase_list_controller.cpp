@@ -150,21 +150,7 @@ QCoro::Task<void> PurchaseListController::getPurchaseList()
     const Reply reply = co_await m_services.getPurchaseList(m_context);
     if (!self || !reply)
         co_return;
-    const QJsonObject body = reply->toObject();
-    QList<QJsonObject> rows;
-    for (const QJsonValue &row : body.value(QLatin1String("purchase_list")).toArray())
-        rows.append(row.toObject());
-    m_model.setPurchaseListData(std::move(rows));
-    const QJsonValue drafts = body.value(QLatin1String("draft_sku_ids"));
-    if (drafts.isArray() || drafts.isUndefined() || drafts.isNull()) {
-        QStringList ids;
-        for (const QJsonValue &id : drafts.toArray()) {
-            const QString text = NumberText::textOf(id);
-            if (!text.isEmpty())
-                ids.append(text);
-        }
-        m_model.setDraftSkuIds(std::move(ids));
-    }
+    m_model.takePurchaseListReply(reply->toObject());
     m_model.setPurchaseListLoading(false);
     notifyListeners();
 }
