@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QtTest>
+#include <QHash>
 #include <functional>
 
 namespace {
@@ -51,6 +52,10 @@ class TestPurchaseListController : public QObject {
     QList<QJsonObject> m_drafts;
     bool m_draftFails = false;
     Reply m_listReply;
+    Reply m_suppliersReply;
+    QList<std::pair<QString, int>> m_searches;
+    // Search replies by request number; the reply echoes the number.
+    QHash<int, QJsonArray> m_searchResults;
     // Runs while a draft is being saved.
     std::function<void()> m_duringDraft;
     // Runs while a row's request is under way, before its reply is merged.
@@ -60,8 +65,13 @@ class TestPurchaseListController : public QObject {
     {
         PurchaseListController::Services s;
         s.getPurchaseList = [this](QWidget *) -> QCoro::Task<Reply> { co_return m_listReply; };
-        s.getSuppliers = [](QWidget *) -> QCoro::Task<Reply> { co_return std::nullopt; };
-        s.searchProduct = [](QString, int, QWidget *) -> QCoro::Task<QJsonObject> { co_return QJsonObject(); };
+        s.getSuppliers = [this](QWidget *) -> QCoro::Task<Reply> { co_return m_suppliersReply; };
+        s.searchProduct = [this](QString text, int n, QWidget *) -> QCoro::Task<QJsonObject> {
+            m_searches.append({text, n});
+            if (!m_searchResults.contains(n))
+                co_return QJsonObject();
+            co_return QJsonObject{{"result", m_searchResults.value(n)}, {"requestID", QString::number(n)}};
+        };
         s.saveRow = [this](QJsonObject row, QWidget *) -> QCoro::Task<void> {
             m_savedRows.append(row);
             if (m_duringSave)
@@ -104,6 +114,9 @@ private Q_SLOTS:
         m_duringSave = nullptr;
         m_duringDraft = nullptr;
         m_listReply.reset();
+        m_suppliersReply.reset();
+        m_searches.clear();
+        m_searchResults.clear();
     }
     void cleanup()
     {
@@ -357,6 +370,51 @@ private Q_SLOTS:
         QVERIFY(m_statuses.isEmpty());
         QVERIFY(m_successes.isEmpty());
         QVERIFY(!m_controller->isCreatingDraft(QStringLiteral("Zen")));
+    }
+
+    void productSearchDebouncesAndTakesTheLatestReply()
+    {
+        m_model->setAllPurchaseItems({PurchaseOrderModel()});
+        m_searchResults.insert(1, QJsonArray{QJsonObject{{"medicine_name", "Paracetamol 500"}, {"skuID", "S1"},
+                                                         {"hsn", "3004"}, {"pack", "10"}}});
+        m_controller->onSkuTextChanged(0, QStringLiteral("P"));
+        QTest::qWait(60);
+        QVERIFY(m_searches.isEmpty());
+        m_controller->onSkuTextChanged(0, QStringLiteral("Pa"));
+        m_controller->onSkuTextChanged(0, QStringLiteral("Par"));
+        QTRY_COMPARE(m_searches.size(), 1);
+        QCOMPARE(m_searches.first(), (std::pair<QString, int>{"Par", 1}));
+        QCOMPARE(m_model->skuSuggestions(), QStringList{"Paracetamol 500"});
+        QCOMPARE(m_model->allProductsPR().value("Paracetamol 500").value("gst").toString(), QStringLiteral("0"));
+        // An older reply empties the suggestions and does not refill them.
+        m_searchResults.insert(0, QJsonArray{QJsonObject{{"medicine_name", "Old"}, {"skuID", "S0"}}});
+        QCoro::waitFor(m_controller->searchProduct(QStringLiteral("Pa"), 0));
+        QVERIFY(m_model->skuSuggestions().isEmpty());
+        // A failed search leaves them as they are.
+        m_model->skuSuggestions() = QStringList{"kept"};
+        QCoro::waitFor(m_controller->searchProduct(QStringLiteral("Pa"), 5));
+        QCOMPARE(m_model->skuSuggestions(), QStringList{"kept"});
+        m_controller->onSkuTextChanged(0, QString());
+        QVERIFY(m_model->skuSuggestions().isEmpty());
+    }
+
+    void suppliersFeedTheSupplierField()
+    {
+        m_suppliersReply = QJsonValue(QJsonArray{
+            QJsonObject{{"entityName", "Zenvora Pharma"}, {"supplierID", "SUP-7"}, {"GSTIN", "29ZEN"}},
+            QJsonObject{{"entityName", "Medorra"}, {"supplierID", "SUP-8"}, {"GSTIN", "29MED"}}});
+        QCoro::waitFor(m_controller->getSuppliersSuggestions());
+        QCOMPARE(m_model->supplierSuggestions(), (QStringList{"Zenvora Pharma", "Medorra"}));
+        QCOMPARE(m_controller->supplierChoicesFor(QStringLiteral("PHAR")), QStringList{"Zenvora Pharma"});
+        m_model->setAllPurchaseItems({PurchaseOrderModel()});
+        m_controller->onSupplierChosen(0, QStringLiteral("Medorra"));
+        const PurchaseOrderModel &row = m_model->allPurchaseItems().first();
+        QCOMPARE(row.supplierID, QStringLiteral("SUP-8"));
+        QCOMPARE(row.supplierGST, QStringLiteral("29MED"));
+        QCOMPARE(row.supplierNameInput, QStringLiteral("Medorra"));
+        // Clearing the text keeps the chosen identity.
+        m_controller->onSupplierTextChanged(0, QString());
+        QCOMPARE(m_model->allPurchaseItems().first().supplierID, QStringLiteral("SUP-8"));
     }
 
     void createPurchaseIsRefusedWhileItsDraftIsSaved()
