@@ -3,6 +3,9 @@
 #include <QString>
 
 class BackendServer;
+class ApiRequest;
+struct ApiReply;
+class QJsonObject;
 
 // Each subsystem's paths; registerAllHandlers adds them all. A new subsystem adds its
 // function here and one line in handlers.cpp.
@@ -11,6 +14,11 @@ void registerStartupHandlers(BackendServer &server);
 void registerPurchaseHandlers(BackendServer &server);
 // The purchase home's cards (handlers_purchase_home.cpp).
 void registerPurchaseHomeHandlers(BackendServer &server);
+void registerPurchaseListHandlers(BackendServer &server);
+// A supplier group of the purchase order ("line_items" and "status"), stored as a purchase
+// draft the invoice screen opens like an uploaded one.
+bool isPurchaseListGroupDraft(const QJsonObject &body);
+ApiReply savePurchaseListGroupDraft(ApiRequest &request);
 void registerCloudHandlers(BackendServer &server);
 void registerSalesHandlers(BackendServer &server);
 void registerSkuHandlers(BackendServer &server);

@@ -1,6 +1,7 @@
 // The inventory overview: the store's batches, their stock and their summaries, the batch
 // edits of the inventory screens and what they hand on to purchase.
 #include "bill_checks.h"
+#include "core/calculations/number_text.h"
 #include "handlers.h"
 #include "server.h"
 #include "stock_ledger.h"
@@ -718,7 +719,10 @@ ApiReply updatePurchaseList(ApiRequest &request)
     Database &db = request.db();
     if (!db.get(Kind::Skus, skuID))
         throw NotFound(QStringLiteral("SKU not found"));
-    const qint64 quantity = wholeNumber(entry, QStringLiteral("buyingQuantity"), where);
+    // The purchase list screen sends the quantity as the text of its field.
+    const QJsonValue typed = entry.value(QLatin1String("buyingQuantity"));
+    const qint64 quantity = typed.isString() ? NumberText::toWhole(typed.toString().trimmed()).value_or(0)
+                                             : wholeNumber(entry, QStringLiteral("buyingQuantity"), where);
     if (quantity <= 0)
         throw BadRequest(QStringLiteral("The field \"buyingQuantity\" must be above 0."));
     for (const QString &key : {QStringLiteral("supplierID"), QStringLiteral("supplierName"), QStringLiteral("supplierGST"),

@@ -90,6 +90,8 @@ ApiReply savePurchaseDraft(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
     const QJsonObject body = request.jsonBodyObject();
+    if (isPurchaseListGroupDraft(body))
+        return savePurchaseListGroupDraft(request);
     const QString where = QStringLiteral("the draft");
     const QJsonValue lines = body.value(QLatin1String("lineItems"));
     if (!lines.isArray())

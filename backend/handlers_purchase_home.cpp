@@ -51,35 +51,6 @@ QList<QJsonObject> livePurchases(ApiRequest &request)
     return purchases;
 }
 
-// {"purchase_list": the store's purchase-list entries, "draft_sku_ids": the SKUs on the
-// lines of its open purchase drafts, each once}.
-ApiReply getPurchaseList(ApiRequest &request)
-{
-    const QString storeID = request.requireStore();
-    QJsonArray list;
-    QStringList draftSkus;
-    QSet<QString> seen;
-    for (const StoredDocument &draft : request.db().listByStore(Kind::Drafts, storeID)) {
-        if (draft.kind == QLatin1String("purchaseList")) {
-            list.append(draft.doc);
-            continue;
-        }
-        if (draft.kind != QLatin1String("purchase"))
-            continue;
-        const QJsonValue lines = draft.doc.contains(QLatin1String("line_items")) ? draft.doc.value(QLatin1String("line_items"))
-                                                                                 : draft.doc.value(QLatin1String("lineItems"));
-        for (const QJsonValue &line : lines.toArray()) {
-            const QString skuID = NumberText::textOf(line.toObject().value(QLatin1String("skuID"))).trimmed();
-            if (!skuID.isEmpty() && !seen.contains(skuID)) {
-                seen.insert(skuID);
-                draftSkus.append(skuID);
-            }
-        }
-    }
-    return ApiReply::json(QJsonObject{{QStringLiteral("purchase_list"), list},
-                                      {QStringLiteral("draft_sku_ids"), QJsonArray::fromStringList(draftSkus)}});
-}
-
 // The last five lines bought, newest purchase first: "skuID", "skuName", "quantity" (paid
 // packs), "freeQuantity", the supplier, invoice and purchase.
 ApiReply getRecentPurchases(ApiRequest &request)
@@ -172,7 +143,6 @@ ApiReply getOutstandingSuppliersList(ApiRequest &request)
 
 void registerPurchaseHomeHandlers(BackendServer &server)
 {
-    server.addRoute(QStringLiteral("/get_purchase_list/"), Methods::Get, Access::SessionAndStore, getPurchaseList);
     server.addRoute(QStringLiteral("/getRecentPurchases/"), Methods::Get, Access::SessionAndStore, getRecentPurchases);
     server.addRoute(QStringLiteral("/getTopSuppliers/"), Methods::Get, Access::SessionAndStore, getTopSuppliers);
     server.addRoute(QStringLiteral("/get_outstanding_suppliers_list/"), Methods::Get, Access::SessionAndStore,

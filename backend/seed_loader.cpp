@@ -41,6 +41,7 @@ const SeedFile kSeedFiles[] = {
     {"customers.json", Kind::Customers, "userID", "storeID", nullptr, nullptr},
     {"doctors.json", Kind::Doctors, "doctorID", "storeID", nullptr, nullptr},
     {"purchase_drafts.json", Kind::Drafts, "draftID", "storeID", nullptr, "purchase"},
+    {"purchase_list.json", Kind::Drafts, "purchaseListID", "storeID", nullptr, "purchaseList"},
     {"shortcut_templates.json", Kind::ShortcutTemplates, "templateName", nullptr, nullptr, nullptr},
     {"ui_role_controls.json", Kind::UiRoleControls, "roleCode", nullptr, nullptr, nullptr},
     {"report_definitions.json", Kind::ReportDefinitions, "reportName", nullptr, nullptr, nullptr},

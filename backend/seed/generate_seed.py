@@ -1137,6 +1137,40 @@ for store_id, days_ago, paid in [(STORE_KR, 20, True), (STORE_KB, 15, False)]:
     supplier = suppliers_of(store_id)[0]
     add_purchase(store_id, supplier, days_ago, invoiced_batches(store_id, supplier, days_ago, 6), paid)
 
+# --- the purchase list ---------------------------------------------------------------------------
+
+def purchase_list():
+    """Reorder-list entries of MG Road, one per SKU ("purchaseListID" is the store and the SKU):
+    some with a supplier, saved for later or in the purchase order, and two without a supplier
+    yet. A generator of its own keeps the rest of the seed as it was."""
+    list_rng = random.Random(20261218)
+    store_suppliers = suppliers_of(STORE_MG)
+    seen, rows = set(), []
+    plan = ["BuyNow", "BuyNow", "BuyNow", "BuyLater", "MovedToPurchaseOrder", "MovedToPurchaseOrder", None, None]
+    candidates = [b for b in batches if b["storeID"] == STORE_MG]
+    for b in list_rng.sample(candidates, len(candidates)):
+        if len(rows) == len(plan):
+            break
+        if b["skuID"] in seen:
+            continue
+        seen.add(b["skuID"])
+        status = plan[len(rows)]
+        supplier = list_rng.choice(store_suppliers) if status else None
+        rows.append({
+            "purchaseListID": "%s:%s" % (STORE_MG, b["skuID"]), "storeID": STORE_MG, "skuID": b["skuID"],
+            "medicine_name": b["medicine_name"], "pack": b["pack"], "hsn": b["hsn"], "gst": b["gst"],
+            "status": status or "BuyNow", "buyingQuantity": str(list_rng.randint(2, 30)),
+            "currentQuantity": str(b.get("sellableInventory", 0)),
+            "supplierID": supplier["supplierID"] if supplier else "",
+            "supplierName": supplier["entityName"] if supplier else "",
+            "supplierGST": supplier["gst"] if supplier else "",
+            "effectivePurchasePrice": b["effectivePurchasePrice"],
+            "createdBy": "USR-0003", "createdTime": (TODAY - dt.timedelta(days=3)).isoformat() + "T10:00:00",
+            "updatedBy": "USR-0003", "updatedTime": (TODAY - dt.timedelta(days=1)).isoformat() + "T10:00:00",
+        })
+    return rows
+
+
 # --- dates -------------------------------------------------------------------------------------
 # The keys whose texts are dates ("yyyy-MM-dd", with a time after "T" or a blank, "dd/MM/yyyy",
 # or an expiry "MMM-yy" that stands for the 25th, the day every seeded expiry falls on). Birth
@@ -1378,6 +1412,7 @@ def main():
     write("purchases.json", purchases)
     write("supplier_formats.json", supplier_formats())
     write("inventory_formats.json", inventory_formats())
+    write("purchase_list.json", purchase_list())
     write("seed_dates.json", seed_dates)
     print("wrote %d SKUs, %d batches, %d suppliers, %d customers, %d doctors, %d drafts, %d purchases"
           % (len(skus), len(batches), len(suppliers), len(customers), len(doctors), len(drafts), len(purchases)))

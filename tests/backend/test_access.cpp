@@ -267,6 +267,8 @@ private:
             return m_client->postJson(path, {{"skuID", "SKU-000001"}, {"buyingQuantity", 2}, {"supplierID", "SUP-0002"},
                                              {"medicine_name", "Parsanvo"}},
                                       headers);
+        if (path == "updatePurchaseListStatus/")
+            return m_client->postJson(path, {{"skuIDs", QJsonArray{"SKU-000001"}}, {"status", "BuyLater"}}, headers);
         if (path == "savePurchaseDraftFromInventory/")
             return m_client->postJson(path, {{"invoiceNo", "added from inventory"}, {"supplierID", "SUP-0002"},
                                              {"lineItems", QJsonArray{QJsonObject{{"skuID", "SKU-000001"}, {"purchasedQuantity", 1}}}}},
@@ -423,7 +425,7 @@ private:
                               "saveSupplierLocalFormat/", "getLatestPurchaseForSkuID/", "getRetailPurchaseLastMargin/",
                               "saveExcelLocalFormat/", "getExcelFormat/", "saveInventoryDraft/", "getInventoryDrafts/",
                               "getPurchaseSkuMapping/", "getAllPurchaseDateWise/",
-                              "checkDuplicatePurchaseInvoice/", "get_purchase_list/", "getRecentPurchases/",
+                              "checkDuplicatePurchaseInvoice/", "get_purchase_list/", "updatePurchaseListStatus/", "getRecentPurchases/",
                               "getTopSuppliers/", "get_outstanding_suppliers_list/", "getSupplierByGst/",
                               "getPurchaseHistory/", "createPurchaseReturn/", "getPurchaseReturnNumber/",
                               "getPurchaseReturnDrafts/", "savePurchaseReturnDraft/", "getPurchaseReturnDraftById/",

@@ -52,20 +52,7 @@ QCoro::Task<void> PurchaseHomeController::getPurchaseList(QPointer<QWidget> cont
         co_return;
     PurchaseViewModel &model = PurchaseViewModel::session();
     if (reply && reply->isObject()) {
-        const QJsonObject map = reply->toObject();
-        QList<QJsonObject> rows;
-        for (const QJsonValue &entry : map.value(QLatin1String("purchase_list")).toArray())
-            if (entry.isObject())
-                rows.append(entry.toObject());
-        model.setPurchaseListData(std::move(rows));
-        const QJsonValue drafts = map.value(QLatin1String("draft_sku_ids"));
-        if (drafts.isArray()) {
-            QStringList ids;
-            for (const QJsonValue &id : drafts.toArray())
-                if (const QString text = jsonText(id); !text.isEmpty())
-                    ids.append(text);
-            model.setDraftSkuIds(std::move(ids));
-        }
+        model.takePurchaseListReply(reply->toObject());
     } else {
         Logger::writeLog(QStringLiteral("PURCHASE   | the purchase list: no map in the reply"));
         setFailed(Card::PurchaseList, true);

@@ -23,6 +23,16 @@ struct PurchaseOrderModel {
     QString supplierGST;
     bool isSelected = false;
     bool isFromServer = false;
+    // Where the pointer rests; they only colour an icon and are never sent.
+    bool isDeleteHovered = false;
+    bool isLaterDeleteHovered = false;
+    bool isLaterMoveHovered = false;
+    bool isReturnHovered = false;
+    // The texts a save run sent; while it is under way, an edit that differs from
+    // them is kept when the reply arrives.
+    bool saveUnderWay = false;
+    QString sentBuyingQuantity;
+    QString sentSupplierName;
     QString createdBy;
     QString createdTime;
     QString updatedBy;

@@ -3,9 +3,11 @@
 #include "core/change_notifier.h"
 #include "purchase/models/purchase_order_model.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
+#include <utility>
 
 // The purchase list of the signed-in store: an object of the session in the
 // root state table, made anew at each sign-in and sign-out.
@@ -21,6 +23,49 @@ public:
     void setAllPurchaseItems(QList<PurchaseOrderModel> items);
     // The item of the SKU; null when the list has none.
     PurchaseOrderModel *itemOf(const QString &skuID);
+    // The item at a position of allPurchaseItems(); edit it, then call itemsChanged().
+    PurchaseOrderModel &itemAt(int index) { return m_allPurchaseItems[index]; }
+    void appendItem(PurchaseOrderModel item);
+    // Removes the items at these positions of allPurchaseItems().
+    void removeItems(QList<int> indexes);
+    // After items were edited in place: the derived lists are built again, once.
+    void itemsChanged();
+
+    // Derived lists, as positions in allPurchaseItems(), rebuilt once per change.
+    // "BuyNow" items through the supplier filter and the SKU search.
+    const QList<int> &purchaseOrderList1() const { return m_purchaseOrderList1; }
+    // "BuyLater" items through the same filters.
+    const QList<int> &buyLaterList() const { return m_buyLaterList; }
+    using SupplierGroup = std::pair<QString, QList<int>>;
+    // "MovedToPurchaseOrder" items by supplier name text ("Unknown Supplier" for none),
+    // groups in the order of their first item; no filter applies.
+    const QList<SupplierGroup> &supplierItemMapPurchaseOrder() const { return m_supplierGroups; }
+    int totalNumberOfItemsInpurchaseOrder() const { return m_totalInPurchaseOrder; }
+
+    // Filters of the two lists; empty means off.
+    const QString &supplierFilterText() const { return m_supplierFilterText; }
+    const QString &skuSearchText() const { return m_skuSearchText; }
+    void setFilters(const QString &supplierFilterText, const QString &skuSearchText);
+    bool supplierFilterApplied() const { return m_supplierFilterApplied; }
+    void setSupplierFilterApplied(bool on) { m_supplierFilterApplied = on; }
+    bool skuSearchOpen() const { return m_skuSearchOpen; }
+    void setSkuSearchOpen(bool open) { m_skuSearchOpen = open; }
+    bool selectAllTicked() const { return m_selectAllTicked; }
+    void setSelectAllTicked(bool ticked) { m_selectAllTicked = ticked; }
+    // The SKU search box, shared with the outstanding supplier list.
+    QString &skuSearchQuery() { return m_skuSearchQuery; }
+    // The supplier chosen in the filter dialog.
+    QString &supplierNameToFilter() { return m_supplierNameToFilter; }
+    int purchaseListScroll = 0;
+    int buyLaterListScroll = 0;
+
+    // Lookups behind the rows' fields.
+    QStringList &skuSuggestions() { return m_skuSuggestions; }
+    // SKU name -> {"skuID", "hsn", "pack", "gst"} of every product search; never emptied.
+    QHash<QString, QJsonObject> &allProductsPR() { return m_allProductsPR; }
+    QStringList &supplierSuggestions() { return m_supplierSuggestions; }
+    // Supplier name -> {"supplierID", "supplierGST"}.
+    QHash<QString, QJsonObject> &supplierDetailsOrder() { return m_supplierDetailsOrder; }
 
     // Takes in a purchase-list entry the server stored: the SKU's item gets the
     // entry's buying quantity, supplier name and ID and counts as saved; a SKU not
@@ -37,6 +82,9 @@ public:
     // "purchase_list" rows of "get_purchase_list/" ("medicine_name", "buyingQuantity").
     const QList<QJsonObject> &purchaseListData() const { return m_purchaseListData; }
     void setPurchaseListData(QList<QJsonObject> rows) { m_purchaseListData = std::move(rows); }
+    // Takes a reply of "get_purchase_list/": its "purchase_list" rows (missing: none) and,
+    // when it holds a list (or none), its "draft_sku_ids" as texts without empty ones.
+    void takePurchaseListReply(const QJsonObject &reply);
     // SKUs already in an open purchase draft.
     const QStringList &draftSkuIds() const { return m_draftSkuIds; }
     void setDraftSkuIds(QStringList ids) { m_draftSkuIds = std::move(ids); }
@@ -63,7 +111,24 @@ public:
     void setOutstandingListLoading(bool loading) { m_outstandingListLoading = loading; }
 
 private:
+    void rebuildDerived();
+
     QList<PurchaseOrderModel> m_allPurchaseItems;
+    QList<int> m_purchaseOrderList1;
+    QList<int> m_buyLaterList;
+    QList<SupplierGroup> m_supplierGroups;
+    int m_totalInPurchaseOrder = 0;
+    QString m_supplierFilterText;
+    QString m_skuSearchText;
+    bool m_supplierFilterApplied = false;
+    bool m_skuSearchOpen = false;
+    bool m_selectAllTicked = false;
+    QString m_skuSearchQuery;
+    QString m_supplierNameToFilter;
+    QStringList m_skuSuggestions;
+    QHash<QString, QJsonObject> m_allProductsPR;
+    QStringList m_supplierSuggestions;
+    QHash<QString, QJsonObject> m_supplierDetailsOrder;
     QString m_supplierController;
     QList<QJsonObject> m_purchaseListData;
     QStringList m_draftSkuIds;
