@@ -559,6 +559,34 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(controller()->deletePurchaseReturnDraft(form, draftID)));
     }
 
+    // Back from a page laid over it (the bill preview), the keys come back to the form.
+    void theKeysComeBackAfterAPageOverIt_data()
+    {
+        QTest::addColumn<bool>("withRows");
+        QTest::newRow("emptied by Submit & Preview") << false;
+        QTest::newRow("previewed with rows") << true;
+    }
+    void theKeysComeBackAfterAPageOverIt()
+    {
+        QFETCH(bool, withRows);
+        PurchaseReturnForm *form = open(false);
+        QVERIFY(form);
+        if (withRows) {
+            controller()->model().rows = {namedRow("SKU-1", "Glizorin"), PurchaseReturnGridRowModel()};
+            controller()->notifyListeners();
+        }
+        auto *over = new QLineEdit;
+        m_app->navigator()->push(over);
+        over->setFocus();
+        QTRY_VERIFY(over->hasFocus());
+        m_app->navigator()->pop();
+        QTRY_VERIFY(QApplication::focusWidget());
+        if (withRows)
+            QTRY_COMPARE(QApplication::focusWidget(), form->grid()->itemFocus(1));
+        else
+            QTRY_COMPARE(QApplication::focusWidget(), form->gstinField());
+    }
+
     // Back from an expiry return laid over it by "Go to", a purchase return
     // screen is the current one again and returns as a purchase return.
     void shownAgainAfterAnotherReturnScreenItKeepsItsKind()

@@ -743,14 +743,20 @@ QCoro::Task<void> PurchaseReturnForm::start(std::optional<QVariantMap> data)
         if (!self || !controller)
             co_return;
     }
-    // A new return starts with its supplier; a pre-filled one at its first open row.
+    takeTheKeysBack();
+}
+
+void PurchaseReturnForm::takeTheKeysBack()
+{
+    // A return without rows starts with its supplier, one with rows at its first open row.
     QWidget *focused = QApplication::focusWidget();
-    if (isVisible() && (!focused || !m_content->isAncestorOf(focused))) {
-        if (data)
-            moveToFirstRow();
-        else if (QLineEdit *gstin = gstinField(); gstin && !gstin->isReadOnly())
-            FocusHelper::requestFocusSafely(gstin);
-    }
+    if (!isVisible() || !m_controller || (focused && m_content->isAncestorOf(focused)))
+        return;
+    QLineEdit *gstin = gstinField();
+    if (m_controller->model().rows.isEmpty() && gstin && !gstin->isReadOnly())
+        FocusHelper::requestFocusSafely(gstin);
+    else if (!m_controller->model().rows.isEmpty())
+        moveToFirstRow();
 }
 
 void PurchaseReturnForm::showEvent(QShowEvent *event)
@@ -773,8 +779,13 @@ void PurchaseReturnForm::showEvent(QShowEvent *event)
     // Back from a screen laid over this one.
     ScreenTrackingService::setCurrentScreen(kTrackingName, this);
     GlobalGridFocusService::registerRowReader(kTrackingName, &readReturnRows);
-    if (currentInstance() == this)
+    if (currentInstance() == this) {
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->takeTheKeysBack();
+        });
         return;
+    }
     // Another return screen over this one reset the shared return, perhaps to the
     // other kind: start this one's own again, so it never submits as the other kind.
     becomeCurrent();

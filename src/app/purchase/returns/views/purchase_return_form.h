@@ -108,6 +108,8 @@ private:
     void rebuild();
     void refreshDrafts();
     void becomeCurrent();
+    // The keys come to the form when nothing of it has them.
+    void takeTheKeysBack();
     void chainTabOrder();
     QCoro::Task<void> start(std::optional<QVariantMap> data);
     QCoro::Task<void> loadDraftAt(int index);
