@@ -68,6 +68,7 @@ void registerAllHandlers(BackendServer &server)
     registerPurchaseScreenHandlers(server);
     registerPurchaseReturnHandlers(server);
     registerTransferHandlers(server);
+    registerReportHandlers(server);
 
     for (const RoleWrite &write : kRoleWrites) {
         QStringList orKeys;

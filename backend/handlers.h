@@ -77,4 +77,6 @@ void registerPurchaseReturnHandlers(BackendServer &server);
 
 // Stock transfer between a business's stores and its day list (handlers_transfer.cpp).
 void registerTransferHandlers(BackendServer &server);
+// Report configurations and the purchase list report (handlers_reports.cpp).
+void registerReportHandlers(BackendServer &server);
 void registerAllHandlers(BackendServer &server);

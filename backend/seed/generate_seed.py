@@ -874,8 +874,11 @@ REPORTS = [
      "fetchFromService": True, "servicePath": "getPurchaseListReport/",
      "columnMap": [
          {"header": "Item", "uiCellWidth": 200, "serviceResponseKey": "skuName"},
+         {"header": "Pack", "uiCellWidth": 90, "serviceResponseKey": "pack"},
          {"header": "Supplier", "uiCellWidth": 160, "serviceResponseKey": "supplierName"},
          {"header": "Quantity", "uiCellWidth": 90, "serviceResponseKey": "quantity"},
+         {"header": "Current Stock", "uiCellWidth": 90, "serviceResponseKey": "currentQuantity"},
+         {"header": "Status", "uiCellWidth": 90, "serviceResponseKey": "status"},
      ],
      "searchKey": {}, "customRowColour": {}},
 ]

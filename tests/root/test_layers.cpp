@@ -53,10 +53,13 @@ const QList<Feature> kFeatureOrder{
     // reads a SKU's stock and searches SKUs through inventory's services; the inventory
     // editing screen opens by name.
     {QStringLiteral("sku"), {QStringLiteral("shortcuts"), QStringLiteral("inventory")}},
+    // The reports' CSV export, for the screens that export themselves.
+    {QStringLiteral("reports"), {}},
     // The purchase invoice fills the purchase bill to print; a submission reviews the SKUs'
     // open negative stock through inventory's services; the item grid gives the grid-focus
-    // key its rows.
-    {QStringLiteral("purchase"), {QStringLiteral("printing"), QStringLiteral("inventory"), QStringLiteral("shortcuts")}},
+    // key its rows; the purchase list exports itself through the reports' export.
+    {QStringLiteral("purchase"),
+     {QStringLiteral("printing"), QStringLiteral("inventory"), QStringLiteral("shortcuts"), QStringLiteral("reports")}},
     {QStringLiteral("supplier"), {}},
     // A bill tab holds the four print models of its bills; a submission reviews the SKUs' open
     // negative stock; the billing screens take the store's keys through the sales shortcut
@@ -68,7 +71,6 @@ const QList<Feature> kFeatureOrder{
     {QStringLiteral("transfer"), {QStringLiteral("sales")}},
     {QStringLiteral("customer"), {}},
     {QStringLiteral("search"), {}},
-    {QStringLiteral("reports"), {}},
     {QStringLiteral("promotions"), {}},
     {QStringLiteral("migration"), {}},
     // A terminal's compact-sales switch writes the terminal's record in core/session, which the

@@ -26,6 +26,7 @@
 #include "purchase/controllers/purchase_supplier_provider.h"
 #include "purchase/models/purchase_invoice_data.h"
 #include "purchase/models/purchase_view_model.h"
+#include "reports/services/report_services.h"
 #include "sales/controllers/bill_message.h"
 #include "sales/controllers/common_sales_provider.h"
 #include "sales/controllers/main_sales_controllers.h"
@@ -114,7 +115,7 @@ std::vector<AppStates::Slot> rootTable()
                  State<SupplierEditController>, State<SupplierSettlementController>, State<PrintPreviewController>,
                  State<TopBarController>, State<PurchaseHomeController>, State<InventoryHomeController>,
                  State<InventoryByExpiry::InventoryExpiryServices>, State<SalesSideViewController>,
-                 State<UIComponentEntitlementController>, State<SetupModuleProvider>>();
+                 State<UIComponentEntitlementController>, State<SetupModuleProvider>, State<ReportServices>>();
 }
 
 } // namespace
