@@ -116,6 +116,10 @@ private Q_SLOTS:
         QTest::newRow("purchase") << QStringLiteral("purchase") << QStringLiteral("15|0") << true;
         QTest::newRow("sale return") << QStringLiteral("saleReturn") << QStringLiteral("15|0") << true;
         QTest::newRow("seeded stock") << QStringLiteral("manualInventoryUpload") << QStringLiteral("15|0") << true;
+        QTest::newRow("stock from another store") << QStringLiteral("inventoryTransferIn") << QStringLiteral("15|0")
+                                                  << true;
+        QTest::newRow("stock to another store") << QStringLiteral("inventoryTransferOut") << QStringLiteral("35|4")
+                                                << false;
         QTest::newRow("sale") << QStringLiteral("sale") << QStringLiteral("35|4") << false;
         QTest::newRow("purchase return") << QStringLiteral("purchaseReturn") << QStringLiteral("35|4") << false;
         QTest::newRow("anything else") << QStringLiteral("stockAdjustment") << QStringLiteral("35|4") << false;

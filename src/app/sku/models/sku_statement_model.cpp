@@ -57,8 +57,11 @@ int SkuStatementModel::columnCount(const QModelIndex &parent) const
 
 bool SkuStatementModel::isIncoming(const QString &transactionType)
 {
+    // Stock received from another store of the business comes in too; counted as going out it
+    // would make the opening balance and the columns wrong.
     return transactionType == QLatin1String("purchase") || transactionType == QLatin1String("saleReturn")
-           || transactionType == QLatin1String("manualInventoryUpload");
+           || transactionType == QLatin1String("manualInventoryUpload")
+           || transactionType == QLatin1String("inventoryTransferIn");
 }
 
 QString SkuStatementModel::numberText(const QJsonValue &value)

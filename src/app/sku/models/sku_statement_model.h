@@ -26,7 +26,7 @@ public:
     void setRecords(QList<QJsonObject> records);
     const QList<QJsonObject> &records() const { return m_records; }
 
-    // "purchase", "saleReturn" and "manualInventoryUpload" bring stock in.
+    // "purchase", "saleReturn", "manualInventoryUpload" and "inventoryTransferIn" bring stock in.
     static bool isIncoming(const QString &transactionType);
     // A number as the reply gave it: 12 as "12", 12.5 as "12.5", a text as it is.
     static QString numberText(const QJsonValue &value);
