@@ -60,7 +60,9 @@ const QList<Feature> kFeatureOrder{
     // key its rows; the purchase list exports itself through the reports' export.
     {QStringLiteral("purchase"),
      {QStringLiteral("printing"), QStringLiteral("inventory"), QStringLiteral("shortcuts"), QStringLiteral("reports")}},
-    {QStringLiteral("supplier"), {}},
+    // The supplier screens read the purchase view model and the supplier and entity services,
+    // print a purchase as the A5 bill, and open the invoice's registration form by name.
+    {QStringLiteral("supplier"), {QStringLiteral("printing"), QStringLiteral("purchase")}},
     // A bill tab holds the four print models of its bills; a submission reviews the SKUs' open
     // negative stock; the billing screens take the store's keys through the sales shortcut
     // dispatcher and screen tracking. The customers' tabs are kept by the sales tab list and a

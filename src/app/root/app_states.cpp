@@ -44,6 +44,7 @@
 #include "supplier/controllers/supplier_edit_controller.h"
 #include "supplier/controllers/supplier_provider.h"
 #include "supplier/controllers/supplier_settlement_controller.h"
+#include "supplier/models/supplier_model.h"
 #include "transfer/controllers/transfer_inventory_provider.h"
 #include "widgets/search/common_search_provider.h"
 
@@ -112,7 +113,7 @@ std::vector<AppStates::Slot> rootTable()
                  State<MainSalesControllers>, State<SmallSalesControllers>, State<CommonSalesProvider>,
                  State<CustomerViewController>, State<POSSetupViewController>, State<SettingsController>,
                  State<CommonSearchProvider>, State<CollapseProvider>, State<LoginViewController>,
-                 State<SupplierEditController>, State<SupplierSettlementController>, State<PrintPreviewController>,
+                 State<SupplierEditController>, State<SupplierSettlementController>, SessionState<SupplierModel>, State<PrintPreviewController>,
                  State<TopBarController>, State<PurchaseHomeController>, State<InventoryHomeController>,
                  State<InventoryByExpiry::InventoryExpiryServices>, State<SalesSideViewController>,
                  State<UIComponentEntitlementController>, State<SetupModuleProvider>, State<ReportServices>>();
