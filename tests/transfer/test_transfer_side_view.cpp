@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
 #include <QToolButton>
@@ -246,6 +247,46 @@ private Q_SLOTS:
             QVERIFY(!entry->isHighlighted());
         QVERIFY(m_provider->isViewMode);
         QCOMPARE(history->historyView()->selectedDate(), QDate(2026, 11, 30));
+    }
+
+    void modifiedKeysGoOnToTheScreen_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Shift+Enter") << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Enter") << int(Qt::ControlModifier);
+    }
+    void modifiedKeysGoOnToTheScreen()
+    {
+        QFETCH(int, modifiers);
+        // The screen's own keys (Shift+Enter submits) must reach it from a focused entry.
+        QWidget screen;
+        auto *side = new InventoryTransferSideView(*m_provider, &screen);
+        screen.resize(420, 800);
+        screen.show();
+        int reached = 0;
+        struct Catcher : QObject {
+            int *count;
+            explicit Catcher(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return)
+                    ++*count;
+                return false;
+            }
+        } catcher(&reached);
+        screen.installEventFilter(&catcher);
+        load(2);
+        TransferHistoryEntryView *entry = side->historyView()->entries().first();
+        screen.activateWindow();
+        entry->setFocus();
+        QTRY_VERIFY(entry->hasFocus());
+        QTest::keyClick(entry, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(reached, 1);
+        QVERIFY(!m_provider->isViewMode);
+        // Plain Enter opens the entry and stays with it.
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(reached, 1);
+        QVERIFY(m_provider->isViewMode);
     }
 
     void stockOfTheSelectedRow()

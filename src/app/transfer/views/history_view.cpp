@@ -9,9 +9,7 @@
 #include "widgets/styles.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -20,7 +18,6 @@ using Transfer::HistoryEntry;
 namespace {
 
 const QColor kGrey(AppColors::grey);
-const QColor kHighlight(0xFFE0E0E0);
 
 QLabel *label(const QString &text, const TextStyle &style, QWidget *parent, const QString &name)
 {
@@ -52,12 +49,10 @@ QString TransferHistoryEntryView::storeText(const HistoryEntry &entry)
 
 TransferHistoryEntryView::TransferHistoryEntryView(const HistoryEntry &entry, bool highlighted, double height,
                                                    double width, QWidget *parent)
-    : QFrame(parent), m_highlighted(highlighted),
+    // Shift+Enter and the like stay the transfer screen's keys.
+    : HistoryCard(highlighted, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, parent),
       m_arrowPicture(entry.isTransferIn ? kArrowLeft : kArrowRight)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAutoFillBackground(true);
     const TextStyle body = Styles::getBodyStyle(width, height);
     const TextStyle bold = Styles::getBodyStyle(width, height, Qt::black, true);
     const TextStyle grey = Styles::getBodyStyle(width, height, kGrey);
@@ -100,72 +95,6 @@ TransferHistoryEntryView::TransferHistoryEntryView(const HistoryEntry &entry, bo
     m_user = label(entry.userName, grey, this, QStringLiteral("transferHistoryUser"));
     foot->addWidget(m_user, 0, Qt::AlignRight);
     column->addLayout(foot);
-    applyLook();
-}
-
-void TransferHistoryEntryView::applyLook()
-{
-    QPalette shade = palette();
-    shade.setColor(QPalette::Window, m_highlighted ? kHighlight : QColor(Qt::white));
-    setPalette(shade);
-    // The focused entry is framed, so the keys can be followed.
-    setStyleSheet(hasFocus() ? QStringLiteral("TransferHistoryEntryView { border: 2px solid %1; }")
-                                   .arg(QColor(AppColors::focus).name())
-                             : QStringLiteral("TransferHistoryEntryView { border: 2px solid transparent; }"));
-}
-
-void TransferHistoryEntryView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) {
-        QFrame::keyPressEvent(event);
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        event->accept();
-        if (!event->isAutoRepeat())
-            Q_EMIT activated();
-        return;
-    case Qt::Key_Up:
-        event->accept();
-        Q_EMIT moveRequested(-1);
-        return;
-    case Qt::Key_Down:
-        event->accept();
-        Q_EMIT moveRequested(1);
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void TransferHistoryEntryView::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    QFrame::mousePressEvent(event);
-}
-
-void TransferHistoryEntryView::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    QFrame::mouseReleaseEvent(event);
-    if (tap)
-        Q_EMIT activated();
-}
-
-void TransferHistoryEntryView::focusInEvent(QFocusEvent *event)
-{
-    QFrame::focusInEvent(event);
-    applyLook();
-}
-
-void TransferHistoryEntryView::focusOutEvent(QFocusEvent *event)
-{
-    QFrame::focusOutEvent(event);
-    applyLook();
 }
 
 // --- The list ---

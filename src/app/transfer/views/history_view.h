@@ -1,8 +1,8 @@
 #pragma once
 
 #include "transfer/models/transfer_records.h"
+#include "widgets/history/history_card.h"
 
-#include <QFrame>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,7 +13,7 @@ class TransferInventoryProvider;
 // One past transfer of the day: direction with its arrow and amount, the other store and
 // its address, the transfer number, the item count and who sent it. Enter, Space or a tap
 // opens it; Up and Down move to the entry above or below.
-class TransferHistoryEntryView : public QFrame {
+class TransferHistoryEntryView : public HistoryCard {
     Q_OBJECT
 public:
     static inline const QString kArrowLeft = QStringLiteral("assets/images/icons8-arrow-left.png");
@@ -37,24 +37,8 @@ public:
     QLabel *transferNoLabel() const { return m_transferNo; }
     QLabel *itemsLabel() const { return m_items; }
     QLabel *userLabel() const { return m_user; }
-    bool isHighlighted() const { return m_highlighted; }
-
-Q_SIGNALS:
-    void activated();
-    void moveRequested(int step);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void applyLook();
-
-    bool m_highlighted = false;
-    bool m_pressed = false;
     QString m_arrowPicture;
     QLabel *m_arrow = nullptr;
     QLabel *m_direction = nullptr;
