@@ -24,6 +24,8 @@ InventoryTransferSideView::InventoryTransferSideView(TransferInventoryProvider &
 
 InventoryTransferSideView::~InventoryTransferSideView() = default;
 
+InventoryView *InventoryTransferSideView::inventoryView() const { return m_inventory; }
+
 bool InventoryTransferSideView::isShowingHistory() const { return m_stack->currentWidget() == m_history; }
 
 std::optional<InventoryTransferSideView::Stock> InventoryTransferSideView::selectedStock() const

@@ -25,7 +25,7 @@ public:
 
     HistoryView *historyView() const { return m_history; }
     // The selected row's stock; null while the history shows.
-    InventoryView *inventoryView() const { return m_inventory; }
+    InventoryView *inventoryView() const;
     bool isShowingHistory() const;
 
 private:
