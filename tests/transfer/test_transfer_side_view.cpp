@@ -11,7 +11,9 @@
 #include "transfer/views/inventory_transfer_side_view.h"
 #include "widgets/text/elided_label.h"
 #include "widgets/history/common_history_view.h"
+#include "widgets/history/history_date_picker_dialog.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -177,6 +179,29 @@ private Q_SLOTS:
         m_server->setReply(kHistory, {500, "down"});
         waitForTask(m_provider->fetchHistory(m_fixture->pushPage()));
         QVERIFY(side->historyView()->emptyLabel());
+    }
+
+    void thePickedDayIsLoaded()
+    {
+        auto side = panel();
+        HistoryView *history = side->historyView();
+        QCOMPARE(history->historyView()->selectedDate(), m_provider->historyDate.date());
+        load(7);
+        m_provider->onPageChanged(2);
+        m_server->setReply(kHistory, {200, replyOf(2)});
+        QTest::mouseClick(history->historyView()->calendarButton(), Qt::LeftButton);
+        QTRY_VERIFY(history->historyView()->datePicker());
+        HistoryDatePickerDialog *picker = history->historyView()->datePicker();
+        // The picker runs from 1 January 2000 to today.
+        QCOMPARE(picker->calendar()->minimumDate(), QDate(2000, 1, 1));
+        QCOMPARE(picker->calendar()->maximumDate(), QDate::currentDate());
+        picker->calendar()->setSelectedDate(QDate(2026, 3, 5));
+        picker->accept();
+        QTRY_COMPARE(history->entries().size(), 2);
+        QCOMPARE(m_provider->historyDate.date(), QDate(2026, 3, 5));
+        QCOMPARE(m_provider->historyPage, 1);
+        QCOMPARE(history->historyView()->selectedDate(), QDate(2026, 3, 5));
+        QCOMPARE(QUrlQuery(m_server->requests().last().query).queryItemValue("date"), "2026-03-05");
     }
 
     void entryTexts_data()
