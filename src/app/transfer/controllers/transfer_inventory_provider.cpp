@@ -517,20 +517,22 @@ void TransferInventoryProvider::clear_grid()
 QCoro::Task<void> TransferInventoryProvider::fetchHistory(QWidget *context)
 {
     const QPointer<TransferInventoryProvider> self(this);
+    const quint64 request = ++m_historyRequest;
+    historyEntries = {};
     isHistoryLoading = true;
     notifyListeners();
-    const QString date = historyDate.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString date = historyDayText(historyDate);
+    QList<Transfer::HistoryEntry> read;
     try {
-        auto history = co_await InventoryTransferServices::getInventoryTransferHistoryService(date, context);
-        if (!self)
-            co_return;
-        historyEntries = history.entries;
+        read = (co_await InventoryTransferServices::getInventoryTransferHistoryService(date, context)).entries;
     } catch (const std::exception &error) {
-        Logger::writeLog(QStringLiteral("INVENTORY_TRANSFER: Error fetching history: ")
+        Logger::writeLog(QStringLiteral("INVENTORY_TRANSFER: Error fetching transfer history: ")
                          + QString::fromUtf8(error.what()));
-        if (!self)
-            co_return;
     }
+    // A later load (another day, a refresh) owns the list now.
+    if (!self || request != m_historyRequest)
+        co_return;
+    historyEntries = read;
     isHistoryLoading = false;
     notifyListeners();
 }

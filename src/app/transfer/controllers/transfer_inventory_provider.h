@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QTimer;
 class QWidget;
@@ -105,4 +106,23 @@ private:
     QTimer *m_searchDebounce = nullptr;
     QString m_pendingSearch;
     QPointer<QWidget> m_searchContext;
+
+    // ---- history (transferside) ----
+public:
+    static constexpr int kHistoryPageSize = 6;
+    // The day as the history request sends it: local year, month and day, "2026-03-05".
+    static QString historyDayText(const QDateTime &date);
+    // Shows another day: its list empty, no entry highlighted, page 1, then reloads.
+    void changeDate(const QDateTime &date, QWidget *context);
+    void onPageChanged(int page);
+    // The past transfer read-only in the grid: one row per SKU, its lines as the batches.
+    void loadHistoryIntoGrid(const Transfer::HistoryEntry &entry);
+    // The page the history shows: 1 while the list is empty.
+    int shownHistoryPage() const;
+    // The entries [start, end) of the page shown.
+    std::pair<qsizetype, qsizetype> historyPageRange() const;
+
+private:
+    // Numbers the history loads, so a reply for a day no longer shown is dropped.
+    quint64 m_historyRequest = 0;
 };

@@ -11,10 +11,8 @@
 #include "widgets/styles.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -22,7 +20,6 @@ namespace {
 
 const QString kTag = QStringLiteral("PURCHASE   | ");
 const QColor kGrey(AppColors::grey);
-const QColor kClicked(0xFFE0E0E0);
 
 QLabel *label(const QString &text, const TextStyle &style, QWidget *parent, const QString &name)
 {
@@ -59,11 +56,8 @@ QString ReturnHistoryCard::amountText(const QJsonObject &record)
 }
 
 ReturnHistoryCard::ReturnHistoryCard(const QJsonObject &record, double height, double width, QWidget *parent)
-    : QFrame(parent), m_clicked(record.value(QLatin1String("isClicked")).toBool(false))
+    : HistoryCard(record.value(QLatin1String("isClicked")).toBool(false), Qt::ControlModifier, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAutoFillBackground(true);
     const TextStyle body = Styles::getBodyStyle(width, height);
     const TextStyle bold = Styles::getBodyStyle(width, height, Qt::black, true);
     const TextStyle grey = Styles::getBodyStyle(width, height, kGrey);
@@ -98,72 +92,6 @@ ReturnHistoryCard::ReturnHistoryCard(const QJsonObject &record, double height, d
     m_items = label(QString::number(count) + QStringLiteral(" items"), grey, this, QStringLiteral("returnItems"));
     m_status = label(textOf(record, "status_payment_settle"), grey, this, QStringLiteral("returnStatus"));
     line(m_items, m_status);
-    applyLook();
-}
-
-void ReturnHistoryCard::applyLook()
-{
-    QPalette shade = palette();
-    shade.setColor(QPalette::Window, m_clicked ? kClicked : QColor(Qt::white));
-    setPalette(shade);
-    // The focused card is framed, so the keys can be followed.
-    setStyleSheet(hasFocus() ? QStringLiteral("ReturnHistoryCard { border: 2px solid %1; }")
-                                   .arg(QColor(AppColors::focus).name())
-                             : QStringLiteral("ReturnHistoryCard { border: 2px solid transparent; }"));
-}
-
-void ReturnHistoryCard::keyPressEvent(QKeyEvent *event)
-{
-    if (event->modifiers() & Qt::ControlModifier) {
-        QFrame::keyPressEvent(event);
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        event->accept();
-        if (!event->isAutoRepeat())
-            Q_EMIT activated();
-        return;
-    case Qt::Key_Up:
-        event->accept();
-        Q_EMIT moveRequested(-1);
-        return;
-    case Qt::Key_Down:
-        event->accept();
-        Q_EMIT moveRequested(1);
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void ReturnHistoryCard::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    QFrame::mousePressEvent(event);
-}
-
-void ReturnHistoryCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    QFrame::mouseReleaseEvent(event);
-    if (tap)
-        Q_EMIT activated();
-}
-
-void ReturnHistoryCard::focusInEvent(QFocusEvent *event)
-{
-    QFrame::focusInEvent(event);
-    applyLook();
-}
-
-void ReturnHistoryCard::focusOutEvent(QFocusEvent *event)
-{
-    QFrame::focusOutEvent(event);
-    applyLook();
 }
 
 // --- The list ---

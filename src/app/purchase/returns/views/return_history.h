@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/history/history_card.h"
+
 #include <QDate>
 #include <QFrame>
 #include <QJsonObject>
@@ -17,7 +19,7 @@ class CommonSingleSelectDropdown;
 // One past return of the list: time and amount, supplier, return number,
 // date, item count and settlement. It takes the keys: Enter or Space opens
 // it, Up and Down move to the card above or below.
-class ReturnHistoryCard : public QFrame {
+class ReturnHistoryCard : public HistoryCard {
     Q_OBJECT
 public:
     ReturnHistoryCard(const QJsonObject &record, double height, double width, QWidget *parent = nullptr);
@@ -29,29 +31,13 @@ public:
     QLabel *dateLabel() const { return m_date; }
     QLabel *itemsLabel() const { return m_items; }
     QLabel *statusLabel() const { return m_status; }
-    bool isHighlighted() const { return m_clicked; }
 
     // The card's texts (the time and the date empty when "createdTime" cannot be read).
     static QString timeText(const QJsonObject &record);
     static QString dateText(const QJsonObject &record);
     static QString amountText(const QJsonObject &record);
 
-Q_SIGNALS:
-    void activated();
-    void moveRequested(int step);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-
 private:
-    void applyLook();
-
-    bool m_clicked = false;
-    bool m_pressed = false;
     QLabel *m_time = nullptr;
     QLabel *m_amount = nullptr;
     QLabel *m_supplier = nullptr;
