@@ -150,7 +150,8 @@ private Q_SLOTS:
                                                          QStringLiteral("NegativeinventoryProvider"),
                                                          QStringLiteral("InventoryAdd::AddInventoryModel"),
                                                          QStringLiteral("PurchaseViewModel"),
-                                                         QStringLiteral("PurchaseInvoiceData")}));
+                                                         QStringLiteral("PurchaseInvoiceData"),
+                                                         QStringLiteral("SupplierModel")}));
         QVERIFY(kept && session);
         QCOMPARE(SharedStates::get<ExtraOnlineDiscount>()->extraOnlineDiscountValue, 7.5);
 

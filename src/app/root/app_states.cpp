@@ -116,7 +116,7 @@ std::vector<AppStates::Slot> rootTable()
                  State<SupplierEditController>, State<SupplierSettlementController>, SessionState<SupplierModel>, State<PrintPreviewController>,
                  State<TopBarController>, State<PurchaseHomeController>, State<InventoryHomeController>,
                  State<InventoryByExpiry::InventoryExpiryServices>, State<SalesSideViewController>,
-                 State<UIComponentEntitlementController>, State<SetupModuleProvider>, State<ReportServices>>();
+                 State<UIComponentEntitlementController>, State<ReportServices>, State<SetupModuleProvider>>();
 }
 
 } // namespace
