@@ -139,7 +139,6 @@ TableRowWidget::TableRowWidget(qsizetype index, TransferInventoryProvider &provi
         },
         this);
     m_item->setObjectName(QStringLiteral("itemSearch"));
-    m_item->setFocusPolicy(Qt::NoFocus);
     m_item->field()->setObjectName(QStringLiteral("itemField"));
     m_item->field()->setPlaceholderText(QStringLiteral("Search item"));
     connect(m_item->field(), &QLineEdit::textEdited, this, [self](const QString &text) {
@@ -175,7 +174,6 @@ TableRowWidget::TableRowWidget(qsizetype index, TransferInventoryProvider &provi
         },
         QString(), {}, {}, m_batchStack);
     m_batch->setObjectName(QStringLiteral("batchSearch"));
-    m_batch->setFocusPolicy(Qt::NoFocus);
     m_batch->field()->setObjectName(QStringLiteral("batchField"));
     connect(m_batch->field(), &QLineEdit::returnPressed, this, [self] {
         if (self && FocusHelper::canTakeFocus(self->bulkField()))

@@ -73,7 +73,6 @@ TransferToHeader::TransferToHeader(TransferInventoryProvider &provider, QWidget 
         },
         noStore(), {}, {}, expanded);
     m_search->setObjectName(QStringLiteral("storeSearch"));
-    m_search->setFocusPolicy(Qt::NoFocus);
     m_search->field()->setObjectName(QStringLiteral("storeField"));
     m_search->field()->setPlaceholderText(QStringLiteral("Search store"));
     connect(m_search->field(), &QLineEdit::textEdited, this, [self](const QString &text) {
