@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -278,6 +279,8 @@ void TableRowWidget::refresh()
 
     QLineEdit *itemField = m_item->field();
     if (itemField->text() != row->itemName) {
+        // Text put in from the row is no search: the box asks for nothing.
+        const QSignalBlocker quiet(itemField);
         itemField->setText(row->itemName);
         if (!itemField->hasFocus())
             itemField->setCursorPosition(0);
@@ -294,8 +297,10 @@ void TableRowWidget::refresh()
     const bool batchAsText = viewMode || several;
     m_batchText->setText(several ? kMultiple : row->batch);
     m_batchStack->setCurrentWidget(batchAsText ? static_cast<QWidget *>(m_batchText) : m_batch);
-    if (m_batch->field()->text() != row->batch)
+    if (m_batch->field()->text() != row->batch) {
+        const QSignalBlocker quiet(m_batch->field());
         m_batch->field()->setText(row->batch);
+    }
     showError(m_batchError, row->batchError);
 
     const Transfer::SelectedBatch *only = row->selectedBatches.size() == 1 ? &row->selectedBatches.first() : nullptr;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -136,8 +137,11 @@ void TransferToHeader::refresh()
 {
     m_forms->setCurrentIndex(m_provider.isHeaderExpanded ? 0 : 1);
     QLineEdit *field = m_search->field();
-    if (field->text() != m_provider.storeSearchText)
+    if (field->text() != m_provider.storeSearchText) {
+        // The chosen store's name put back is no search: the box asks for nothing.
+        const QSignalBlocker quiet(field);
         field->setText(m_provider.storeSearchText);
+    }
     m_address->setText(m_provider.storeAddress);
     m_error->setText(m_provider.storeError.value_or(QString()));
     m_error->setVisible(m_provider.storeError && !m_provider.storeError->isEmpty());
