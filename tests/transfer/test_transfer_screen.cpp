@@ -7,6 +7,7 @@
 #include "core/state/shared_states.h"
 #include "shortcuts/services/global_grid_focus_service.h"
 #include "shortcuts/services/screen_tracking_service.h"
+#include "shortcuts/services/shortcut_manager.h"
 #include "support/app_fixture.h"
 #include "support/scripted_server.h"
 #include "transfer/controllers/transfer_inventory_provider.h"
@@ -18,6 +19,9 @@
 #include "widgets/search/common_search.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +171,7 @@ private Q_SLOTS:
         m_app = std::make_unique<AppFixture>();
         ApiConstants::setBaseUrl(m_server->baseUrl());
         ScreenTrackingService::resetForTesting();
+        ShortcutManager::resetForTesting();
         m_confirmations = 0;
         provider().setConfirmation([this](QWidget *) -> QCoro::Task<bool> {
             ++m_confirmations;
@@ -176,6 +181,7 @@ private Q_SLOTS:
     void cleanup()
     {
         delete m_screen.data();
+        ShortcutManager::resetForTesting();
         m_app.reset();
         m_server.reset();
     }
@@ -449,6 +455,37 @@ private Q_SLOTS:
         QCOMPARE(focusName(), QStringLiteral("0.item"));
         p.toggleExpandedView();
         QVERIFY(m_screen->storeHeader()->expandTab()->text().contains(QStringLiteral("Green Cross Pharmacy")));
+    }
+
+    // The store's "move_to_first_row" is tested before the Ctrl rule, so a Ctrl binding works;
+    // the keyboard icon lists the module's bindings.
+    void moveToFirstRowShortcut_data()
+    {
+        QTest::addColumn<bool>("allFilled");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("first empty row") << false << "2.item";
+        QTest::newRow("every row filled") << true << "0.item";
+    }
+    void moveToFirstRowShortcut()
+    {
+        QFETCH(bool, allFilled);
+        QFETCH(QString, to);
+        const QJsonObject binding{{"action", "move_to_first_row"}, {"keyCombination", "Ctrl+Home"},
+                                  {"description", "Move to first row"}};
+        const QJsonObject root{{"templateName", "test"},
+                               {"shortcuts", QJsonObject{{"inventory_transfer", QJsonArray{binding}}}}};
+        QVERIFY(ShortcutManager::loadTemplate(QStringLiteral("test"), QJsonDocument(root).toJson()));
+        open();
+        fillThreeRows();
+        if (allFilled) {
+            provider().orderItems[2].product = productOf(QStringLiteral("SKU-3"), QStringLiteral("1"), false);
+            provider().notifyListeners();
+        }
+        focusOn(QStringLiteral("1.bulk"));
+        press(Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(focusName(), to);
+        QCOMPARE(CreateTransferInventoryScreen::shortcutsTooltipMessage(),
+                 QStringLiteral("Keyboard Shortcuts:\n\u2022 Ctrl+Home: Move to first row\n"));
     }
 
     void noShortcutsTooltip()
