@@ -488,6 +488,19 @@ private Q_SLOTS:
                  QStringLiteral("Keyboard Shortcuts:\n\u2022 Ctrl+Home: Move to first row\n"));
     }
 
+    // Leaving the application and coming back gives the keys back to the cell that had them.
+    void resumeRestoresTheFocusedCell()
+    {
+        open();
+        fillThreeRows();
+        focusOn(QStringLiteral("0.bulk"));
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+        focusOn(QStringLiteral("store"));
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        QTest::qWait(kSettle + 100);
+        QCOMPARE(focusName(), QStringLiteral("0.bulk"));
+    }
+
     void noShortcutsTooltip()
     {
         open();
