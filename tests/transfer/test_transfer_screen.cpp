@@ -18,6 +18,7 @@
 #include "transfer/views/transfer_to_header.h"
 #include "widgets/search/common_search.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -308,6 +309,9 @@ private Q_SLOTS:
         focusOn(QStringLiteral("0.item"));
         press(Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(m_confirmations, confirmations);
+        qobject_cast<QAbstractButton *>(m_screen->footer()->submitButton())->click();
+        QTest::qWait(kSettle);
+        QCOMPARE(m_confirmations, 2 * confirmations);
         focusOn(QStringLiteral("0.item"));
         press(Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(provider().orderItems.size(), rowsAfterDelete);
