@@ -422,6 +422,22 @@ private Q_SLOTS:
         QCOMPARE(m_screen->footer()->totalLabel()->text(), QStringLiteral("Rs. 125.00"));
     }
 
+    // Ticking all and deleting keeps the one empty row, and says why in the error strip.
+    void headerDeleteKeepsTheEmptyRow()
+    {
+        open();
+        fillThreeRows();
+        m_screen->tableHeader()->headerCheckbox()->click();
+        QVERIFY(provider().isHeaderChecked);
+        QVERIFY(provider().orderItems[2].isSelected);
+        m_screen->tableHeader()->deleteButton()->click();
+        QTest::qWait(kSettle);
+        QCOMPARE(provider().orderItems.size(), 1);
+        QVERIFY(provider().orderItems.first().product.skuID.isEmpty());
+        QCOMPARE(m_screen->rows().size(), 1);
+        QCOMPARE(m_screen->shownErrors(), QStringList{QStringLiteral("Cannot delete the only empty row.")});
+    }
+
     void batchOptions_data()
     {
         QTest::addColumn<QString>("text");
