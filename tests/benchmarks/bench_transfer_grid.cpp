@@ -61,6 +61,8 @@ Screen &screen()
 void BM_QuantityKeystroke(benchmark::State &state)
 {
     Screen &s = screen();
+    // Each run starts from "2": a run of an odd number of rounds ends on "25".
+    s.provider->updateItemQuantity(0, QStringLiteral("2"), QStringLiteral("0"));
     QLineEdit *field = s.screen->rowAt(0)->bulkField();
     field->setFocus();
     field->end(false);
