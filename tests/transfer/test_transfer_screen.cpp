@@ -14,6 +14,7 @@
 #include "transfer/views/create_transfer_inventory_screen.h"
 #include "transfer/views/table_header.h"
 #include "transfer/views/table_row_widget.h"
+#include "transfer/views/total_footer.h"
 #include "transfer/views/transfer_controls.h"
 #include "transfer/views/transfer_to_header.h"
 #include "widgets/search/common_search.h"

@@ -15,6 +15,7 @@
 #include "transfer/views/inventory_transfer_side_view.h"
 #include "transfer/views/table_header.h"
 #include "transfer/views/table_row_widget.h"
+#include "transfer/views/total_footer.h"
 #include "transfer/views/transfer_to_header.h"
 #include "widgets/app_icons.h"
 #include "widgets/buttons/top_action_button.h"
