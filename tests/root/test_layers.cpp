@@ -69,8 +69,9 @@ const QList<Feature> kFeatureOrder{
     // past sale's terminal name comes from a core service, so sales includes neither customer
     // nor store administration.
     {QStringLiteral("sales"), {QStringLiteral("printing"), QStringLiteral("inventory"), QStringLiteral("shortcuts")}},
-    // A transfer row takes its product search, the SKU's batches and picture from sales.
-    {QStringLiteral("transfer"), {QStringLiteral("sales")}},
+    // A transfer row takes its product search, the SKU's batches and picture from sales; the
+    // transfer screen records itself with screen tracking and gives the grid-focus key its rows.
+    {QStringLiteral("transfer"), {QStringLiteral("sales"), QStringLiteral("shortcuts")}},
     {QStringLiteral("customer"), {}},
     {QStringLiteral("search"), {}},
     {QStringLiteral("promotions"), {}},

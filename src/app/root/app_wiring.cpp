@@ -81,8 +81,6 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
         {QStringLiteral("PurchaseReturnViewWrapper"), {QStringLiteral("Purchase"), QStringLiteral("Purchase Return")}},
         {QStringLiteral("managePurchaseOrder"), {QStringLiteral("Purchase"), QStringLiteral("Purchase List")}},
         {QStringLiteral("SuppliersListView"), {QStringLiteral("Purchase"), QStringLiteral("Manage Suppliers")}},
-        // The inventory home's "+" menu opens this; the transfer order is stock transfer's.
-        {QStringLiteral("CreateTransferInventoryScreen"), {QStringLiteral("Inventory"), QStringLiteral("Stock Transfer")}},
     };
     QWidget *page = nullptr;
     if (screenClass == QLatin1String("PromotionsHomeScreen")) {

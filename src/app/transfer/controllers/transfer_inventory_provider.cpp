@@ -137,6 +137,8 @@ void TransferInventoryProvider::removeItem(qsizetype index)
         });
         if (empty <= 1) {
             errorMessages.append(QStringLiteral("Cannot delete the only empty row."));
+            // The error strip shows it now, not at the next change.
+            notifyListeners();
             return;
         }
     }
