@@ -89,11 +89,11 @@ private:
     class QCheckBox *m_tick = nullptr;
     class QLabel *m_sNo = nullptr;
     class QLabel *m_info = nullptr;
-    QPointer<CommonSearchBase> m_skuSearch;
+    CommonSearchBase *m_skuSearch = nullptr;
     class QLabel *m_skuLabel = nullptr;
     class QLabel *m_current = nullptr;
     class QLineEdit *m_buying = nullptr;
     class QLabel *m_buyingLabel = nullptr;
-    QPointer<CommonSearchBase> m_supplierSearch;
+    CommonSearchBase *m_supplierSearch = nullptr;
     class QLabel *m_supplierLabel = nullptr;
 };
