@@ -376,6 +376,8 @@ QWidget *ManagePurchaseOrder::buildTabs()
         if (i == 0) {
             m_export = toolIcon(AppIcons::Kind::FileDownload, QStringLiteral("exportReport"),
                                 QStringLiteral("Export Report"), tab);
+            // The report exporter is not in this build: the icon stays, inert.
+            m_export->setEnabled(false);
             line->addWidget(m_export);
         }
         m_refresh[i] = toolIcon(AppIcons::Kind::Refresh, QStringLiteral("refresh%1").arg(i), QStringLiteral("Refresh"), tab);
