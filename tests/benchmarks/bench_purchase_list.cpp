@@ -7,6 +7,7 @@
 
 #include "generated_catalogue.h"
 #include "purchase/list/controllers/purchase_list_controller.h"
+#include "purchase/list/models/purchase_function.h"
 #include "purchase/list/views/manage_purchase_order.h"
 #include "purchase/models/purchase_view_model.h"
 #include "root/app_states.h"
@@ -107,14 +108,30 @@ void flush(QWidget *window)
     window->repaint();
 }
 
+// The rows alone read into items and derived lists, for comparison with the whole opening.
+void BM_ReadRows(benchmark::State &state)
+{
+    Bench &b = bench();
+    for (auto _ : state) {
+        PurchaseViewModel model;
+        PurchaseFunction::processAllPurchaseItems(model, b.rows, true);
+        benchmark::DoNotOptimize(model.purchaseOrderList1().size());
+    }
+}
+BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond);
+
 // From the loaded rows to the first painted screen.
 void BM_OpenAndFirstPaint(benchmark::State &state)
 {
     Bench &b = bench();
     int listed = 0;
+    double builtMs = 0;
     for (auto _ : state) {
         auto model = std::make_unique<PurchaseViewModel>();
+        QElapsedTimer clock;
+        clock.start();
         ManagePurchaseOrder *screen = b.open(*model);
+        builtMs += clock.nsecsElapsed() / 1e6;
         flush(b.window.get());
         listed = int(model->purchaseOrderList1().size());
         state.PauseTiming();
@@ -126,6 +143,7 @@ void BM_OpenAndFirstPaint(benchmark::State &state)
     if (listed != kItems * 7 / 10)
         state.SkipWithError("the list was not read");
     state.counters["listed"] = listed;
+    state.counters["built_ms"] = benchmark::Counter(builtMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenAndFirstPaint)->Unit(benchmark::kMillisecond);
 

@@ -422,6 +422,11 @@ private Q_SLOTS:
         QCOMPARE(panel->tabBar()->tabs(), tabs);
         QCOMPARE(panel->currentContent()->groupName(), tabs.first());
         QCOMPARE(panel->currentContent()->rowReturnButtons().size(), int(suppliers.count(tabs.first() == "Unknown Supplier" ? QString() : tabs.first())));
+        // Each tab shows its own group, built when chosen.
+        for (int t = 0; t < tabs.size(); ++t) {
+            panel->tabBar()->setCurrentIndex(t);
+            QCOMPARE(panel->currentContent()->groupName(), tabs.at(t));
+        }
     }
 
     // "Create Purchase" is disabled while its draft is saved, so a second press makes no second draft.

@@ -175,8 +175,13 @@ void PurchaseOrderPanel::refresh()
     m_shownRows = rows;
     m_shownBusy = busy;
     const bool hadFocus = isAncestorOf(focusWidget());
-    delete m_bar;
-    delete m_pages;
+    // Later: the press that changed the groups may still be running inside them.
+    for (QWidget *old : {static_cast<QWidget *>(m_bar), static_cast<QWidget *>(m_pages)})
+        if (old) {
+            old->hide();
+            m_layout->removeWidget(old);
+            old->deleteLater();
+        }
     m_bar = nullptr;
     m_pages = nullptr;
     if (groups.isEmpty())
@@ -185,13 +190,30 @@ void PurchaseOrderPanel::refresh()
     m_bar->setObjectName(QStringLiteral("supplierTabs"));
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("supplierPages"));
-    for (const QString &group : groups)
-        m_pages->addWidget(new SupplierContent(m_controller, group, m_pages));
-    m_bar->bindTo(m_pages);
+    // Only the selected group is built: a long order has many groups.
+    connect(m_bar, &ScrollableTabBar::currentChanged, this, [this](int index) { showGroup(index); });
     m_bar->setCurrentIndex(qMax(0, groups.indexOf(selected)));
+    showGroup(m_bar->currentIndex());
     m_layout->addWidget(m_bar);
     m_layout->addWidget(m_pages, 1);
     if (hadFocus)
         if (ScrollableTab *tab = m_bar->tabAt(m_bar->currentIndex()))
             tab->setFocus();
+}
+
+void PurchaseOrderPanel::showGroup(int index)
+{
+    if (!m_pages || index < 0 || index >= m_shownGroups.size())
+        return;
+    if (auto *shown = currentContent(); shown && shown->groupName() == m_shownGroups.at(index))
+        return;
+    const bool hadFocus = m_pages->isAncestorOf(focusWidget());
+    while (QWidget *old = m_pages->widget(0)) {
+        m_pages->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    m_pages->addWidget(new SupplierContent(m_controller, m_shownGroups.at(index), m_pages));
+    if (hadFocus)
+        m_bar->tabAt(index)->setFocus();
 }

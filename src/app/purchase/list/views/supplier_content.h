@@ -47,6 +47,8 @@ public:
     void refresh();
 
 private:
+    void showGroup(int index);
+
     PurchaseListController &m_controller;
     class QVBoxLayout *m_layout = nullptr;
     class ScrollableTabBar *m_bar = nullptr;
