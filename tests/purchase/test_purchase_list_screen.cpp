@@ -319,6 +319,26 @@ private Q_SLOTS:
         QCOMPARE(field->text(), expected);
     }
 
+    // A SKU chosen in a new row that is already saved for later: the red message, the row unchanged.
+    void duplicateSkuShowsBottomMessage()
+    {
+        ManagePurchaseOrder *screen = open({item("S1", "BuyNow", "Acme"), item("S2", "BuyLater", "Acme")});
+        QTest::mouseClick(screen->listPanel()->addRowButton(), Qt::LeftButton);
+        m_model->allProductsPR().insert(QStringLiteral("Name S2"), QJsonObject{{"skuID", "S2"}, {"pack", "10"}});
+        m_model->skuSuggestions() = {QStringLiteral("Name S2")};
+        PurchaseListRow *added = rowShowing(rows(), 1);
+        QLineEdit *field = added->skuSearch()->field();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Na"));
+        QTRY_VERIFY_WITH_TIMEOUT(added->skuSearch()->isListShown(), kWait);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->bottomMessage()->isVisible(), kWait);
+        QCOMPARE(screen->bottomMessage()->text(), QStringLiteral("SKU is already present in buy later"));
+        QVERIFY(m_model->allPurchaseItems().at(2).skuID.isEmpty());
+        // It goes after its time.
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->bottomMessage()->isVisible(), kWait);
+    }
+
     // A row without a supplier is not moved: an OK-only warning names its S.No.
     void moveWithoutSupplierShowsOkOnlyWarning()
     {
