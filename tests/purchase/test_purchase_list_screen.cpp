@@ -283,10 +283,47 @@ private Q_SLOTS:
         // Back again with Shift+Tab.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), rowShowing(list, 29)->stop(PurchaseListRows::Delete));
-        // Past the last stop the keys leave the rows.
+        // Past the last stop the keys go on to "Add row".
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(!list->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(QApplication::focusWidget(), m_screen->listPanel()->addRowButton());
+    }
+
+    // Heading, purchase list rows, "Add row", saved-for-later rows, and back, by Tab and Shift+Tab.
+    void tabCrossesThePanel()
+    {
+        open({item("S1", "BuyNow", "Acme"), item("S2", "BuyNow", "Acme"), item("S3", "BuyLater", "Acme")});
+        PurchaseListPanel *panel = m_screen->listPanel();
+        auto *headingMove = panel->findChild<QToolButton *>(QStringLiteral("headingMove"));
+        QVERIFY(headingMove);
+        headingMove->setFocus();
+        auto press = [](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        };
+        press();
+        QCOMPARE(QApplication::focusWidget(), rowShowing(rows(), 0)->stop(PurchaseListRows::Tick));
+        press(Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), headingMove);
+        QVERIFY(rows()->focusCell(1, PurchaseListRows::Move, Qt::OtherFocusReason));
+        press();
+        QCOMPARE(QApplication::focusWidget(), panel->addRowButton());
+        press();
+        PurchaseListRow *later = rowShowing(panel->buyLaterRows(), 0);
+        QVERIFY(later);
+        QCOMPARE(QApplication::focusWidget(), later->stop(PurchaseListRows::BuyLaterOrNow));
+        press();
+        press();
+        QCOMPARE(QApplication::focusWidget(), later->stop(PurchaseListRows::Move));
+        press(Qt::ShiftModifier);
+        press(Qt::ShiftModifier);
+        press(Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), panel->addRowButton());
+        press(Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), rowShowing(rows(), 1)->stop(PurchaseListRows::Move));
+        // Enter on a focused button presses it.
+        QVERIFY(rows()->focusCell(0, PurchaseListRows::BuyLaterOrNow, Qt::OtherFocusReason));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(m_model->allPurchaseItems().at(0).status, QStringLiteral("BuyLater"));
     }
 
     // The supplier cell offers the suppliers containing the typed text; Down and Enter choose.

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
@@ -113,7 +114,40 @@ PurchaseListPanel::PurchaseListPanel(PurchaseListController &controller, QWidget
     m_laterArea->addWidget(m_laterRows);
     m_laterArea->addWidget(loadingPicture());
     column->addWidget(m_laterArea, 2);
+
+    m_addRow->installEventFilter(this);
+    m_rows->onLeave = [this](bool forward) {
+        if (forward)
+            m_addRow->setFocus(Qt::TabFocusReason);
+        else
+            m_headingMove->setFocus(Qt::BacktabFocusReason);
+        return true;
+    };
+    m_laterRows->onLeave = [this](bool forward) {
+        if (forward)
+            return false;
+        m_addRow->setFocus(Qt::BacktabFocusReason);
+        return true;
+    };
+    m_laterRows->setLeaveOutside(this);
     refresh();
+}
+
+bool PurchaseListPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool backtab = key->key() == Qt::Key_Backtab
+        || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+    const bool tab = !backtab && key->key() == Qt::Key_Tab;
+    if (watched == m_headingMove && tab && !showsLoading())
+        return m_rows->enter(true);
+    if (watched == m_addRow && tab && !showsLoading())
+        return m_laterRows->enter(true);
+    if (watched == m_addRow && backtab && !showsLoading())
+        return m_rows->enter(false);
+    return false;
 }
 
 QWidget *PurchaseListPanel::loadingPicture()
@@ -211,6 +245,8 @@ QWidget *PurchaseListPanel::buildHeading()
                                  QStringLiteral("Move to purchase order"), heading);
     connect(move, &QToolButton::clicked, this, [this] { m_controller.moveTickedRows(); });
     add(move, R::ColMove);
+    m_headingMove = move;
+    move->installEventFilter(this);
     return heading;
 }
 

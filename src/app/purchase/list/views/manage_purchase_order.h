@@ -42,6 +42,10 @@ public:
 Q_SIGNALS:
     void filterRequested();
 
+protected:
+    // Tab runs heading, rows, "Add row", saved-for-later rows, whatever the order the row widgets were made in.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *buildHeading();
     QWidget *loadingPicture();
@@ -54,6 +58,7 @@ private:
     QToolButton *m_searchOpen = nullptr;
     QToolButton *m_searchClose = nullptr;
     QToolButton *m_filter = nullptr;
+    QToolButton *m_headingMove = nullptr;
     QStackedWidget *m_listArea = nullptr;
     QStackedWidget *m_laterArea = nullptr;
     PurchaseListRows *m_rows = nullptr;

@@ -461,15 +461,27 @@ bool PurchaseListRows::moveTab(int position, Cell cell, bool forward)
     return true;
 }
 
+bool PurchaseListRows::enter(bool first)
+{
+    const QList<Cell> &cells = cellsOf(m_kind);
+    if (count() == 0)
+        return false;
+    return first ? focusCell(0, cells.first(), Qt::TabFocusReason)
+                 : focusCell(count() - 1, cells.last(), Qt::BacktabFocusReason);
+}
+
 void PurchaseListRows::leave(bool forward)
 {
+    if (onLeave && onLeave(forward))
+        return;
     // The first control outside the rows, in the window's chain.
     QWidget *from = QApplication::focusWidget();
     if (!from)
         return;
+    const QWidget *outside = m_outside ? m_outside.data() : this;
     for (QWidget *w = forward ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
          w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
-        if (isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !FocusHelper::canTakeFocus(w))
+        if (w == outside || outside->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !FocusHelper::canTakeFocus(w))
             continue;
         w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -42,6 +43,12 @@ public:
     static const QList<Cell> &cellsOf(Kind kind);
     // Binds the rows on screen to the items they show now.
     void refresh();
+    // Focuses the first or the last stop of the listed rows; false when none is listed.
+    bool enter(bool first);
+    // Where Tab goes past the first or last stop: the owner's choice, else the next
+    // control outside `outside` in the window's chain.
+    std::function<bool(bool forward)> onLeave;
+    void setLeaveOutside(QWidget *outside) { m_outside = outside; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -62,6 +69,7 @@ private:
     QScrollBar *m_scroll = nullptr;
     QList<PurchaseListRow *> m_rows;
     bool m_placing = false;
+    QPointer<QWidget> m_outside;
 };
 
 // One row on screen; what it shows is set by bind().
