@@ -371,8 +371,9 @@ void ManagePurchaseOrder::build(PurchaseViewModel &model, PurchaseListController
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
 
-    connect(m_controller, &ChangeNotifier::changed, this, &ManagePurchaseOrder::rebuild);
+    // Opened before the screen listens: the list is read and drawn once, not at each step.
     m_controller->open();
+    connect(m_controller, &ChangeNotifier::changed, this, &ManagePurchaseOrder::rebuild);
     rebuild();
 }
 

@@ -41,10 +41,6 @@ QToolButton *iconButton(AppIcons::Kind kind, QRgb colour, const QString &name, Q
     button->setAutoRaise(true);
     button->setIcon(AppIcons::icon(kind, QColor(colour)));
     button->setFocusPolicy(Qt::StrongFocus);
-    // Under the pointer and with the keys the icon is highlighted.
-    button->setStyleSheet(QStringLiteral("QToolButton:hover { background: %1; border-radius: 4px; }"
-                                         " QToolButton:focus { background: %2; border-radius: 4px; }")
-                              .arg(hex(AppColors::paleGreen), hex(AppColors::focus)));
     return button;
 }
 
@@ -54,9 +50,6 @@ QPushButton *textButton(const QString &text, const QString &name, QWidget *paren
     button->setObjectName(name);
     button->setFlat(true);
     button->setFocusPolicy(Qt::StrongFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-decoration: underline; color: %1; border: none; }"
-                                         " QPushButton:focus { background: %2; }")
-                              .arg(hex(AppColors::brown), hex(AppColors::focus)));
     return button;
 }
 
@@ -310,6 +303,12 @@ PurchaseListRows::PurchaseListRows(PurchaseListController &controller, Kind kind
     m_scroll->setObjectName(QStringLiteral("rowsScroll"));
     m_scroll->setSingleStep(kRowHeight);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    // One sheet for every row: under the pointer and with the keys a button is highlighted.
+    setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton:hover { background: %1; border-radius: 4px; }"
+                                 " QToolButton:focus { background: %2; border-radius: 4px; }"
+                                 " QPushButton { text-decoration: underline; color: %3; border: none; }"
+                                 " QPushButton:focus { background: %2; }")
+                      .arg(hex(AppColors::paleGreen), hex(AppColors::focus), hex(AppColors::brown)));
     connect(m_scroll, &QScrollBar::valueChanged, this, [this] {
         place();
     });
