@@ -35,6 +35,9 @@ QToolButton *returnArrow(const QString &name, QWidget *parent)
         button->setIcon(AppIcons::icon(AppIcons::Kind::ArrowBack, QColor(AppColors::brown)));
     button->setToolTip(QStringLiteral("Back to the purchase list"));
     button->setFocusPolicy(Qt::StrongFocus);
+    button->setStyleSheet(QStringLiteral("QToolButton:hover { background: %1; border-radius: 4px; }"
+                                         " QToolButton:focus { background: %2; border-radius: 4px; }")
+                              .arg(hex(AppColors::paleGreen), hex(AppColors::focus)));
     return button;
 }
 
@@ -58,13 +61,6 @@ SupplierContent::SupplierContent(PurchaseListController &controller, QString gro
     : QWidget(parent), m_controller(controller), m_group(std::move(groupName))
 {
     setObjectName(QStringLiteral("supplierContent"));
-    // One sheet for the group: the arrows light up under the pointer and with the keys.
-    setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton:hover { background: %1; border-radius: 4px; }"
-                                 " QToolButton:focus { background: %2; border-radius: 4px; }"
-                                 " QPushButton#createPurchase { background: %3; color: white; padding: 8px 18px;"
-                                 " border-radius: 4px; } QPushButton#createPurchase:disabled { background: %4; }"
-                                 " QPushButton#createPurchase:focus { border: 2px solid %2; }")
-                      .arg(hex(AppColors::paleGreen), hex(AppColors::focus), hex(AppColors::teal), hex(AppColors::grey)));
     const Widths widths = widthsFor(Responsive::windowSize(this).width());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
@@ -124,6 +120,10 @@ SupplierContent::SupplierContent(PurchaseListController &controller, QString gro
     m_create = new QPushButton(QStringLiteral("Create Purchase"), this);
     m_create->setObjectName(QStringLiteral("createPurchase"));
     m_create->setFocusPolicy(Qt::StrongFocus);
+    m_create->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 8px 18px;"
+                                           " border-radius: 4px; } QPushButton:disabled { background: %2; }"
+                                           " QPushButton:focus { border: 2px solid %3; }")
+                                .arg(hex(AppColors::teal), hex(AppColors::grey), hex(AppColors::focus)));
     // Disabled while its draft is saved, so one press makes one draft.
     m_create->setEnabled(!m_controller.isCreatingDraft(m_group));
     connect(m_create, &QPushButton::clicked, this, [self] {
