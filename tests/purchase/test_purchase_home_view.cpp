@@ -513,7 +513,10 @@ private Q_SLOTS:
         QTest::keyClick(pill, Qt::Key_Return);
         QWidget *page = m_fixture->navigator()->currentPage();
         QCOMPARE(Navigator::routeName(page), screen);
+        // A built screen holds its frame; a pending page is one.
         auto *frame = qobject_cast<CommonStructureView *>(page);
+        if (!frame && page)
+            frame = page->findChild<CommonStructureView *>();
         QVERIFY(frame);
         QCOMPARE(frame->screenName(), QStringLiteral("Purchase"));
     }
