@@ -12,9 +12,14 @@
 #include "purchase/services/purchase_services.h"
 #include "support/app_fixture.h"
 #include "support/backend_process.h"
+#include "support/fake_platform_services.h"
 #include "support/purchase_stand_in.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +132,44 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(draftedSkus(page).contains(groupSkus.first()), kWait);
         for (const QString &sku : groupSkus)
             QTRY_COMPARE_WITH_TIMEOUT(storedEntry(page, sku).value("status").toString(), QStringLiteral("PO"), kWait);
+    }
+
+    // "Export Report" writes the store's list into the chosen folder; the list shows as
+    // loading while it runs and as before once it is done.
+    void exportReportWritesTheList()
+    {
+        BackendProcess backend;
+        QVERIFY2(startSignedIn(backend), backend.output().constData());
+        FakePlatform platform = FakePlatform::install();
+        QTemporaryDir folder;
+        platform.fileDialogs->folderAnswer = folder.path();
+        QWidget *page = m_fixture->pushPage();
+        PurchaseViewModel &model = PurchaseViewModel::session();
+        const std::optional<QJsonValue> loaded = QCoro::waitFor(getPurchaseListService(page));
+        QVERIFY(loaded);
+        model.takePurchaseListReply(loaded->toObject());
+        model.setPurchaseListLoading(false);
+        auto *screen = qobject_cast<ManagePurchaseOrder *>(ScreenFactory::create(QStringLiteral("managePurchaseOrder")));
+        QVERIFY(screen);
+        m_fixture->navigator()->push(screen);
+
+        QList<bool> loadingSeen;
+        QObject::connect(screen->controller(), &ChangeNotifier::changed, screen,
+                         [&] { loadingSeen << model.purchaseListLoading(); });
+        QVERIFY(screen->exportButton()->isEnabled());
+        screen->exportButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(folder.path()).entryList(QDir::Files).size(), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.purchaseListLoading() && !loadingSeen.isEmpty(), kWait);
+        QCOMPARE(loadingSeen.first(), true);
+        QCOMPARE(loadingSeen.last(), false);
+
+        QFile file(folder.filePath(QDir(folder.path()).entryList(QDir::Files).first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("Item,Pack,Supplier,Quantity,Current Stock,Status"));
+        // Every listed row of the store, then the final empty line.
+        QCOMPARE(lines.size(), 1 + int(model.allPurchaseItems().size()) + 2);
+        QCOMPARE(platform.urls->opened.size(), 1);
     }
 };
 

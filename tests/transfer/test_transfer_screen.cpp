@@ -17,6 +17,8 @@
 #include "transfer/views/total_footer.h"
 #include "transfer/views/transfer_controls.h"
 #include "transfer/views/transfer_to_header.h"
+#include "widgets/buttons/focusable_button.h"
+#include "widgets/dialogs/warning_dialog.h"
 #include "widgets/search/common_search.h"
 
 #include <QAbstractButton>
@@ -27,7 +29,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -105,6 +106,15 @@ class TestTransferScreen : public QObject {
         QVERIFY(p.updateItemQuantity(1, QStringLiteral("3"), QStringLiteral("0")));
         QCOMPARE(p.orderItems[1].selectedBatches.size(), 2);
         QCoreApplication::processEvents();
+    }
+
+    // The stock alert shown over the window, if any.
+    QPointer<WarningDialog> stockPopup() const
+    {
+        for (WarningDialog *dialog : m_app->window()->findChildren<WarningDialog *>(QStringLiteral("transferStockPopup")))
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
     }
 
     // "store", "submit", or "row.cell" for the control that has the keys.
@@ -385,14 +395,23 @@ private Q_SLOTS:
         QLabel *error = m_screen->rowAt(0)->quantityErrorLabel();
         QCOMPARE(error->text(), QStringLiteral("Insufficient stock available."));
         QVERIFY(error->isVisibleTo(m_screen));
-        QMessageBox *popup = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-                popup = box;
+        QPointer<WarningDialog> popup = stockPopup();
         QVERIFY(popup);
-        QCOMPARE(popup->windowTitle(), QStringLiteral("Error"));
-        QCOMPARE(popup->text(), Transfer::ErrorPopup::kMessage);
-        popup->close();
+        QCOMPARE(popup->title(), QStringLiteral("Error"));
+        QCOMPARE(popup->message(), Transfer::ErrorPopup::kMessage);
+        QVERIFY(popup->cancelButton()->isHidden());
+        // Enter on its "OK" closes it, and the keys are back in the field typed in.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!popup || !popup->isVisible());
+        QTRY_COMPARE(focusName(), QStringLiteral("0.bulk"));
+
+        // A click outside the alert closes it too.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("6"));
+        QCoreApplication::processEvents();
+        popup = stockPopup();
+        QVERIFY(popup);
+        QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(2, 2));
+        QTRY_VERIFY(!popup || !popup->isVisible());
         // The empty row's loose cell takes nothing.
         QVERIFY(m_screen->rowAt(0)->looseField()->isReadOnly());
         QVERIFY(!m_screen->rowAt(0)->checkbox()->isEnabled());

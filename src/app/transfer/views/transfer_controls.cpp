@@ -1,9 +1,11 @@
 #include "transfer/views/transfer_controls.h"
 
+#include "core/utils/fire_and_forget.h"
 #include "widgets/app_icons.h"
+#include "widgets/dialogs/warning_dialog.h"
 
+#include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -94,15 +96,20 @@ CommonRowDivider::CommonRowDivider(QWidget *parent)
     setStyleSheet(QStringLiteral("background: #e0e0e0;"));
 }
 
-QPointer<QMessageBox> Transfer::ErrorPopup::show(QWidget *context)
+namespace {
+
+QCoro::Task<void> showStockPopup(QPointer<QWidget> context)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, kTitle, kMessage, QMessageBox::Ok,
-                                context ? context->window() : nullptr);
-    box->setObjectName(QStringLiteral("transferStockPopup"));
-    box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    // Not awaited by anyone: it may delete itself.
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
-    return box;
+    const QPointer<QWidget> back(QApplication::focusWidget());
+    co_await WarningDialog::showNotice(context, Transfer::ErrorPopup::kTitle, Transfer::ErrorPopup::kMessage,
+                                       QStringLiteral("transferStockPopup"));
+    if (back && back->isVisible())
+        back->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+void Transfer::ErrorPopup::show(QWidget *context)
+{
+    fireAndForget(showStockPopup(context), QStringLiteral("transfer stock popup"));
 }

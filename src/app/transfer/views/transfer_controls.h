@@ -8,7 +8,6 @@
 #include <functional>
 
 class QLabel;
-class QMessageBox;
 
 // The small controls of the transfer grid.
 
@@ -66,6 +65,8 @@ public:
     static inline const QString kMessage =
         QStringLiteral("Requested quantity exceeds available inventory. Please adjust the quantity.");
     ErrorPopup() = delete;
-    static QPointer<QMessageBox> show(QWidget *context);
+    // Opens the alert over the context's window ("OK", Enter, Escape or a click outside close
+    // it); the keys then go back to the field that had them.
+    static void show(QWidget *context);
 };
 } // namespace Transfer

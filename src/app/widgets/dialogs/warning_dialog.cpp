@@ -123,3 +123,17 @@ QCoro::Task<bool> WarningDialog::show(QWidget *context, QString title, QString m
         guard->deleteLater();
     co_return answerFor(code).value_or(false);
 }
+
+QCoro::Task<void> WarningDialog::showNotice(QWidget *context, QString title, QString message, QString objectName,
+                                            QString okText)
+{
+    const QSizeF area = Responsive::windowSize(context);
+    auto *dialog = new WarningDialog(area.height(), area.width(), message, title, okText, context);
+    if (!objectName.isEmpty())
+        dialog->setObjectName(objectName);
+    dialog->cancelButton()->hide();
+    QPointer<WarningDialog> guard(dialog);
+    co_await awaitDialog(dialog);
+    if (guard)
+        guard->deleteLater();
+}

@@ -29,6 +29,10 @@ public:
     static QCoro::Task<bool> show(QWidget *context, QString title, QString message,
                                   QString proceedText = QStringLiteral("Proceed"), double enlarge = 1.0);
     using QDialog::show;
+    // A notice with one button (okText): it only informs. The button, Enter, Escape or a click
+    // outside closes it. objectName names the dialog for the screens' tests.
+    static QCoro::Task<void> showNotice(QWidget *context, QString title, QString message, QString objectName = {},
+                                        QString okText = QStringLiteral("OK"));
 
     // true for proceed, false for cancel, nothing when dismissed.
     static std::optional<bool> answerFor(std::optional<int> code);

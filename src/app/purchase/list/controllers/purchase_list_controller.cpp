@@ -9,6 +9,7 @@
 #include "purchase/models/purchase_order_model.h"
 #include "purchase/models/purchase_view_model.h"
 #include "purchase/services/purchase_services.h"
+#include "reports/services/report_services.h"
 
 #include <QJsonArray>
 #include <QTimer>
@@ -709,4 +710,20 @@ QCoro::Task<void> PurchaseListController::createPurchase(QString group)
         m_services.success(m_context, QStringLiteral("Draft added successfully"));
     }
     notifyListeners();
+}
+
+QCoro::Task<void> PurchaseListController::exportReport()
+{
+    QPointer<PurchaseListController> self(this);
+    const auto loading = [self](bool on) {
+        if (!self)
+            return;
+        self->m_model.setPurchaseListLoading(on);
+        self->notifyListeners();
+    };
+    // Named first: g++ 12 destroys a capturing lambda written inside a co_await twice.
+    std::function<void()> onStart = [loading] { loading(true); };
+    std::function<void()> onEnd = [loading] { loading(false); };
+    co_await ReportServices::instance()->excelExport(std::move(onStart), std::move(onEnd), m_context,
+                                                     QStringLiteral("purchase_list"));
 }

@@ -112,6 +112,10 @@ public:
     bool isCreatingDraft(const QString &group) const { return m_draftsUnderWay.contains(group); }
     QCoro::Task<void> createPurchase(QString group);
 
+    // "Export Report": the store's list written by the report exporter into a folder the user
+    // picks; the list shows as loading while it runs.
+    QCoro::Task<void> exportReport();
+
 private:
     QList<int> groupItems(const QString &group) const;
     void sendStatus(const QStringList &skuIDs, const QString &status);

@@ -413,8 +413,9 @@ QWidget *ManagePurchaseOrder::buildTabs()
         if (i == 0) {
             m_export = toolIcon(AppIcons::Kind::FileDownload, QStringLiteral("exportReport"),
                                 QStringLiteral("Export Report"), tab);
-            // The report exporter is not in this build: the icon stays, inert.
-            m_export->setEnabled(false);
+            connect(m_export, &QToolButton::clicked, this, [this] {
+                fireAndForget(m_controller->exportReport(), QStringLiteral("exportReport"));
+            });
             line->addWidget(m_export);
         }
         m_refresh[i] = toolIcon(AppIcons::Kind::Refresh, QStringLiteral("refresh%1").arg(i), QStringLiteral("Refresh"), tab);
@@ -507,18 +508,10 @@ QCoro::Task<void> ManagePurchaseOrder::showRefreshWarning()
 
 QCoro::Task<void> ManagePurchaseOrder::showPopup(QWidget *context, int rowNumber)
 {
-    const QSizeF area = Responsive::windowSize(context);
-    auto *dialog = new WarningDialog(area.height(), area.width(),
-                                     QStringLiteral("Supplier is empty in item at S.No. ") + QString::number(rowNumber)
-                                         + QStringLiteral(". Please add first then move the item."),
-                                     QStringLiteral("Warning"), QStringLiteral("OK"), context);
-    dialog->setObjectName(QStringLiteral("missingSupplierWarning"));
-    // One button: the warning only informs.
-    dialog->cancelButton()->hide();
-    const QPointer<WarningDialog> guard(dialog);
-    co_await awaitDialog(dialog);
-    if (guard)
-        guard->deleteLater();
+    co_await WarningDialog::showNotice(context, QStringLiteral("Warning"),
+                                       QStringLiteral("Supplier is empty in item at S.No. ") + QString::number(rowNumber)
+                                           + QStringLiteral(". Please add first then move the item."),
+                                       QStringLiteral("missingSupplierWarning"));
 }
 
 QCoro::Task<void> ManagePurchaseOrder::filterDialog(QWidget *context, PurchaseViewModel &model,
