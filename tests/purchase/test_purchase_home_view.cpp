@@ -513,7 +513,10 @@ private Q_SLOTS:
         QTest::keyClick(pill, Qt::Key_Return);
         QWidget *page = m_fixture->navigator()->currentPage();
         QCOMPARE(Navigator::routeName(page), screen);
+        // A built screen holds its frame; a module not built yet is its frame.
         auto *frame = qobject_cast<CommonStructureView *>(page);
+        if (!frame)
+            frame = page->findChild<CommonStructureView *>();
         QVERIFY(frame);
         QCOMPARE(frame->screenName(), QStringLiteral("Purchase"));
     }

@@ -77,10 +77,9 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
         {QStringLiteral("AdminDetailedScreen"), {QStringLiteral("setup"), QStringLiteral("Setup")}},
         {QStringLiteral("SalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
         {QStringLiteral("SmallSalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
-        // The purchase home opens these; purchase returns, the purchase list and the suppliers are not built yet.
+        // The purchase home opens these; purchase returns and the purchase list are not built yet.
         {QStringLiteral("PurchaseReturnViewWrapper"), {QStringLiteral("Purchase"), QStringLiteral("Purchase Return")}},
         {QStringLiteral("managePurchaseOrder"), {QStringLiteral("Purchase"), QStringLiteral("Purchase List")}},
-        {QStringLiteral("SuppliersListView"), {QStringLiteral("Purchase"), QStringLiteral("Manage Suppliers")}},
         // The inventory home's "+" menu opens this; the transfer order is stock transfer's.
         {QStringLiteral("CreateTransferInventoryScreen"), {QStringLiteral("Inventory"), QStringLiteral("Stock Transfer")}},
     };
