@@ -5,6 +5,7 @@
 #include "supplier/controllers/supplier_provider.h"
 #include "supplier/models/supplier_model.h"
 #include "supplier/models/supplier_transactions_model.h"
+#include "supplier/views/settlement_opening.h"
 #include "supplier/views/view_supplier.h"
 #include "support/app_fixture.h"
 #include "support/log_lines.h"
@@ -337,6 +338,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("base64");
         QTest::addColumn<bool>("decoded");
         QTest::newRow("a PNG") << pngBase64(QSize(16, 16)) << true;
+        QString wrapped = pngBase64(QSize(16, 16));
+        for (qsizetype at = 76; at < wrapped.size(); at += 78)
+            wrapped.insert(at, QStringLiteral("\r\n"));
+        QTest::newRow("a PNG in wrapped lines") << wrapped << true;
         QTest::newRow("not Base64") << QStringLiteral("!!not base64!!") << false;
         QTest::newRow("Base64 of no picture") << QString::fromLatin1(QByteArray("hello world").toBase64()) << false;
         QTest::newRow("too large a picture") << pngBase64(QSize(ViewSupplier::kMaxPictureSide + 1, 4)) << false;
@@ -419,6 +424,18 @@ private Q_SLOTS:
         provider->setIsLoading(false);
         QCOMPARE(tableStack->currentIndex(), 0);
         QCOMPARE(view->balanceLabel()->text(), QStringLiteral("₹ 1134.16"));
+    }
+
+    void theBalancesPlusOpensTheSettlementFromThePage()
+    {
+        ViewSupplier *view = open();
+        QTRY_COMPARE(view->nameLabel()->text(), QStringLiteral("Halvestra Distributors"));
+        QList<bool> opened;
+        SettlementOpening::setOpener([&opened](QWidget *, bool fromSupplierView) { opened << fromSupplierView; });
+        QTest::mouseClick(view->balanceButton(), Qt::LeftButton);
+        SettlementOpening::setOpener({});
+        QCOMPARE(opened, QList<bool>({true}));
+        QCOMPARE(SupplierModel::session().supplierID, QStringLiteral("SUP-7"));
     }
 
     void theRegisteredScreenTakesItsArguments()

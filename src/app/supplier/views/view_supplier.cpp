@@ -17,6 +17,7 @@
 #include "supplier/controllers/supplier_provider.h"
 #include "supplier/models/supplier_model.h"
 #include "supplier/models/supplier_transactions_model.h"
+#include "supplier/views/settlement_opening.h"
 #include "widgets/app_icons.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/dates/date_picker_dialog.h"
@@ -149,7 +150,10 @@ QImage ViewSupplier::decodePicture(const QString &base64)
 {
     if (base64.isEmpty() || base64.size() > kMaxPictureText)
         return {};
-    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    // Line breaks of a wrapped Base64 text are no error.
+    QByteArray text = base64.toLatin1();
+    text.removeIf([](char c) { return c == '\n' || c == '\r' || c == ' '; });
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return {};
     QByteArray bytes = *decoded;
@@ -369,7 +373,10 @@ ViewSupplier::ViewSupplier(QString supplierID, QString totalOutstandingValue, QS
             [this] { fireAndForget(selecttransactionToDate(), QStringLiteral("supplier to date")); });
     connect(m_viewButton, &QPushButton::clicked, this,
             [this] { fireAndForget(viewPressed(), QStringLiteral("supplier transactions")); });
-    connect(m_balanceButton, &QPushButton::clicked, this, &ViewSupplier::settlementRequested);
+    connect(m_balanceButton, &QPushButton::clicked, this, [this] {
+        Q_EMIT settlementRequested();
+        SettlementOpening::open(this, true);
+    });
     connect(m_editButton, &QPushButton::clicked, this, &ViewSupplier::editRequested);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() == SupplierTransactionsModel::PayAction
@@ -725,7 +732,9 @@ void ViewSupplier::closePage()
 bool ViewSupplier::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_table->viewport()) {
-        if (event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::Resize) {
+            sizeColumns();
+        } else if (event->type() == QEvent::MouseMove) {
             const QModelIndex index = m_table->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
             m_model->setHoveredRow(index.isValid() ? index.row() : -1);
         } else if (event->type() == QEvent::Leave) {
