@@ -12,6 +12,7 @@
 #include "support/png_base64.h"
 #include "support/scripted_server.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/frame/common_structure_view.h"
 #include "widgets/menus/column_header_options.h"
 
 #include <QJsonArray>
@@ -407,7 +408,10 @@ private Q_SLOTS:
         QVERIFY(!view->showTransactionPanel());
         QCOMPARE(view->selectedIndex(), -1);
         QCOMPARE(m_fixture->navigator()->currentPage(), view);
-        QTest::keyClick(view->table(), Qt::Key_Escape);
+        // The second from where the page put the keys at opening.
+        view->scaffold()->focusNode()->setFocus();
+        QTRY_VERIFY(view->scaffold()->focusNode()->hasFocus());
+        QTest::keyClick(view->scaffold()->focusNode(), Qt::Key_Escape);
         QCOMPARE(m_fixture->navigator()->currentPage(), below);
     }
 
@@ -424,6 +428,30 @@ private Q_SLOTS:
         provider->setIsLoading(false);
         QCOMPARE(tableStack->currentIndex(), 0);
         QCOMPARE(view->balanceLabel()->text(), QStringLiteral("₹ 1134.16"));
+    }
+
+    void theKeysGoFromTheRangeToTheTable()
+    {
+        m_fixture->window()->resize(1300, 800);
+        ViewSupplier *view = open();
+        m_fixture->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
+        QTRY_COMPARE(view->model()->rowCount(), 1);
+        // The page takes the keys when it opens.
+        QTRY_VERIFY(QApplication::focusWidget() && view->isAncestorOf(QApplication::focusWidget()));
+        view->fromButton()->setFocus();
+        QTRY_VERIFY(view->fromButton()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view->toButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view->viewButton());
+        m_server->setReply(kQuery, rowsReply({QStringLiteral("BY-KEY")}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(shownNumbers(view), QStringList({"BY-KEY"}));
+        // On through the column headers to the table.
+        for (int i = 0; i < 40 && QApplication::focusWidget() != view->table(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view->table());
     }
 
     void theBalancesPlusOpensTheSettlementFromThePage()

@@ -20,6 +20,7 @@
 #include "supplier/views/settlement_opening.h"
 #include "widgets/app_icons.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/buttons/enter_press.h"
 #include "widgets/dates/date_picker_dialog.h"
 #include "widgets/frame/common_structure_view.h"
 #include "widgets/menus/column_header_options.h"
@@ -388,6 +389,9 @@ ViewSupplier::ViewSupplier(QString supplierID, QString totalOutstandingValue, QS
     connect(m_model, &SupplierTransactionsModel::shownRowsChanged, this, &ViewSupplier::publishShownRows);
     if (m_provider)
         connect(m_provider, &SupplierProvider::changed, this, &ViewSupplier::updateLoading);
+    // Enter presses the page's buttons as Space does.
+    for (QPushButton *button : {m_balanceButton, m_editButton, m_fromButton, m_toButton, m_viewButton})
+        button->installEventFilter(this);
     setViewColour(QColor(kViewIdle));
 
     // Opening: the side panel folds away after the first frame, the query lists reset,
@@ -731,7 +735,10 @@ void ViewSupplier::closePage()
 
 bool ViewSupplier::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_table->viewport()) {
+    if (auto *button = qobject_cast<QPushButton *>(watched)) {
+        if (event->type() == QEvent::KeyPress && clickOnPlainEnter(button, static_cast<QKeyEvent *>(event)))
+            return true;
+    } else if (watched == m_table->viewport()) {
         if (event->type() == QEvent::Resize) {
             sizeColumns();
         } else if (event->type() == QEvent::MouseMove) {
