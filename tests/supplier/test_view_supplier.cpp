@@ -292,6 +292,7 @@ private Q_SLOTS:
         QTRY_VERIFY(logContains(QStringLiteral("An error occurred while fetching data: ")));
         QTRY_VERIFY(!view->isTransactionLoading());
         QCOMPARE(shownNumbers(view), QStringList({"INV-1"}));
+        QCOMPARE(view->pageMessage(), ViewSupplier::kTransactionsFailed);
     }
 
     void aNewQueryKeepsTheFiltersAndRefreshesTheChoices()

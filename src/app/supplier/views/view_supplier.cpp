@@ -625,6 +625,9 @@ QCoro::Task<void> ViewSupplier::fetchtransactionDataByDateRange()
             self->showTransactions(std::move(records));
     } catch (const std::exception &error) {
         Logger::writeLog(QStringLiteral("An error occurred while fetching data: ") + QString::fromUtf8(error.what()));
+        // The rows shown stay; the user learns they are not the range asked for.
+        if (self && request == self->m_latestQuery)
+            self->showPageMessage(kTransactionsFailed);
     }
     if (!self)
         co_return;

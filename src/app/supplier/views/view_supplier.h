@@ -33,6 +33,8 @@ public:
     static constexpr qint64 kDefaultRangeSeconds = 15120000; // 175 days
     static constexpr int kMaxRangeDays = 180;
     static constexpr int kPageMessageMs = 4000;
+    static inline const QString kTransactionsFailed =
+        QStringLiteral("The transactions could not be loaded. The rows shown are from before.");
     // The largest picture decoded, in pixels a side, and its Base64 text in bytes.
     static constexpr int kMaxPictureSide = 2048;
     static constexpr qsizetype kMaxPictureText = 8 * 1024 * 1024;
