@@ -77,9 +77,8 @@ QWidget *pendingModulePage(const QString &screenClass, const QVariantList &args)
         {QStringLiteral("AdminDetailedScreen"), {QStringLiteral("setup"), QStringLiteral("Setup")}},
         {QStringLiteral("SalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
         {QStringLiteral("SmallSalesView"), {QStringLiteral("Sell"), QStringLiteral("Sell")}},
-        // The purchase home opens these; purchase returns and the suppliers are not built yet.
+        // The purchase home opens this.
         {QStringLiteral("PurchaseReturnViewWrapper"), {QStringLiteral("Purchase"), QStringLiteral("Purchase Return")}},
-        {QStringLiteral("SuppliersListView"), {QStringLiteral("Purchase"), QStringLiteral("Manage Suppliers")}},
     };
     QWidget *page = nullptr;
     if (screenClass == QLatin1String("PromotionsHomeScreen")) {

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -53,4 +54,8 @@ public:
     QString paymentDate;
     std::optional<QString> paymentMethod;
     QString amountPaidController;
+
+    // --- view: the outstanding list's search ---
+    // The outstanding records whose names hold the search text, as last worked out.
+    QList<QJsonObject> topOutStandingWithFilterListData;
 };

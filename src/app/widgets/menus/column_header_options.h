@@ -55,6 +55,9 @@ public:
     int sortIconSize() const;
     QColor sortColor() const;
 
+    // The filter choices the next menu offers (a table's new load).
+    void setFilterOptions(std::optional<QStringList> options) { m_params.filterOptions = std::move(options); }
+
     void handleSortTap();
     void handleSortFromModal(SortState state);
     void handleFilterApply(const QStringList &values);
