@@ -182,7 +182,7 @@ private slots:
                                    << QStringList{kSupplierName};
         QTest::newRow("another city") << QJsonObject{{"entityName", kSupplierName}, {"area", "Rajajinagar"}, {"city", "Pune"}}
                                       << QStringList();
-        QTest::newRow("another area") << QJsonObject{{"entityName", kSupplierName}, {"area", "Jayanagar"}} << QStringList();
+        QTest::newRow("another area") << QJsonObject{{"entityName", kSupplierName}, {"area", "Koramangala"}} << QStringList();
     }
     void findsEntitiesByAddress()
     {

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kGstin = QStringLiteral("29ABCDE1234F1Z5");
+const QString kGstin = QStringLiteral("29ABCPE1234F1Z5");
 const QByteArray kTwoEntities =
     R"({"data":{"entities":[{"entityID":"E1","entityName":"Nirava Pharma","address":"Pune"},)"
     R"({"entityID":"E2","entityName":"","address":"Camp"}]}})";
@@ -75,9 +75,9 @@ private Q_SLOTS:
     void typingAGstinLooksItUpOnceASecondAfterTheLastChange()
     {
         m_ctrl->attachForm(false, QString(), m_page);
-        typeGstin("29ABCDE1234F1");
+        typeGstin("29ABCPE1234F1");
         QVERIFY(!m_ctrl->pendingGstLookup());
-        typeGstin("29abcde1234f1z5"); // judged by its upper-case form
+        typeGstin("29abcpe1234f1z5"); // judged by its upper-case form
         QVERIFY(m_ctrl->pendingGstLookup());
         QTest::qWait(500);
         typeGstin(kGstin);
@@ -120,7 +120,7 @@ private Q_SLOTS:
     {
         m_ctrl->attachForm(false, QString(), m_page);
         m_server->hold("/getEntitiesByGST/");
-        fields().gstNumberController = "29ABCDE1234F1Z6";
+        fields().gstNumberController = "29ABCPE1234F1Z6";
         bool firstDone = false;
         auto first = [](SupplierEditController *ctrl, QWidget *page, bool *done) -> QCoro::Task<void> {
             co_await ctrl->checkGST(page);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(!m_ctrl->model().isCheckingGst);
         QCOMPARE(m_server->countFor("/getEntitiesByGST/"), 0);
         // Any change of the GSTIN clears the flags.
-        typeGstin("29ABCDE1234F1Z");
+        typeGstin("29ABCPE1234F1Z");
         QVERIFY(!m_ctrl->model().gstRegisteredElsewhere);
         QVERIFY(!m_ctrl->model().existingSupplier);
     }
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("flash");
         QTest::addColumn<QString>("button");
-        QTest::newRow("stored") << QByteArray(R"({"supplierID":"SUP-7","entityName":"Nirava","gst":"29ABCDE1234F1Z5","supplierCategory":["A","B"]})")
+        QTest::newRow("stored") << QByteArray(R"({"supplierID":"SUP-7","entityName":"Nirava","gst":"29ABCPE1234F1Z5","supplierCategory":["A","B"]})")
                                 << "" << "Update Supplier";
         QTest::newRow("none") << QByteArray("{}") << "Unable to load supplier data" << "Register Supplier";
         QTest::newRow("error") << QByteArray(R"({"error":"no"})") << "Unable to load supplier data" << "Register Supplier";

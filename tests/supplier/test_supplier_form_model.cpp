@@ -16,11 +16,11 @@ namespace {
 
 QJsonObject storedSupplier()
 {
-    return {{"supplierID", "SUP-0007"},      {"gst", "29abcde1234f1z5 "},      {"entityName", "Nirava Pharma"},
+    return {{"supplierID", "SUP-0007"},      {"gst", "29abcpe1234f1z5 "},      {"entityName", "Nirava Pharma"},
             {"unitNo", "4"},                 {"street", "MG Road"},            {"locality", "Camp"},
             {"area", "Shivajinagar"},        {"city", "Pune"},                 {"pin", "411005"},
             {"state", "Maharashtra"},        {"contactNo", "9800000001"},      {"email", "a@b.example"},
-            {"supplierType", "Distributor"}, {"entityType", "Partnership"},    {"pan", "ABCDE1234F"},
+            {"supplierType", "Distributor"}, {"entityType", "Partnership"},    {"pan", "ABCPE1234F"},
             {"cin", "C1"},                   {"dl20", "20B"},                  {"dl21", "21B"},
             {"bankAccName", "Nirava"},       {"bankAccNumber", "1234567890"},  {"bankAccType", "Savings"},
             {"bankIFSC", "DEMO0000001"},     {"bankName", "Demo Bank"},        {"bankBranch", "Camp"},
@@ -46,7 +46,7 @@ private Q_SLOTS:
     {
         SupplierForm::fillFields(view(), storedSupplier());
         const SupplierFormFields &f = fields();
-        QCOMPARE(f.gstNumberController, QStringLiteral("29ABCDE1234F1Z5"));
+        QCOMPARE(f.gstNumberController, QStringLiteral("29ABCPE1234F1Z5"));
         QCOMPARE(view().supplierController(), QStringLiteral("Nirava Pharma"));
         QCOMPARE(f.localityController, QStringLiteral("Camp"));
         QCOMPARE(f.pincodeController, QStringLiteral("411005"));
@@ -142,11 +142,11 @@ private Q_SLOTS:
     void theRecordSentHoldsTheFieldsAsTyped()
     {
         SupplierForm::fillFields(view(), storedSupplier());
-        fields().gstNumberController = " 29abcde1234f1z5 ";
+        fields().gstNumberController = " 29abcpe1234f1z5 ";
         fields().pocNameController = " Ravi ";
         const QJsonObject record = SupplierForm::supplierRecord(view(), "SUP-0007", true);
         QCOMPARE(record.size(), 33);
-        QCOMPARE(record.value("gstin").toString(), QStringLiteral("29ABCDE1234F1Z5"));
+        QCOMPARE(record.value("gstin").toString(), QStringLiteral("29ABCPE1234F1Z5"));
         QCOMPARE(record.value("pocName").toString(), QStringLiteral(" Ravi "));
         QCOMPARE(record.value("supplierCategory").toArray(), (QJsonArray{"A", "B"}));
         QCOMPARE(record.value("creditDate").toString(), QStringLiteral("30"));
@@ -167,8 +167,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::newRow("gst empty") << "gst" << "" << "Please enter GSTIN";
-        QTest::newRow("gst malformed") << "gst" << "29ABCDE1234F1" << "Please enter a valid GSTIN";
-        QTest::newRow("gst lower case valid") << "gst" << "29abcde1234f1z5" << "";
+        QTest::newRow("gst malformed") << "gst" << "29ABCPE1234F1" << "Please enter a valid GSTIN";
+        QTest::newRow("gst lower case valid") << "gst" << "29abcpe1234f1z5" << "";
         QTest::newRow("name blank") << "name" << "  " << "Please enter Supplier Name";
         QTest::newRow("contact empty") << "contact" << "" << "Please enter Contact Number";
         QTest::newRow("contact 9") << "contact" << "980000000" << "Please enter valid number";
@@ -223,7 +223,7 @@ private Q_SLOTS:
     void updateModeJudgesTheGstinAndTheStoreTerms()
     {
         SupplierForm::clearFields(view());
-        fields().gstNumberController = "29ABCDE1234F1";
+        fields().gstNumberController = "29ABCPE1234F1";
         const QMap<QString, QString> messages = SupplierForm::validate(view(), true);
         QCOMPARE(messages.keys(), QStringList{"gst"});
         QCOMPARE(messages.value("gst"), QStringLiteral("Please enter a valid GSTIN"));
@@ -235,11 +235,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("gstin");
         QTest::addColumn<bool>("looksUp");
-        QTest::newRow("Z") << "29ABCDE1234F1Z5" << true;
-        QTest::newRow("not Z") << "29ABCDE1234F1A5" << false;
-        QTest::newRow("lower z") << "29ABCDE1234F1z5" << false;
-        QTest::newRow("14 characters") << "29ABCDE1234F1Z" << false;
-        QTest::newRow("13th zero") << "29ABCDE1234F0Z5" << false;
+        QTest::newRow("Z") << "29ABCPE1234F1Z5" << true;
+        QTest::newRow("not Z") << "29ABCPE1234F1A5" << false;
+        QTest::newRow("lower z") << "29ABCPE1234F1z5" << false;
+        QTest::newRow("14 characters") << "29ABCPE1234F1Z" << false;
+        QTest::newRow("13th zero") << "29ABCPE1234F0Z5" << false;
     }
     void onlyAGstinWithZAsItsFourteenthStartsALookUp()
     {
@@ -273,7 +273,7 @@ private Q_SLOTS:
 
     void existingEntitiesSubtitlesAndKeys()
     {
-        QCOMPARE(SupplierForm::gstSubtitle("29ABCDE1234F1Z5"), QStringLiteral("GST: 29ABCDE1234F1Z5"));
+        QCOMPARE(SupplierForm::gstSubtitle("29ABCPE1234F1Z5"), QStringLiteral("GST: 29ABCPE1234F1Z5"));
         QCOMPARE(SupplierForm::addressSubtitle("N", "A", "C"), QStringLiteral("Address: N, A, C"));
         QCOMPARE(SupplierForm::addressSubtitle("N", "A", ""), QStringLiteral("Address: N, A"));
         QCOMPARE(SupplierForm::addressKey("N", "A", ""), QStringLiteral("N|A|"));

@@ -23,8 +23,8 @@
 
 namespace {
 
-const QString kGstin = QStringLiteral("29ABCDE1234F1A5"); // valid, but starts no look-up
-const QByteArray kStored = R"({"supplierID":"SUP-0042","entityName":"Nirava Pharma","gstin":"29ABCDE1234F1A5",)"
+const QString kGstin = QStringLiteral("29ABCPE1234F1A5"); // valid, but starts no look-up
+const QByteArray kStored = R"({"supplierID":"SUP-0042","entityName":"Nirava Pharma","gstin":"29ABCPE1234F1A5",)"
                            R"("area":"Camp","city":"Pune","contactNo":"9800000001"})";
 
 } // namespace
@@ -129,12 +129,12 @@ private Q_SLOTS:
 
     void aRefusedRegistrationKeepsEveryField()
     {
-        m_server->setReply("/registerSupplier/", {400, R"({"error":"GSTIN 29ABCDE1234F1A5 is already registered to Y"})"});
+        m_server->setReply("/registerSupplier/", {400, R"({"error":"GSTIN 29ABCPE1234F1A5 is already registered to Y"})"});
         const SupplierSearchModel before = PurchaseInvoiceData::selectedSupplier();
         open(false, QString(), "Supplier");
         fillRequired();
         QTest::mouseClick(m_popup->body()->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE(flashText(m_page->window()), QStringLiteral("GSTIN 29ABCDE1234F1A5 is already registered to Y"));
+        QTRY_COMPARE(flashText(m_popup), QStringLiteral("GSTIN 29ABCPE1234F1A5 is already registered to Y"));
         QTRY_VERIFY(m_popup->body()->submitButton()->isEnabled());
         QVERIFY(m_popup->isVisible());
         QCOMPARE(fields().gstNumberController, kGstin);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         open(false, QString(), "Supplier");
         fillRequired();
         QTest::mouseClick(m_popup->body()->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE(flashText(m_page->window()), QStringLiteral("Failed to register supplier. Please try again."));
+        QTRY_COMPARE(flashText(m_popup), QStringLiteral("Failed to register supplier. Please try again."));
         QVERIFY(m_popup->isVisible());
         QCOMPARE(fields().gstNumberController, kGstin);
     }
@@ -195,7 +195,7 @@ private Q_SLOTS:
 
     void anUpdateGoesToTheSupplierTheFormWasOpenedFor()
     {
-        m_server->setReply("/getSupplierByID/", {200, R"({"supplierID":"SUP-7","entityName":"Nirava","gst":"29ABCDE1234F1Z5",)"
+        m_server->setReply("/getSupplierByID/", {200, R"({"supplierID":"SUP-7","entityName":"Nirava","gst":"29ABCPE1234F1Z5",)"
                                                       R"("area":"Camp","city":"Pune","contactNo":"9800000001","creditPeriod":"Days","creditDate":"30"})"});
         m_server->setReply("/getSupplierByGst/", {200, R"({"supplierID":"SUP-9","entityName":"Other Traders"})"});
         m_server->setReply("/registerSupplier/", {200, R"({"supplierID":"SUP-7","entityName":"Nirava"})"});

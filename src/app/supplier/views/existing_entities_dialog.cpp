@@ -36,7 +36,9 @@ ExistingEntitiesDialog::ExistingEntitiesDialog(QList<QJsonObject> entities, cons
         item->setCheckState(Qt::Unchecked);
     }
     layout->addWidget(m_list, 1);
-    connect(m_list, &QListWidget::currentRowChanged, this, &ExistingEntitiesDialog::selectRow);
+    // A tap on a row, or Space/Enter on it, chooses it; focus alone does not.
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { selectRow(m_list->row(item)); });
+    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { selectRow(m_list->row(item)); });
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (item->checkState() == Qt::Checked)
             selectRow(m_list->row(item));

@@ -211,10 +211,9 @@ RegisterSupplierBody::RegisterSupplierBody(QWidget *popupContext, bool isUpdate,
 
     // Store-level terms: editable in both modes, below the scrolling part.
     outer->addWidget(heading(QStringLiteral("Store-Level Details"), this));
-    auto *storeLayout = new QVBoxLayout;
-    outer->addLayout(storeLayout);
     auto *storeHolder = new QWidget(this);
-    storeHolder->setLayout(storeLayout);
+    auto *storeLayout = new QVBoxLayout(storeHolder);
+    storeLayout->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(storeHolder);
     QWidget *rowS1 = rowWidget(storeHolder, storeLayout);
     addChoice(rowS1, "creditPeriod", "Credit Period*", SupplierForm::creditPeriods(),
@@ -481,7 +480,8 @@ QCoro::Task<bool> RegisterSupplierBody::registerSupplierFun()
     }
     if (!isUpdate)
         writeBack(reply);
-    showSuccessFlashBar(popup, QStringLiteral("Supplier ") + (isUpdate ? "updated" : "registered")
+    // The popup closes now: the message goes to the window under it.
+    showSuccessFlashBar(popup ? popup->parentWidget() : nullptr, QStringLiteral("Supplier ") + (isUpdate ? "updated" : "registered")
                                    + QStringLiteral(" successfully"));
     ctrl->model().isSubmitting = false;
     ctrl->clearSupplierForm();
