@@ -193,6 +193,41 @@ private Q_SLOTS:
         QCOMPARE(m_server->countFor("/registerSupplier/"), 0);
     }
 
+    void theKeyboardWorksTheFormInVisualOrder()
+    {
+        m_server->setReply("/registerSupplier/", {200, kStored});
+        m_rest->fixture->window()->show();
+        open(false, QString(), "Supplier");
+        fillRequired();
+        QLineEdit *gst = row("gst")->lineEdit();
+        gst->setFocus();
+        QTest::keyClick(gst, Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(m_server->countFor("/registerSupplier/"), 0);
+        QVERIFY(m_popup->isVisible());
+        QVERIFY(m_popup->body()->advancedButton()->isVisible()); // nor did it press another button
+        // Tab walks the rows as they are laid out.
+        QList<QWidget *> order;
+        for (QWidget *w = gst; w && order.size() < 400; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() & Qt::TabFocus)
+                order.append(w);
+            if (w == m_popup->body()->submitButton())
+                break;
+        }
+        const auto at = [&order](QWidget *w) { return order.indexOf(w); };
+        QVERIFY(at(row("name")->lineEdit()) > at(gst));
+        QVERIFY(at(row("unitNo")->lineEdit()) > at(row("name")->lineEdit()));
+        QVERIFY(at(row("area")->lineEdit()) > at(row("locality")->lineEdit()));
+        QVERIFY(at(row("contact")->lineEdit()) > at(row("city")->lineEdit()));
+        QVERIFY(at(row("pocContact")->lineEdit()) > at(row("contact")->lineEdit()));
+        QVERIFY(at(m_popup->body()->submitButton()) > at(row("pocContact")->lineEdit()));
+        // Enter on the focused button saves.
+        m_popup->body()->submitButton()->setFocus();
+        QTest::keyClick(m_popup->body()->submitButton(), Qt::Key_Return);
+        QTRY_COMPARE(m_popup->result(), int(QDialog::Accepted));
+        QCOMPARE(m_server->countFor("/registerSupplier/"), 1);
+    }
+
     void anUpdateGoesToTheSupplierTheFormWasOpenedFor()
     {
         m_server->setReply("/getSupplierByID/", {200, R"({"supplierID":"SUP-7","entityName":"Nirava","gst":"29ABCPE1234F1Z5",)"

@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -230,7 +231,12 @@ RegisterSupplierBody::RegisterSupplierBody(QWidget *popupContext, bool isUpdate,
     addText(rowS3, "notes", "Notes", "enter notes", &SupplierFormFields::notesController, false, {});
 
     m_submit = new QPushButton(this);
-    m_submit->setAutoDefault(true);
+    // No default button: Enter in an input must not save (in the GSTIN it looks the GSTIN up);
+    // a focused button takes Enter itself.
+    m_submit->setAutoDefault(false);
+    m_advanced->setAutoDefault(false);
+    m_submit->installEventFilter(this);
+    m_advanced->installEventFilter(this);
     outer->addWidget(m_submit, 0, Qt::AlignHCenter);
     connect(m_submit, &QPushButton::clicked, this, &RegisterSupplierBody::handleSubmit);
 
@@ -258,6 +264,20 @@ RegisterSupplierBody::RegisterSupplierBody(QWidget *popupContext, bool isUpdate,
             }
         },
         Qt::QueuedConnection);
+}
+
+bool RegisterSupplierBody::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 RegisterSupplierBody::~RegisterSupplierBody()

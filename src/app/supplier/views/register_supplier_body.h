@@ -47,6 +47,9 @@ Q_SIGNALS:
     // The save succeeded: the popup closes with the result true.
     void registered();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     using TextField = QString SupplierFormFields::*;
     RegisterSupplierTextField *addText(QWidget *row, const QString &name, const QString &label, const QString &hint,
