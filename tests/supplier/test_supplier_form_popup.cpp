@@ -11,8 +11,10 @@
 #include "supplier/views/register_supplier_popup.h"
 #include "support/flash_text.h"
 #include "support/scripted_rest.h"
+#include "widgets/dates/date_picker_dialog.h"
 #include "widgets/fields/register_supplier_text_field.h"
 
+#include <QDateEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -226,6 +228,25 @@ private Q_SLOTS:
         QTest::keyClick(m_popup->body()->submitButton(), Qt::Key_Return);
         QTRY_COMPARE(m_popup->result(), int(QDialog::Accepted));
         QCOMPARE(m_server->countFor("/registerSupplier/"), 1);
+    }
+
+    void aSpecificCreditDateComesFromThePicker()
+    {
+        m_server->setReply("/getSupplierByID/", {200, R"({"supplierID":"SUP-7","entityName":"Nirava","gst":"29ABCPE1234F1Z5",)"
+                                                      R"("creditPeriod":"Specific Date","creditDate":"2027-01-31"})"});
+        m_server->setReply("/getSupplierByGst/", {200, "null"});
+        m_rest->fixture->window()->show();
+        open(true, "SUP-7", "Nirava");
+        QTRY_COMPARE(row("credit")->text(), QStringLiteral("2027-01-31"));
+        QVERIFY(row("credit")->lineEdit()->isReadOnly());
+        QTest::mouseClick(row("credit")->lineEdit(), Qt::LeftButton);
+        DatePickerDialog *picker = nullptr;
+        QTRY_VERIFY((picker = m_popup->body()->findChild<DatePickerDialog *>()) && picker->isVisible());
+        QCOMPARE(picker->dateEdit()->date(), QDate::currentDate());
+        picker->dateEdit()->setDate(QDate(2027, 3, 5));
+        picker->accept();
+        QTRY_COMPARE(fields().creditController, QStringLiteral("2027-03-05"));
+        QCOMPARE(row("credit")->text(), QStringLiteral("2027-03-05"));
     }
 
     void anUpdateGoesToTheSupplierTheFormWasOpenedFor()

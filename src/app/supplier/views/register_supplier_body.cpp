@@ -3,6 +3,7 @@
 #include "core/logging/logger.h"
 #include "core/session/session_context.h"
 #include "core/state/shared_states.h"
+#include "core/utils/dialog_await.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/views/flash_bar.h"
 #include "purchase/models/purchase_invoice_data.h"
@@ -11,10 +12,13 @@
 #include "purchase/services/purchase_services.h"
 #include "supplier/controllers/supplier_edit_controller.h"
 #include "supplier/models/supplier_edit_model.h"
+#include "widgets/dates/date_picker_dialog.h"
 #include "widgets/dropdowns/common_multi_select_checkbox_dropdown.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "widgets/fields/register_supplier_text_field.h"
 
+#include <QDate>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -221,6 +225,7 @@ RegisterSupplierBody::RegisterSupplierBody(QWidget *popupContext, bool isUpdate,
               &SupplierFormFields::selectedCreditPeriod, false);
     addText(rowS1, "credit", QString(), QString(), &SupplierFormFields::creditController, false,
             [](const QString &v) { return SupplierForm::validateCreditValue(fields().selectedCreditPeriod, v); });
+    m_fields.value(QStringLiteral("credit"))->lineEdit()->installEventFilter(this);
     addChoice(rowS1, "doorDelivery", "Door Delivery*", {QStringLiteral("Yes"), QStringLiteral("No")},
               &SupplierFormFields::selectedDoorDelivery, false);
     QWidget *rowS2 = rowWidget(storeHolder, storeLayout);
@@ -268,6 +273,19 @@ RegisterSupplierBody::RegisterSupplierBody(QWidget *popupContext, bool isUpdate,
 
 bool RegisterSupplierBody::eventFilter(QObject *watched, QEvent *event)
 {
+    RegisterSupplierTextField *credit = m_fields.value(QStringLiteral("credit"));
+    if (credit && watched == credit->lineEdit()
+        && fields().selectedCreditPeriod == QLatin1String("Specific Date")) {
+        const bool tapped = event->type() == QEvent::MouseButtonPress;
+        const bool keyed = event->type() == QEvent::KeyPress
+                           && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space
+                               || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return
+                               || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+        if (tapped || keyed) {
+            fireAndForget(pickCreditDate(), QStringLiteral("picking the credit date"));
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         auto *button = qobject_cast<QPushButton *>(watched);
@@ -278,6 +296,23 @@ bool RegisterSupplierBody::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<void> RegisterSupplierBody::pickCreditDate()
+{
+    QPointer<RegisterSupplierBody> self = this;
+    auto *picker = new DatePickerDialog(this, QDate(1950, 1, 1), QDate(2100, 1, 1));
+    picker->dateEdit()->setDate(QDate::currentDate());
+    QPointer<DatePickerDialog> guard = picker;
+    const std::optional<int> result = co_await awaitDialog(picker);
+    if (!guard)
+        co_return;
+    const QDate day = picker->selectedDate();
+    picker->deleteLater();
+    if (!self || !result || *result != QDialog::Accepted || !day.isValid())
+        co_return;
+    fields().creditController = day.toString(QStringLiteral("yyyy-MM-dd"));
+    buildView();
 }
 
 RegisterSupplierBody::~RegisterSupplierBody()

@@ -57,6 +57,8 @@ private:
     void addChoice(QWidget *row, const QString &name, const QString &label, const QStringList &items,
                    TextField field, bool entityLevel);
     void writeBack(const QJsonObject &reply);
+    // A "Specific Date" credit period: the day comes from the date picker.
+    QCoro::Task<void> pickCreditDate();
 
     QPointer<QWidget> m_popup;
     bool m_isUpdate;
