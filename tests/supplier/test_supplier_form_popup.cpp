@@ -7,9 +7,12 @@
 #include "purchase/models/purchase_invoice_data.h"
 #include "purchase/models/purchase_view_model.h"
 #include "supplier/controllers/supplier_edit_controller.h"
+#include "core/navigation/navigator.h"
+#include "supplier/views/existing_entities_dialog.h"
 #include "supplier/views/register_supplier_body.h"
 #include "supplier/views/register_supplier_popup.h"
 #include "support/flash_text.h"
+#include "support/log_lines.h"
 #include "support/scripted_rest.h"
 #include "widgets/dates/date_picker_dialog.h"
 #include "widgets/fields/register_supplier_text_field.h"
@@ -124,6 +127,11 @@ private Q_SLOTS:
         QCOMPARE(PurchaseInvoiceData::availableSuppliersList().last().entityName, QStringLiteral("Nirava Pharma"));
         QCOMPARE(PurchaseInvoiceData::supplierSearchText(), QStringLiteral("Nirava Pharma"));
         QCOMPARE(flashText(m_page->window()), QStringLiteral("Supplier registered successfully"));
+        // The log names the supplier; its bank number reaches no line, the request's neither.
+        QVERIFY(logContains("PURCHASE   |  Registering supplier data : "));
+        QVERIFY(logContains("PURCHASE   |  response registering supplier: "));
+        QVERIFY(logContains("SUP-0042"));
+        QVERIFY(!logContains("1234567890"));
         QVERIFY(fields().gstNumberController.isEmpty());
         QVERIFY(fields().bankNumberController.isEmpty());
         QVERIFY(PurchaseViewModel::session().supplierController().isEmpty());
@@ -247,6 +255,31 @@ private Q_SLOTS:
         picker->accept();
         QTRY_COMPARE(fields().creditController, QStringLiteral("2027-03-05"));
         QCOMPARE(row("credit")->text(), QStringLiteral("2027-03-05"));
+    }
+
+    void choosingAnExistingEntityOpensItsSupplierView()
+    {
+        m_server->setReply("/getEntitiesByGST/", {200, R"({"data":{"entities":[{"entityID":"ENT-9","entityName":"Nirava","address":"Pune"}]}})"});
+        SupplierEditController *ctrl = SharedStates::get<SupplierEditController>();
+        QPointer<ExistingEntitiesDialog> dialog;
+        connect(ctrl, &SupplierEditController::entitiesDialogShown, this,
+                [&dialog](QWidget *shown) { dialog = qobject_cast<ExistingEntitiesDialog *>(shown); });
+        m_rest->fixture->window()->show();
+        open(false, QString(), "Supplier");
+        type("bankAccNumber", "1234567890");
+        type("gst", "29ABCPE1234F1Z5");
+        QTest::keyClick(row("gst")->lineEdit(), Qt::Key_Return); // looks it up at once
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        dialog->selectRow(0);
+        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_popup->isVisible());
+        Navigator *navigator = m_rest->fixture->navigator();
+        QTRY_COMPARE(Navigator::routeName(navigator->currentPage()), QStringLiteral("ViewSupplier"));
+        QCOMPARE(Navigator::routeArguments(navigator->currentPage()),
+                 (QVariantList{QString(), QStringLiteral("0"), QStringLiteral("ENT-9")}));
+        // A switch clears nothing: the next opening finds these values.
+        QCOMPARE(fields().bankNumberController, QStringLiteral("1234567890"));
+        QCOMPARE(m_server->countFor("/registerSupplier/"), 0);
     }
 
     void anUpdateGoesToTheSupplierTheFormWasOpenedFor()
