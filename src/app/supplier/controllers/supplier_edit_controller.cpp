@@ -231,9 +231,12 @@ QCoro::Task<void> SupplierEditController::checkAddress(QWidget *formContext)
         co_return;
     }
     const quint64 generation = ++m_addressGeneration;
+    std::optional<QString> givenCity;
+    if (!city.isEmpty())
+        givenCity = city;
     try {
-        const QJsonArray entities = co_await PurchaseInvoiceServices().getEntitiesByAddressService(
-            name, area, city.isEmpty() ? std::nullopt : std::optional<QString>(city), context);
+        const QJsonArray entities =
+            co_await PurchaseInvoiceServices().getEntitiesByAddressService(name, area, givenCity, context);
         if (!self || generation != m_addressGeneration)
             co_return;
         notifyListeners();
