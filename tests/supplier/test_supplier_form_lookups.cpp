@@ -141,6 +141,21 @@ private Q_SLOTS:
         waitForTask(std::move(second));
     }
 
+    void aReplyAfterTheFormClosedShowsNothing()
+    {
+        m_ctrl->attachForm(false, QString(), m_page);
+        m_server->hold("/getEntitiesByGST/");
+        fields().gstNumberController = kGstin;
+        QCoro::Task<void> lookUp = m_ctrl->checkGST(m_page);
+        QTRY_COMPARE(m_server->heldCount("/getEntitiesByGST/"), 1);
+        QVERIFY(m_ctrl->model().isCheckingGst);
+        m_ctrl->detachForm();
+        QVERIFY(m_server->release("/getEntitiesByGST/"));
+        waitForTask(std::move(lookUp));
+        QCOMPARE(m_dialogs.size(), 0);
+        QVERIFY(!m_ctrl->model().isCheckingGst);
+    }
+
     void updateModeGstinOfItselfOrOfAnother_data()
     {
         QTest::addColumn<QByteArray>("reply");

@@ -60,6 +60,8 @@ void SupplierEditController::detachForm()
     m_addressTimer.stop();
     ++m_gstGeneration;
     ++m_addressGeneration;
+    // A look-up still waiting for its reply is dropped with the form.
+    m_model.isCheckingGst = false;
     m_attached = false;
 }
 
