@@ -156,6 +156,35 @@ private Q_SLOTS:
         QVERIFY(!m_ctrl->model().isCheckingGst);
     }
 
+    void theEntitiesDialogWorksFromTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("Escape cancels") << false;
+        QTest::newRow("Enter on a row continues with it") << true;
+    }
+    void theEntitiesDialogWorksFromTheKeyboard()
+    {
+        QFETCH(bool, choose);
+        m_rest->fixture->window()->show();
+        m_ctrl->attachForm(false, QString(), m_page);
+        QSignalSpy leave(m_ctrl, &SupplierEditController::leaveFormRequested);
+        fields().gstNumberController = kGstin;
+        QCoro::Task<void> lookUp = m_ctrl->checkGST(m_page);
+        QTRY_VERIFY(!m_dialogs.isEmpty() && m_dialogs.first()->isVisible());
+        ExistingEntitiesDialog *dialog = m_dialogs.first();
+        dialog->activateWindow();
+        dialog->list()->setFocus();
+        if (choose) {
+            dialog->list()->setCurrentRow(0);
+            QTest::keyClick(dialog->list(), Qt::Key_Return);
+        } else {
+            QTest::keyClick(dialog->list(), Qt::Key_Escape);
+        }
+        waitForTask(std::move(lookUp));
+        QVERIFY(!m_ctrl->model().isPopupOpen);
+        QCOMPARE(leave.count(), choose ? 1 : 0);
+    }
+
     void updateModeGstinOfItselfOrOfAnother_data()
     {
         QTest::addColumn<QByteArray>("reply");
