@@ -67,6 +67,7 @@ void registerAllHandlers(BackendServer &server)
     registerPurchaseHistoryHandlers(server);
     registerPurchaseScreenHandlers(server);
     registerPurchaseReturnHandlers(server);
+    registerSupplierRegisterHandlers(server);
     registerTransferHandlers(server);
     registerReportHandlers(server);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class BackendServer;
 class ApiRequest;
@@ -74,6 +75,11 @@ void registerSalesOrderHandlers(BackendServer &server);
 void registerPurchaseScreenHandlers(BackendServer &server);
 // Purchase and expiry returns, their numbers, drafts and day list (handlers_purchase_return.cpp).
 void registerPurchaseReturnHandlers(BackendServer &server);
+// Supplier registration and the supplier form's entity look-ups (handlers_supplier_register.cpp).
+void registerSupplierRegisterHandlers(BackendServer &server);
+class Database;
+// The store's supplier of a supplier entity (its "entityID", else its supplier ID).
+std::optional<StoredDocument> storeSupplierByEntity(Database &db, const QString &storeID, const QString &entityID);
 
 // Stock transfer between a business's stores and its day list (handlers_transfer.cpp).
 void registerTransferHandlers(BackendServer &server);

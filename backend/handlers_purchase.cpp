@@ -129,13 +129,29 @@ ApiReply savePurchaseDraft(ApiRequest &request)
     return ApiReply::json(reply);
 }
 
-// {"supplierID"}: the store's supplier, or {} for one it does not have.
+// {"supplierID"} or {"entityID"}: the store's supplier, or {} for one it does not have;
+// "supplierCategory" always a list.
 ApiReply getSupplierByID(ApiRequest &request)
 {
     const QString storeID = request.requireStore();
-    const QString supplierID = optionalText(request.bodyObject(), QStringLiteral("supplierID")).trimmed();
-    const auto supplier = supplierID.isEmpty() ? std::nullopt : request.db().getInStore(Kind::Suppliers, supplierID, storeID);
-    return ApiReply::json(supplier ? supplier->doc : QJsonObject());
+    const QJsonObject body = request.bodyObject();
+    const QString supplierID = optionalText(body, QStringLiteral("supplierID")).trimmed();
+    const QString entityID = optionalText(body, QStringLiteral("entityID")).trimmed();
+    const auto supplier = !supplierID.isEmpty() ? request.db().getInStore(Kind::Suppliers, supplierID, storeID)
+                                                : storeSupplierByEntity(request.db(), storeID, entityID);
+    if (!supplier)
+        return ApiReply::json(QJsonObject());
+    QJsonObject doc = supplier->doc;
+    doc.insert(QStringLiteral("supplierID"), supplier->id);
+    const QJsonValue category = doc.value(QLatin1String("supplierCategory"));
+    if (!category.isArray()) {
+        QJsonArray labels;
+        for (const QString &label : category.toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!label.trimmed().isEmpty())
+                labels.append(label.trimmed());
+        doc.insert(QStringLiteral("supplierCategory"), labels);
+    }
+    return ApiReply::json(doc);
 }
 
 // An empty form: the store's suppliers, as a bare list of their records, each with the keys a

@@ -150,6 +150,7 @@ private:
     int m_purchases = 0;
     int m_formats = 0; // each saved format needs a name of its own
     int m_returns = 0; // each purchase return needs a number of its own
+    int m_suppliers = 0; // each registered supplier needs a name of its own
 
     static QJsonObject accessPurchase(const QString &invoiceNo, const QString &batchNo)
     {
@@ -279,6 +280,16 @@ private:
                                       headers);
         if (path == "getSupplierByGst/")
             return m_client->postForm(path, {{"gst", "29AAAAA0000A1Z5"}}, headers);
+        if (path == "registerSupplier/")
+            return m_client->postJson(path, {{"supplierID", ""}, {"isUpdate", false},
+                                             {"entityName", QStringLiteral("Access Supplier %1").arg(++m_suppliers)}},
+                                      headers);
+        if (path == "getEntitiesByGST/")
+            return m_client->postJson(path, {{"gstin", "29WDTFP9974H1ZB"}, {"onlySuppliers", true}}, headers);
+        if (path == "getEntitiesByAddress/")
+            return m_client->postJson(path, {{"entityName", "Zorvik Pharma Distributors"}, {"area", "Rajajinagar"},
+                                             {"onlySuppliers", true}},
+                                      headers);
         if (path == "getPurchaseHistory/")
             return m_client->get(path + "?skuID=SKU-000103&supplierID=SUP-0001&isExpiryReturn=false", headers);
         if (path == "createPurchaseReturn/") {
@@ -430,7 +441,8 @@ private:
                               "getPurchaseHistory/", "createPurchaseReturn/", "getPurchaseReturnNumber/",
                               "getPurchaseReturnDrafts/", "savePurchaseReturnDraft/", "getPurchaseReturnDraftById/",
                               "deletePurchaseReturnDraft/", "getAllPurchaseReturnDateWise/",
-                              "submitInventoryTransferOrder/", "getInventoryTransferHistory"})
+                              "submitInventoryTransferOrder/", "getInventoryTransferHistory",
+                              "registerSupplier/", "getEntitiesByGST/", "getEntitiesByAddress/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

@@ -1,7 +1,7 @@
 // Choosing the invoice's supplier: its column formats, aux mode for a
 // supplier without GSTIN (GST cells emptied as the Aux checkbox does, so the
-// amounts leave GST out), the create-new entry while registration is not
-// there, the Aux checkbox itself and the purchase bill filled for printing.
+// amounts leave GST out), the create-new entry that opens the supplier
+// registration, the Aux checkbox itself and the purchase bill filled for printing.
 #include "core/views/flash_bar.h"
 #include "purchase/controllers/excel_format_provider.h"
 #include "purchase/controllers/purchase_data_controller.h"
@@ -14,7 +14,10 @@
 #include "support/log_lines.h"
 #include "support/scripted_rest.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QtTest>
 #include <memory>
 
@@ -186,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(!invoice()->isAux());
     }
 
-    void createNewSupplierWarnsAndKeepsTheSupplier()
+    void createNewSupplierOpensTheRegistrationAndKeepsTheSupplier()
     {
         choose(supplierWith("S1", "29AB"));
         invoice()->itemsList() = {workedRow()};
@@ -199,9 +202,16 @@ private Q_SLOTS:
         choose(createNew);
         QCOMPARE(PurchaseViewModel::session().supplierController(), QStringLiteral("Ram Medicals"));
         QVERIFY(logContains("PURCHASE   |  user selected to create new supplier"));
-        QVERIFY(FlashBar::current(m_page->window()));
-        QVERIFY(FlashBar::current(m_page->window())->text().contains("later"));
+        // The registration form opens over the invoice, by its screen name.
+        QDialog *popup = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && QByteArray(widget->metaObject()->className()) == "RegisterSupplierPopup")
+                popup = qobject_cast<QDialog *>(widget);
+        QVERIFY(popup);
         QCOMPARE(invoice()->selectedSupplier().supplierID, QStringLiteral("S1"));
+        QPointer<QDialog> closing = popup;
+        popup->reject();
+        QTRY_VERIFY(!closing);
         QVERIFY(m_bundle->excelFormat()->localFormat().isEmpty());
         QVERIFY(m_bundle->excelFormat()->globalFormat().isEmpty());
         QCOMPARE(m_server->countFor("/getSupplierExcelFormat/"), 0);

@@ -18,7 +18,10 @@ const QSet<QString> &secretKeys()
                                     QStringLiteral("otp"),             QStringLiteral("redemption_otp"),
                                     QStringLiteral("cookie"),          QStringLiteral("pin"),
                                     QStringLiteral("apppasskey"),      QStringLiteral("token"),
-                                    QStringLiteral("secret")};
+                                    QStringLiteral("secret"),
+                                    // a supplier's bank account and tax numbers
+                                    QStringLiteral("bankaccnumber"),   QStringLiteral("bankifsc"),
+                                    QStringLiteral("pan")};
     return keys;
 }
 

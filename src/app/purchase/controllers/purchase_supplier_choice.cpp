@@ -46,7 +46,9 @@ void openSupplierRegistration(QWidget *context)
     if (!popup)
         return;
     QPointer<QWidget> screen = context;
-    popup->setParent(context ? context->window() : nullptr, Qt::Dialog);
+    // A popup that already lies over the window keeps its own parent and flags.
+    if (!popup->parentWidget())
+        popup->setParent(context ? context->window() : nullptr, Qt::Dialog);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(popup, &QObject::destroyed, [screen] {
         if (!screen)

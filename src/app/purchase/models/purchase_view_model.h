@@ -9,6 +9,43 @@
 #include <QStringList>
 #include <utility>
 
+// --- supplier form ---
+// The inputs and choices of the supplier registration form (the name input is
+// PurchaseViewModel::supplierController()). Plain texts; the form writes them as typed.
+struct SupplierFormFields {
+    QString gstNumberController;
+    QString unitNoController;
+    QString streetController;
+    QString localityController;
+    QString areaController;
+    QString cityController;
+    QString pincodeController;
+    QString selectedState;
+    QString contactNumberController;
+    QString emailController;
+    QString selectedSupplierType;
+    QString selectedEntityType;
+    QString panController;
+    QString cinController;
+    QString dLNumber20Controller;
+    QString dLNumber21Controller;
+    QString bankAccountNameController;
+    QString bankNumberController;
+    QString selectedBankAccType;
+    QString bankIFSCController;
+    QString bankNameController;
+    QString bankBranchController;
+    QString pocNameController;
+    QString pocContactController;
+    QString selectedCreditPeriod;
+    QString creditController;
+    QString selectedDoorDelivery;
+    QString notesController;
+    // The labels of the chosen supplier categories, in their order.
+    QStringList category;
+};
+// --- end supplier form ---
+
 // The purchase list of the signed-in store: an object of the session in the
 // root state table, made anew at each sign-in and sign-out.
 class PurchaseViewModel : public ChangeNotifier {
@@ -76,6 +113,11 @@ public:
 
     // Name field of the supplier registration form, filled before it opens.
     QString &supplierController() { return m_supplierController; }
+    // --- supplier form ---
+    SupplierFormFields &supplierForm() { return m_supplierForm; }
+    const SupplierFormFields &supplierForm() const { return m_supplierForm; }
+    const QString &supplierName() const { return m_supplierController; }
+    // --- end supplier form ---
 
     // What the purchase home's cards show, read also by the purchase list, supplier
     // and search screens; empty until first loaded.
@@ -130,6 +172,7 @@ private:
     QStringList m_supplierSuggestions;
     QHash<QString, QJsonObject> m_supplierDetailsOrder;
     QString m_supplierController;
+    SupplierFormFields m_supplierForm; // supplier form
     QList<QJsonObject> m_purchaseListData;
     QStringList m_draftSkuIds;
     QList<QJsonObject> m_recentPurchaseListData;
