@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calculations/money.h"
 #include "core/change_notifier.h"
 
 #include <QJsonArray>
@@ -53,4 +54,7 @@ public:
     QString paymentDate;
     std::optional<QString> paymentMethod;
     QString amountPaidController;
+
+    // settle: the total owed to all suppliers, shown under the outstanding list.
+    Money totalOutstandingOfSuppliers;
 };
