@@ -142,6 +142,8 @@ SupplierSettlementDialog::SupplierSettlementDialog(QWidget *context, bool fromSu
       m_controller(SharedStates::get<SupplierSettlementController>()), m_fromSupplierView(fromSupplierView)
 {
     setObjectName(QStringLiteral("SupplierSettlementDialog"));
+    // A tap outside closes it, unless a payment is under way.
+    setDismissOnOutsideClick(true);
     m_controller->beginSettlement();
     m_rows = new SettlementInvoicesModel(m_controller, this);
     auto *layout = new QVBoxLayout(body());
@@ -369,6 +371,7 @@ PaymentModePickerDialog::PaymentModePickerDialog(QWidget *context, SupplierSettl
       m_controller(controller)
 {
     setObjectName(QStringLiteral("PaymentModePickerDialog"));
+    setDismissOnOutsideClick(true);
     auto *layout = new QVBoxLayout(body());
     layout->addWidget(buildContent());
     connect(m_controller, &ChangeNotifier::changed, this, &PaymentModePickerDialog::refresh);
