@@ -116,6 +116,25 @@ private Q_SLOTS:
         QVERIFY2(returned.status == 200, returned.body.constData());
     }
 
+    void theDemoHasAPartlyPaidInvoiceAndAUsableReturn()
+    {
+        QJsonObject partly, withReturn;
+        for (const QJsonValue &row : m_client->get("get_outstanding_suppliers_list/", m_owner).json().array()) {
+            const QJsonObject r = row.toObject();
+            for (const QJsonValue &inv : r.value("invoices").toArray())
+                if (inv.toObject().value("paymentStatus").toString() == "Partially Paid")
+                    partly = r;
+            if (!r.value("returns").toArray().isEmpty() && r.value("supplierID") != kSupplier)
+                withReturn = r;
+        }
+        QVERIFY(!partly.isEmpty());
+        QCOMPARE(partly.value("lastPaymentMethod").toString(), QStringLiteral("Net Banking"));
+        QVERIFY(partly.value("lastPaymentAmount").toDouble() > 0);
+        QVERIFY(!withReturn.isEmpty());
+        QCOMPARE(withReturn.value("returns").toArray().first().toObject().value("returnNo").toString(),
+                 QStringLiteral("SR-0001"));
+    }
+
     void theOutstandingRecord()
     {
         const QJsonObject owed = owedRecord();
