@@ -1387,7 +1387,7 @@ def supplier_settlement_demo(purchases, suppliers):
     picture. Returns the payment ledger and the stored returns; gives the supplier its picture."""
     unpaid = [p for p in purchases if p["storeID"] == STORE_MG and p["paymentStatus"] == "Unpaid"]
     with_return, part_paid = unpaid[0], unpaid[1]
-    paid_part = r2(part_paid["invoiceAmount"] * 0.4)
+    paid_part = r2(part_paid["invoiceAmount"] * 0.2)
     payments = [{
         "paymentID": "SPAY-0001", "storeID": STORE_MG, "supplierID": part_paid["supplierID"],
         "paymentMethod": "Net Banking", "paymentAmount": paid_part,
