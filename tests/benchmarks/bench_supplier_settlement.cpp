@@ -61,13 +61,13 @@ void BM_AmountSpreadOverAllInvoices(benchmark::State &state)
 {
     spreadOver(state, false);
 }
-BENCHMARK(BM_AmountSpreadOverAllInvoices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmountSpreadOverAllInvoices)->Unit(benchmark::kMicrosecond);
 
 void BM_AmountSpreadOverChosenInvoices(benchmark::State &state)
 {
     spreadOver(state, true);
 }
-BENCHMARK(BM_AmountSpreadOverChosenInvoices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmountSpreadOverChosenInvoices)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

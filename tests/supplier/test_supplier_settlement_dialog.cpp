@@ -119,8 +119,9 @@ private Q_SLOTS:
     {
         SupplierSettlementDialog *dialog = openFor("Ram");
         QTableView *table = dialog->table();
-        table->setFocus();
-        table->setCurrentIndex(table->model()->index(1, 0));
+        QTRY_VERIFY(table->hasFocus());
+        QCOMPARE(table->currentIndex().row(), 0);
+        QTest::keyClick(table, Qt::Key_Down);
         QTest::keyClick(table, Qt::Key_Space);
         QCOMPARE(table->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QCOMPARE(dialog->amountInput()->text(), QStringLiteral("2000.00"));
@@ -211,6 +212,21 @@ private Q_SLOTS:
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_VERIFY(!openDialog<SupplierSettlementDialog>(m_fixture->window()));
         QCOMPARE(m_server->countFor(kPayment), 0);
+    }
+
+    void tabWalksTheInputsInVisualOrder()
+    {
+        SupplierSettlementDialog *dialog = openFor("Ram");
+        QTRY_VERIFY(dialog->table()->hasFocus());
+        typeAmount(dialog, "100");
+        controller().setPaymentModeTicked("Cash", true);
+        dialog->table()->setFocus();
+        const QList<QWidget *> order{dialog->amountInput(), dialog->modesButton(), dialog->dateButton(),
+                                     dialog->enterButton()};
+        for (QWidget *next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), next);
+        }
     }
 
     void enterNeedsAllInputs()

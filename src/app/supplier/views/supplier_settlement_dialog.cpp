@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -150,7 +151,22 @@ SupplierSettlementDialog::SupplierSettlementDialog(QWidget *context, bool fromSu
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(buildContent());
     connect(m_controller, &ChangeNotifier::changed, this, &SupplierSettlementDialog::refresh);
+    // No evaluation of a typed amount outlives the dialog.
+    connect(this, &QDialog::finished, m_controller, &SupplierSettlementController::cancelPendingEvaluation);
     refresh();
+}
+
+void SupplierSettlementDialog::showEvent(QShowEvent *event)
+{
+    CommonPopupDialog::showEvent(event);
+    // The keys start on the first invoice line, Space ticking it.
+    QTimer::singleShot(0, this, [self = QPointer<SupplierSettlementDialog>(this)] {
+        if (!self || !self->isVisible())
+            return;
+        if (self->m_rows->rowCount() > 0 && !self->m_table->currentIndex().isValid())
+            self->m_table->setCurrentIndex(self->m_rows->index(0, Tick));
+        self->m_table->setFocus();
+    });
 }
 
 SupplierSettlementDialog::~SupplierSettlementDialog()
@@ -185,6 +201,8 @@ QWidget *SupplierSettlementDialog::buildContent()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the lines for the amount: arrows move between them.
+    m_table->setTabKeyNavigation(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(Tick, QHeaderView::ResizeToContents);
     m_table->setMinimumHeight(220);
@@ -411,7 +429,7 @@ QWidget *PaymentModePickerDialog::buildContent()
         }
     }
     m_done = new QPushButton(QStringLiteral("Done"));
-    m_done->setAutoDefault(false);
+    m_done->setDefault(true);
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(m_done);
     return content;
