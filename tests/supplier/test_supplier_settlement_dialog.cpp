@@ -8,11 +8,14 @@
 #include "supplier/controllers/supplier_settlement_controller.h"
 #include "supplier/models/supplier_model.h"
 #include "supplier/views/supplier_settlement_dialog.h"
+#include "core/calculations/date_selection.h"
+#include "widgets/dates/date_picker_dialog.h"
 #include "support/app_fixture.h"
 #include "support/open_dialog.h"
 #include "support/scripted_server.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,6 +230,20 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTRY_COMPARE(QApplication::focusWidget(), next);
         }
+    }
+
+    void theDatePickerRangeAndAPickedDate()
+    {
+        SupplierSettlementDialog *dialog = openFor("Ram");
+        dialog->dateButton()->click();
+        DatePickerDialog *picker = nullptr;
+        QTRY_VERIFY((picker = openDialog<DatePickerDialog>(m_fixture->window())));
+        QCOMPARE(picker->dateEdit()->minimumDate(), QDate(2022, 1, 1));
+        QCOMPARE(picker->dateEdit()->maximumDate(), DateSelection::defaultFinalDate());
+        picker->dateEdit()->setDate(QDate(2024, 3, 5));
+        picker->accept();
+        QTRY_COMPARE(dialog->dateButton()->text(), QStringLiteral("05-Mar-24"));
+        QCOMPARE(SupplierModel::session().paymentDate, QStringLiteral("05-Mar-24"));
     }
 
     void enterNeedsAllInputs()
