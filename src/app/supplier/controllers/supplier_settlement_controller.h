@@ -78,7 +78,7 @@ public:
     };
     // The checks, then the payment. The caller stays open until this ends.
     QCoro::Task<Submission> validateInputsAndSubmit(QWidget *context, bool fromSupplierView);
-    // Posts "add_supplier_invoice_payment/" for the model's rows; true on 200.
+    // Posts "add_supplier_invoice_payment/" for the chosen rows: Sent on a 200, Failed otherwise.
     QCoro::Task<Submission> pushPayment(QWidget *context, QString supplierID, bool fromSupplierView);
     // One payment at a time, whichever screen sends it.
     bool paymentInProgress() const { return m_paymentInProgress; }
