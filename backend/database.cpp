@@ -113,6 +113,7 @@ const char *tableName(Kind kind)
     case Kind::InventoryFormats: return "inventory_formats";
     case Kind::PurchaseReturns: return "purchase_returns";
     case Kind::InventoryTransfers: return "inventory_transfers";
+    case Kind::SupplierPayments: return "supplier_payments";
     }
     throw DbError("unknown record kind");
 }
@@ -127,7 +128,7 @@ const QList<Kind> &allKinds()
                                    Kind::WebMedicines,     Kind::OnlineOrders,     Kind::Pincodes,
                                    Kind::Vouchers,     Kind::SkuStoreDetails,  Kind::SupplierFormats,
                                    Kind::InventoryFormats, Kind::PurchaseReturns,
-                                   Kind::InventoryTransfers};
+                                   Kind::InventoryTransfers, Kind::SupplierPayments};
     return kinds;
 }
 

@@ -56,6 +56,7 @@ enum class Kind {
     InventoryFormats, // each store's column formats of the add-inventory file import
     PurchaseReturns,  // returns of stock to suppliers, per store, keyed by store and return number
     InventoryTransfers, // stock sent to or received from another store of the business, one record per store
+    SupplierPayments,   // payments to suppliers, per store: the invoices each paid and the returns it used
 };
 
 const char *tableName(Kind kind);

@@ -43,6 +43,7 @@ void registerAllHandlers(BackendServer &server)
     registerStartupHandlers(server);
     registerPurchaseHandlers(server);
     registerPurchaseHomeHandlers(server);
+    registerSupplierHandlers(server);
     registerPurchaseListHandlers(server);
     registerCloudHandlers(server);
     registerSalesHandlers(server);

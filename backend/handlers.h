@@ -16,6 +16,8 @@ void registerPurchaseHandlers(BackendServer &server);
 // The purchase home's cards (handlers_purchase_home.cpp).
 void registerPurchaseHomeHandlers(BackendServer &server);
 void registerPurchaseListHandlers(BackendServer &server);
+// What the store owes its suppliers, their transactions and payments (handlers_supplier.cpp).
+void registerSupplierHandlers(BackendServer &server);
 // A supplier group of the purchase order ("line_items" and "status"), stored as a purchase
 // draft the invoice screen opens like an uploaded one.
 bool isPurchaseListGroupDraft(const QJsonObject &body);

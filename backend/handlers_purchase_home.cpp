@@ -125,26 +125,10 @@ ApiReply getTopSuppliers(ApiRequest &request)
     return ApiReply::json(topSuppliers(request, [](const QJsonObject &) { return true; }, QStringLiteral("purchaseValue")));
 }
 
-// Short form: what the store owes each supplier is the invoice amount of each purchase not
-// marked "Paid"; the five largest. Payments against a purchase are the suppliers' screens'.
-ApiReply getOutstandingSuppliersList(ApiRequest &request)
-{
-    return ApiReply::json(topSuppliers(
-        request,
-        [](const QJsonObject &purchase) {
-            return purchase.value(QLatin1String("paymentStatus")).toString().compare(QLatin1String("Paid"),
-                                                                                     Qt::CaseInsensitive)
-                   != 0;
-        },
-        QStringLiteral("totalOutstandingValue")));
-}
-
 } // namespace
 
 void registerPurchaseHomeHandlers(BackendServer &server)
 {
     server.addRoute(QStringLiteral("/getRecentPurchases/"), Methods::Get, Access::SessionAndStore, getRecentPurchases);
     server.addRoute(QStringLiteral("/getTopSuppliers/"), Methods::Get, Access::SessionAndStore, getTopSuppliers);
-    server.addRoute(QStringLiteral("/get_outstanding_suppliers_list/"), Methods::Get, Access::SessionAndStore,
-                    getOutstandingSuppliersList);
 }

@@ -57,6 +57,8 @@ const SeedFile kSeedFiles[] = {
     {"balance_top_ups.json", Kind::Sales, "topUpID", "storeID", nullptr, "topUp"},
     {"supplier_formats.json", Kind::SupplierFormats, "formatID", "storeID", nullptr, nullptr},
     {"inventory_formats.json", Kind::InventoryFormats, "inventoryExcelFormatID", "storeID", nullptr, nullptr},
+    {"purchase_returns.json", Kind::PurchaseReturns, "returnRecordID", "storeID", nullptr, nullptr},
+    {"supplier_payments.json", Kind::SupplierPayments, "paymentID", "storeID", nullptr, nullptr},
 };
 
 const QString kDatesFile = QStringLiteral("seed_dates.json");

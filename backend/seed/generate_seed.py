@@ -1182,7 +1182,8 @@ seed_dates = {
     "baseDate": TODAY.isoformat(),
     "shortExpiryDay": 25,
     "dateKeys": ["invoiceDate", "salesDatetime", "returnDateTime", "createdTime", "createdAt", "purchaseDate",
-                 "orderedAt", "deliverBy", "expDate", "expiryDate", "originalExpiryDate", "dateOfExpiry"],
+                 "orderedAt", "deliverBy", "expDate", "expiryDate", "originalExpiryDate", "dateOfExpiry",
+                 "returnDate"],
 }
 
 
@@ -1367,6 +1368,56 @@ def inventory_formats():
     return [dict({key: columns.get(key, "") for key in INVENTORY_FORMAT_KEYS}, storeID=STORE_MG)]
 
 
+# --- supplier settlement demo ----------------------------------------------------------------
+
+def png_square(size, rgb):
+    """A plain square picture as PNG bytes, for a supplier's profile picture."""
+    import struct
+    import zlib
+    raw = b"".join(b"\x00" + bytes(rgb) * size for _ in range(size))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def supplier_settlement_demo(purchases, suppliers):
+    """MG Road's unpaid invoices: the fourth supplier's is partly paid (a payment in the ledger),
+    the third has a purchase return not yet used that can stand as payment, and a profile
+    picture. Returns the payment ledger and the stored returns; gives the supplier its picture."""
+    unpaid = [p for p in purchases if p["storeID"] == STORE_MG and p["paymentStatus"] == "Unpaid"]
+    with_return, part_paid = unpaid[0], unpaid[1]
+    paid_part = r2(part_paid["invoiceAmount"] * 0.2)
+    payments = [{
+        "paymentID": "SPAY-0001", "storeID": STORE_MG, "supplierID": part_paid["supplierID"],
+        "paymentMethod": "Net Banking", "paymentAmount": paid_part,
+        "paymentDate": (TODAY - dt.timedelta(days=1)).strftime("%d-%b-%y"),
+        "paymentArray": [{"invoiceNo": part_paid["invoiceNo"], "purchaseID": part_paid["purchaseID"],
+                          "amountPaying": paid_part, "purchaseType": "main"}],
+        "isReturnIncluded": False, "returns": [],
+        "createdAt": (TODAY - dt.timedelta(days=1)).isoformat() + "T16:30:00", "createdBy": "USR-0003",
+    }]
+    line = with_return["purchaseInventory"][0]
+    value = r2(float(line["purchasedPrice"]) * 2 * (1 + float(line["gst"]) / 100))
+    returns = [{
+        "returnRecordID": STORE_MG + "/SR-0001", "returnNo": "SR-0001", "storeID": STORE_MG,
+        "supplierID": with_return["supplierID"], "supplierName": with_return["supplierName"],
+        "gst": with_return["GSTIN"], "returnDate": (TODAY - dt.timedelta(days=4)).isoformat(),
+        "returnSKU": [{"skuID": line["skuID"], "skuName": line["skuName"], "pack": line["pack"],
+                       "batch": line["batchNo"], "hsn": line["hsn"], "expDate": line["expiryDate"],
+                       "mrp": line["MRP"], "quantity": "2", "freeQuantity": "0",
+                       "pRate": line["purchasedPrice"], "gst": line["gst"], "invoiceNo": with_return["invoiceNo"],
+                       "amount": str(value), "isManualReturn": True, "aux": False}],
+        "valueOfGoods": r2(float(line["purchasedPrice"]) * 2), "totalReturnValue": value,
+        "isExpiryReturn": False, "aux": False, "status_payment_settle": "Unsettled",
+        "createdTime": (TODAY - dt.timedelta(days=4)).isoformat() + "T12:00:00", "createdBy": "USR-0003",
+    }]
+    for s in suppliers:
+        if s["supplierID"] == with_return["supplierID"]:
+            s["profileImage"] = base64.b64encode(png_square(48, (0, 128, 128))).decode()
+    return payments, returns
+
+
 def main():
     password = os.environ.get("BRIVANA_DEMO_PASSWORD") or getpass.getpass("Demo users' password: ")
     if len(password) < 6:
@@ -1396,6 +1447,7 @@ def main():
     write("skus.json", skus)
     write("sku_store_details.json", sku_store_details)
     write("inventory_batches.json", batches)
+    supplier_payments, purchase_returns = supplier_settlement_demo(purchases, suppliers)
     write("suppliers.json", suppliers)
     write("customers.json", customers)
     write("doctors.json", doctors)
@@ -1413,6 +1465,8 @@ def main():
     write("vouchers.json", vouchers)
     write("balance_top_ups.json", balance_top_ups)
     write("purchases.json", purchases)
+    write("supplier_payments.json", supplier_payments)
+    write("purchase_returns.json", purchase_returns)
     write("supplier_formats.json", supplier_formats())
     write("inventory_formats.json", inventory_formats())
     write("purchase_list.json", purchase_list())

@@ -173,6 +173,14 @@ private:
     {
         if (path == "getStoreList/")
             return m_client->postJson(path, {{"storeList", QJsonArray{kDemoStore}}}, headers);
+        if (path == "get_supplier_all_invoices/")
+            return m_client->get(path + "?fromDate=2026-01-01&toDate=2026-12-31&supplierID=SUP-0003", headers);
+        if (path == "add_supplier_invoice_payment/") {
+            const QJsonArray lines{QJsonObject{{"purchaseID", "PUR-0003"}, {"amountPaying", 1}}};
+            const QJsonObject data{{"supplierID", "SUP-0003"}, {"paymentMethod", "Cash"}, {"paymentAmount", 1},
+                                   {"paymentDate", "09-Dec-26"}, {"paymentArray", lines}};
+            return m_client->postJson(path, {{"data", data}}, headers);
+        }
         if (path == "updatePurchaseDraftStatus/")
             return m_client->postJson(path, {{"draftID", "DRF-0002"}, {"invoiceNo", "X-1"}}, headers);
         if (path == "getBrivanaConfig/")
@@ -442,7 +450,8 @@ private:
                               "getPurchaseReturnDrafts/", "savePurchaseReturnDraft/", "getPurchaseReturnDraftById/",
                               "deletePurchaseReturnDraft/", "getAllPurchaseReturnDateWise/",
                               "submitInventoryTransferOrder/", "getInventoryTransferHistory",
-                              "registerSupplier/", "getEntitiesByGST/", "getEntitiesByAddress/"})
+                              "registerSupplier/", "getEntitiesByGST/", "getEntitiesByAddress/",
+                              "get_supplier_all_invoices/", "add_supplier_invoice_payment/"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
 

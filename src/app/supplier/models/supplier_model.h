@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calculations/money.h"
 #include "core/change_notifier.h"
 
 #include <QJsonArray>
@@ -58,4 +59,6 @@ public:
     // --- view: the outstanding list's search ---
     // The outstanding records whose names hold the search text, as last worked out.
     QList<QJsonObject> topOutStandingWithFilterListData;
+    // settle: the total owed to all suppliers, shown under the outstanding list.
+    Money totalOutstandingOfSuppliers;
 };
