@@ -401,7 +401,7 @@ private Q_SLOTS:
         QCOMPARE(*SupplierModel::session().paymentMethod, QStringLiteral("UPI"));
         QCOMPARE(flashText(m_fixture->window()), QStringLiteral("Balance updated successfully"));
         // The reload ends the loading flag and clears the modes.
-        QTRY_VERIFY(!SharedStates::get<SupplierProvider>()->loading);
+        QTRY_VERIFY(!SharedStates::get<SupplierProvider>()->isLoading());
         QVERIFY(c.model().selectedPaymentModes.isEmpty());
     }
 
@@ -437,7 +437,7 @@ private Q_SLOTS:
                  SupplierSettlementController::kFailed + ": Invoice 1: 1500 paid, only 1000 is due.");
         QCOMPARE(c.model().selectedPaymentModes, QStringList{"Cash"});
         QCOMPARE(paying(c), (QList<double>{1000, 500}));
-        QVERIFY(!SharedStates::get<SupplierProvider>()->loading);
+        QVERIFY(!SharedStates::get<SupplierProvider>()->isLoading());
         QVERIFY(!c.paymentInProgress());
         QCOMPARE(m_server->countFor(kOutstanding), 0);
     }
@@ -453,7 +453,7 @@ private Q_SLOTS:
         QCoro::Task<SupplierSettlementController::Submission> first = c.validateInputsAndSubmit(m_page, false);
         QTRY_COMPARE(m_server->heldCount(kPayment), 1);
         QVERIFY(c.paymentInProgress());
-        QVERIFY(SharedStates::get<SupplierProvider>()->loading);
+        QVERIFY(SharedStates::get<SupplierProvider>()->isLoading());
         QCOMPARE(QCoro::waitFor(c.validateInputsAndSubmit(m_page, false)),
                  SupplierSettlementController::Submission::Busy);
         QCOMPARE(QCoro::waitFor(c.pushPayment(m_page, "S1", true)), SupplierSettlementController::Submission::Busy);
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(c.validateInputsAndSubmit(m_page, false)),
                  SupplierSettlementController::Submission::Failed);
         QVERIFY(c.model().errorMessage->startsWith(SupplierSettlementController::kFailed));
-        QTRY_VERIFY(!SharedStates::get<SupplierProvider>()->loading);
+        QTRY_VERIFY(!SharedStates::get<SupplierProvider>()->isLoading());
         // The list shown stays when the reload fails too.
         QCOMPARE(PurchaseViewModel::session().topOutStandingListData().size(), 1);
     }

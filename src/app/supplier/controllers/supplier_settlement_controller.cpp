@@ -412,9 +412,7 @@ PurchaseRequest::OrderedJson SupplierSettlementController::paymentBody(const QSt
 
 void SupplierSettlementController::setLoading(bool loading)
 {
-    SupplierProvider *provider = SharedStates::get<SupplierProvider>();
-    provider->loading = loading;
-    provider->notifyListeners();
+    SharedStates::get<SupplierProvider>()->setIsLoading(loading);
 }
 
 QCoro::Task<SupplierSettlementController::Submission>

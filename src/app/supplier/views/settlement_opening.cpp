@@ -1,6 +1,11 @@
 #include "supplier/views/settlement_opening.h"
 
-#include "core/logging/logger.h"
+#include "core/utils/fire_and_forget.h"
+#include "supplier/models/supplier_model.h"
+#include "supplier/views/supplier_settlement_dialog.h"
+
+#include <QPointer>
+#include <QWidget>
 
 namespace {
 SettlementOpening::Opener &opener()
@@ -8,6 +13,12 @@ SettlementOpening::Opener &opener()
     static SettlementOpening::Opener theOpener;
     return theOpener;
 }
+
+QCoro::Task<void> settle(QPointer<QWidget> context, QString supplierID, QString supplierName, bool fromSupplierView)
+{
+    co_await openSupplierSettlement(context, supplierID, supplierName, fromSupplierView);
+}
+
 } // namespace
 
 void SettlementOpening::setOpener(Opener value)
@@ -17,10 +28,12 @@ void SettlementOpening::setOpener(Opener value)
 
 bool SettlementOpening::open(QWidget *context, bool fromSupplierView)
 {
-    if (!opener()) {
-        Logger::writeLog(QStringLiteral("No settlement dialog to open"));
-        return false;
+    if (opener()) {
+        opener()(context, fromSupplierView);
+        return true;
     }
-    opener()(context, fromSupplierView);
+    const SupplierModel &model = SupplierModel::session();
+    fireAndForget(settle(context, model.supplierID, model.supplierName, fromSupplierView),
+                  QStringLiteral("supplier settlement"));
     return true;
 }
