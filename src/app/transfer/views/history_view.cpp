@@ -5,6 +5,7 @@
 #include "widgets/app_icons.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/history/common_history_view.h"
+#include "widgets/history/history_card_list.h"
 #include "widgets/responsive.h"
 #include "widgets/styles.h"
 
@@ -172,49 +173,16 @@ void HistoryView::buildView()
 
 QWidget *HistoryView::buildRows(int first, int end)
 {
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("transferHistoryList"));
-    m_list = list;
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (!m_provider)
-        return list;
-    if (m_provider->isHistoryLoading) {
-        auto *spinner = new BusySpinner(qMax(16.0, 0.02 * (m_width + m_height)), Styles::loadingColor(), 2, list);
-        spinner->setObjectName(QStringLiteral("transferHistoryLoading"));
-        column->addStretch(1);
-        column->addWidget(spinner, 0, Qt::AlignCenter);
-        column->addStretch(1);
-        return list;
-    }
-    const QList<HistoryEntry> &records = m_provider->historyEntries;
-    if (records.isEmpty()) {
-        QLabel *none = label(kNoData, Styles::getBodyStyle(m_width, m_height, kGrey), list,
-                             QStringLiteral("transferHistoryEmpty"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setWordWrap(true);
-        column->addStretch(1);
-        column->addWidget(none);
-        column->addStretch(1);
-        return list;
-    }
-    auto *scroll = new QScrollArea(list);
-    scroll->setObjectName(QStringLiteral("transferHistoryScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto *content = new QWidget(scroll);
-    auto *entriesColumn = new QVBoxLayout(content);
-    entriesColumn->setContentsMargins(0, 0, 0, 0);
-    entriesColumn->setSpacing(0);
-    const QString highlighted =
-        m_provider->selectedHistoryEntry ? m_provider->selectedHistoryEntry->inventoryTransferNo : QString();
-    for (int index = std::max(0, first); index < end && index < records.size(); ++index) {
+    static const QList<HistoryEntry> kNone;
+    const QList<HistoryEntry> &records = m_provider ? m_provider->historyEntries : kNone;
+    const bool anySelected = m_provider && m_provider->selectedHistoryEntry;
+    const QString highlighted = anySelected ? m_provider->selectedHistoryEntry->inventoryTransferNo : QString();
+    const HistoryCardList::Look look{QStringLiteral("transferHistory"), kNoData, m_width, m_height, false};
+    auto *list = new HistoryCardList(look, m_provider && m_provider->isHistoryLoading, int(records.size()), first,
+                                     end, [&](int index, QWidget *parent) -> HistoryCard * {
         const HistoryEntry &entry = records.at(index);
-        auto *view = new TransferHistoryEntryView(entry, m_provider->selectedHistoryEntry
-                                                             && entry.inventoryTransferNo == highlighted,
-                                                  m_height, m_width, content);
+        auto *view = new TransferHistoryEntryView(
+            entry, anySelected && entry.inventoryTransferNo == highlighted, m_height, m_width, parent);
         view->setObjectName(QStringLiteral("transferHistory") + QString::number(index));
         // The entry is read again at the tap: the list may have been reloaded since.
         const QString number = entry.inventoryTransferNo;
@@ -225,17 +193,9 @@ QWidget *HistoryView::buildRows(int first, int end)
             if (index < now.size() && now.at(index).inventoryTransferNo == number)
                 m_provider->loadHistoryIntoGrid(now.at(index));
         });
-        const int place = index - first;
-        connect(view, &TransferHistoryEntryView::moveRequested, this, [this, place](int step) { focusEntry(place + step); });
-        entriesColumn->addWidget(view);
-        auto *rule = new QFrame(content);
-        rule->setFrameShape(QFrame::HLine);
-        rule->setStyleSheet(QStringLiteral("color: %1;").arg(Styles::cssColor(kGrey)));
-        entriesColumn->addWidget(rule);
-    }
-    entriesColumn->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll);
+        return view;
+    });
+    m_list = list;
     return list;
 }
 

@@ -7,6 +7,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/dropdowns/common_single_select_dropdown.h"
 #include "widgets/history/common_history_view.h"
+#include "widgets/history/history_card_list.h"
 #include "widgets/responsive.h"
 #include "widgets/styles.h"
 
@@ -199,51 +200,12 @@ void ReturnHistory::buildView()
 
 QWidget *ReturnHistory::buildRows(int first, int end)
 {
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("returnHistoryList"));
-    m_list = list;
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (m_controller && m_controller->isHistoryLoading()) {
-        auto *spinner = new BusySpinner(qMax(16.0, 0.02 * (m_width + m_height)), Styles::loadingColor(), 2, list);
-        spinner->setObjectName(QStringLiteral("returnHistoryLoading"));
-        column->addStretch(1);
-        column->addWidget(spinner, 0, Qt::AlignCenter);
-        column->addStretch(1);
-        return list;
-    }
     const QList<QJsonObject> records =
         m_controller ? m_controller->model().historyModel.records : QList<QJsonObject>();
-    if (records.isEmpty()) {
-        QLabel *none = label(kNoData, Styles::getBodyStyle(m_width, m_height, kGrey), list,
-                             QStringLiteral("returnHistoryEmpty"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setWordWrap(true);
-        column->addStretch(1);
-        column->addWidget(none);
-        column->addStretch(1);
-        return list;
-    }
-    auto *scroll = new QScrollArea(list);
-    scroll->setObjectName(QStringLiteral("returnHistoryScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto *content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("returnHistoryCards"));
-    auto *cardsColumn = new QVBoxLayout(content);
-    cardsColumn->setContentsMargins(0, 0, 0, 0);
-    cardsColumn->setSpacing(0);
-    for (int index = first; index < end; ++index) {
-        if (index < 0 || index >= records.size()) {
-            // Keeps the page's height where the records run out.
-            auto *blank = new QWidget(content);
-            blank->setObjectName(QStringLiteral("returnHistoryBlank"));
-            cardsColumn->addWidget(blank);
-            continue;
-        }
-        auto *card = new ReturnHistoryCard(records.at(index), m_height, m_width, content);
+    const HistoryCardList::Look look{QStringLiteral("returnHistory"), kNoData, m_width, m_height, true};
+    auto *list = new HistoryCardList(look, m_controller && m_controller->isHistoryLoading(), int(records.size()),
+                                     first, end, [this, &records](int index, QWidget *parent) -> HistoryCard * {
+        auto *card = new ReturnHistoryCard(records.at(index), m_height, m_width, parent);
         card->setObjectName(QStringLiteral("returnHistory") + QString::number(index));
         connect(card, &ReturnHistoryCard::activated, this, [this, index] {
             if (!m_controller)
@@ -252,17 +214,9 @@ QWidget *ReturnHistory::buildRows(int first, int end)
             if (index < now.size())
                 m_controller->loadHistoricalRecord(now.at(index));
         });
-        const int place = index - first;
-        connect(card, &ReturnHistoryCard::moveRequested, this, [this, place](int step) { focusCard(place + step); });
-        cardsColumn->addWidget(card);
-        auto *rule = new QFrame(content);
-        rule->setFrameShape(QFrame::HLine);
-        rule->setStyleSheet(QStringLiteral("color: %1;").arg(Styles::cssColor(kGrey)));
-        cardsColumn->addWidget(rule);
-    }
-    cardsColumn->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll);
+        return card;
+    });
+    m_list = list;
     return list;
 }
 
