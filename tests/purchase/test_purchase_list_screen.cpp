@@ -486,6 +486,30 @@ private Q_SLOTS:
         }
     }
 
+    // The groups are built once their tab comes to the front, and follow a change made while
+    // the tab was behind.
+    void orderGroupsBuiltWhenTheirTabIsShown()
+    {
+        ManagePurchaseOrder *screen = open({item("S0", "BuyNow", "Acme"), item("S1", "BuyNow", "Zen"),
+                                            item("M0", "MovedToPurchaseOrder", "Acme")});
+        PurchaseOrderPanel *panel = screen->orderPanel();
+        QVERIFY(!panel->tabBar());
+        QVERIFY(!panel->currentContent());
+        QCOMPARE(screen->badge(1)->text(), QStringLiteral("1"));
+
+        screen->setCurrentTab(1);
+        QVERIFY(panel->tabBar());
+        QCOMPARE(panel->tabBar()->tabs(), QStringList{"Acme"});
+
+        screen->setCurrentTab(0);
+        screen->controller()->moveRow(1);
+        QCOMPARE(screen->badge(1)->text(), QStringLiteral("2"));
+        screen->setCurrentTab(1);
+        QStringList shown = panel->tabBar()->tabs();
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"Acme", "Zen"}));
+    }
+
     // "Create Purchase" is disabled while its draft is saved, so a second press makes no second draft.
     void createPurchaseDisabledWhileSaving()
     {

@@ -457,6 +457,7 @@ void ManagePurchaseOrder::setCurrentTab(int index)
     m_pages->setCurrentIndex(index);
     for (int i = 0; i < 2; ++i)
         m_tabs[i]->setChecked(i == index);
+    m_orderPanel->setActive(index == 1);
 }
 
 QPushButton *ManagePurchaseOrder::tabButton(int index) const

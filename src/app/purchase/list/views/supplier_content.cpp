@@ -10,6 +10,7 @@
 #include "widgets/tabs/scrollable_tab_bar.h"
 
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -25,14 +26,21 @@ QString hex(QRgb colour)
     return QStringLiteral("#%1").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
 }
 
-QToolButton *returnArrow(const QString &name, QWidget *parent)
+// The arrow's picture, read once for the whole group: every arrow shares it.
+QIcon returnArrowIcon()
+{
+    QIcon icon(QStringLiteral(":/assets/images/left-arrow.svg"));
+    if (icon.isNull())
+        icon = AppIcons::icon(AppIcons::Kind::ArrowBack, QColor(AppColors::brown));
+    return icon;
+}
+
+QToolButton *returnArrow(const QString &name, const QIcon &icon, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIcon(QIcon(QStringLiteral(":/assets/images/left-arrow.svg")));
-    if (button->icon().isNull())
-        button->setIcon(AppIcons::icon(AppIcons::Kind::ArrowBack, QColor(AppColors::brown)));
+    button->setIcon(icon);
     button->setToolTip(QStringLiteral("Back to the purchase list"));
     button->setFocusPolicy(Qt::StrongFocus);
     button->setStyleSheet(QStringLiteral("QToolButton:hover { background: %1; border-radius: 4px; }"
@@ -75,8 +83,9 @@ SupplierContent::SupplierContent(PurchaseListController &controller, QString gro
     grid->setColumnMinimumWidth(3, widths.quantity);
     grid->setColumnStretch(2, 1);
 
+    const QIcon arrow = returnArrowIcon();
     const QPointer<SupplierContent> self(this);
-    m_groupReturn = returnArrow(QStringLiteral("groupReturn"), body);
+    m_groupReturn = returnArrow(QStringLiteral("groupReturn"), arrow, body);
     connect(m_groupReturn, &QToolButton::clicked, this, [self] {
         if (self)
             self->m_controller.returnGroup(self->m_group);
@@ -93,7 +102,7 @@ SupplierContent::SupplierContent(PurchaseListController &controller, QString gro
             items = group.second;
     for (int i = 0; i < items.size(); ++i) {
         const PurchaseOrderModel &item = model.allPurchaseItems().at(items.at(i));
-        QToolButton *back = returnArrow(QStringLiteral("rowReturn%1").arg(i), body);
+        QToolButton *back = returnArrow(QStringLiteral("rowReturn%1").arg(i), arrow, body);
         connect(back, &QToolButton::clicked, this, [self, i] {
             if (self)
                 self->m_controller.returnRow(self->m_group, i);
@@ -150,8 +159,17 @@ SupplierContent *PurchaseOrderPanel::currentContent() const
     return m_pages ? qobject_cast<SupplierContent *>(m_pages->currentWidget()) : nullptr;
 }
 
+void PurchaseOrderPanel::setActive(bool active)
+{
+    m_active = active;
+    refresh();
+}
+
 void PurchaseOrderPanel::refresh()
 {
+    // The groups are built when their tab is in front: a list of thousands opens without them.
+    if (!m_active)
+        return;
     const PurchaseViewModel &model = m_controller.model();
     QStringList groups;
     QList<QStringList> rows;

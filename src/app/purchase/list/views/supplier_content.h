@@ -43,8 +43,10 @@ public:
 
     class ScrollableTabBar *tabBar() const { return m_bar; }
     SupplierContent *currentContent() const;
-    // Builds the strip and the groups again when they changed.
+    // Builds the strip and the groups again when they changed, while the tab is in front.
     void refresh();
+    // The tab came to the front (true) or went behind.
+    void setActive(bool active);
 
 private:
     void showGroup(int index);
@@ -56,4 +58,5 @@ private:
     QStringList m_shownGroups;
     QList<QStringList> m_shownRows;
     QStringList m_shownBusy;
+    bool m_active = false;
 };
