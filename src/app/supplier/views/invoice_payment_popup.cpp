@@ -191,6 +191,11 @@ bool InvoicePaymentPopup::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // Escape leaves from any control, before a listener around the window sees it.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            reject();
+            return true;
+        }
         // Enter in the amount pays, as "Enter" does; on a button it presses it.
         if (watched == m_amount && enter && key->modifiers() == Qt::NoModifier) {
             pressEnter();

@@ -768,6 +768,15 @@ void ViewSupplier::selectRow(int row)
 
 void ViewSupplier::handleEscape()
 {
+    // A popup of the page goes first, wherever the keys are.
+    if (m_paymentPopup && m_paymentPopup->isVisible()) {
+        m_paymentPopup->reject();
+        return;
+    }
+    if (m_supplierPopup && m_supplierPopup->isVisible()) {
+        m_supplierPopup->reject();
+        return;
+    }
     if (m_showTransactionPanel) {
         m_showTransactionPanel = false;
         m_selectedIndex = -1;
