@@ -642,6 +642,31 @@ private Q_SLOTS:
         QCOMPARE(popup->amountField()->text(), QStringLiteral("12.34"));
     }
 
+    void aSettlementFromThePageShowsItsReloadedRows()
+    {
+        ViewSupplier *view = open();
+        QTRY_COMPARE(view->model()->rowCount(), 4);
+        view->model()->setColumnFilter(QStringLiteral("paymentStatus"), {QStringLiteral("Unpaid")});
+        QCOMPARE(view->model()->rowCount(), 2);
+        // What the settlement does on a success from this page.
+        SupplierModel &shared = SupplierModel::session();
+        shared.totalOutstandingValue = QStringLiteral("634.56");
+        shared.fromDate = QStringLiteral("2024-09-11");
+        shared.toDate = QStringLiteral("2025-03-05");
+        const QJsonArray reloaded{invoiceRow("INV-1", 1000, 0, "Paid"), invoiceRow("INV-2", 600, 600)};
+        shared.transactionextractedData = reloaded;
+        shared.notifyListeners();
+        QCOMPARE(view->balanceLabel()->text(), QStringLiteral("₹ 634.56"));
+        QCOMPARE(view->fromButton()->text(), QStringLiteral("2024-09-11"));
+        QCOMPARE(view->model()->allTransactions().size(), 2);
+        QCOMPARE(view->model()->rowCount(), 1); // the active filter applies
+        QCOMPARE(view->model()->shownRecord(0).value("invoiceNo").toString(), QStringLiteral("INV-2"));
+        // Its own rows published again are no news.
+        const quint64 generation = view->model()->loadGeneration();
+        shared.notifyListeners();
+        QCOMPARE(view->model()->loadGeneration(), generation);
+    }
+
     void theSidePanelShowsTheSelectedItems()
     {
         ViewSupplier *view = open();

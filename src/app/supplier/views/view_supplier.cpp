@@ -428,6 +428,7 @@ ViewSupplier::ViewSupplier(QString supplierID, QString totalOutstandingValue, QS
                                 Qt::WidgetWithChildrenShortcut);
     connect(print, &QShortcut::activated, this,
             [this] { fireAndForget(printSelected(), QStringLiteral("supplier purchase bill")); });
+    connect(&SupplierModel::session(), &SupplierModel::changed, this, &ViewSupplier::takeSharedTransactions);
     if (auto *settle = SharedStates::get<SupplierSettlementController>())
         connect(settle, &SupplierSettlementController::changed, this, &ViewSupplier::updatePaymentLock);
     if (m_provider)
@@ -699,7 +700,27 @@ void ViewSupplier::publishShownRows()
     QJsonArray rows;
     for (const QJsonObject &record : m_model->shownRecords())
         rows.append(record);
+    m_published = rows;
     SupplierModel::session().transactionextractedData = rows;
+}
+
+void ViewSupplier::takeSharedTransactions()
+{
+    // A settlement from this page reset the range, lowered the balance and reloaded the
+    // rows into SupplierModel: the page shows them as its own reply.
+    const SupplierModel &model = SupplierModel::session();
+    showRange();
+    updateLoading();
+    if (model.transactionextractedData == m_published)
+        return;
+    QList<QJsonObject> records;
+    for (const QJsonValue &entry : model.transactionextractedData)
+        if (entry.isObject())
+            records.append(entry.toObject());
+    ++m_latestQuery; // a query of the old range still out no longer counts
+    m_isTransactionLoading = false;
+    showTransactions(std::move(records));
+    updateLoading();
 }
 
 bool ViewSupplier::takeFromDate(const QDate &day)

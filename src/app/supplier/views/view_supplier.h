@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -168,6 +169,7 @@ private:
     void publishShownRows();
     void closePage();
     void showSelectedTransaction();
+    void takeSharedTransactions();
     void showPaymentFailed();
     void updatePaymentLock();
     QCoro::Task<void> openSupplierForm(bool isUpdate, QString supplierID, QString supplierName);
@@ -208,6 +210,8 @@ private:
     SupplierSidePanel *m_sidePanel = nullptr;
     QPushButton *m_messageClose = nullptr;
     QString m_inputSupplierID;
+    // The rows this page last published to SupplierModel; others come from a settlement.
+    QJsonArray m_published;
     InvoicePaymentState m_payment;
     QPointer<QDialog> m_paymentPopup;
     QPointer<QDialog> m_supplierPopup;
