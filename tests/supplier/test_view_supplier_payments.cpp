@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -621,6 +622,39 @@ private Q_SLOTS:
         QTest::mouseClick(popup->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!view->paymentPopup());
         QCOMPARE(requestsTo(kPay).size(), 0);
+    }
+
+    void theModeMenuByKeys()
+    {
+        ViewSupplier *view = open();
+        QTRY_COMPARE(view->model()->rowCount(), 4);
+        InvoicePaymentPopup *popup = openPopup(view, "INV-1");
+        QTest::keyClicks(popup->amountField(), QStringLiteral("500"));
+        popup->modesButton()->setFocus();
+        QTest::keyClick(popup->modesButton(), Qt::Key_Return);
+        QMenu *menu = popup->modesMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 8);
+        QTRY_VERIFY(menu->isVisible());
+        // The return entries follow the six modes; a return keeps the typed amount.
+        QAction *ret = menu->actions().at(6);
+        QCOMPARE(ret->text(), kReturn300);
+        menu->setActiveAction(ret);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(!popup->modesMenu());
+        QCOMPARE(popup->modesButton()->text(), kReturn300);
+        QCOMPARE(popup->amountField()->text(), QStringLiteral("500"));
+        // Reopened: the six modes are off, the other return is on.
+        QTest::keyClick(popup->modesButton(), Qt::Key_Return);
+        menu = popup->modesMenu();
+        QVERIFY(menu);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(!menu->actions().at(i)->isEnabled());
+        QVERIFY(menu->actions().at(6)->isChecked());
+        QVERIFY(menu->actions().at(7)->isEnabled());
+        menu->close();
+        QTRY_VERIFY(!popup->modesMenu());
+        QCOMPARE(popup->modesButton()->text(), kReturn300); // closing changes nothing
     }
 
     void anAmountOverThePendingAmountIsRefusedInThePopup()
