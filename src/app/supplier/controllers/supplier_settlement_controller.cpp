@@ -456,22 +456,10 @@ SupplierSettlementController::pushPayment(QWidget *context, QString supplierID, 
     const PurchaseRequest::OrderedJson body = paymentBody(supplierID);
     const Money sent = paymentAmount();
     SupplierModel::session().paymentMethod = m_model.selectedPaymentModes.join(QStringLiteral(", "));
-    const QString request = QStringLiteral("{\"data\":") + body.text() + QLatin1Char('}');
-    m_paymentInProgress = true;
-    setLoading(true);
-    notifyListeners();
-    std::optional<HttpResponse> reply;
-    try {
-        HttpResponse response =
-            co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("add_supplier_invoice_payment/"),
-                                            RequestBody(request), context);
-        reply = std::move(response);
-    } catch (const std::exception &error) {
-        log(QStringLiteral("Supplier payment got no reply: ") + QString::fromUtf8(error.what()));
-    }
+    QCoro::Task<std::optional<HttpResponse>> sending = sendPayment(context, body);
+    std::optional<HttpResponse> reply = co_await std::move(sending);
     if (!self)
         co_return Submission::Failed;
-    m_paymentInProgress = false;
     if (!reply) {
         setLoading(false);
         m_model.errorMessage = kFailed + QStringLiteral(": no reply from the server");
@@ -481,7 +469,6 @@ SupplierSettlementController::pushPayment(QWidget *context, QString supplierID, 
         fireAndForget(getOutstandingSupplierList(page), QStringLiteral("the outstanding suppliers"));
         co_return Submission::Failed;
     }
-    log(QStringLiteral("add_supplier_invoice_payment reply: ") + reply->bodyText());
     if (reply->statusCode != 200) {
         setLoading(false);
         QString reason;
@@ -509,6 +496,34 @@ SupplierSettlementController::pushPayment(QWidget *context, QString supplierID, 
     m_model.selectedPaymentModes.clear();
     notifyListeners();
     co_return Submission::Sent;
+}
+
+QCoro::Task<std::optional<HttpResponse>> SupplierSettlementController::sendPayment(QWidget *context,
+                                                                                PurchaseRequest::OrderedJson data)
+{
+    if (m_paymentInProgress)
+        co_return std::nullopt;
+    const QPointer<SupplierSettlementController> self(this);
+    const QString request = QStringLiteral("{\"data\":") + data.text() + QLatin1Char('}');
+    m_paymentInProgress = true;
+    setLoading(true);
+    notifyListeners();
+    std::optional<HttpResponse> reply;
+    try {
+        HttpResponse response =
+            co_await CustomHttpClient::post(ApiConstants::URL() + QStringLiteral("add_supplier_invoice_payment/"),
+                                            RequestBody(request), context);
+        reply = std::move(response);
+    } catch (const std::exception &error) {
+        log(QStringLiteral("Supplier payment got no reply: ") + QString::fromUtf8(error.what()));
+    }
+    if (!self)
+        co_return reply;
+    m_paymentInProgress = false;
+    if (reply)
+        log(QStringLiteral("add_supplier_invoice_payment reply: ") + reply->bodyText());
+    notifyListeners();
+    co_return reply;
 }
 
 QCoro::Task<void> SupplierSettlementController::getOutstandingSupplierList(QWidget *context)

@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 class SupplierProvider;
+struct HttpResponse;
 namespace PurchaseRequest {
 class OrderedJson;
 }
@@ -80,6 +82,10 @@ public:
     QCoro::Task<Submission> validateInputsAndSubmit(QWidget *context, bool fromSupplierView);
     // Posts "add_supplier_invoice_payment/" for the chosen rows: Sent on a 200, Failed otherwise.
     QCoro::Task<Submission> pushPayment(QWidget *context, QString supplierID, bool fromSupplierView);
+    // The one post of a payment, for the settlement and the supplier page alike: refused
+    // (nothing) while another runs; sets the shared loading flag, logs the reply and yields
+    // it, nothing when none came. The caller clears the flag on a failure.
+    QCoro::Task<std::optional<HttpResponse>> sendPayment(QWidget *context, PurchaseRequest::OrderedJson data);
     // One payment at a time, whichever screen sends it.
     bool paymentInProgress() const { return m_paymentInProgress; }
 

@@ -212,15 +212,24 @@ QVariant SupplierTransactionsModel::data(const QModelIndex &index, int role) con
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
+        // The pay control, or the progress sign in its place while the row's payment runs.
+        if (column == PayAction && row.payable)
+            return row.record.value(QLatin1String("isIconLoading")).toBool() ? QStringLiteral("⏳")
+                                                                              : QStringLiteral("₹ Pay");
         return column < kDataColumns ? QVariant(row.texts[column]) : QVariant();
     case Qt::ToolTipRole:
-        return column == PayAction && row.payable ? QVariant(QStringLiteral("Pay")) : QVariant();
+        if (column == PayAction && row.payable)
+            return row.record.value(QLatin1String("isIconLoading")).toBool() ? QStringLiteral("Paying…")
+                                                                              : QStringLiteral("Pay");
+        return QVariant();
     case PayableRole:
-        return column == PayAction && row.payable
+        return column == PayAction && row.payable && !m_paymentsLocked
                && !row.record.value(QLatin1String("isIconLoading")).toBool();
     case Qt::BackgroundRole:
         return QBrush(QColor(row.isReturn ? kReturnRow : kPurchaseRow));
     case Qt::ForegroundRole:
+        if (column == PayAction && m_paymentsLocked)
+            return QBrush(QColor(0xFFBDBDBD)); // greyed while another payment runs
         return QBrush(QColor(index.row() == m_hovered ? kHoverText : kPlainText));
     case Qt::FontRole:
         if (index.row() == m_hovered) {
@@ -241,22 +250,55 @@ QVariant SupplierTransactionsModel::headerData(int section, Qt::Orientation orie
     return {};
 }
 
+SupplierTransactionsModel::Row SupplierTransactionsModel::rowOf(const QJsonObject &record)
+{
+    Row row;
+    row.record = record;
+    row.isReturn = isReturnRow(record);
+    row.payable = isPayable(record);
+    for (int column = 0; column < kDataColumns; ++column) {
+        row.texts[column] = shownText(record, column);
+        row.values[column] = columnValue(record, columnKey(column));
+        row.valueTexts[column] = valueText(row.values[column]);
+    }
+    return row;
+}
+
+int SupplierTransactionsModel::loadedIndex(int shownRow) const
+{
+    return shownRow >= 0 && shownRow < int(m_shown.size()) ? m_shown[shownRow] : -1;
+}
+
+bool SupplierTransactionsModel::replaceRecord(quint64 generation, int loadedIndex, const QJsonObject &record)
+{
+    if (generation != m_generation || loadedIndex < 0 || loadedIndex >= int(m_rows.size()))
+        return false;
+    m_rows[loadedIndex] = rowOf(record);
+    m_all[loadedIndex] = record;
+    const auto at = std::find(m_shown.cbegin(), m_shown.cend(), loadedIndex);
+    if (at != m_shown.cend()) {
+        const int row = int(at - m_shown.cbegin());
+        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        Q_EMIT shownRowsChanged();
+    }
+    return true;
+}
+
+void SupplierTransactionsModel::setPaymentsLocked(bool locked)
+{
+    if (m_paymentsLocked == locked)
+        return;
+    m_paymentsLocked = locked;
+    if (!m_shown.empty())
+        Q_EMIT dataChanged(index(0, PayAction), index(int(m_shown.size()) - 1, PayAction));
+}
+
 void SupplierTransactionsModel::setTransactions(QList<QJsonObject> records)
 {
     std::vector<Row> rows;
     rows.reserve(records.size());
-    for (const QJsonObject &record : records) {
-        Row row;
-        row.record = record;
-        row.isReturn = isReturnRow(record);
-        row.payable = isPayable(record);
-        for (int column = 0; column < kDataColumns; ++column) {
-            row.texts[column] = shownText(record, column);
-            row.values[column] = columnValue(record, columnKey(column));
-            row.valueTexts[column] = valueText(row.values[column]);
-        }
-        rows.push_back(std::move(row));
-    }
+    for (const QJsonObject &record : records)
+        rows.push_back(rowOf(record));
     // The choices of a load, worked out once rather than at each repaint.
     for (int column = 0; column < kDataColumns; ++column) {
         std::set<QString> distinct;
@@ -266,6 +308,7 @@ void SupplierTransactionsModel::setTransactions(QList<QJsonObject> records)
         m_choices[column] = QStringList(distinct.begin(), distinct.end());
     }
     beginResetModel();
+    ++m_generation;
     m_rows = std::move(rows);
     m_all = std::move(records);
     m_hovered = -1;

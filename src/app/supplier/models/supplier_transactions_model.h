@@ -90,6 +90,18 @@ public:
     // The distinct non-empty values of a column over every loaded row, in code-unit order.
     QStringList filterChoices(const QString &key) const;
 
+    // Where a shown row stands among the loaded rows, and which load they came from: a
+    // record changed after a reply goes back to its own row, not to whatever row stands at
+    // its place by then, and not into a newer load.
+    int loadedIndex(int shownRow) const;
+    quint64 loadGeneration() const { return m_generation; }
+    // Replaces one loaded row's record (texts, values and pay control anew); false when the
+    // rows were reloaded since.
+    bool replaceRecord(quint64 generation, int loadedIndex, const QJsonObject &record);
+    // While a payment runs no row offers another one.
+    void setPaymentsLocked(bool locked);
+    bool paymentsLocked() const { return m_paymentsLocked; }
+
     void setHoveredRow(int row);
     int hoveredRow() const { return m_hovered; }
 
@@ -107,6 +119,7 @@ private:
         bool payable = false;
     };
     void resetShown(std::vector<int> shown);
+    static Row rowOf(const QJsonObject &record);
 
     std::vector<Row> m_rows; // server order
     QList<QJsonObject> m_all;
@@ -114,4 +127,6 @@ private:
     QHash<QString, QStringList> m_filters;
     std::array<QStringList, kDataColumns> m_choices;
     int m_hovered = -1;
+    quint64 m_generation = 0;
+    bool m_paymentsLocked = false;
 };

@@ -12,12 +12,24 @@
 #include "core/network/custom_http_client.h"
 #include "core/session/session_providers.h"
 #include "core/state/shared_states.h"
+#include "core/utils/dialog_await.h"
+#include "core/utils/file_handle_api.h"
 #include "core/utils/fire_and_forget.h"
+#include "core/views/flash_bar.h"
+#include "printing/models/purchase_bill_model.h"
+#include "printing/pdf/bill_pdf_generator.h"
+#include "purchase/models/purchase_invoice_data.h"
+#include "purchase/models/purchase_view_model.h"
+#include "purchase/services/purchase_request.h"
 #include "purchase/services/purchase_services.h"
 #include "supplier/controllers/supplier_provider.h"
+#include "supplier/controllers/supplier_settlement_controller.h"
 #include "supplier/models/supplier_model.h"
 #include "supplier/models/supplier_transactions_model.h"
+#include "supplier/views/invoice_payment_popup.h"
+#include "supplier/views/register_supplier_popup.h"
 #include "supplier/views/settlement_opening.h"
+#include "supplier/views/supplier_side_panel.h"
 #include "widgets/app_icons.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/buttons/enter_press.h"
@@ -184,6 +196,7 @@ ViewSupplier::ViewSupplier(QString supplierID, QString totalOutstandingValue, QS
     : QWidget(parent), m_supplierID(std::move(supplierID)), m_entityID(std::move(entityID)),
       m_provider(SharedStates::get<SupplierProvider>()), m_model(new SupplierTransactionsModel(this))
 {
+    m_inputSupplierID = m_supplierID;
     setObjectName(QStringLiteral("ViewSupplier"));
     setFocusPolicy(Qt::StrongFocus);
     const QSizeF window = Responsive::windowSize(this);
@@ -336,14 +349,29 @@ ViewSupplier::ViewSupplier(QString supplierID, QString totalOutstandingValue, QS
     m_messageLabel->setStyleSheet(QStringLiteral("#pageMessage { background: #D32F2F; color: white; padding: 8px;"
                                                  " border-radius: 4px; }"));
     m_messageLabel->hide();
-    column->addWidget(m_messageLabel);
+    auto *messageRow = new QHBoxLayout;
+    messageRow->addWidget(m_messageLabel, 1);
+    m_messageClose = new QPushButton(QStringLiteral("Close"), content);
+    m_messageClose->setObjectName(QStringLiteral("pageMessageClose"));
+    m_messageClose->hide();
+    messageRow->addWidget(m_messageClose);
+    column->addLayout(messageRow);
     m_messageTimer = new QTimer(this);
     m_messageTimer->setSingleShot(true);
     connect(m_messageTimer, &QTimer::timeout, m_messageLabel, &QLabel::hide);
+    connect(m_messageTimer, &QTimer::timeout, m_messageClose, &QPushButton::hide);
+    connect(m_messageClose, &QPushButton::clicked, this, [this] {
+        m_messageTimer->stop();
+        m_messageLabel->hide();
+        m_messageClose->hide();
+    });
 
     m_sideSlot = new QWidget;
     m_sideSlot->setObjectName(QStringLiteral("transactionPanelSlot"));
-    new QVBoxLayout(m_sideSlot);
+    auto *sideLayout = new QVBoxLayout(m_sideSlot);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    m_sidePanel = new SupplierSidePanel(m_sideSlot);
+    sideLayout->addWidget(m_sidePanel);
 
     CommonStructureView::Options options;
     options.isCollapsible = true;
@@ -379,18 +407,35 @@ ViewSupplier::ViewSupplier(QString supplierID, QString totalOutstandingValue, QS
         SettlementOpening::open(this, true);
     });
     connect(m_editButton, &QPushButton::clicked, this, &ViewSupplier::editRequested);
+    connect(this, &ViewSupplier::editRequested, this,
+            [this] { fireAndForget(editSupplier(), QStringLiteral("supplier edit")); });
+    connect(this, &ViewSupplier::addSupplierRequested, this,
+            [this] { fireAndForget(addSupplier(), QStringLiteral("supplier registration")); });
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() == SupplierTransactionsModel::PayAction
-            && index.data(SupplierTransactionsModel::PayableRole).toBool())
+            && index.data(SupplierTransactionsModel::PayableRole).toBool()) {
             Q_EMIT paymentRequested(m_model->shownRecord(index.row()));
-        else
+            fireAndForget(showInvoicePopup(index.row()), QStringLiteral("supplier invoice payment"));
+        } else {
             selectRow(index.row());
+        }
     });
     connect(m_model, &SupplierTransactionsModel::shownRowsChanged, this, &ViewSupplier::publishShownRows);
+    connect(m_model, &SupplierTransactionsModel::shownRowsChanged, this, &ViewSupplier::showSelectedTransaction);
+    connect(m_sidePanel, &SupplierSidePanel::printRequested, this,
+            [this] { fireAndForget(printSelected(), QStringLiteral("supplier purchase bill")); });
+    auto *print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this, nullptr, nullptr,
+                                Qt::WidgetWithChildrenShortcut);
+    connect(print, &QShortcut::activated, this,
+            [this] { fireAndForget(printSelected(), QStringLiteral("supplier purchase bill")); });
+    connect(&SupplierModel::session(), &SupplierModel::changed, this, &ViewSupplier::takeSharedTransactions);
+    if (auto *settle = SharedStates::get<SupplierSettlementController>())
+        connect(settle, &SupplierSettlementController::changed, this, &ViewSupplier::updatePaymentLock);
     if (m_provider)
         connect(m_provider, &SupplierProvider::changed, this, &ViewSupplier::updateLoading);
     // Enter presses the page's buttons as Space does.
-    for (QPushButton *button : {m_balanceButton, m_editButton, m_fromButton, m_toButton, m_viewButton})
+    for (QPushButton *button :
+         {m_balanceButton, m_editButton, m_fromButton, m_toButton, m_viewButton, m_sidePanel->printButton()})
         button->installEventFilter(this);
     setViewColour(QColor(kViewIdle));
 
@@ -406,6 +451,8 @@ ViewSupplier::ViewSupplier(QString supplierID, QString totalOutstandingValue, QS
     model.selectedTransactionTypes = allTransactionTypes();
     model.totalOutstandingValue = totalOutstandingValue;
     blankHeader();
+    addReturnNumbersToPaymentModes();
+    updatePaymentLock();
     fireAndForget(fetchSupplierDetails(m_supplierID), QStringLiteral("supplier details"));
     QTimer::singleShot(0, this, [self] {
         if (self)
@@ -535,6 +582,7 @@ QCoro::Task<void> ViewSupplier::fetchSupplierDetails(QString supplierID)
             model.supplierID = self->m_supplierID;
         }
         Logger::writeLog(QStringLiteral("Supplier loaded: ") + self->m_supplierID);
+        self->addReturnNumbersToPaymentModes();
         self->showHeader();
         self->intialiseDate();
         self->m_isSupplierLoading = false;
@@ -652,7 +700,27 @@ void ViewSupplier::publishShownRows()
     QJsonArray rows;
     for (const QJsonObject &record : m_model->shownRecords())
         rows.append(record);
+    m_published = rows;
     SupplierModel::session().transactionextractedData = rows;
+}
+
+void ViewSupplier::takeSharedTransactions()
+{
+    // A settlement from this page reset the range, lowered the balance and reloaded the
+    // rows into SupplierModel: the page shows them as its own reply.
+    const SupplierModel &model = SupplierModel::session();
+    showRange();
+    updateLoading();
+    if (model.transactionextractedData == m_published)
+        return;
+    QList<QJsonObject> records;
+    for (const QJsonValue &entry : model.transactionextractedData)
+        if (entry.isObject())
+            records.append(entry.toObject());
+    ++m_latestQuery; // a query of the old range still out no longer counts
+    m_isTransactionLoading = false;
+    showTransactions(std::move(records));
+    updateLoading();
 }
 
 bool ViewSupplier::takeFromDate(const QDate &day)
@@ -715,11 +783,21 @@ void ViewSupplier::selectRow(int row)
     if (SharedStates::store())
         if (CollapseProvider *collapse = SharedStates::get<CollapseProvider>())
             collapse->openSidebar();
+    showSelectedTransaction();
     Q_EMIT transactionSelected(row);
 }
 
 void ViewSupplier::handleEscape()
 {
+    // A popup of the page goes first, wherever the keys are.
+    if (m_paymentPopup && m_paymentPopup->isVisible()) {
+        m_paymentPopup->reject();
+        return;
+    }
+    if (m_supplierPopup && m_supplierPopup->isVisible()) {
+        m_supplierPopup->reject();
+        return;
+    }
     if (m_showTransactionPanel) {
         m_showTransactionPanel = false;
         m_selectedIndex = -1;
@@ -782,4 +860,227 @@ void ViewSupplier::sizeColumns()
             m_headers[c]->setFixedWidth(share);
         used += share;
     }
+}
+
+std::optional<QJsonObject> ViewSupplier::selectedTransaction() const
+{
+    const int position = m_selectedIndex < 0 ? 0 : m_selectedIndex;
+    if (position >= m_model->shownCount())
+        return std::nullopt;
+    return m_model->shownRecord(position);
+}
+
+void ViewSupplier::showSelectedTransaction()
+{
+    m_sidePanel->setTransaction(selectedTransaction());
+}
+
+void ViewSupplier::addReturnNumbersToPaymentModes()
+{
+    SupplierModel &model = SupplierModel::session();
+    model.returnList = InvoicePaymentState::findReturnsBySupplierID(m_supplierID);
+    model.paymentModes = InvoicePaymentState::paymentModesFor(model.returnList);
+}
+
+void ViewSupplier::updatePaymentLock()
+{
+    const auto *settle = SharedStates::get<SupplierSettlementController>();
+    m_model->setPaymentsLocked(settle && settle->paymentInProgress());
+}
+
+void ViewSupplier::showPaymentFailed()
+{
+    m_messageLabel->setText(kPaymentFailed);
+    m_messageLabel->show();
+    m_messageClose->show();
+    m_messageTimer->start(kPaymentFailedMs);
+}
+
+QCoro::Task<void> ViewSupplier::showInvoicePopup(int position)
+{
+    if (m_paymentPopup || position < 0 || position >= m_model->shownCount())
+        co_return;
+    const QPointer<ViewSupplier> self(this);
+    const QJsonObject record = m_model->shownRecord(position);
+    const int loaded = m_model->loadedIndex(position);
+    const quint64 generation = m_model->loadGeneration();
+    m_payment.open(CalculationClock::now().toLocalTime().date());
+    const QPointer<InvoicePaymentPopup> popup(
+        new InvoicePaymentPopup(this, m_payment, record, record, SupplierModel::session().returnList));
+    m_paymentPopup = popup.data();
+    QCoro::Task<std::optional<int>> waiting = awaitDialog(popup.data());
+    const std::optional<int> result = co_await std::move(waiting);
+    if (popup)
+        popup->deleteLater();
+    if (!self)
+        co_return;
+    // The request goes on after the popup has closed.
+    if (result && *result == QDialog::Accepted)
+        fireAndForget(self->pushPayment(loaded, generation, record), QStringLiteral("supplier invoice payment"));
+}
+
+QCoro::Task<void> ViewSupplier::pushPayment(int loadedIndex, quint64 generation, QJsonObject record)
+{
+    const QPointer<ViewSupplier> self(this);
+    SupplierSettlementController *settle = SharedStates::get<SupplierSettlementController>();
+    if (m_supplierID.isEmpty()) {
+        showPageMessage(kNoSupplierToPay);
+        co_return;
+    }
+    if (!settle || settle->paymentInProgress()) {
+        showWarningFlashBar(this, QStringLiteral("Another payment is under way"));
+        co_return;
+    }
+    const Money amount = m_payment.typedAmount().value_or(Money());
+    const QList<QJsonObject> returns = m_payment.selectedReturns();
+    const PurchaseRequest::OrderedJson body = m_payment.paymentBody(m_supplierID, record);
+    Logger::writeLog(QStringLiteral("Supplier payment of one invoice for supplierID: ") + m_supplierID);
+    record.insert(QStringLiteral("isIconLoading"), true);
+    m_model->replaceRecord(generation, loadedIndex, record);
+    QCoro::Task<std::optional<HttpResponse>> sending = settle->sendPayment(this, body);
+    const std::optional<HttpResponse> reply = co_await std::move(sending);
+    if (!self)
+        co_return;
+    if (reply && reply->statusCode == 200) {
+        for (const QJsonObject &paid : returns) {
+            const QString returnNo = NumberText::textOf(paid.value(QLatin1String("returnNo")));
+            const QList<QJsonObject> shown = self->m_model->shownRecords();
+            for (int i = 0; i < shown.size(); ++i) {
+                if (!SupplierTransactionsModel::isReturnRow(shown[i])
+                    || NumberText::textOf(shown[i].value(QLatin1String("returnNo"))) != returnNo)
+                    continue;
+                QJsonObject settled = shown[i];
+                settled.insert(QStringLiteral("status_payment_settle"), QStringLiteral("Settled"));
+                self->m_model->replaceRecord(generation, self->m_model->loadedIndex(i), settled);
+                break;
+            }
+        }
+        fireAndForget(self->getOutstandingSupplierList(), QStringLiteral("the outstanding suppliers"));
+        SupplierModel &model = SupplierModel::session();
+        model.totalOutstandingValue = InvoicePaymentState::balanceAfter(model.totalOutstandingValue, amount);
+        record = InvoicePaymentState::paidRecord(record, amount);
+        self->m_payment.clearSelections();
+    } else {
+        if (self->m_provider)
+            self->m_provider->setIsLoading(false);
+        self->showPaymentFailed();
+        // Whether a payment without a reply was recorded is unknown: ask the service.
+        if (!reply)
+            fireAndForget(self->getOutstandingSupplierList(), QStringLiteral("the outstanding suppliers"));
+    }
+    record.insert(QStringLiteral("isIconLoading"), false);
+    self->m_model->replaceRecord(generation, loadedIndex, record);
+    self->updatePaymentLock();
+    self->updateLoading();
+}
+
+QCoro::Task<void> ViewSupplier::getOutstandingSupplierList()
+{
+    const QPointer<ViewSupplier> self(this);
+    SupplierSettlementController *settle = SharedStates::get<SupplierSettlementController>();
+    if (!settle)
+        co_return;
+    QCoro::Task<void> reload = settle->getOutstandingSupplierList(this);
+    co_await std::move(reload);
+    if (!self)
+        co_return;
+    Logger::writeLog(QStringLiteral("the outstanding list data, pulled after payment done into view supplier"));
+    self->addReturnNumbersToPaymentModes();
+    if (self->m_provider && self->m_provider->isLoading())
+        self->m_provider->setIsLoading(false);
+    Logger::writeLog(QStringLiteral("supplier data get "));
+}
+
+QCoro::Task<void> ViewSupplier::printSelected()
+{
+    const std::optional<QJsonObject> transaction = selectedTransaction();
+    // A bill without item rows is refused rather than printed empty.
+    if (!transaction || !transaction->value(QLatin1String("inventoryDetails")).isArray()) {
+        showWarningFlashBar(this, kNothingToPrint);
+        co_return;
+    }
+    PurchaseBillModel &bill = PurchaseInvoiceData::purchaseBillData();
+    SupplierBill::setDataToBillModel(bill, SupplierBill::billMap(*transaction, SupplierModel::session().supplierdata));
+    Logger::writeLog(QStringLiteral("PRINT      |  generating pdf bill outstanding supplier screen..."));
+    QCoro::Task<std::optional<QString>> writing = BillPdfGenerator::generatePdf(bill);
+    const std::optional<QString> file = co_await std::move(writing);
+    if (!file)
+        co_return;
+    Logger::writeLog(QStringLiteral("PRINT      | ") + QStringLiteral(" pdf bill file:") + *file);
+    QCoro::Task<bool> opening = FileHandleApi::openFile(*file);
+    co_await std::move(opening);
+}
+
+void ViewSupplier::populatePurchaseViewModelSupplierControllers(const QJsonObject &record)
+{
+    const auto text = [&record](const char *key, const char *otherKey = nullptr) {
+        QString value = recordText(record, key);
+        if (value.isEmpty() && otherKey)
+            value = recordText(record, otherKey);
+        return value;
+    };
+    PurchaseViewModel &view = PurchaseViewModel::session();
+    SupplierFormFields &f = view.supplierForm();
+    const QString period = text("creditPeriod");
+    f.selectedCreditPeriod = period.isEmpty() ? QStringLiteral("None") : period;
+    f.category.clear();
+    const QMap<QString, QString> address = resolveSupplierAddress(record);
+    f.unitNoController = address.value(QStringLiteral("unitNo"));
+    f.streetController = address.value(QStringLiteral("street"));
+    f.localityController = address.value(QStringLiteral("locality"));
+    f.areaController = address.value(QStringLiteral("area"));
+    f.cityController = address.value(QStringLiteral("city"));
+    f.pincodeController = address.value(QStringLiteral("pin"));
+    f.selectedState = address.value(QStringLiteral("state"));
+    view.supplierController() = text("entityName");
+    f.panController = text("pan", "PAN");
+    f.gstNumberController = text("gstin", "gst");
+    f.cinController = text("cin", "CIN");
+    f.contactNumberController = text("contactNo", "adminContactNo");
+    f.emailController = text("email", "adminEmail");
+    f.pocNameController = text("pocName");
+    f.pocContactController = text("pocContactNo");
+    f.creditController = text("creditDate");
+    f.bankAccountNameController = text("bankAccName");
+    f.bankNumberController = text("bankAccNumber");
+    f.bankBranchController = text("bankBranch");
+    f.dLNumber20Controller = text("dl20", "dlNO20");
+    f.dLNumber21Controller = text("dl21", "dlNO21");
+    f.bankIFSCController = text("bankIFSC");
+    f.bankNameController = text("bankName");
+    f.notesController = text("notes");
+    view.notifyListeners();
+}
+
+QCoro::Task<void> ViewSupplier::editSupplier()
+{
+    if (m_supplierPopup)
+        co_return;
+    populatePurchaseViewModelSupplierControllers(SupplierModel::session().supplierdata);
+    QCoro::Task<void> form = openSupplierForm(true, m_inputSupplierID, SupplierModel::session().supplierName);
+    co_await std::move(form);
+}
+
+QCoro::Task<void> ViewSupplier::addSupplier()
+{
+    if (m_supplierPopup)
+        co_return;
+    RegisterSupplierPopup::clearSupplierForm();
+    QCoro::Task<void> form = openSupplierForm(false, QString(), QStringLiteral("Supplier"));
+    co_await std::move(form);
+}
+
+QCoro::Task<void> ViewSupplier::openSupplierForm(bool isUpdate, QString supplierID, QString supplierName)
+{
+    const QPointer<ViewSupplier> self(this);
+    const QPointer<RegisterSupplierPopup> popup(new RegisterSupplierPopup(this, isUpdate, supplierID, supplierName));
+    m_supplierPopup = popup.data();
+    QCoro::Task<std::optional<int>> waiting = awaitDialog(popup.data());
+    const std::optional<int> result = co_await std::move(waiting);
+    if (popup)
+        popup->deleteLater();
+    if (!self || !result || *result != QDialog::Accepted)
+        co_return;
+    // The page keeps showing the supplier it was opened for.
+    fireAndForget(self->fetchSupplierDetails(self->m_inputSupplierID), QStringLiteral("supplier details"));
 }

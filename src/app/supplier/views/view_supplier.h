@@ -1,9 +1,12 @@
 #pragma once
 
+#include "supplier/views/invoice_payment_state.h"
+
 #include <QColor>
 #include <QCoroTask>
 #include <QDate>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -13,7 +16,9 @@
 
 class BusySpinner;
 class ColumnHeaderOptions;
+class SupplierSidePanel;
 class CommonStructureView;
+class QDialog;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -23,8 +28,10 @@ class SupplierProvider;
 class SupplierTransactionsModel;
 
 // The page of one supplier: its details and balance, a date range and the supplier's
-// purchases and returns within it, in a table whose columns sort and filter. Escape
-// closes the side panel, then the page.
+// purchases and returns within it, in a table whose columns sort and filter; the selected
+// transaction's items beside it, printed as the purchase bill; one purchase paid from its
+// row; the supplier edited, or a new one registered. Escape closes the side panel, then
+// the page.
 class ViewSupplier : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +40,11 @@ public:
     static constexpr qint64 kDefaultRangeSeconds = 15120000; // 175 days
     static constexpr int kMaxRangeDays = 180;
     static constexpr int kPageMessageMs = 4000;
+    static constexpr int kPaymentFailedMs = 3000;
+    static inline const QString kPaymentFailed = QStringLiteral("Payment failed");
+    static inline const QString kNoSupplierToPay =
+        QStringLiteral("The supplier is not loaded yet; it cannot be paid.");
+    static inline const QString kNothingToPrint = QStringLiteral("There are no items to print.");
     static inline const QString kTransactionsFailed =
         QStringLiteral("The transactions could not be loaded. The rows shown are from before.");
     // The largest picture decoded, in pixels a side, and its Base64 text in bytes.
@@ -73,6 +85,32 @@ public:
     void showTransactions(QList<QJsonObject> records);
 
     void selectRow(int row);
+
+    // The payment popup of the shown row; nothing while one is open.
+    QCoro::Task<void> showInvoicePopup(int position);
+    // Pays the loaded row (of that load) with the popup's entries.
+    QCoro::Task<void> pushPayment(int loadedIndex, quint64 generation, QJsonObject record);
+    // Reloads the outstanding list, then this page's payment modes.
+    QCoro::Task<void> getOutstandingSupplierList();
+    // The supplier's returns and the payment mode entries, from the outstanding list.
+    void addReturnNumbersToPaymentModes();
+    // "Print": the selected transaction as the purchase bill, opened when written.
+    QCoro::Task<void> printSelected();
+    // "Edit" and the add button: the supplier form, the supplier loaded again after a save.
+    QCoro::Task<void> editSupplier();
+    QCoro::Task<void> addSupplier();
+    // The supplier form's fields from a supplier record, for its update.
+    static void populatePurchaseViewModelSupplierControllers(const QJsonObject &record);
+    // The transaction the side panel shows: the shown row at selectedIndex, the first one
+    // without a selection; nothing when no row stands there.
+    std::optional<QJsonObject> selectedTransaction() const;
+
+    InvoicePaymentState &paymentState() { return m_payment; }
+    SupplierSidePanel *sidePanel() const { return m_sidePanel; }
+    // The payment popup while it is open (an InvoicePaymentPopup).
+    QDialog *paymentPopup() const { return m_paymentPopup; }
+    // The form popup while "Edit" or the add button has it open.
+    QDialog *supplierPopup() const { return m_supplierPopup; }
     // Escape: the side panel first, then the page.
     void handleEscape();
 
@@ -130,6 +168,11 @@ private:
     void sizeColumns();
     void publishShownRows();
     void closePage();
+    void showSelectedTransaction();
+    void takeSharedTransactions();
+    void showPaymentFailed();
+    void updatePaymentLock();
+    QCoro::Task<void> openSupplierForm(bool isUpdate, QString supplierID, QString supplierName);
 
     QString m_supplierID;
     QString m_entityID;
@@ -164,4 +207,12 @@ private:
     QLabel *m_messageLabel = nullptr;
     QTimer *m_messageTimer = nullptr;
     QWidget *m_sideSlot = nullptr;
+    SupplierSidePanel *m_sidePanel = nullptr;
+    QPushButton *m_messageClose = nullptr;
+    QString m_inputSupplierID;
+    // The rows this page last published to SupplierModel; others come from a settlement.
+    QJsonArray m_published;
+    InvoicePaymentState m_payment;
+    QPointer<QDialog> m_paymentPopup;
+    QPointer<QDialog> m_supplierPopup;
 };
