@@ -1,6 +1,7 @@
 #include "stock_ledger.h"
 
 #include "bill_checks.h"
+#include "core/calculations/number_text.h"
 #include "core/calculations/pack_size.h"
 #include "server.h"
 
@@ -309,6 +310,27 @@ void StockLedger::change(StoredDocument &batch, qint64 units, const Movement &mo
 
 void StockLedger::recordOpeningStock(Database &db)
 {
+    // A seeded purchase return sent its packs back after they came in: the batch's stock is
+    // what was left, so its opening counts them too and the return's movement takes them out.
+    struct SeededReturn {
+        QString returnNo;
+        QString party;
+        double packs = 0;
+    };
+    QHash<QString, QList<SeededReturn>> returnsByBatch;
+    for (const StoredDocument &ret : db.listAll(Kind::PurchaseReturns)) {
+        for (const QJsonValue &value : ret.doc.value(QLatin1String("returnSKU")).toArray()) {
+            const QJsonObject line = value.toObject();
+            const std::optional<double> packs = NumberText::toDouble(line.value(QLatin1String("quantity")).toVariant().toString());
+            const std::optional<double> free =
+                NumberText::toDouble(line.value(QLatin1String("freeQuantity")).toVariant().toString());
+            const QString key = ret.storeID + QLatin1Char('\n') + line.value(QLatin1String("skuID")).toString()
+                                + QLatin1Char('\n') + line.value(QLatin1String("batch")).toString();
+            returnsByBatch[key].append({ret.doc.value(QLatin1String("returnNo")).toString(),
+                                        ret.doc.value(QLatin1String("supplierName")).toString().trimmed(),
+                                        packs.value_or(0) + free.value_or(0)});
+        }
+    }
     const QList<QVariantMap> rows =
         db.select(QStringLiteral("SELECT id, store_id, doc FROM %1 ORDER BY rowid").arg(batchesTable()));
     // Each SKU's balance grows batch by batch, as if they were uploaded one after another.
@@ -321,16 +343,36 @@ void StockLedger::recordOpeningStock(Database &db)
         if (batch.storeID.isEmpty() || isPlaceholder(batch.doc))
             continue;
         const qint64 perPack = unitsPerPack(batch.doc.value(QLatin1String("pack")).toString());
-        const qint64 units = stockOf(batch);
         const QString skuID = batch.doc.value(QLatin1String("skuID")).toString();
+        const QString batchNo = batch.doc.value(QLatin1String("batchNo")).toString();
+        // Each batch answers for its returns once, the first of its number.
+        const QList<SeededReturn> returned =
+            returnsByBatch.take(batch.storeID + QLatin1Char('\n') + skuID + QLatin1Char('\n') + batchNo);
+        QList<qint64> returnedUnits;
+        qint64 units = stockOf(batch);
+        for (const SeededReturn &ret : returned) {
+            const std::optional<qint64> whole = NumberText::nearestWhole(ret.packs * double(perPack));
+            if (!whole || *whole <= 0 || *whole > kMaxUnits || __builtin_add_overflow(units, *whole, &units))
+                throw BadRequest(QStringLiteral("Return %1 of batch %2 is no count of units.").arg(ret.returnNo, batchNo));
+            returnedUnits.append(*whole);
+        }
         qint64 &balance = running[batch.storeID + QLatin1Char('\n') + skuID];
         if (__builtin_add_overflow(balance, units, &balance))
             throw BadRequest(QStringLiteral("The stock of SKU %1 is more than stock can count.").arg(skuID));
         const QString supplier = batch.doc.value(QLatin1String("supplierName")).toString().trimmed();
-        insertMovement(db, batch.storeID, skuID, batch.id, batch.doc.value(QLatin1String("batchNo")).toString(),
+        insertMovement(db, batch.storeID, skuID, batch.id, batchNo,
                        Movement{kOpeningStock, QString(), supplier.isEmpty() ? kOpeningParty : supplier}, units,
                        perPack, balance);
+        for (qsizetype i = 0; i < returned.size(); ++i) {
+            balance -= returnedUnits.at(i);
+            insertMovement(db, batch.storeID, skuID, batch.id, batchNo,
+                           Movement{kPurchaseReturn, returned.at(i).returnNo, returned.at(i).party},
+                           -returnedUnits.at(i), perPack, balance);
+        }
     }
+    if (!returnsByBatch.isEmpty())
+        throw BadRequest(QStringLiteral("A seeded return names a batch the stock does not hold: %1.")
+                             .arg(returnsByBatch.keys().first().replace(QLatin1Char('\n'), QLatin1Char(' '))));
 }
 
 bool StockLedger::isPlaceholder(const QJsonObject &line)

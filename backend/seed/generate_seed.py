@@ -1384,7 +1384,10 @@ def png_square(size, rgb):
 def supplier_settlement_demo(purchases, suppliers):
     """MG Road's unpaid invoices: the fourth supplier's is partly paid (a payment in the ledger),
     the third has a purchase return not yet used that can stand as payment, and a profile
-    picture. Returns the payment ledger and the stored returns; gives the supplier its picture."""
+    picture. Returns the payment ledger and the stored returns; gives the supplier its picture.
+    The batches keep the stock left after the return: the loader counts the returned packs into
+    the batch's opening and writes the return's own movement, so each line must name a batch
+    ("batch") of the store's stock with its "quantity" and "freeQuantity" in packs."""
     unpaid = [p for p in purchases if p["storeID"] == STORE_MG and p["paymentStatus"] == "Unpaid"]
     with_return, part_paid = unpaid[0], unpaid[1]
     paid_part = r2(part_paid["invoiceAmount"] * 0.2)

@@ -177,6 +177,36 @@ private Q_SLOTS:
         QVERIFY2(used.status == 200, used.body.constData());
     }
 
+    // The seeded return SR-0001 sent two packs of 3 tablets back: its batch's opening counts
+    // them, the return's movement takes them out, and the balance ends at the batch's stock.
+    void theSeededReturnHasItsMovement()
+    {
+        const StoredDocument returned = batch("SKU-000029", "AA23431");
+        QVERIFY(!returned.id.isEmpty());
+        const QJsonObject doc = returned.doc;
+        const qint64 stock = doc.value("sellableInventory").toInteger() * 3
+                             + doc.value("looseInventoryDetails").toObject().value("sellableInventory").toInteger();
+        const QList<QVariantMap> moves = select("SELECT kind, units, balance, balance_loose, bill_id, party FROM "
+                                                "stock_movements WHERE inventory_id = ? ORDER BY id",
+                                                {returned.id});
+        QVERIFY(moves.size() >= 2);
+        QCOMPARE(moves.at(0).value("kind").toString(), QStringLiteral("manualInventoryUpload"));
+        QCOMPARE(moves.at(0).value("units").toLongLong(), stock + 6);
+        QCOMPARE(moves.at(1).value("kind").toString(), QStringLiteral("purchaseReturn"));
+        QCOMPARE(moves.at(1).value("units").toLongLong(), -6);
+        QCOMPARE(moves.at(1).value("bill_id").toString(), QStringLiteral("SR-0001"));
+        QCOMPARE(moves.at(1).value("party").toString(), QStringLiteral("Quenvi Drug House"));
+        const qint64 before = moves.at(0).value("balance").toLongLong() * 3 + moves.at(0).value("balance_loose").toLongLong();
+        const qint64 after = moves.at(1).value("balance").toLongLong() * 3 + moves.at(1).value("balance_loose").toLongLong();
+        QCOMPARE(before - after, 6);
+        // No other seeded batch of the store took a return movement.
+        QCOMPARE(select("SELECT count(*) AS n FROM stock_movements WHERE kind = 'purchaseReturn' AND bill_id = 'SR-0001'")
+                     .first()
+                     .value("n")
+                     .toInt(),
+                 1);
+    }
+
     void supplierByGst_data()
     {
         QTest::addColumn<QString>("gst");

@@ -164,7 +164,9 @@ private Q_SLOTS:
     }
 
     // The seed's stock enters the ledger as uploaded: one opening movement per batch with its
-    // units, and each SKU's last opening balance is the SKU's stock.
+    // units, and each SKU's last opening balance is the SKU's stock. A batch that a seeded
+    // purchase return sent packs back from opens with them too, and the return's movement
+    // takes them out again.
     void seededStockHasOpeningMovements()
     {
         QTemporaryDir dir;
@@ -173,18 +175,39 @@ private Q_SLOTS:
         SeedLoader::load(db, QStringLiteral(BRIVANA_SEED_DIR));
         const QList<StoredDocument> batches = db.listAll(Kind::InventoryBatches);
         QVERIFY(!batches.isEmpty());
+        // Packs returned per batch, by the seeded returns' lines.
+        QHash<QString, QPair<QString, double>> returnedPacks;
+        for (const StoredDocument &ret : db.listAll(Kind::PurchaseReturns))
+            for (const QJsonValue &line : ret.doc.value("returnSKU").toArray())
+                returnedPacks.insert(ret.storeID + '/' + line["skuID"].toString() + '/' + line["batch"].toString(),
+                                     {ret.doc.value("returnNo").toString(),
+                                      line["quantity"].toString().toDouble() + line["freeQuantity"].toString().toDouble()});
+        QVERIFY(!returnedPacks.isEmpty());
+        int returnedBatches = 0;
         QHash<QString, qint64> skuStock;
         for (const StoredDocument &batch : batches) {
             const QList<QVariantMap> moves =
-                db.select("SELECT kind, units, party, balance, balance_loose FROM stock_movements WHERE inventory_id = ?",
+                db.select("SELECT kind, units, party, balance, balance_loose, bill_id FROM stock_movements WHERE "
+                          "inventory_id = ? ORDER BY id",
                           {batch.id});
-            QCOMPARE(moves.size(), 1);
-            QCOMPARE(moves.first().value("kind").toString(), QStringLiteral("manualInventoryUpload"));
             const qint64 perPack = StockLedger::unitsPerPack(batch.doc.value("pack").toString());
-            QCOMPARE(moves.first().value("units").toLongLong(), pairUnits(batch.doc, perPack));
+            const auto returned =
+                returnedPacks.constFind(batch.storeID + '/' + batch.doc.value("skuID").toString() + '/'
+                                        + batch.doc.value("batchNo").toString());
+            const qint64 returnedUnits = returned == returnedPacks.cend() ? 0 : qRound64(returned->second * perPack);
+            QCOMPARE(moves.size(), returnedUnits ? 2 : 1);
+            QCOMPARE(moves.first().value("kind").toString(), QStringLiteral("manualInventoryUpload"));
+            QCOMPARE(moves.first().value("units").toLongLong(), pairUnits(batch.doc, perPack) + returnedUnits);
             QVERIFY(!moves.first().value("party").toString().isEmpty());
+            if (returnedUnits) {
+                ++returnedBatches;
+                QCOMPARE(moves.last().value("kind").toString(), QStringLiteral("purchaseReturn"));
+                QCOMPARE(moves.last().value("units").toLongLong(), -returnedUnits);
+                QCOMPARE(moves.last().value("bill_id").toString(), returned->first);
+            }
             skuStock[batch.storeID + '/' + batch.doc.value("skuID").toString()] += pairUnits(batch.doc, perPack);
         }
+        QCOMPARE(returnedBatches, int(returnedPacks.size()));
         for (auto it = skuStock.cbegin(); it != skuStock.cend(); ++it) {
             const QList<QVariantMap> last = db.select(
                 "SELECT m.balance, m.balance_loose, m.inventory_id FROM stock_movements m WHERE m.store_id = ? "

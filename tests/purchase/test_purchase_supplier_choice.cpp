@@ -219,6 +219,47 @@ private Q_SLOTS:
         QVERIFY(invoice()->lastMarginCache().isEmpty());
     }
 
+    // The registration saved (the popup accepted after its write-back into the session's
+    // invoice data) makes the stored supplier this invoice's choice, name shown and formats
+    // loaded; closed without a save, the invoice keeps its supplier.
+    void aSavedRegistrationBecomesTheInvoicesSupplier_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("supplierID");
+        QTest::newRow("saved") << true << "S9";
+        QTest::newRow("closed") << false << "S1";
+    }
+    void aSavedRegistrationBecomesTheInvoicesSupplier()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QString, supplierID);
+        choose(supplierWith("S1", "29ABCDE1234F1Z5"));
+        invoice()->setSupplierSearchText("Supplier S1");
+        SupplierSearchModel createNew;
+        createNew.entityName = PurchaseDataController::kCreateNewSupplier;
+        choose(createNew);
+        QDialog *popup = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && QByteArray(widget->metaObject()->className()) == "RegisterSupplierPopup")
+                popup = qobject_cast<QDialog *>(widget);
+        QVERIFY(popup);
+        m_server->clearRequests();
+        // What the form's write-back leaves after "registerSupplier/" stored the supplier.
+        PurchaseInvoiceData::selectedSupplier() = supplierWith("S9", "27AAPFN4321K1Z3");
+        PurchaseInvoiceData::supplierSearchText() = "Supplier S9";
+        QPointer<QDialog> closing = popup;
+        if (saved)
+            popup->accept();
+        else
+            popup->reject();
+        QTRY_VERIFY(!closing);
+        QTRY_COMPARE(invoice()->selectedSupplier().supplierID, supplierID);
+        QTest::qWait(50);
+        QCOMPARE(invoice()->selectedSupplier().supplierID, supplierID);
+        QCOMPARE(invoice()->supplierSearchTextController(), "Supplier " + supplierID);
+        QCOMPARE(m_server->countFor("/getSupplierExcelFormat/"), saved ? 1 : 0);
+    }
+
     void skippedMarginFetchKeepsTheMargins()
     {
         invoice()->itemsList() = {workedRow()};

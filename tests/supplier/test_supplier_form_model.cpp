@@ -59,6 +59,32 @@ private Q_SLOTS:
         QCOMPARE(f.category, (QStringList{"A", "B"}));
     }
 
+    // Numbers stored with "+91" come into the form as the ten digits a user types, so an
+    // update of a stored supplier passes the POC number's validator; others stay as stored.
+    void storedPhoneNumbersComeInAsTyped_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("pocMessage");
+        QTest::newRow("+91 and ten digits") << "+919000000201" << "9000000201" << "";
+        QTest::newRow("ten digits") << "9000000201" << "9000000201" << "";
+        QTest::newRow("+91 and nine digits") << "+91900000020" << "+91900000020" << "Please enter a valid number";
+        QTest::newRow("another code") << "+449000000201" << "+449000000201" << "Please enter a valid number";
+    }
+    void storedPhoneNumbersComeInAsTyped()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, pocMessage);
+        QJsonObject record = storedSupplier();
+        record.insert("contactNo", stored);
+        record.insert("pocContactNo", stored);
+        SupplierForm::fillFields(view(), record);
+        QCOMPARE(fields().contactNumberController, shown);
+        QCOMPARE(fields().pocContactController, shown);
+        QCOMPARE(SupplierForm::validate(view(), true).value("pocContact"), pocMessage);
+    }
+
     void missingKeysTakeTheirDefaults_data()
     {
         QTest::addColumn<QString>("removed");

@@ -172,6 +172,35 @@ private Q_SLOTS:
         QVERIFY(dialog->enterButton()->isEnabled());
     }
 
+    // Closing either picker gives the keys back to its field of this dialog, so the walk by
+    // Tab goes on from there.
+    void theKeysComeBackFromThePickers()
+    {
+        SupplierSettlementDialog *dialog = openFor("Ram");
+        QTRY_VERIFY(dialog->table()->hasFocus());
+        dialog->modesButton()->setFocus();
+        QTest::keyClick(dialog->modesButton(), Qt::Key_Return);
+        PaymentModePickerDialog *picker = nullptr;
+        QTRY_VERIFY((picker = openDialog<PaymentModePickerDialog>(m_fixture->window())));
+        QTRY_VERIFY(picker->isAncestorOf(QApplication::focusWidget()));
+        picker->modeBoxes().first()->setFocus();
+        QTest::keyClick(picker->modeBoxes().first(), Qt::Key_Space);
+        QVERIFY(picker->modeBoxes().first()->isChecked());
+        picker->doneButton()->setFocus();
+        QTest::keyClick(picker->doneButton(), Qt::Key_Return);
+        QTRY_VERIFY(!openDialog<PaymentModePickerDialog>(m_fixture->window()));
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->modesButton());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->dateButton());
+        QTest::keyClick(dialog->dateButton(), Qt::Key_Return);
+        DatePickerDialog *date = nullptr;
+        QTRY_VERIFY((date = openDialog<DatePickerDialog>(m_fixture->window())));
+        date->reject();
+        QTRY_VERIFY(!openDialog<DatePickerDialog>(m_fixture->window()));
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->dateButton());
+    }
+
     void aRefusedPaymentKeepsTheDialogBusyUntilTheReply()
     {
         SupplierSettlementDialog *dialog = openFor("Ram", false);

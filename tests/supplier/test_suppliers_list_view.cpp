@@ -223,6 +223,30 @@ private Q_SLOTS:
         QCOMPARE(opened, QList<bool>({false}));
     }
 
+    // The search opened and closed from the keyboard: Enter on either icon, the keys moving
+    // to the box and back to the icon.
+    void theSearchIconsWorkWithEnter()
+    {
+        setList({owed(QStringLiteral("S1"), QStringLiteral("Alpha"), 1), owed(QStringLiteral("S2"), QStringLiteral("Beta"), 2)});
+        SuppliersListView *view = open();
+        m_fixture->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_fixture->window()));
+        view->searchButton()->setFocus();
+        QTRY_VERIFY(view->searchButton()->hasFocus());
+        QTest::keyClick(view->searchButton(), Qt::Key_Return);
+        QVERIFY(view->isSearching());
+        QTRY_VERIFY(view->searchBox()->hasFocus());
+        view->searchBox()->clear();
+        QTest::keyClicks(view->searchBox(), QStringLiteral("bet"));
+        QCOMPARE(view->shownRecords().size(), 1);
+        QTest::keyClick(view->searchBox(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), view->closeSearchButton());
+        QTest::keyClick(view->closeSearchButton(), Qt::Key_Return);
+        QVERIFY(!view->isSearching());
+        QCOMPARE(view->shownRecords().size(), 2);
+        QTRY_VERIFY(view->searchButton()->hasFocus());
+    }
+
     void escapeClosesTheSearch()
     {
         SuppliersListView *view = open();

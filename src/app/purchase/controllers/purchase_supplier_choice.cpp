@@ -18,6 +18,7 @@
 #include "purchase/services/purchase_invoice_services.h"
 
 #include <QCoroTimer>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
@@ -50,6 +51,21 @@ void openSupplierRegistration(QWidget *context)
     if (!popup->parentWidget())
         popup->setParent(context ? context->window() : nullptr, Qt::Dialog);
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    // A saved registration left the supplier in the session's invoice data: it becomes this
+    // screen's choice as a supplier picked from the list does.
+    if (auto *dialog = qobject_cast<QDialog *>(popup)) {
+        QObject::connect(dialog, &QDialog::finished, [screen](int result) {
+            const SupplierSearchModel registered = PurchaseInvoiceData::selectedSupplier();
+            if (result != QDialog::Accepted || !screen || registered.supplierID.isEmpty())
+                return;
+            PurchaseInvoiceProvider *invoice = PurchaseInvoiceProviders::main(screen);
+            PurchaseSupplierProvider *section = PurchaseInvoiceProviders::supplier(screen);
+            if (!invoice || !section)
+                return;
+            invoice->setSupplierSearchText(registered.entityName);
+            fireAndForget(section->selectSupplier(registered, screen), QStringLiteral("choosing the registered supplier"));
+        });
+    }
     QObject::connect(popup, &QObject::destroyed, [screen] {
         if (!screen)
             return;

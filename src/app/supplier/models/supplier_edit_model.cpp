@@ -90,6 +90,15 @@ QString firstOf(const QJsonObject &record, const char *key, const char *otherKey
     return own.isEmpty() ? textOf(record, otherKey) : own;
 }
 
+// A number stored as "+91" and ten digits goes into the form as the ten digits it is typed
+// as, so its validator passes; any other text unchanged.
+QString typedPhone(const QString &stored)
+{
+    static const QRegularExpression withCode(QStringLiteral("^\\+91(\\d{10})$"));
+    const QRegularExpressionMatch match = withCode.match(stored.trimmed());
+    return match.hasMatch() ? match.captured(1) : stored;
+}
+
 } // namespace
 
 void fillFields(PurchaseViewModel &view, const QJsonObject &record)
@@ -106,7 +115,7 @@ void fillFields(PurchaseViewModel &view, const QJsonObject &record)
     f.cityController = address.value(QStringLiteral("city"));
     f.pincodeController = address.value(QStringLiteral("pin"));
     f.selectedState = address.value(QStringLiteral("state"));
-    f.contactNumberController = firstOf(record, "contactNo", "adminContactNo");
+    f.contactNumberController = typedPhone(firstOf(record, "contactNo", "adminContactNo"));
     f.emailController = firstOf(record, "email", "adminEmail");
     f.selectedSupplierType = textOf(record, "supplierType", QStringLiteral("Manufacturer"));
     f.selectedEntityType = textOf(record, "entityType", QStringLiteral("LLP"));
@@ -121,7 +130,7 @@ void fillFields(PurchaseViewModel &view, const QJsonObject &record)
     f.bankNameController = textOf(record, "bankName");
     f.bankBranchController = textOf(record, "bankBranch");
     f.pocNameController = textOf(record, "pocName");
-    f.pocContactController = textOf(record, "pocContactNo");
+    f.pocContactController = typedPhone(textOf(record, "pocContactNo"));
     f.selectedCreditPeriod = textOf(record, "creditPeriod", QStringLiteral("None"));
     f.creditController = textOf(record, "creditDate");
     f.selectedDoorDelivery = textOf(record, "doorDelivery", QStringLiteral("Yes"));

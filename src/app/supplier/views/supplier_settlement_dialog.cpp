@@ -323,7 +323,12 @@ QCoro::Task<void> SupplierSettlementDialog::selectPaymentDate()
     QCoro::Task<std::optional<QString>> picking =
         getSelectedDate(this, DateSelection::defaultFinalDate(), firstPaymentDate(), m_date);
     const std::optional<QString> picked = co_await std::move(picking);
-    if (!self || !picked)
+    if (!self)
+        co_return;
+    // The keys come back to "on", picked or cancelled.
+    activateWindow();
+    m_date->setFocus();
+    if (!picked)
         co_return;
     const QDate date = QDate::fromString(*picked, QStringLiteral("d-M-yyyy"));
     if (!date.isValid())
@@ -347,6 +352,8 @@ QCoro::Task<void> SupplierSettlementDialog::showAdvancedPaymentModeDialog()
     // Closed by "Done" or any other way: the ticks made are applied, so a payment never
     // names a return it does not include.
     m_controller->applyReturnDistributionOnDone();
+    // The keys come back to "via" in this dialog, whichever window the picker's close left active.
+    activateWindow();
     m_modes->setFocus();
 }
 

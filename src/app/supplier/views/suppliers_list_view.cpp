@@ -157,6 +157,11 @@ SuppliersListView::SuppliersListView(QWidget *parent)
 
     connect(m_searchButton, &QToolButton::clicked, this, &SuppliersListView::toggleSearch);
     connect(m_closeSearchButton, &QToolButton::clicked, this, &SuppliersListView::toggleSearch);
+    // Both icons are reached by Tab and worked with Enter, as the rows' buttons are.
+    for (QToolButton *icon : {m_searchButton, m_closeSearchButton}) {
+        icon->setFocusPolicy(Qt::StrongFocus);
+        icon->installEventFilter(this);
+    }
     connect(m_searchBox, &QLineEdit::textChanged, this, [this](const QString &text) {
         PurchaseViewModel::session().skuSearchQuery() = text;
         searchSupplierInSupplierList(text);
