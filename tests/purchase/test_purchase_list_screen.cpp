@@ -17,6 +17,7 @@
 #include "widgets/search/common_search.h"
 #include "widgets/tabs/scrollable_tab_bar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoroTimer>
 #include <QLabel>
@@ -237,6 +238,25 @@ private Q_SLOTS:
         PurchaseListRow *added = rowShowing(rows(), 1);
         QVERIFY(added);
         QVERIFY(!added->skuSearch()->field()->isReadOnly());
+    }
+
+    // A click puts the keys into a row's SKU name and supplier fields, as it does into its quantity.
+    void clickedRowFieldsTakeTheKeys()
+    {
+        open({item("S1", "BuyNow", "Acme")});
+        QTest::mouseClick(m_screen->listPanel()->addRowButton(), Qt::LeftButton);
+        PurchaseListRow *added = rowShowing(rows(), 1);
+        QVERIFY(added);
+        QLineEdit *sku = added->skuSearch()->field();
+        QLineEdit *supplier = added->supplierSearch()->field();
+        QTest::mouseClick(sku, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(sku->hasFocus(), kWait);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Pa"));
+        QCOMPARE(sku->text(), QStringLiteral("Pa"));
+        QTest::mouseClick(supplier, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(supplier->hasFocus(), kWait);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ac"));
+        QCOMPARE(supplier->text(), QStringLiteral("Ac"));
     }
 
     // "Add row" clears the search text; the box keeps what was typed until it is closed.
