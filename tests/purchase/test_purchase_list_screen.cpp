@@ -259,6 +259,22 @@ private Q_SLOTS:
         QCOMPARE(supplier->text(), QStringLiteral("Ac"));
     }
 
+    // The search icon puts the keys into the box it opens; closing it gives them back to the icon.
+    void searchIconHandsTheKeysToTheBox()
+    {
+        open({item("S1", "BuyNow", "Acme"), item("S2", "BuyNow", "Acme")});
+        PurchaseListPanel *panel = m_screen->listPanel();
+        QTest::mouseClick(panel->searchToggle(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->searchBox()->hasFocus(), kWait);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("S2"));
+        QCOMPARE(m_screen->badge(0)->text(), QStringLiteral("1"));
+        auto *close = panel->findChild<QToolButton *>(QStringLiteral("closeSearch"));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->searchToggle()->hasFocus(), kWait);
+        QCOMPARE(m_screen->badge(0)->text(), QStringLiteral("2"));
+    }
+
     // "Add row" clears the search text; the box keeps what was typed until it is closed.
     void addRowKeepsSearchBoxText()
     {
