@@ -717,7 +717,8 @@ ApiReply updatePurchaseList(ApiRequest &request)
     const QString where = QStringLiteral("the entry");
     const QString skuID = requireSkuID(textField(entry, QStringLiteral("skuID"), where, false));
     Database &db = request.db();
-    if (!db.get(Kind::Skus, skuID))
+    const std::optional<StoredDocument> sku = db.get(Kind::Skus, skuID);
+    if (!sku)
         throw NotFound(QStringLiteral("SKU not found"));
     // The purchase list screen sends the quantity as the text of its field.
     const QJsonValue typed = entry.value(QLatin1String("buyingQuantity"));
@@ -729,11 +730,30 @@ ApiReply updatePurchaseList(ApiRequest &request)
                               QStringLiteral("medicine_name"), QStringLiteral("pack"), QStringLiteral("hsn")})
         textField(entry, key, where);
     const QString id = storeID + QLatin1Char(':') + skuID;
-    entry.insert(QStringLiteral("purchaseListID"), id);
-    entry.insert(QStringLiteral("storeID"), storeID);
-    entry.insert(QStringLiteral("updatedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-    db.put(Kind::Drafts, StoredDocument{id, storeID, QString(), kPurchaseListDraft, entry});
-    return ApiReply::json(entry);
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    // The screen sends only what its row edits: the stored entry keeps its status, stock,
+    // creator and the SKU's pack, HSN and GST, which a later draft of the row needs.
+    QJsonObject stored;
+    if (const std::optional<StoredDocument> known = db.get(Kind::Drafts, id); known && known->kind == kPurchaseListDraft)
+        stored = known->doc;
+    if (stored.isEmpty()) {
+        stored.insert(QStringLiteral("status"), QStringLiteral("BuyNow"));
+        stored.insert(QStringLiteral("createdBy"), request.user().id);
+        stored.insert(QStringLiteral("createdTime"), now);
+        for (const QString &key : {QStringLiteral("pack"), QStringLiteral("hsn"), QStringLiteral("gst")})
+            stored.insert(key, sku->doc.value(key));
+    }
+    for (auto it = entry.constBegin(); it != entry.constEnd(); ++it)
+        stored.insert(it.key(), it.value());
+    stored.insert(QStringLiteral("currentQuantity"),
+                  QString::number(skuSummary(db, storeID, skuID, false).value(QLatin1String("total_quantity")).toInteger()));
+    stored.insert(QStringLiteral("purchaseListID"), id);
+    stored.insert(QStringLiteral("storeID"), storeID);
+    stored.insert(QStringLiteral("updatedBy"), request.user().id);
+    stored.insert(QStringLiteral("updatedTime"), now);
+    stored.insert(QStringLiteral("updatedAt"), now);
+    db.put(Kind::Drafts, StoredDocument{id, storeID, QString(), kPurchaseListDraft, stored});
+    return ApiReply::json(stored);
 }
 
 QString nextDraftID(Database &db, const QString &prefix)

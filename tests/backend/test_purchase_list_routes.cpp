@@ -24,6 +24,12 @@ class TestPurchaseListRoutes : public QObject {
                 return row.toObject();
         return {};
     }
+    // The store's sellable packs of the SKU, as its stock summary counts them.
+    QString stockOf(const QString &skuID)
+    {
+        const QJsonObject stock = m_client->get("getTotalInventoryByskuID/?skuID=" + skuID, m_owner).object();
+        return QString::number(stock.value("result").toObject().value("total_quantity").toInteger());
+    }
     int put(const QString &skuID, const Headers &headers)
     {
         return m_client
@@ -76,6 +82,30 @@ private Q_SLOTS:
                                m_owner);
         QCOMPARE(r.status, 200);
         QVERIFY(entryOf("SKU-000005", m_owner).isEmpty());
+    }
+
+    // A row saved from the screen carries only its edits: the stored entry keeps its status,
+    // stock, creator and the SKU's pack, HSN and GST; a new entry gets them from the store.
+    void savedRowKeepsWhatTheScreenDoesNotSend()
+    {
+        const QJsonObject seeded = entryOf("SKU-000161", m_owner);
+        QCOMPARE(seeded.value("status").toString(), QStringLiteral("BuyLater"));
+        QCOMPARE(put("SKU-000161", m_owner), 200);
+        const QJsonObject saved = entryOf("SKU-000161", m_owner);
+        QCOMPARE(saved.value("buyingQuantity").toString(), QStringLiteral("4"));
+        QCOMPARE(saved.value("medicine_name").toString(), QStringLiteral("Route item"));
+        for (const char *key : {"status", "createdBy", "createdTime", "pack", "hsn", "gst"})
+            QVERIFY2(saved.value(key) == seeded.value(key), key);
+        QCOMPARE(saved.value("currentQuantity").toString(), stockOf("SKU-000161"));
+
+        QVERIFY(entryOf("SKU-000001", m_owner).isEmpty());
+        QCOMPARE(put("SKU-000001", m_owner), 200);
+        const QJsonObject added = entryOf("SKU-000001", m_owner);
+        QCOMPARE(added.value("status").toString(), QStringLiteral("BuyNow"));
+        QCOMPARE(added.value("pack").toString(), QStringLiteral("10 Tablets"));
+        QVERIFY(!added.value("createdBy").toString().isEmpty());
+        QVERIFY(stockOf("SKU-000001").toInt() > 0);
+        QCOMPARE(added.value("currentQuantity").toString(), stockOf("SKU-000001"));
     }
 
     void refusesBadRequests_data()

@@ -17,6 +17,7 @@
 #include "widgets/search/common_search.h"
 #include "widgets/tabs/scrollable_tab_bar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoroTimer>
 #include <QLabel>
@@ -237,6 +238,41 @@ private Q_SLOTS:
         PurchaseListRow *added = rowShowing(rows(), 1);
         QVERIFY(added);
         QVERIFY(!added->skuSearch()->field()->isReadOnly());
+    }
+
+    // A click puts the keys into a row's SKU name and supplier fields, as it does into its quantity.
+    void clickedRowFieldsTakeTheKeys()
+    {
+        open({item("S1", "BuyNow", "Acme")});
+        QTest::mouseClick(m_screen->listPanel()->addRowButton(), Qt::LeftButton);
+        PurchaseListRow *added = rowShowing(rows(), 1);
+        QVERIFY(added);
+        QLineEdit *sku = added->skuSearch()->field();
+        QLineEdit *supplier = added->supplierSearch()->field();
+        QTest::mouseClick(sku, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(sku->hasFocus(), kWait);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Pa"));
+        QCOMPARE(sku->text(), QStringLiteral("Pa"));
+        QTest::mouseClick(supplier, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(supplier->hasFocus(), kWait);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ac"));
+        QCOMPARE(supplier->text(), QStringLiteral("Ac"));
+    }
+
+    // The search icon puts the keys into the box it opens; closing it gives them back to the icon.
+    void searchIconHandsTheKeysToTheBox()
+    {
+        open({item("S1", "BuyNow", "Acme"), item("S2", "BuyNow", "Acme")});
+        PurchaseListPanel *panel = m_screen->listPanel();
+        QTest::mouseClick(panel->searchToggle(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->searchBox()->hasFocus(), kWait);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("S2"));
+        QCOMPARE(m_screen->badge(0)->text(), QStringLiteral("1"));
+        auto *close = panel->findChild<QToolButton *>(QStringLiteral("closeSearch"));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->searchToggle()->hasFocus(), kWait);
+        QCOMPARE(m_screen->badge(0)->text(), QStringLiteral("2"));
     }
 
     // "Add row" clears the search text; the box keeps what was typed until it is closed.

@@ -149,6 +149,7 @@ private Q_SLOTS:
                                                          QStringLiteral("TopBarNotifications"),
                                                          QStringLiteral("NegativeinventoryProvider"),
                                                          QStringLiteral("InventoryAdd::AddInventoryModel"),
+                                                         QStringLiteral("TransferInventoryProvider"),
                                                          QStringLiteral("PurchaseViewModel"),
                                                          QStringLiteral("PurchaseInvoiceData"),
                                                          QStringLiteral("SupplierModel")}));

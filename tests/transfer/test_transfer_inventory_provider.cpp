@@ -1,6 +1,7 @@
 // The stores stock can be transferred to, as the inventory home loads them.
 #include "core/network/api_constants.h"
 #include "core/session/session_context.h"
+#include "core/session/session_utils.h"
 #include "core/state/shared_states.h"
 #include "support/app_fixture.h"
 #include "support/scripted_server.h"
@@ -32,6 +33,9 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // A refused request (403) signs out after the row's checks; let it end here, so the
+        // next row's session, and the order it holds, is its own.
+        QTRY_VERIFY_WITH_TIMEOUT(!SessionUtils::forcedLogoutRunning(), 5000);
         m_fixture.reset();
         m_server.reset();
     }
@@ -87,6 +91,24 @@ private Q_SLOTS:
         QCOMPARE(provider()->stores, before);
         QCOMPARE(provider()->filteredStores, before);
         QCOMPARE(changed.size(), 0);
+    }
+
+    // The order belongs to the store signed into: a sign-in into another store (a store switch
+    // is one) starts with a new empty order, never the other store's rows, target or past entry.
+    void aNewSessionStartsANewOrder()
+    {
+        Transfer::Store second;
+        second.storeID = QStringLiteral("STR-0002");
+        provider()->stores = {second};
+        provider()->selectedStore = second;
+        provider()->isViewMode = true;
+        provider()->addItem();
+        QCOMPARE(provider()->orderItems.size(), 2);
+        SharedStates::renewSession();
+        QVERIFY(!provider()->selectedStore);
+        QVERIFY(!provider()->isViewMode);
+        QVERIFY(provider()->stores.isEmpty());
+        QCOMPARE(provider()->orderItems.size(), 1);
     }
 };
 

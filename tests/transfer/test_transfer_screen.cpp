@@ -541,6 +541,19 @@ private Q_SLOTS:
         QCOMPARE(focusName(), QStringLiteral("0.bulk"));
     }
 
+    // The icons row stays a row: its "Save" tile is sized like the other screens' tiles, not by
+    // the whole window, so the store panel and grid keep their place under it.
+    void saveTileFitsTheIconsRow()
+    {
+        m_app->window()->resize(1600, 900);
+        open();
+        auto *save = m_screen->findChild<QWidget *>(QStringLiteral("transferSave"));
+        QVERIFY(save);
+        QVERIFY(save->isVisible());
+        QVERIFY2(save->height() <= 60, QByteArray::number(save->height()));
+        QVERIFY2(save->width() <= 200, QByteArray::number(save->width()));
+    }
+
     void noShortcutsTooltip()
     {
         open();

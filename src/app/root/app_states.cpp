@@ -106,7 +106,7 @@ std::vector<AppStates::Slot> rootTable()
                  State<SessionProvider>, State<SettingProvider>, State<DropDownListValues>, State<EditSKUInstance>, State<InventoryBySku::EditInventoryViewState>,
                  State<SupplierProvider>, State<InventorySearch>, SessionState<NegativeinventoryProvider>,
                  SessionState<InventoryAdd::AddInventoryModel>,
-                 State<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
+                 SessionState<TransferInventoryProvider>, State<PurchaseInvoiceProvider>, State<PurchaseSupplierProvider>,
                  State<PurchaseItemProvider>, State<PurchaseFileProvider>, State<PurchaseReturnController>, State<PurchaseReturnFormState>,
                  SessionState<PurchaseViewModel>, SessionState<PurchaseInvoiceData>,
                  State<BackendProcessController>, State<SplashScreenController, SignedInUserState>,

@@ -245,8 +245,8 @@ QWidget *CreateTransferInventoryScreen::buildTopIconsRow()
     const QSizeF window = Responsive::windowSize(this);
     // Nothing is bound to it yet: an order is kept by the provider until it is sent.
     m_save = topActionButton(QStringLiteral("Save"), Qt::black, QColor(0xbd, 0xbd, 0xbd),
-                             AppIcons::icon(AppIcons::Kind::Save), [] {}, window.height(), window.width(), 1.0,
-                             false, row);
+                             AppIcons::icon(AppIcons::Kind::Save), [] {}, window.height() * 0.03, window.width() * 0.05,
+                             0.15, false, row);
     m_save->setObjectName(QStringLiteral("transferSave"));
     layout->addWidget(m_save);
     layout->addStretch(1);

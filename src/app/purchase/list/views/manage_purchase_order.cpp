@@ -13,6 +13,7 @@
 #include "widgets/dialogs/dialog_card.h"
 #include "widgets/dialogs/overlay_dialog.h"
 #include "widgets/dialogs/warning_dialog.h"
+#include "widgets/focus_helper.h"
 #include "widgets/frame/common_structure_view.h"
 #include "widgets/responsive.h"
 #include "widgets/rounded_frame.h"
@@ -189,7 +190,13 @@ QWidget *PurchaseListPanel::buildHeading()
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->addWidget(bold(QStringLiteral("SKU Name"), m_skuHeading));
     m_searchOpen = toolIcon(AppIcons::Kind::Search, QStringLiteral("openSearch"), QStringLiteral("Search"), m_skuHeading);
-    connect(m_searchOpen, &QToolButton::clicked, this, [this] { m_controller.toggleSkuSearch(); });
+    // The keys follow the box: into it when it opens, back to its icon when it closes (the
+    // clicked icon is hidden, which would otherwise pass them on to the top bar).
+    connect(m_searchOpen, &QToolButton::clicked, this, [this] {
+        m_controller.toggleSkuSearch();
+        FocusHelper::requestFocusSafely(m_controller.model().skuSearchOpen() ? static_cast<QWidget *>(m_searchBox)
+                                                                             : m_searchOpen);
+    });
     titleRow->addWidget(m_searchOpen);
     titleRow->addStretch();
     skuStack->addWidget(m_skuHeading);
@@ -205,7 +212,11 @@ QWidget *PurchaseListPanel::buildHeading()
         m_controller.searchSkuInPurchaseList(text);
     });
     m_searchClose = toolIcon(AppIcons::Kind::Close, QStringLiteral("closeSearch"), QStringLiteral("Close"), m_searchRow);
-    connect(m_searchClose, &QToolButton::clicked, this, [this] { m_controller.toggleSkuSearch(); });
+    connect(m_searchClose, &QToolButton::clicked, this, [this] {
+        m_controller.toggleSkuSearch();
+        FocusHelper::requestFocusSafely(m_controller.model().skuSearchOpen() ? static_cast<QWidget *>(m_searchBox)
+                                                                             : m_searchOpen);
+    });
     searchLine->addWidget(m_searchBox);
     searchLine->addWidget(m_searchClose);
     searchLine->addStretch();

@@ -149,8 +149,8 @@ PurchaseListRow::PurchaseListRow(PurchaseListController &controller, PurchaseLis
                     self->m_controller.onSkuChosen(self->m_position, name);
             },
             kNoCreateNew, {}, {}, this);
+        // No focus policy of its own: set on the box it would pass to its field, which then ignores clicks.
         sku->setObjectName(QStringLiteral("skuName"));
-        sku->setFocusPolicy(Qt::NoFocus);
         sku->field()->setObjectName(QStringLiteral("skuNameField"));
         connect(sku->field(), &QLineEdit::textEdited, this, [self](const QString &text) {
             if (self && self->m_position >= 0)
@@ -190,7 +190,6 @@ PurchaseListRow::PurchaseListRow(PurchaseListController &controller, PurchaseLis
             },
             kNoCreateNew, {}, {}, this);
         supplier->setObjectName(QStringLiteral("supplier"));
-        supplier->setFocusPolicy(Qt::NoFocus);
         supplier->field()->setObjectName(QStringLiteral("supplierField"));
         connect(supplier->field(), &QLineEdit::textEdited, this, [self](const QString &text) {
             if (self && self->m_position >= 0)
