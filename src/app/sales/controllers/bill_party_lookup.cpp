@@ -4,6 +4,7 @@
 
 #include "core/logging/logger.h"
 #include "core/models/doctor.h"
+#include "core/utils/phone_numbers.h"
 #include "sales/model/customer_input_model.h"
 #include "sales/model/sales_model.h"
 #include "sales/model/sales_tab_model.h"
@@ -36,9 +37,7 @@ const QString kCreateNewDoctor = QStringLiteral("+ Create New Doctor");
 
 QString tenDigitMobileNumber(const QString &number)
 {
-    static const QRegularExpression withCountryCode(QStringLiteral("^\\+91(\\d{10})$"));
-    const QRegularExpressionMatch match = withCountryCode.match(number.trimmed());
-    return match.hasMatch() ? match.captured(1) : number;
+    return PhoneNumbers::tenDigitMobileNumber(number);
 }
 
 QCoro::Task<void> searchCustomerByXParameter(std::shared_ptr<SalesTabModel> tab, QWidget *context)

@@ -3,6 +3,7 @@
 #include "core/calculations/number_text.h"
 #include "core/calculations/supplier_address_utils.h"
 #include "core/utils/form_validators.h"
+#include "core/utils/phone_numbers.h"
 #include "purchase/models/purchase_view_model.h"
 
 #include <QMap>
@@ -94,9 +95,7 @@ QString firstOf(const QJsonObject &record, const char *key, const char *otherKey
 // as, so its validator passes; any other text unchanged.
 QString typedPhone(const QString &stored)
 {
-    static const QRegularExpression withCode(QStringLiteral("^\\+91(\\d{10})$"));
-    const QRegularExpressionMatch match = withCode.match(stored.trimmed());
-    return match.hasMatch() ? match.captured(1) : stored;
+    return PhoneNumbers::tenDigitMobileNumber(stored);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "supplier/models/supplier_model.h"
 
+#include "core/models/supplier_address.h"
 #include "core/state/shared_states.h"
 
 SupplierModel &SupplierModel::session()
@@ -9,9 +10,13 @@ SupplierModel &SupplierModel::session()
 
 QString SupplierModel::completeAddress() const
 {
-    QStringList parts;
-    for (const QString *part : {&unitNo, &street, &locality, &area, &city, &pin, &state})
-        if (!part->isEmpty())
-            parts << *part;
-    return parts.join(QLatin1String(", "));
+    SupplierAddress address;
+    address.unitNo = unitNo;
+    address.street = street;
+    address.locality = locality;
+    address.area = area;
+    address.city = city;
+    address.pin = pin;
+    address.state = state;
+    return address.joined();
 }
